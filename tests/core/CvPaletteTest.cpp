@@ -1,0 +1,198 @@
+#include "core/CvPalette.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+struct EventCounter {
+  int count = 0;
+  void Attach(TCvPalette256& p) {
+    p.SetOnChange([this](TCvPalette256*) { ++count; });
+  }
+};
+}  // namespace
+
+TEST(CvPalette256, ChangeEvents) {
+  TCvPalette256 p;
+  EventCounter ev;
+  ev.Attach(p);
+  p.Clear();
+  EXPECT_EQ(ev.count, 0) << "clearing an empty palette is silent";
+  p.AddRGB(1, 2, 3);
+  EXPECT_EQ(ev.count, 1);
+  p.Assign(&p);
+  EXPECT_EQ(ev.count, 2) << "assigning a palette to itself still notifies";
+  p.BeginUpdate();
+  p.BeginUpdate();
+  p.AddRGB(4, 5, 6);
+  p.AddRGB(7, 8, 9);
+  p.EndUpdate();
+  EXPECT_EQ(ev.count, 2);
+  p.EndUpdate();
+  EXPECT_EQ(ev.count, 3) << "one event for a nested batch";
+  p.Delete(0);
+  p.MakeGray();
+  EXPECT_EQ(ev.count, 3) << "in-place edits do not notify";
+}
+
+TEST(CvPalette256, TheSevenHundredThirtiethColourIsRefused) {
+  TCvPalette256 p;
+  for (int i = 0; i < 729; ++i) p.AddRGB(uint8_t(i), uint8_t(i >> 8), 0);
+  try {
+    p.AddRGB(1, 1, 1);
+    FAIL();
+  } catch (const ETooManyColors& e) {
+    EXPECT_STREQ(e.what(), "Too many colors");
+  }
+  EXPECT_EQ(p.Count(), 729);
+  EXPECT_THROW(p.InsertRGB(0, 1, 1, 1), ETooManyColors);
+  // A unique add of a present colour still works at the limit.
+  EXPECT_EQ(p.IndexOfOrAddRGB(5, 0, 0), 5);
+  EXPECT_THROW(p.IndexOfOrAddRGB(255, 255, 255), ETooManyColors);
+}
+
+TEST(CvPalette256, UniqueAddCountsUsageWithoutEvent) {
+  TCvPalette256 p;
+  EventCounter ev;
+  p.AddRGB(9, 9, 9);
+  p.AddRGB(1, 2, 3);
+  p.AddRGB(1, 2, 3);
+  ev.Attach(p);
+  EXPECT_EQ(p.IndexOfOrAddRGB(1, 2, 3), 1);
+  EXPECT_EQ(p.PColors(1)->UsageCount, 1);
+  EXPECT_EQ(p.PColors(2)->UsageCount, 0);
+  EXPECT_EQ(ev.count, 0);
+  EXPECT_EQ(p.IndexOfOrAddRGBQuad(0x040506), 3);
+  EXPECT_EQ(ev.count, 1);
+  EXPECT_EQ(p.PColors(3)->UsageCount, 0);
+}
+
+TEST(CvPalette256, IndexOfOrAddLinRGBTakesTheExactLinearValue) {
+  TCvPalette256 p;
+  p.AddRGB(188, 188, 188);
+  p.PColors(0)->Skip = true;
+  EXPECT_EQ(p.IndexOfOrAddLinRGB({0.5, 0.5, 0.5}), 0);
+  EXPECT_DOUBLE_EQ(p.GetLinRGB(0).R, 0.5);
+  EXPECT_TRUE(p.PColors(0)->Skip);
+  EXPECT_EQ(p.Count(), 1);
+}
+
+TEST(CvPalette256, FindNearestKeepsTheFirstStrictMinimum) {
+  TCvPalette256 p;
+  EXPECT_EQ(p.FindNearest({0.3, 0.3, 0.3}), 0);
+  p.AddLinRGB({0.2, 0.2, 0.2});
+  EXPECT_EQ(p.FindNearest({0.9, 0.9, 0.9}), 0);
+  p.AddLinRGB({0.4, 0.4, 0.4});
+  p.AddLinRGB({0.4, 0.4, 0.4});
+  EXPECT_EQ(p.FindNearest({0.3, 0.3, 0.3}), 0) << "equal distance: lowest index";
+  EXPECT_EQ(p.FindNearest({0.35, 0.35, 0.35}), 1) << "duplicate entries: the first";
+  // Green weighs most: a green miss costs more than a blue one.
+  TCvPalette256 q;
+  q.AddLinRGB({0.5, 0.6, 0.5});
+  q.AddLinRGB({0.5, 0.5, 0.7});
+  EXPECT_EQ(q.FindNearest({0.5, 0.5, 0.5}), 1);
+  EXPECT_EQ(q.FindNearestStdRGB(StdRGBColor(188, 188, 188)), 1);
+}
+
+TEST(CvPalette256, LuminanceSearchesAndRange) {
+  TCvPalette256 p;
+  p.AddRGB(0, 0, 0);
+  p.AddRGB(255, 255, 255);
+  p.AddRGB(128, 128, 128);
+  p.PColors(1)->Skip = true;
+  int32_t dark, bright;
+  double range;
+  p.GetLuminanceRange(dark, bright, range);
+  EXPECT_EQ(dark, 0);
+  EXPECT_EQ(bright, 2);
+  EXPECT_DOUBLE_EQ(range, p.GetLinGray(2));
+  EXPECT_EQ(p.IndexOfNearestLuminance(0.9), 1) << "the nearest-luminance search does not skip";
+  // An entry appended after a skipped one was removed starts without the flag.
+  p.Delete(2);
+  p.AddRGB(10, 10, 10);
+  p.Delete(1);
+  p.AddRGB(20, 20, 20);
+  EXPECT_FALSE(p.PColors(2)->Skip);
+  p.PColors(0)->Skip = p.PColors(1)->Skip = p.PColors(2)->Skip = true;
+  EXPECT_THROW(p.GetLuminanceRange(dark, bright, range), Exception);
+}
+
+TEST(CvPalette256, SortByLuminanceIsStableFromStart) {
+  TCvPalette256 p;
+  p.AddRGB(255, 255, 255);  // stays first: sorting starts at 1
+  p.AddRGB(200, 0, 0);
+  p.AddRGB(0, 0, 200);
+  p.AddRGB(100, 100, 100);
+  p.AddRGB(0, 0, 200);
+  p.PColors(2)->UsageCount = 42;  // marks the first of the two equal entries
+  p.SortByLuminance(1);
+  EXPECT_EQ(p.GetStdRGB(0), StdRGBColor(255, 255, 255));
+  EXPECT_EQ(p.GetStdRGB(1), StdRGBColor(0, 0, 200));
+  EXPECT_EQ(p.PColors(1)->UsageCount, 42);
+  EXPECT_EQ(p.GetStdRGB(2), StdRGBColor(0, 0, 200));
+  for (int i = 2; i < p.Count(); ++i) EXPECT_LE(p.GetLinGray(i - 1), p.GetLinGray(i));
+}
+
+TEST(CvPalette256, ComparisonsAndCopies) {
+  TCvPalette256 a, b;
+  EXPECT_TRUE(a.IsEqual(nullptr));
+  a.AddRGB(1, 2, 3);
+  a.AddRGB(4, 5, 6);
+  a.SetName("a.pal");
+  a.SetAuto(true);
+  b.AssignColors(&a);
+  EXPECT_TRUE(b.IsEqual(&a));
+  EXPECT_EQ(b.Name(), "");
+  EXPECT_FALSE(b.Auto());
+  auto c = a.Clone();
+  EXPECT_EQ(c->GetCount(), 2);
+  EXPECT_EQ(static_cast<TCvPalette256*>(c.get())->Name(), "a.pal");
+  b.Delete(0);
+  EXPECT_TRUE(b.IsSubsetOf(&a));
+  EXPECT_FALSE(a.IsSubsetOf(&b));
+  EXPECT_TRUE(a.ContainsAll(&b));
+  TCvPalette256 empty;
+  EXPECT_FALSE(a.ContainsAll(&empty));
+  EXPECT_TRUE(empty.IsSubsetOf(&a));
+  EXPECT_THROW(a.IndexOfRGBQuad(0x123456), Exception);
+  EXPECT_EQ(a.IndexOfRGBQuad(0x040506), 1);
+}
+
+TEST(CvPalette256, ComputedIndexesOutsideTheListAreInternalErrors) {
+  TCvPalette256 p;
+  p.AddRGB(1, 1, 1);
+  EXPECT_THROW(p.PColors(1), Exception);
+  EXPECT_THROW(p.GetLinRGB(-1), Exception);
+  EXPECT_THROW(p.Delete(1), Exception);
+  TCvColorMask mask;
+  mask[3] = true;
+  TCvPalette256 q;
+  EXPECT_THROW(q.AddMaskedColors(mask, &p), Exception);
+  mask.reset();
+  mask[0] = true;
+  q.AddMaskedColors(mask, &p);
+  EXPECT_EQ(q.Count(), 1);
+}
+
+TEST(CvPalette256, InsertAndBlackWhite) {
+  TCvPalette256 p;
+  p.SetBlackWhite();
+  EXPECT_EQ(p.GetStdRGB(1), StdRGBColor(255, 255, 255));
+  p.InsertRGB(1, 9, 9, 9);
+  EXPECT_EQ(p.GetStdRGB(1), StdRGBColor(9, 9, 9));
+  EXPECT_EQ(p.GetStdRGB(2), StdRGBColor(255, 255, 255));
+  EXPECT_THROW(p.InsertRGB(5, 0, 0, 0), Exception);
+  p.SetWhiteBlack();
+  EXPECT_EQ(p.Count(), 2);
+  EXPECT_EQ(p.GetRGBQuad(0), 0xFFFFFF);
+}
+
+TEST(CvPalette256, FillCachesLeavesReadsWithoutWrites) {
+  TCvPalette256 p;
+  p.AddRGB(10, 20, 30);
+  p.AddLinRGB({0.1, 0.2, 0.3});
+  p.FillCaches();
+  for (int i = 0; i < 2; ++i) {
+    const TCvColor* c = p.PColors(i);
+    EXPECT_TRUE(c->StdRGBValid && c->LinRGBValid && c->LuminanceValid);
+  }
+}
