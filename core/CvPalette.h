@@ -4,13 +4,17 @@
 #include <array>
 #include <bitset>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/CvColor.h"
 
 class TCvPalette256;
+class TCvInputStream;
+struct TCvPictureRGB;
 
 // One flag per entry of a target palette.
 using TCvColorMask = std::bitset<4096>;
@@ -38,6 +42,9 @@ public:
   double LinGrays(int32_t AIndex) const { return GetLinGray(AIndex); }
   TCvStdRGBColor StdRGBs(int32_t AIndex) const { return GetStdRGB(AIndex); }
   int32_t RGBQuads(int32_t AIndex) const { return GetRGBQuad(AIndex); }
+
+  // Writes the colours as a JASC-PAL file, replacing it (CvPaletteFiles.cpp).
+  void SaveToFile(const std::filesystem::path& AFileName) const;
 };
 
 class TCvPalette256 : public TCvPalette {
@@ -124,6 +131,43 @@ public:
   void SetWhiteBlack();
 
   void SortByLuminance(int32_t AStart);
+
+  // --- Palette files (CvPaletteFiles.cpp): each replaces the colours with one
+  // change event, or raises and leaves the palette untouched ---
+  void LoadFromFile(const std::filesystem::path& AFileName);
+  void LoadFromStream(TCvInputStream& AStream, bool AQuiet);
+  void ReadAct(TCvInputStream& AStream);
+  void ReadJascPal(TCvInputStream& AStream);
+  void ReadGimpPal(TCvInputStream& AStream);
+  void ReadRiffPal(TCvInputStream& AStream);
+  void ReadBmpPalette(TCvInputStream& AStream);
+  void ReadPngPalette(TCvInputStream& AStream);
+  void ReadGifPalette(TCvInputStream& AStream);
+  // The palette of a decoded picture (1..256 colours).
+  void LoadFromHPalette(const std::vector<TCvPictureRGB>& APalette);
+  // --- end of palette files ---
+
+  // --- Palette shaping, pair mixes and fixed-colour generators (CvPaletteShaping.cpp) ---
+  void ScaleToWhite(int32_t AFrom, int32_t ATo);
+  void ScaleToBlack(int32_t AFrom, int32_t ATo);
+  void AddFarthestColors(const TCvPalette256* APalette, int32_t ACount);
+  void AddColorPair(const TCvPalette* APair, int32_t AMaxCount, int32_t& AIndex0, int32_t& AIndex1);
+  bool ExtendFromPalette(TCvPalette256* APalette, int32_t AMaxCount, int32_t& ADarkIndex, int32_t& ABrightIndex);
+  void BuildMixes(const TCvPalette* APalette, int32_t AMaxLumaDiff, int32_t ASize);
+  void BuildCrossMixes(const TCvPalette* A, const TCvPalette* B);
+  void FillCorners16(const TCvPalette* APalette);
+  void FillBGR111();
+  void FillRGB111();
+  void FillGRB111();
+  void FillGRBBright(uint8_t ALevel);
+  void FillGRBBrightLevels(uint8_t ALow, uint8_t AHigh, uint8_t ABrightLow, uint8_t ABrightHigh);
+  void FillGRBBrightNearest(const TCvPalette* APalette);
+  void FillGray4();
+  void FillRGB222();
+  void FillBGR222();
+  void FillBGR222Levels(const std::array<uint8_t, 4>& ALevels);
+  void FillBGR233();
+  // --- end of palette shaping ---
 
 protected:
   TCvColor& Entry(int32_t AIndex) {

@@ -1,0 +1,88 @@
+#pragma once
+// Small cursors over a block of memory for the packed data of native files.
+// Reads answer False, never raise, when the data ends; after a shortage every
+// later read answers False too. The reader that uses a cursor decides what a
+// premature end means.
+#include <cstdint>
+#include <string>
+
+// Escape-byte run-length decoding, run laid out as escape, value, count.
+struct TCvRleReader {
+  const uint8_t* Position = nullptr;
+  int32_t Remaining = 0;
+  uint8_t Escape = 0;
+  int32_t ZeroCount = 0;     // run length for a stored count of 0; 0: such a count ends the data
+  bool CountPlusOne = false; // the stored count is one less than the run length
+  uint8_t RunValue = 0;
+  int32_t RunCount = 0;      // repetitions still to deliver
+
+  void Init(const uint8_t* AData, int32_t ASize, uint8_t AEscape, int32_t AZeroCount, int32_t AOffset,
+            bool ACountPlusOne);
+  bool ReadByte(uint8_t& AByte);
+};
+
+// Escape-byte run-length decoding, run laid out as escape, count, value.
+struct TCvRleCountFirstReader {
+  const uint8_t* Position = nullptr;
+  int32_t Remaining = 0;
+  uint8_t Escape = 0;
+  int32_t ZeroCount = 0;
+  bool CountPlusOne = false;
+  uint8_t RunValue = 0;
+  int32_t RunCount = 0;
+
+  void Init(const uint8_t* AData, int32_t ASize, uint8_t AEscape, int32_t AZeroCount, int32_t AOffset,
+            bool ACountPlusOne);
+  bool ReadByte(uint8_t& AByte);
+  // The next byte without run decoding (headers inside the packed stream).
+  bool ReadRawByte(uint8_t& AByte);
+};
+
+// As TCvRleCountFirstReader, reading from the last byte towards the first;
+// the first AOffset bytes of the data are never read.
+struct TCvRleBackwardReader {
+  const uint8_t* Position = nullptr;  // one past the next byte to read
+  int32_t Remaining = 0;
+  uint8_t Escape = 0;
+  int32_t ZeroCount = 0;
+  bool CountPlusOne = false;
+  uint8_t RunValue = 0;
+  int32_t RunCount = 0;
+
+  void Init(const uint8_t* AData, int32_t ASize, uint8_t AEscape, int32_t AZeroCount, int32_t AOffset,
+            bool ACountPlusOne);
+  bool ReadByte(uint8_t& AByte);
+};
+
+// PackBits: a control byte n below 128 is followed by n + 1 literal bytes,
+// n of 128 or more by one byte repeated 257 - n times.
+struct TCvPackBitsReader {
+  const uint8_t* Position = nullptr;
+  int32_t Remaining = 0;
+  int32_t LiteralCount = 0;  // literal bytes still to copy
+  int32_t RepeatCount = 0;   // repetitions still to deliver
+  uint8_t RepeatValue = 0;
+
+  void Init(const uint8_t* AData, int32_t ASize, int32_t AOffset);
+  bool ReadByte(uint8_t& AByte);
+};
+
+// Little-endian reads checked against the end; a read that does not fit
+// answers False and consumes nothing.
+struct TCvByteReader {
+  const uint8_t* Position = nullptr;
+  int32_t Remaining = 0;  // below 0 once a Skip has passed the end
+
+  void Init(const uint8_t* AData, int32_t ASize);
+  bool ReadByte(uint8_t& AByte);
+  bool ReadWord(uint16_t& AWord);
+  bool ReadLongWord(uint32_t& AValue);
+  bool ReadBuffer(void* ADest, int32_t ACount);
+  // P := the current position, then ACount bytes are skipped; P := nullptr when fewer remain.
+  bool GetPointer(const uint8_t*& P, int32_t ACount);
+  // Never moves past the end; a skip beyond it (or backwards) makes every later read False.
+  void Skip(int32_t ACount);
+};
+
+// The 8-bit text from P up to a zero byte or the end; the zero byte is stepped over.
+std::string ReadNullTerminatedString(const uint8_t*& P, int32_t& ARemaining);

@@ -1,0 +1,194 @@
+#pragma once
+// Pieces shared by the dithering passes of CvDither.cpp and CvFlicker.cpp:
+// the settings read from the options, the serpentine row loop, the kernels
+// instantiated per method and a nearest-colour search over a flat copy of a
+// palette. Not for use outside those two units.
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "core/CvBitmap.h"
+#include "core/CvDestEngineOptions.h"
+#include "core/CvDither.h"
+#include "core/CvImage.h"
+#include "core/CvPalette.h"
+
+namespace CvDitherLoop {
+
+// What one pass takes from the options.
+struct TSettings {
+  TCvDitherMethod Method;
+  bool Ordered;
+  bool Serpentine;
+  double Strength;
+};
+
+inline TSettings ReadSettings(TCvDestEngineOptions& AOptions) {
+  TSettings s;
+  s.Method = AOptions.DitherMethod();
+  if (static_cast<uint8_t>(s.Method) >= CvDitherMethodCount) RaiseInternalError();
+  s.Ordered = IsOrderedMethod(s.Method);
+  // Writes only while Serpentine is still on; after PrepareDitherOptions it is a read.
+  if (s.Ordered) TCvImage::PrepareDitherOptions(AOptions);
+  s.Serpentine = AOptions.Serpentine();
+  s.Strength = AOptions.ErrorDiffusion() / 100.0;
+  return s;
+}
+
+// Adds AError * weight / divisor to every neighbour of the kernel inside the image.
+template <TCvDitherMethod M>
+inline void DiffuseRGB(TCvImage& AImage, int32_t X, int32_t Y, const TCvLinRGBColor& AError) {
+  constexpr TCvDitherKernel k = DitherKernel(M);
+  const int32_t w = AImage.Width(), h = AImage.Height();
+  for (int32_t i = 0; i < k.Count; ++i) {
+    const int32_t nx = X + k.Taps[size_t(i)].DX, ny = Y + k.Taps[size_t(i)].DY;
+    if (nx < 0 || nx >= w || ny >= h) continue;
+    const double f = double(k.Taps[size_t(i)].Weight) / double(k.Divisor);
+    TCvColor* p = AImage.GetPixels(nx, ny);
+    const TCvLinRGBColor& c = p->GetLinRGB();
+    p->SetLinRGB({c.R + AError.R * f, c.G + AError.G * f, c.B + AError.B * f});
+  }
+}
+
+template <TCvDitherMethod M>
+inline void DiffuseGray(TCvImage& AImage, int32_t X, int32_t Y, double AError) {
+  constexpr TCvDitherKernel k = DitherKernel(M);
+  const int32_t w = AImage.Width(), h = AImage.Height();
+  for (int32_t i = 0; i < k.Count; ++i) {
+    const int32_t nx = X + k.Taps[size_t(i)].DX, ny = Y + k.Taps[size_t(i)].DY;
+    if (nx < 0 || nx >= w || ny >= h) continue;
+    const double f = double(k.Taps[size_t(i)].Weight) / double(k.Divisor);
+    TCvColor* p = AImage.GetPixels(nx, ny);
+    p->SetGray(p->GetLuminance() + AError * f);
+  }
+}
+
+inline void DiffuseRGB(TCvImage& AImage, int32_t X, int32_t Y, TCvDitherMethod AMethod, const TCvLinRGBColor& AError) {
+  using enum TCvDitherMethod;
+  switch (AMethod) {
+    case dmFloydSteinberg: DiffuseRGB<dmFloydSteinberg>(AImage, X, Y, AError); break;
+    case dmJarvisJudiceNinke: DiffuseRGB<dmJarvisJudiceNinke>(AImage, X, Y, AError); break;
+    case dmBurkes: DiffuseRGB<dmBurkes>(AImage, X, Y, AError); break;
+    case dmSierra: DiffuseRGB<dmSierra>(AImage, X, Y, AError); break;
+    case dmTwoRowSierra: DiffuseRGB<dmTwoRowSierra>(AImage, X, Y, AError); break;
+    case dmSierraLite: DiffuseRGB<dmSierraLite>(AImage, X, Y, AError); break;
+    case dmStucki: DiffuseRGB<dmStucki>(AImage, X, Y, AError); break;
+    case dmAtkinson: DiffuseRGB<dmAtkinson>(AImage, X, Y, AError); break;
+    default: break;
+  }
+}
+
+inline void DiffuseGray(TCvImage& AImage, int32_t X, int32_t Y, TCvDitherMethod AMethod, double AError) {
+  using enum TCvDitherMethod;
+  switch (AMethod) {
+    case dmFloydSteinberg: DiffuseGray<dmFloydSteinberg>(AImage, X, Y, AError); break;
+    case dmJarvisJudiceNinke: DiffuseGray<dmJarvisJudiceNinke>(AImage, X, Y, AError); break;
+    case dmBurkes: DiffuseGray<dmBurkes>(AImage, X, Y, AError); break;
+    case dmSierra: DiffuseGray<dmSierra>(AImage, X, Y, AError); break;
+    case dmTwoRowSierra: DiffuseGray<dmTwoRowSierra>(AImage, X, Y, AError); break;
+    case dmSierraLite: DiffuseGray<dmSierraLite>(AImage, X, Y, AError); break;
+    case dmStucki: DiffuseGray<dmStucki>(AImage, X, Y, AError); break;
+    case dmAtkinson: DiffuseGray<dmAtkinson>(AImage, X, Y, AError); break;
+    default: break;
+  }
+}
+
+inline TCvLinRGBColor ScaledError(const TCvLinRGBColor& ABefore, const TCvLinRGBColor& AChosen, double AStrength) {
+  return {(ABefore.R - AChosen.R) * AStrength, (ABefore.G - AChosen.G) * AStrength,
+          (ABefore.B - AChosen.B) * AStrength};
+}
+
+// The row loop every pass shares: rows from the top, columns 0..Width-1 in
+// loop coordinates; the image's Mirrored flag is the serpentine toggle and
+// the containers given follow it row by row. The cancel flag is read before
+// every pixel. AScreen's flag is cleared at the end.
+template <class TPixelFn>
+void RunRows(TCvImage& AImage, const std::atomic<bool>* AAbort, bool ASerpentine, bool AStartMirrored,
+             TCvBitmapData* AResult, TCvBitmapData* AScreen, TPixelFn&& APixel) {
+  AImage.SetMirrored(AStartMirrored);
+  const int32_t w = AImage.Width(), h = AImage.Height();
+  for (int32_t y = 0; y < h; ++y) {
+    const bool mirrored = AImage.Mirrored();
+    if (AResult) AResult->SetMirrored(mirrored);
+    if (AScreen) AScreen->SetMirrored(mirrored);
+    for (int32_t x = 0; x < w; ++x) {
+      CheckAbort(AAbort);
+      APixel(x, y, mirrored);
+    }
+    if (ASerpentine) AImage.SetMirrored(!mirrored);
+  }
+  if (AScreen) AScreen->SetMirrored(false);
+}
+
+// Nearest-colour search over a flat copy of a palette's usable entries. For
+// a TCvPalette256 it gives the same answers as its FindNearest and
+// FindNearestGrayLin (same arithmetic, first strict minimum) without a
+// virtual call and a 64-byte record per entry; with ASkipFlagged the entries
+// flagged Skip are never chosen. Other palettes are asked directly.
+class TPaletteSearch {
+public:
+  TPaletteSearch(const TCvPalette* APalette, bool ASkipFlagged) : FPalette(APalette) {
+    const auto* p = dynamic_cast<const TCvPalette256*>(APalette);
+    if (!p) return;
+    FFlat = true;
+    for (int32_t i = 0; i < p->Count(); ++i) {
+      const TCvColor& c = *p->PColors(i);
+      if (ASkipFlagged && c.Skip) continue;
+      FEntries.push_back({c.GetLinRGB(), c.GetLuminance(), i});
+    }
+  }
+
+  int32_t Nearest(const TCvLinRGBColor& ATarget) const {
+    if (!FFlat) return FPalette->FindNearest(ATarget);
+    if (FEntries.empty()) return EmptyAnswer();
+    const TEntry* best = &FEntries[0];
+    double bestDist = CvColorDistance2(best->Lin, ATarget);
+    for (size_t i = 1; i < FEntries.size(); ++i) {
+      const TEntry& e = FEntries[i];
+      const double dr = e.Lin.R - ATarget.R, dg = e.Lin.G - ATarget.G, db = e.Lin.B - ATarget.B;
+      const double d = CvLumR * dr * dr + CvLumG * dg * dg + CvLumB * db * db;
+      if (d < bestDist) {
+        bestDist = d;
+        best = &e;
+      }
+    }
+    return best->Index;
+  }
+
+  int32_t NearestGray(const TCvLinRGBColor& ATarget) const {
+    if (!FFlat) return FPalette->FindNearestGrayLin(ATarget);
+    if (FEntries.empty()) return EmptyAnswer();
+    const double l = CvLumR * ATarget.R + CvLumG * ATarget.G + CvLumB * ATarget.B;
+    const TEntry* best = &FEntries[0];
+    double bestDist = std::abs(best->Lum - l);
+    for (size_t i = 1; i < FEntries.size(); ++i) {
+      const double d = std::abs(FEntries[i].Lum - l);
+      if (d < bestDist) {
+        bestDist = d;
+        best = &FEntries[i];
+      }
+    }
+    return best->Index;
+  }
+
+private:
+  struct TEntry {
+    TCvLinRGBColor Lin;
+    double Lum;
+    int32_t Index;
+  };
+  // No usable entry: an unflagged empty palette answers 0 like FindNearest
+  // (reading that colour then fails); a palette whose every entry is
+  // flagged has nothing to offer.
+  int32_t EmptyAnswer() const {
+    if (FPalette->GetCount() == 0) return 0;
+    RaiseInternalError();
+  }
+
+  const TCvPalette* FPalette;
+  bool FFlat = false;
+  std::vector<TEntry> FEntries;
+};
+
+}  // namespace CvDitherLoop

@@ -1,0 +1,342 @@
+#pragma once
+// Attribute-cell conversion: the picture is cut into cells, each cell takes
+// one of the platform's allowed colour combinations and is dithered with it.
+//
+// Method V1 trial-dithers every enabled candidate on each cell and keeps the
+// one closest to the picture, then dithers the cell with error diffusion that
+// knows where cells begin and end: error reaching a cell that has not chosen
+// its colours yet waits in a buffer. Method V2 dithers the whole picture to
+// the union of all candidate colours first and then picks, per cell, the
+// candidate that matches the dithered cell best.
+//
+// A platform image derives from TCvCellImage, supplies the candidates and
+// the result bitmap, and encodes attributes and pixels. Cell numbers and
+// pixel columns handed to it are scan coordinates: in a row scanned from the
+// right (serpentine) column X is image column Width - 1 - X and the cells are
+// numbered from the right edge; the platform's screen maps them back through
+// its Mirrored flag.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "core/CvBitmap.h"
+#include "core/CvColor.h"
+#include "core/CvDestEngineOptions.h"
+#include "core/CvImage.h"
+#include "core/CvPalette.h"
+#include "core/CvThreadJob.h"
+#include "platform/CvBitmap32.h"
+#include "reduction/CvCellPalette.h"
+
+class TCvBaseCellImage;
+
+// A cell's colours copied flat for the nearest-colour searches of the inner
+// loops: same answers as TCvPalette256::FindNearest and FindNearestGrayLin
+// (same arithmetic, first strict minimum) without a virtual call per pixel.
+class TCvCellColors {
+public:
+  TCvCellColors() = default;
+  explicit TCvCellColors(const TCvPalette256* APalette) { Load(APalette); }
+  // An empty palette is an internal error: a cell needs at least one colour.
+  void Load(const TCvPalette256* APalette);
+
+  int32_t Count() const { return FCount; }
+  const TCvLinRGBColor& LinRGB(int32_t AIndex) const { return FEntries[size_t(AIndex)].Lin; }
+  double Luminance(int32_t AIndex) const { return FEntries[size_t(AIndex)].Lum; }
+
+  int32_t Nearest(const TCvLinRGBColor& ATarget) const {
+    if (FCount <= 1) return 0;
+    int32_t best = 0;
+    double bestDist = CvColorDistance2(FEntries[0].Lin, ATarget);
+    for (int32_t i = 1; i < FCount; ++i) {
+      const TCvLinRGBColor& c = FEntries[size_t(i)].Lin;
+      const double dr = c.R - ATarget.R, dg = c.G - ATarget.G, db = c.B - ATarget.B;
+      const double d = CvLumR * dr * dr + CvLumG * dg * dg + CvLumB * db * db;
+      if (d < bestDist) {
+        bestDist = d;
+        best = i;
+      }
+    }
+    return best;
+  }
+  // Nearest by luminance to ALuminance.
+  int32_t NearestLuminance(double ALuminance) const;
+
+private:
+  struct TEntry {
+    TCvLinRGBColor Lin;
+    double Lum;
+  };
+  int32_t FCount = 0;
+  std::vector<TEntry> FEntries;
+};
+
+// A working copy of one cell plus a margin of two pixels on the right and at
+// the bottom, on which a candidate is tried out: the cell is dithered with
+// the candidate's colours and the margin catches the error pushed out of it.
+// The helper's own pixels are never mirrored; the owner's pixels are read
+// through the owner's Mirrored flag.
+class TCvCellHelper : public TCvImage {
+public:
+  explicit TCvCellHelper(TCvBaseCellImage* AOwner);
+
+  TCvBaseCellImage* Owner() const { return FOwner; }
+  // After Evaluate: per channel, the largest minus the smallest linear value
+  // among the colours the trial gave the cell's pixels.
+  const TCvLinRGBColor& Range() const { return FRange; }
+  const TCvLinRGBColor& RangeMin() const { return FRangeMin; }
+  const TCvLinRGBColor& RangeMax() const { return FRangeMax; }
+
+  // Every helper pixel black, then the owner's pixels of ARect (image
+  // coordinates through the owner's Mirrored) at the helper's top left.
+  void LoadCell(const TRect& ARect);
+  // The reverse copy, helper to owner, for the pixels of ARect.
+  void StoreCell(const TRect& ARect);
+  // The trial dither of the loaded cell with APalette's colours, rows left
+  // to right without serpentine; fills Range. The cancel flag is read before
+  // every pixel.
+  void Evaluate(const std::atomic<bool>* AAbort, const TCvDestEngineOptions& AOptions, const TCvPalette256* APalette,
+                const TRect& ARect);
+  // Sum of the weighted distances between the trial result and the owner's pixels.
+  double CellError(const TRect& ARect) const;
+  // Sum of the weighted magnitudes of the margin pixels right of and below
+  // ARect's own width and height.
+  double BorderError(const TRect& ARect) const;
+
+private:
+  TCvBaseCellImage* FOwner;
+  TCvLinRGBColor FRange{0.0, 0.0, 0.0};
+  TCvLinRGBColor FRangeMin{1.0, 1.0, 1.0};
+  TCvLinRGBColor FRangeMax{0.0, 0.0, 0.0};
+  TCvCellColors FColors;  // reused between trials
+};
+
+// Cell geometry, the conversion's settings, the deferred-error buffer and
+// the helpers of the candidate search.
+class TCvBaseCellImage : public TCvImage {
+public:
+  // The cell geometry from ABitmap's size, the pixels from ABitmap with the
+  // options' lightness and saturation fix applied.
+  TCvBaseCellImage(int32_t ACellWidth, int32_t ACellHeight, const TBitmap32& ABitmap,
+                   TCvDestEngineOptions* AOptions);
+  // ASource's cell geometry and a copy of its pixels; own helper and buffer.
+  explicit TCvBaseCellImage(const TCvBaseCellImage* ASource);
+  ~TCvBaseCellImage() override;
+
+  int32_t CellWidth() const { return FCellWidth; }
+  int32_t CellHeight() const { return FCellHeight; }
+  int32_t LastCellWidth() const { return FLastCellWidth; }
+  int32_t LastCellHeight() const { return FLastCellHeight; }
+  int32_t CellsAcross() const { return FCellsAcross; }
+  int32_t CellsDown() const { return FCellsDown; }
+  int32_t CurrentCellX() const { return FCurrentCellX; }
+  int32_t CurrentCellY() const { return FCurrentCellY; }
+  // The rectangle of cell (ACellX, ACellY) in scan coordinates of the
+  // image's current Mirrored flag; cell numbers outside the grid are an
+  // internal error.
+  TRect CellRect(int32_t ACellX, int32_t ACellY) const;
+
+  const std::atomic<bool>* Abort() const { return FAbort; }
+  TCvDestProgress* Progress() const { return FProgress; }
+  TCvPalette256* MainPalette() const { return FMainPalette; }
+  TCvPalette256* FixedPalette() const { return FFixedPalette; }
+  bool Gray() const { return FGray; }
+  TCvDitherMethod DitherMethod() const { return FDitherMethod; }
+  bool Serpentine() const { return FSerpentine; }
+  double Strength() const { return FStrength; }
+  bool LimitInside() const { return FLimitInside; }
+  bool LimitBoundary() const { return FLimitBoundary; }
+  TCvCellHelper* Helper() const { return FHelper.get(); }
+  TCvCellDiffusion* Diffusion() const { return FDiffusion.get(); }
+  const TCvDestEngineOptions* TrialOptions() const { return FTrialOptions.get(); }
+
+  // The trial of APalette on ARect with AHelper: distance of the trial
+  // result from the cell plus the error it pushed out of the cell.
+  // AHelper's Range then holds the trial's channel ranges.
+  double EvaluatePalette(const TRect& ARect, const TCvDestEngineOptions& AOptions, const TCvPalette256* APalette,
+                         TCvCellHelper* AHelper) const;
+  // Adds the deferred error of ARect's pixels, scaled channel by channel by
+  // AFactor, to the pixels; the buffer keeps its entries.
+  void ApplyDiffusion(const TRect& ARect, const TCvLinRGBColor& AFactor);
+  // A helper from the pool, or a new one. Only the converting thread calls these.
+  std::unique_ptr<TCvCellHelper> AcquireHelper();
+  void ReleaseHelper(std::unique_ptr<TCvCellHelper> AHelper);
+
+protected:
+  // The result bitmap, Width x Height, of the platform's colours.
+  virtual std::unique_ptr<TCvBitmap> CreateBitmap() = 0;
+
+  const std::atomic<bool>* FAbort = nullptr;
+  TCvDestProgress* FProgress = nullptr;
+  TCvPalette256* FMainPalette = nullptr;
+  TCvPalette256* FFixedPalette = nullptr;
+  bool FGray = false;
+  std::unique_ptr<TCvCellHelper> FHelper;
+  int32_t FCurrentCellX = 0;
+  int32_t FCurrentCellY = 0;
+  std::unique_ptr<TCvCellDiffusion> FDiffusion;
+  TCvDitherMethod FDitherMethod = TCvDitherMethod::dmNone;
+  bool FSerpentine = false;
+  double FStrength = 0.0;
+  bool FLimitInside = false;
+  bool FLimitBoundary = false;
+  std::vector<std::unique_ptr<TCvCellHelper>> FHelperPool;
+  std::unique_ptr<TCvDestEngineOptions> FTrialOptions;
+  int32_t FCellWidth = 0;
+  int32_t FLastCellWidth = 0;
+  int32_t FCellHeight = 0;
+  int32_t FLastCellHeight = 0;
+  int32_t FCellsAcross = 0;
+  int32_t FCellsDown = 0;
+
+private:
+  void SetGeometry(int32_t ACellWidth, int32_t ACellHeight);
+};
+
+// The conversion itself. See the top of this file.
+class TCvCellImage : public TCvBaseCellImage {
+public:
+  using TCvBaseCellImage::TCvBaseCellImage;
+  ~TCvCellImage() override;
+
+  // Converts the picture once: returns the result bitmap and has written
+  // AScreen (may be null). AOptions is changed only to switch serpentine off
+  // for an ordered method. Platform images override it to store settings of
+  // their own and then call this one.
+  virtual std::unique_ptr<TCvBitmap> Convert(const std::atomic<bool>* AAbort, TCvDestEngineOptions& AOptions,
+                                             TCvDestProgress* AProgress, TCvCellScreen* AScreen);
+
+  TCvPaletteMode PaletteMode() const { return FPaletteMode; }
+  TCvCellPaletteList* PaletteList() const { return FPaletteList; }
+  TCvCellMethod CellMethod() const { return FCellMethod; }
+  bool Ordered() const { return FOrdered; }
+  TCvCellScreen* Screen() const { return FScreen; }
+  TCvBitmap* Bitmap() const { return FBitmap.get(); }
+  int32_t ProgressTotal() const { return FProgressTotal; }
+  int32_t ProgressDone() const { return FProgressDone; }
+
+  // The V1 choice of one cell, with the deferred error applied as the two
+  // limit options say. A cell always gets a candidate: when none of the list
+  // is enabled it takes the first one (an empty list is an internal error).
+  void ChooseCellPaletteV1(int32_t ACellX, int32_t ACellY, const TRect& ARect, TCvCellPalette*& ACellPalette,
+                           TCvLinRGBColor& AFactor);
+  // Method V2's dither of the whole picture to the union of all candidate colours.
+  void PrepareV2(TCvDestEngineOptions& AOptions);
+
+  // The cell-aware kernels: spread the error of pixel (X, Y) (scan
+  // coordinates, already scaled by the strength). Shares reaching a cell not
+  // processed yet wait in Diffusion unscaled; shares staying in processed
+  // cells are added to the pixel, scaled by AFactor when LimitInside is set.
+  void DiffuseCellErrorRGB(int32_t X, int32_t Y, TCvDitherMethod AMethod, const TCvLinRGBColor& AError,
+                           const TCvLinRGBColor& AFactor);
+  void DiffuseCellErrorGray(int32_t X, int32_t Y, TCvDitherMethod AMethod, double AError,
+                            const TCvLinRGBColor& AFactor);
+
+  // Best enabled candidate of AList on ARect by trial, serially on Helper or
+  // cut into slices over the pool; null when none is enabled. Both paths
+  // choose the same candidate (first strict minimum in list order).
+  TCvCellPalette* FindBestCandidateV1(const TCvCellPaletteList* AList, const TRect& ARect, double& AScore,
+                                      TCvLinRGBColor& ARange);
+  // Method V2's score of a candidate on ARect: the summed weighted distance
+  // of each pixel from the candidate's colour nearest to it. Summing stops
+  // once the total reaches ALimit (the result is then >= ALimit).
+  double ScoreCellV2(const TRect& ARect, const TCvCellColors& AColors, double ALimit) const;
+
+  // --- overridable steps of the conversion ---
+  virtual std::unique_ptr<TCvCellPaletteList> CreatePaletteList() = 0;
+  // Takes the list back at the end of the conversion; the default frees it.
+  virtual void FreePaletteList(std::unique_ptr<TCvCellPaletteList> AList);
+  // Writes the attribute and dithers the cell (V1).
+  virtual void DitherCell(TCvBitmap* ABitmap, TCvCellScreen* AScreen, int32_t ACellX, int32_t ACellY,
+                          const TRect& ARect, TCvCellPalette* ACellPalette, const TCvLinRGBColor& AFactor);
+  // Writes the attribute and maps every pixel to its nearest colour (V2).
+  virtual void MapCell(TCvBitmap* ABitmap, TCvCellScreen* AScreen, int32_t ACellX, int32_t ACellY,
+                       const TRect& ARect, TCvCellPalette* ACellPalette);
+  // Encodes the cell's attribute, stores it in AScreen when given, returns it.
+  virtual int32_t WriteCellAttr(TCvCellScreen* AScreen, int32_t ACellX, int32_t ACellY,
+                                TCvCellPalette* ACellPalette) = 0;
+  // Pixel (X, Y) of the result for local colour AIndex of ACellPalette.
+  virtual void WriteBitmapPixel(TCvBitmap* ABitmap, int32_t X, int32_t Y, TCvCellPalette* ACellPalette,
+                                int32_t AIndex) = 0;
+  // Pixel (X, Y) of the native screen (nothing when AScreen is null).
+  virtual void WriteScreenPixel(TCvCellScreen* AScreen, int32_t X, int32_t Y, TCvCellPalette* ACellPalette,
+                                int32_t AIndex) = 0;
+  virtual void ConvertV1(TCvCellScreen* AScreen, TCvBitmap* ABitmap);
+  virtual void ConvertV2(TCvDestEngineOptions& AOptions, TCvCellScreen* AScreen, TCvBitmap* ABitmap);
+  // One cell of V2; runs on pool threads, writes only under the lock.
+  virtual void ConvertCellV2(int32_t ACellX, int32_t ACellY);
+  virtual void UpdateProgress(TCvDestProgress* AProgress, int32_t ATotal, int32_t ADone);
+
+protected:
+  // Steps shared with the double-cell image. ReadCellOptions: whether the
+  // cell method and palette mode come from the options (otherwise V1 and 0).
+  void BeginConvert(const std::atomic<bool>* AAbort, TCvDestEngineOptions& AOptions, TCvDestProgress* AProgress,
+                    bool AReadCellOptions);
+  // Creates the bitmap, runs the method and hands the bitmap out (freed on failure).
+  std::unique_ptr<TCvBitmap> RunMethod(TCvDestEngineOptions& AOptions, TCvCellScreen* AScreen);
+  // Releases what one conversion held (trial options, screen).
+  void EndConvert();
+  // The V1 row loop; ABeforeCell (may be empty) runs at each cell before its
+  // own choice, with the cell's scan numbers and rectangle.
+  using TBeforeCellV1 = std::function<void(int32_t ACellX, int32_t ACellY, const TRect& ARect)>;
+  void RunV1(TCvCellScreen* AScreen, TCvBitmap* ABitmap, const TBeforeCellV1& ABeforeCell);
+  // The dither of the whole picture to the union of the lists' colours.
+  void DitherToUnion(TCvDestEngineOptions& AOptions, const std::vector<const TCvCellPaletteList*>& ALists);
+  // One step of progress under the image's lock (which is taken before the
+  // progress record's).
+  void StepProgressLocked();
+
+  TCvPaletteMode FPaletteMode = TCvPaletteMode::pmBlackWhite;
+  TCvCellPaletteList* FPaletteList = nullptr;  // not owned: see FOwnedPaletteList
+  TCvCellMethod FCellMethod = TCvCellMethod::cmV1;
+  bool FOrdered = false;
+  TCvCellScreen* FScreen = nullptr;
+  std::unique_ptr<TCvBitmap> FBitmap;
+  std::mutex FLock;
+  int32_t FProgressTotal = 0;
+  int32_t FProgressDone = 0;
+
+private:
+  std::unique_ptr<TCvCellPaletteList> FOwnedPaletteList;
+};
+
+// The V1 search over a slice of the candidates, on a helper of its own.
+class TCvCellImageFindOptimalColorsJobV1 : public TCvJob {
+public:
+  TCvCellImageFindOptimalColorsJobV1(TCvCellImage* AImage, const TCvCellPaletteList* AList, const TRect& ARect,
+                                     int32_t AFirst, int32_t ALast);
+  // Gives the helper back to the image's pool.
+  ~TCvCellImageFindOptimalColorsJobV1() override;
+  void Execute() override;
+
+  TCvCellPalette* BestPalette() const { return FBestPalette; }
+  const TCvLinRGBColor& Range() const { return FRange; }
+  double Score() const { return FScore; }
+
+private:
+  TCvCellImage* FImage;
+  const TCvCellPaletteList* FList;
+  std::unique_ptr<TCvCellHelper> FHelper;
+  TRect FRect;
+  int32_t FFirst;
+  int32_t FLast;
+  TCvCellPalette* FBestPalette = nullptr;
+  TCvLinRGBColor FRange{0.0, 0.0, 0.0};
+  double FScore = 0.0;
+};
+
+// Cells AFirst..ALast (numbered row after row) of method V2.
+class TCvCellImageFindOptimalColorsJobV2 : public TCvJob {
+public:
+  TCvCellImageFindOptimalColorsJobV2(TCvCellImage* AImage, int32_t AFirst, int32_t ALast)
+      : FImage(AImage), FFirst(AFirst), FLast(ALast) {}
+  void Execute() override;
+
+private:
+  TCvCellImage* FImage;
+  int32_t FFirst;
+  int32_t FLast;
+};

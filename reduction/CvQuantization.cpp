@@ -1,0 +1,720 @@
+#include "reduction/CvQuantization.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/CvImage.h"
+#include "core/CvRound.h"
+
+namespace {
+
+inline double Dist2(const TCvLinRGBColor& A, const TCvLinRGBColor& B) { return CvColorDistance2(A, B); }
+
+inline uint32_t PackRGB(const TCvStdRGBColor& C) { return (uint32_t(C.R) << 16) | (uint32_t(C.G) << 8) | C.B; }
+
+inline double Luma(const TCvLinRGBColor& C) { return CvLumR * C.R + CvLumG * C.G + CvLumB * C.B; }
+
+TCvStdRGBColor StdOfLinear(const TCvLinRGBColor& ALinRGB) {
+  TCvColor c;
+  c.InitLinRGB(ALinRGB);
+  return c.GetStdRGB();
+}
+
+// A job over an index range of the quantiser's clusters, colours or pairs.
+class TCvQuantizationJob : public TCvJob {
+public:
+  TCvQuantizationJob(TCvQuantization* AQuantization, int32_t AFirst, int32_t ALast)
+      : Quantization(AQuantization), First(AFirst), Last(ALast) {}
+  TCvQuantization* Quantization;
+  int32_t First, Last;
+};
+
+template <class TStep>
+class TCvQuantizationStepJob : public TCvQuantizationJob {
+public:
+  TCvQuantizationStepJob(TCvQuantization* AQuantization, int32_t AFirst, int32_t ALast, const TStep& AStep)
+      : TCvQuantizationJob(AQuantization, AFirst, ALast), FStep(AStep) {}
+  void Execute() override { FStep(First, Last); }
+
+private:
+  const TStep& FStep;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------- colours
+
+void TCvQuantizationColor::UpdateNearestCluster() {
+  NearestCluster = nullptr;
+  double best = 0;
+  auto consider = [&](TCvQuantizationCluster* c) {
+    if (c->Excluded) return;
+    const double d = Dist2(LinRGB, c->Middle);
+    if (!NearestCluster || d < best) {
+      NearestCluster = c;
+      best = d;
+    }
+  };
+  if (Owner->EHBClusterCount() > 0) {
+    for (int32_t i = 0; i < Owner->EHBClusterCount(); ++i) {
+      consider(Owner->GetEHBClusters(i)->Full);
+      consider(Owner->GetEHBClusters(i)->Half);
+    }
+  } else {
+    for (int32_t i = 0; i < Owner->ClusterCount(); ++i) consider(Owner->GetClusters(i));
+  }
+}
+
+// ---------------------------------------------------------------- clusters
+
+TCvQuantizationCluster::~TCvQuantizationCluster() {
+  for (TCvQuantizationColor* c : FColors) {
+    c->Cluster = nullptr;
+    c->FMemberIndex = -1;
+  }
+}
+
+TCvQuantizationColor* TCvQuantizationCluster::GetColor(int32_t AIndex) const {
+  if (AIndex < 0 || AIndex >= Count()) RaiseInternalError();
+  return FColors[AIndex];
+}
+
+void TCvQuantizationCluster::AddColor(TCvQuantizationColor* AColor) {
+  AColor->FMemberIndex = Count();
+  FColors.push_back(AColor);
+  AColor->Cluster = this;
+  AColor->DistanceValid = false;
+  MiddleValid = false;
+}
+
+void TCvQuantizationCluster::RemoveColor(TCvQuantizationColor* AColor) {
+  const int32_t i = AColor->FMemberIndex;
+  if (i < 0 || i >= Count() || FColors[i] != AColor) RaiseInternalError();
+  FColors[i] = FColors.back();
+  FColors[i]->FMemberIndex = i;
+  FColors.pop_back();
+  AColor->FMemberIndex = -1;
+  AColor->DistanceValid = false;
+  MiddleValid = false;
+}
+
+void TCvQuantizationCluster::ComputeMean() {
+  if (Fixed || FColors.empty() || MiddleValid) return;
+  uint64_t w = 0;
+  double r = 0, g = 0, b = 0;
+  for (const TCvQuantizationColor* c : FColors) {
+    w += c->Weight;
+    r += double(c->Weight) * c->LinRGB.R;
+    g += double(c->Weight) * c->LinRGB.G;
+    b += double(c->Weight) * c->LinRGB.B;
+  }
+  const double dw = double(w);
+  Middle = {r / dw, g / dw, b / dw};
+  for (TCvQuantizationColor* c : FColors) c->DistanceValid = false;
+}
+
+void TCvQuantizationCluster::SnapMiddle(bool AClearDistances) {
+  TCvLinRGBColor snapped;
+  Owner->SnapLinRGB(snapped, Middle);
+  Middle = snapped;
+  Luminance = Luma(Middle);
+  StdRGB = StdOfLinear(Middle);
+  MiddleValid = true;
+  if (AClearDistances)
+    for (TCvQuantizationColor* c : FColors) c->DistanceValid = false;
+}
+
+void TCvQuantizationCluster::UpdateMiddle() {
+  if (Fixed || FColors.empty() || MiddleValid) return;
+  ComputeMean();
+  SnapMiddle(false);
+}
+
+// ---------------------------------------------------------------- quantiser
+
+TCvQuantization::~TCvQuantization() { TCvQuantization::Clear(); }
+
+TCvQuantizationColor* TCvQuantization::GetColor(int32_t AIndex) const {
+  if (AIndex < 0 || AIndex >= ColorCount()) RaiseInternalError();
+  return FColors[AIndex].get();
+}
+
+TCvQuantizationCluster* TCvQuantization::GetClusters(int32_t AIndex) const {
+  if (AIndex < 0 || AIndex >= ClusterCount()) RaiseInternalError();
+  return FClusters[AIndex].get();
+}
+
+TCvEHBQuantizationCluster* TCvQuantization::GetEHBClusters(int32_t AIndex) const {
+  if (AIndex < 0 || AIndex >= EHBClusterCount()) RaiseInternalError();
+  return FPairs[AIndex].get();
+}
+
+TCvQuantizationCluster* TCvQuantization::NewCluster() {
+  FClusters.push_back(std::make_unique<TCvQuantizationCluster>(this));
+  return FClusters.back().get();
+}
+
+void TCvQuantization::FreeCluster(TCvQuantizationCluster* ACluster) {
+  for (size_t i = FClusters.size(); i-- > 0;)
+    if (FClusters[i].get() == ACluster) {
+      FClusters.erase(FClusters.begin() + std::ptrdiff_t(i));
+      return;
+    }
+  RaiseInternalError();
+}
+
+void TCvQuantization::Clear() {
+  while (!FPairs.empty()) FPairs.pop_back();
+  while (!FClusters.empty()) FClusters.pop_back();
+  while (!FColors.empty()) FColors.pop_back();
+  for (auto& row : FPairClusters) row.fill(nullptr);
+}
+
+void TCvQuantization::Init(const std::atomic<bool>* AAbort, int32_t ACount, bool AGrayscale,
+                           const TCvPalette256* AFixed, const TCvPalette* ATarget) {
+  Clear();
+  FAbort = AAbort;
+  FCount = ACount < 2 ? 2 : ACount;
+  FGrayscale = AGrayscale;
+  FFixedPalette = AFixed;
+  FTargetPalette = ATarget;
+}
+
+void TCvQuantization::InitClusters() { SplitRange(0, ColorCount() - 1, FCount); }
+
+void TCvQuantization::AddRGB(uint8_t R, uint8_t G, uint8_t B, uint32_t AWeight) { AddColor({R, G, B}, AWeight); }
+
+void TCvQuantization::AddColor(const TCvStdRGBColor& AColor, uint32_t AWeight) {
+  const uint32_t key = PackRGB(AColor);
+  auto it = std::lower_bound(FColors.begin(), FColors.end(), key,
+                             [](const std::unique_ptr<TCvQuantizationColor>& c, uint32_t k) { return PackRGB(c->StdRGB) < k; });
+  if (it != FColors.end() && PackRGB((*it)->StdRGB) == key) {
+    (*it)->Weight += AWeight;
+    return;
+  }
+  auto c = std::make_unique<TCvQuantizationColor>();
+  c->Owner = this;
+  c->StdRGB = AColor;
+  c->LinRGB = {CvSRGBToLinearTable[AColor.R], CvSRGBToLinearTable[AColor.G], CvSRGBToLinearTable[AColor.B]};
+  c->Weight = AWeight;
+  FColors.insert(it, std::move(c));
+}
+
+void TCvQuantization::CollectImageColors(TCvImage* AImage) {
+  // Gathering the keys and sorting them once ends in the same sorted, merged
+  // list as adding pixel by pixel, without inserting into the middle of it.
+  const int32_t w = AImage->Width(), h = AImage->Height();
+  std::vector<uint32_t> keys;
+  keys.reserve(size_t(w) * size_t(h));
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) {
+      CheckAbort();
+      keys.push_back(PackRGB(AImage->GetPixels(x, y)->GetStdRGB()));
+    }
+  if (!FColors.empty()) {
+    for (uint32_t k : keys) AddRGB(uint8_t(k >> 16), uint8_t(k >> 8), uint8_t(k), 1);
+    return;
+  }
+  std::sort(keys.begin(), keys.end());
+  for (size_t i = 0; i < keys.size();) {
+    size_t j = i;
+    while (j < keys.size() && keys[j] == keys[i]) ++j;
+    auto c = std::make_unique<TCvQuantizationColor>();
+    c->Owner = this;
+    c->StdRGB = {uint8_t(keys[i] >> 16), uint8_t(keys[i] >> 8), uint8_t(keys[i])};
+    c->LinRGB = {CvSRGBToLinearTable[c->StdRGB.R], CvSRGBToLinearTable[c->StdRGB.G], CvSRGBToLinearTable[c->StdRGB.B]};
+    c->Weight = uint32_t(std::min<size_t>(j - i, UINT32_MAX));
+    FColors.push_back(std::move(c));
+    i = j;
+  }
+}
+
+void TCvQuantization::CollectPaletteColors(const TCvPalette256* APalette) {
+  for (int32_t i = 0; i < APalette->Count(); ++i) {
+    const TCvColor* c = APalette->PColors(i);
+    AddColor(c->GetStdRGB(), c->UsageCount > 0 ? uint32_t(c->UsageCount) : 1u);
+  }
+}
+
+void TCvQuantization::CollectHistogram(const double* AWeights, int32_t ASide, const TCvPalette* APalette) {
+  if (APalette->GetCount() < ASide * ASide * ASide) RaiseInternalError();
+  for (int32_t r = 0; r < ASide; ++r)
+    for (int32_t g = 0; g < ASide; ++g)
+      for (int32_t b = 0; b < ASide; ++b) {
+        const int32_t index = (r * ASide + g) * ASide + b;
+        const double w = AWeights[index];
+        if (!(w > 0)) continue;
+        CheckAbort();
+        const int64_t rounded = CvRound64(std::min(w, double(UINT32_MAX)));
+        AddColor(APalette->GetStdRGB(index), rounded == 0 ? 1u : uint32_t(rounded));
+      }
+}
+
+// ---------------------------------------------------------------- required colours
+
+bool TCvQuantization::PrepareRequired(const std::atomic<bool>* AAbort, int32_t ACount, bool AGrayscale,
+                                      TCvPalette256* AResult, const TCvPalette256* AFixed, const TCvPalette* ATarget,
+                                      const TCvPalette256* ARequired) {
+  const int32_t fixedCount = AFixed ? AFixed->Count() : 0;
+  const int32_t requiredCount = ARequired ? ARequired->Count() : 0;
+  FFixedColors = nullptr;
+  FFixedColorsCopy.reset();
+  if (AFixed && fixedCount == ACount) {
+    AResult->Assign(AFixed);
+    return false;
+  }
+  if (ARequired && requiredCount == ACount) {
+    AResult->Assign(ARequired);
+    return false;
+  }
+  // The required colours are marked while they are placed; work on a copy so
+  // the caller's palette keeps its flags.
+  auto copyOf = [this](const TCvPalette256* APalette) -> TCvPalette256* {
+    if (!APalette) return nullptr;
+    FFixedColorsCopy = std::make_unique<TCvPalette256>(*APalette);
+    return FFixedColorsCopy.get();
+  };
+  if (requiredCount < ACount) {
+    Init(AAbort, ACount, AGrayscale, AFixed, ATarget);
+    FFixedColors = copyOf(ARequired);
+  } else if (fixedCount < ACount) {
+    Init(AAbort, ACount, AGrayscale, AFixed, ARequired);
+    FFixedColors = copyOf(AFixed);
+  } else {
+    Init(AAbort, ACount, AGrayscale, nullptr, ARequired);
+    FFixedColors = nullptr;
+  }
+  // Jobs read the target concurrently: its caches are filled now.
+  if (auto t = dynamic_cast<const TCvPalette256*>(FTargetPalette)) t->FillCaches();
+  return true;
+}
+
+namespace {
+std::unique_ptr<TCvPalette256> RequiredWithMask(const TCvPalette256* AFixed, const TCvPalette* AMaskPalette,
+                                                const TCvColorMask& AMask, bool AByIndexOfOrAdd) {
+  auto r = std::make_unique<TCvPalette256>();
+  if (AFixed)
+    for (int32_t i = 0; i < AFixed->Count(); ++i) r->AddStdRGB(AFixed->GetStdRGB(i));
+  if (AByIndexOfOrAdd) {
+    for (int32_t i = 0; i < int32_t(AMask.size()); ++i)
+      if (AMask[i]) {
+        if (!AMaskPalette || i >= AMaskPalette->GetCount()) RaiseInternalError();
+        r->IndexOfOrAddStdRGB(AMaskPalette->GetStdRGB(i));
+      }
+  } else if (AMaskPalette) {
+    r->AddMaskedColors(AMask, AMaskPalette);
+  }
+  return r;
+}
+}  // namespace
+
+void TCvQuantization::QuantizeImage(const std::atomic<bool>* AAbort, TCvImage* AImage, int32_t ACount,
+                                    bool AGrayscale, TCvPalette256* AResult, const TCvPalette256* AFixed,
+                                    const TCvPalette* ATarget) {
+  Clear();
+  TCvPalette256 empty;
+  const TCvPalette256* required = AFixed ? AFixed : &empty;
+  if (!PrepareRequired(AAbort, ACount, AGrayscale, AResult, AFixed, ATarget, required)) return;
+  CollectImageColors(AImage);
+  MakeClusters();
+  GetPalette(AResult);
+}
+
+void TCvQuantization::QuantizeImageWithMask(const std::atomic<bool>* AAbort, TCvImage* AImage, int32_t ACount,
+                                            bool AGrayscale, TCvPalette256* AResult, const TCvPalette256* AFixed,
+                                            const TCvPalette* ATarget, const TCvColorMask& AMask) {
+  Clear();
+  FRequired = RequiredWithMask(AFixed, ATarget, AMask, false);
+  if (PrepareRequired(AAbort, ACount, AGrayscale, AResult, AFixed, ATarget, FRequired.get())) {
+    CollectImageColors(AImage);
+    MakeClusters();
+    GetPalette(AResult);
+  }
+  FRequired.reset();
+}
+
+void TCvQuantization::QuantizeHistogram12Bit(const std::atomic<bool>* AAbort, const double* AWeights,
+                                             int32_t ACount, bool AGrayscale, TCvPalette256* AResult,
+                                             const TCvPalette256* AFixed, const TCvPalette* APalette) {
+  Clear();
+  TCvPalette256 empty;
+  if (!PrepareRequired(AAbort, ACount, AGrayscale, AResult, AFixed, APalette, AFixed ? AFixed : &empty)) return;
+  CollectHistogram(AWeights, 16, APalette);
+  MakeClusters();
+  GetPalette(AResult);
+}
+
+void TCvQuantization::QuantizeHistogram15Bit(const std::atomic<bool>* AAbort, const double* AWeights,
+                                             int32_t ACount, bool AGrayscale, TCvPalette256* AResult,
+                                             const TCvPalette256* AFixed, const TCvPalette* APalette,
+                                             const TCvPalette* ATarget) {
+  Clear();
+  TCvPalette256 empty;
+  if (!PrepareRequired(AAbort, ACount, AGrayscale, AResult, AFixed, ATarget, AFixed ? AFixed : &empty)) return;
+  CollectHistogram(AWeights, 32, APalette);
+  MakeClusters();
+  GetPalette(AResult);
+}
+
+void TCvQuantization::QuantizeHistogram18Bit(const std::atomic<bool>* AAbort, const double* AWeights,
+                                             int32_t ACount, bool AGrayscale, TCvPalette256* AResult,
+                                             const TCvPalette256* AFixed, const TCvPalette* APalette,
+                                             const TCvPalette* ATarget) {
+  Clear();
+  TCvPalette256 empty;
+  if (!PrepareRequired(AAbort, ACount, AGrayscale, AResult, AFixed, ATarget, AFixed ? AFixed : &empty)) return;
+  CollectHistogram(AWeights, 64, APalette);
+  MakeClusters();
+  GetPalette(AResult);
+}
+
+void TCvQuantization::QuantizePalette(const std::atomic<bool>* AAbort, int32_t ACount, bool AGrayscale,
+                                      TCvPalette256* APalette, const TCvPalette256* AFixed,
+                                      const TCvPalette* AMaskPalette, const TCvColorMask& AMask) {
+  Clear();
+  FSingleThreaded = true;
+  FRequired = RequiredWithMask(AFixed, AMaskPalette, AMask, true);
+  // The palette is both the source and the result: collect from a copy.
+  TCvPalette256 source(*APalette);
+  if (PrepareRequired(AAbort, ACount, AGrayscale, APalette, AFixed, AMaskPalette, FRequired.get())) {
+    CollectPaletteColors(&source);
+    MakeClusters();
+    GetPalette(APalette);
+  }
+  FRequired.reset();
+}
+
+// ---------------------------------------------------------------- clustering
+
+void TCvQuantization::MakeClusters() {
+  CheckAbort();
+  if (ColorCount() > FCount || (FFixedPalette && FFixedPalette->Count() > 0)) {
+    InitClusters();
+    AssignFixedColors();
+    Run();
+  } else {
+    for (auto& c : FColors) NewCluster()->AddColor(c.get());
+  }
+}
+
+namespace {
+// In-place ascending sort of positions AFirst..ALast: partition around the
+// middle element for long ranges, exchange passes for short ones; every
+// partition and every comparison of the passes tests the cancel flag.
+template <class TKey>
+void QuickSort(std::vector<std::unique_ptr<TCvQuantizationColor>>& AItems, int32_t AFirst, int32_t ALast, TKey AKey,
+               const std::atomic<bool>* AAbort) {
+  while (ALast - AFirst >= 15) {
+    CheckAbort(AAbort);
+    const auto pivot = AKey(AItems[(AFirst + ALast) / 2].get());
+    int32_t i = AFirst, j = ALast;
+    while (i <= j) {
+      while (AKey(AItems[i].get()) < pivot) ++i;
+      while (pivot < AKey(AItems[j].get())) --j;
+      if (i <= j) {
+        std::swap(AItems[i], AItems[j]);
+        ++i;
+        --j;
+      }
+    }
+    if (AFirst < j) QuickSort(AItems, AFirst, j, AKey, AAbort);
+    AFirst = i;
+  }
+  for (int32_t last = ALast; last > AFirst; --last) {
+    bool swapped = false;
+    for (int32_t k = AFirst; k < last; ++k) {
+      CheckAbort(AAbort);
+      if (AKey(AItems[k + 1].get()) < AKey(AItems[k].get())) {
+        std::swap(AItems[k], AItems[k + 1]);
+        swapped = true;
+      }
+    }
+    if (!swapped) break;
+  }
+}
+}  // namespace
+
+void TCvQuantization::SortByDistance(int32_t AFirst, int32_t ALast) {
+  QuickSort(FColors, AFirst, ALast, [](const TCvQuantizationColor* c) { return c->Distance; }, FAbort);
+}
+
+void TCvQuantization::SplitRange(int32_t AFirst, int32_t ALast, int32_t ACount) {
+  CheckAbort();
+  if (ALast < AFirst) return;
+  if (ACount <= 1 || AFirst == ALast) {
+    TCvQuantizationCluster* cluster = nullptr;
+    for (int32_t i = AFirst; i <= ALast; ++i) {
+      TCvQuantizationColor* c = FColors[i].get();
+      if (c->Cluster) continue;
+      if (!cluster) cluster = NewCluster();
+      cluster->AddColor(c);
+    }
+    return;
+  }
+  uint8_t lo[3] = {255, 255, 255}, hi[3] = {0, 0, 0};
+  for (int32_t i = AFirst; i <= ALast; ++i) {
+    const TCvStdRGBColor& s = FColors[i]->StdRGB;
+    const uint8_t v[3] = {s.R, s.G, s.B};
+    for (int k = 0; k < 3; ++k) {
+      lo[k] = std::min(lo[k], v[k]);
+      hi[k] = std::max(hi[k], v[k]);
+    }
+  }
+  const double spanR = (CvSRGBToLinearTable[hi[0]] - CvSRGBToLinearTable[lo[0]]) * CvLumR;
+  const double spanG = (CvSRGBToLinearTable[hi[1]] - CvSRGBToLinearTable[lo[1]]) * CvLumG;
+  const double spanB = (CvSRGBToLinearTable[hi[2]] - CvSRGBToLinearTable[lo[2]]) * CvLumB;
+  double m = spanG;
+  if (spanR > m) m = spanR;
+  if (spanB > m) m = spanB;
+  if (m == spanG)
+    QuickSort(FColors, AFirst, ALast, [](const TCvQuantizationColor* c) { return c->StdRGB.G; }, FAbort);
+  else if (m == spanR)
+    QuickSort(FColors, AFirst, ALast, [](const TCvQuantizationColor* c) { return c->StdRGB.R; }, FAbort);
+  else
+    QuickSort(FColors, AFirst, ALast, [](const TCvQuantizationColor* c) { return c->StdRGB.B; }, FAbort);
+  const int32_t mid = AFirst + (ALast - AFirst) / 2;
+  SplitRange(AFirst, mid, ACount / 2);
+  SplitRange(mid + 1, ALast, ACount - ACount / 2);
+}
+
+void TCvQuantization::AssignFixedColors() {
+  if (!FFixedColors) return;
+  FFixedColors->ClearSkipFlags();
+  CheckAbort();
+  UpdateClusterMiddles();
+  FFixedColors->FillCaches();
+  for (int32_t pass = 0; pass < FFixedColors->Count(); ++pass) {
+    int32_t bestEntry = -1;
+    TCvQuantizationCluster* bestCluster = nullptr;
+    double bestDist = 0;
+    for (int32_t e = 0; e < FFixedColors->Count(); ++e) {
+      const TCvColor* entry = FFixedColors->PColors(e);
+      if (entry->Skip) continue;
+      bool any = false;
+      for (auto& c : FClusters) {
+        if (c->Fixed) continue;
+        CheckAbort();
+        any = true;
+        const double d = Dist2(entry->GetLinRGB(), c->Middle);
+        if (!bestCluster || d < bestDist) {
+          bestDist = d;
+          bestCluster = c.get();
+          bestEntry = e;
+        }
+      }
+      if (!any) return;  // the remaining required colours get no cluster
+    }
+    if (!bestCluster) return;
+    TCvColor* entry = FFixedColors->PColors(bestEntry);
+    bestCluster->Fixed = true;
+    bestCluster->Middle = entry->GetLinRGB();
+    bestCluster->StdRGB = entry->GetStdRGB();
+    bestCluster->Luminance = entry->GetLuminance();
+    bestCluster->MiddleValid = true;
+    entry->Skip = true;
+  }
+}
+
+template <class TStep>
+void TCvQuantization::ParallelStep(int32_t ACount, TStep AStep) {
+  if (ACount <= 0) return;
+  if (FSingleThreaded || ProcessorCount() < 2) {
+    AStep(0, ACount - 1);
+    return;
+  }
+  TCvJobList list;
+  TCvJobRange range;
+  range.Init(ACount, 0);
+  int32_t first, last;
+  while (range.Next(first, last)) list.AddNew<TCvQuantizationStepJob<TStep>>(this, first, last, AStep);
+  list.Run(FAbort);
+}
+
+void TCvQuantization::UpdateClusterMiddles() {
+  ParallelStep(ClusterCount(), [this](int32_t AFirst, int32_t ALast) {
+    for (int32_t i = AFirst; i <= ALast; ++i) FClusters[i]->UpdateMiddle();
+  });
+}
+
+void TCvQuantization::UpdateNearestClusters() {
+  ParallelStep(ColorCount(), [this](int32_t AFirst, int32_t ALast) {
+    for (int32_t i = AFirst; i <= ALast; ++i) FColors[i]->UpdateNearestCluster();
+  });
+}
+
+void TCvQuantization::UpdateColorDistances() {
+  ParallelStep(ColorCount(), [this](int32_t AFirst, int32_t ALast) {
+    for (int32_t i = AFirst; i <= ALast; ++i) {
+      TCvQuantizationColor* c = FColors[i].get();
+      if (c->DistanceValid || !c->Cluster) continue;
+      c->Distance = std::sqrt(Dist2(c->LinRGB, c->Cluster->Middle));
+      c->DistanceValid = true;
+    }
+  });
+}
+
+int32_t TCvQuantization::MoveToNearest() {
+  int32_t moved = 0;
+  for (auto& c : FColors) {
+    if (c->NearestCluster == c->Cluster || !c->NearestCluster) continue;
+    if (c->Cluster) c->Cluster->RemoveColor(c.get());
+    c->NearestCluster->AddColor(c.get());
+    ++moved;
+  }
+  return moved;
+}
+
+void TCvQuantization::DropEmptyClusters() {
+  for (size_t i = FClusters.size(); i-- > 0;)
+    if (!FClusters[i]->Fixed && FClusters[i]->Count() == 0) FClusters.erase(FClusters.begin() + std::ptrdiff_t(i));
+}
+
+bool TCvQuantization::SplitFarthest() {
+  UpdateClusterMiddles();
+  UpdateColorDistances();
+  SortByDistance(0, ColorCount() - 1);
+  for (int32_t i = ColorCount() - 1; i >= 0; --i) {
+    TCvQuantizationColor* c = FColors[i].get();
+    TCvStdRGBColor s;
+    SnapStdRGB(s, c->LinRGB);
+    bool taken = false;
+    for (auto& cl : FClusters)
+      if (cl->StdRGB == s) {
+        taken = true;
+        break;
+      }
+    if (taken) continue;
+    if (c->Cluster) c->Cluster->RemoveColor(c);
+    NewCluster()->AddColor(c);
+    return true;
+  }
+  return false;
+}
+
+namespace {
+// Room for clusters: required colours of the fixed palette that found no
+// cluster still take a place in the result, so fewer clusters may be made.
+int32_t ClusterLimitOf(int32_t ACount, const TCvPalette256* AFixedPalette, int32_t AFixedClusters) {
+  const int32_t unplaced = AFixedPalette ? std::max(0, AFixedPalette->Count() - AFixedClusters) : 0;
+  return std::max(1, ACount - unplaced);
+}
+}  // namespace
+
+void TCvQuantization::Run() {
+  if (ClusterCount() > FCount) RaiseInternalError();
+  int32_t fixedClusters = 0;
+  for (auto& c : FClusters) fixedClusters += c->Fixed ? 1 : 0;
+  const int32_t limit = ClusterLimitOf(FCount, FFixedPalette, fixedClusters);
+  // Every pass either settles or changes the clustering; the cap only
+  // guarantees an end on pathological inputs.
+  for (int32_t pass = 0; pass < 2000; ++pass) {
+    CheckAbort();
+    UpdateClusterMiddles();
+    CheckAbort();
+    UpdateNearestClusters();
+    CheckAbort();
+    bool changed = MoveToNearest() > 0;
+    const int32_t before = ClusterCount();
+    DropEmptyClusters();
+    if (ClusterCount() != before) changed = true;
+    if (ClusterCount() < limit && SplitFarthest()) changed = true;
+    if (!changed) break;
+  }
+}
+
+// ---------------------------------------------------------------- snapping
+
+void TCvQuantization::SnapLinRGB(TCvLinRGBColor& AResult, const TCvLinRGBColor& ALinRGB) const {
+  if (!FTargetPalette) {
+    AResult = ALinRGB;
+    return;
+  }
+  int32_t index;
+  if (FGrayscale) {
+    TCvColor c;
+    c.InitLinRGB(ALinRGB);
+    index = FTargetPalette->FindNearestGray(c);
+  } else {
+    index = FTargetPalette->FindNearest(ALinRGB);
+  }
+  AResult = FTargetPalette->GetLinRGB(index);
+}
+
+void TCvQuantization::SnapStdRGB(TCvStdRGBColor& AResult, const TCvLinRGBColor& ALinRGB) const {
+  if (!FTargetPalette) {
+    AResult = StdOfLinear(ALinRGB);
+    return;
+  }
+  int32_t index;
+  if (FGrayscale) {
+    TCvColor c;
+    c.InitLinRGB(ALinRGB);
+    index = FTargetPalette->FindNearestGray(c);
+  } else {
+    index = FTargetPalette->FindNearest(ALinRGB);
+  }
+  AResult = FTargetPalette->GetStdRGB(index);
+}
+
+// ---------------------------------------------------------------- result
+
+void TCvQuantization::AddExtremeColors(TCvPalette256* AResult) {
+  std::vector<TCvLinRGBColor> candidates = {{0, 0, 0}, {1, 1, 1}};
+  // Only while short: a palette that already holds its colours stays as it is.
+  while (!candidates.empty() && AResult->Count() < FCount) {
+    size_t best = 0;
+    double bestDist = -1;
+    for (size_t k = 0; k < candidates.size(); ++k) {
+      double d = 0;
+      for (int32_t i = 0; i < AResult->Count(); ++i) {
+        const double di = Dist2(AResult->GetLinRGB(i), candidates[k]);
+        if (i == 0 || di < d) d = di;
+      }
+      if (d > bestDist) {
+        bestDist = d;
+        best = k;
+      }
+    }
+    TCvLinRGBColor c = candidates[best];
+    candidates.erase(candidates.begin() + std::ptrdiff_t(best));
+    if (FTargetPalette) c = FTargetPalette->GetLinRGB(FTargetPalette->FindNearest(c));
+    AResult->IndexOfOrAddLinRGB(c);
+  }
+}
+
+void TCvQuantization::FinishPalette(TCvPalette256* AResult, const std::vector<TCvLinRGBColor>& AMiddles) {
+  std::unique_ptr<TCvPalette256> targetCopy;
+  const TCvPalette* savedTarget = FTargetPalette;
+  if (FTargetPalette == AResult) {
+    targetCopy = std::make_unique<TCvPalette256>();
+    targetCopy->AssignColors(AResult);
+    FTargetPalette = targetCopy.get();
+  }
+  AResult->BeginUpdate();
+  try {
+    AResult->Clear();
+    AResult->SetAuto(true);
+    AResult->SetName("Autogenerated");
+    const int32_t fixedCount = FFixedPalette ? FFixedPalette->Count() : 0;
+    for (int32_t i = 0; i < fixedCount; ++i) AResult->AddLinRGB(FFixedPalette->GetLinRGB(i));
+    for (const auto& m : AMiddles) AResult->IndexOfOrAddLinRGB(m);
+    AddExtremeColors(AResult);
+    AResult->SortByLuminance(fixedCount);
+  } catch (...) {
+    FTargetPalette = savedTarget;
+    AResult->EndUpdate();
+    throw;
+  }
+  FTargetPalette = savedTarget;
+  AResult->EndUpdate();
+  if (AResult->Count() > FCount) RaiseInternalError();
+}
+
+void TCvQuantization::GetPalette(TCvPalette256* AResult) {
+  UpdateClusterMiddles();
+  // Clusters made one per colour (no clustering) get their middles here.
+  std::vector<TCvLinRGBColor> middles;
+  for (auto& c : FClusters)
+    if (c->Fixed || c->Count() > 0) middles.push_back(c->Middle);
+  FinishPalette(AResult, middles);
+}

@@ -1,0 +1,226 @@
+#pragma once
+// Optimised palettes: a median cut into clusters refined by k-means in linear
+// light, with required colours and snapping to a machine's colour space; the
+// pair-mix variant for two-frame modes and the extra-half-brite variant.
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "core/CvColor.h"
+#include "core/CvPalette.h"
+#include "core/CvPaletteRGB.h"
+#include "core/CvThreadJob.h"
+
+class TCvImage;
+class TCvQuantization;
+class TCvQuantizationCluster;
+class TCvEHBQuantizationCluster;
+
+// One distinct source colour with the summed weight of its occurrences.
+class TCvQuantizationColor {
+public:
+  TCvQuantization* Owner = nullptr;
+  TCvStdRGBColor StdRGB{};
+  TCvLinRGBColor LinRGB{};
+  uint32_t Weight = 0;
+  TCvQuantizationCluster* Cluster = nullptr;
+  TCvQuantizationCluster* NearestCluster = nullptr;
+  double Distance = 0.0;
+  bool DistanceValid = false;
+
+  void UpdateNearestCluster();
+
+private:
+  friend class TCvQuantizationCluster;
+  int32_t FMemberIndex = -1;  // position in its cluster's member list
+};
+
+// One palette colour in the making.
+class TCvQuantizationCluster {
+public:
+  explicit TCvQuantizationCluster(TCvQuantization* AOwner) : Owner(AOwner) {}
+  ~TCvQuantizationCluster();
+  TCvQuantizationCluster(const TCvQuantizationCluster&) = delete;
+  TCvQuantizationCluster& operator=(const TCvQuantizationCluster&) = delete;
+
+  TCvQuantization* Owner;
+  TCvEHBQuantizationCluster* Pair = nullptr;
+  bool Fixed = false;
+  bool MiddleValid = false;
+  TCvLinRGBColor Middle{};
+  double Luminance = 0.0;
+  TCvStdRGBColor StdRGB{};
+  bool Excluded = false;
+
+  int32_t Count() const { return static_cast<int32_t>(FColors.size()); }
+  TCvQuantizationColor* GetColor(int32_t AIndex) const;
+
+  void AddColor(TCvQuantizationColor* AColor);
+  void RemoveColor(TCvQuantizationColor* AColor);
+  void ComputeMean();
+  void SnapMiddle(bool AClearDistances);
+  void UpdateMiddle();
+
+private:
+  // Members are removed by swapping in the last one, so a move costs O(1);
+  // the order of members only changes the rounding of sums.
+  std::vector<TCvQuantizationColor*> FColors;
+};
+
+class TCvQuantization {
+public:
+  TCvQuantization() = default;
+  virtual ~TCvQuantization();
+  TCvQuantization(const TCvQuantization&) = delete;
+  TCvQuantization& operator=(const TCvQuantization&) = delete;
+
+  // Entry points; each starts from Clear and leaves the result in AResult.
+  void QuantizeImage(const std::atomic<bool>* AAbort, TCvImage* AImage, int32_t ACount, bool AGrayscale,
+                     TCvPalette256* AResult, const TCvPalette256* AFixed, const TCvPalette* ATarget);
+  void QuantizeImageWithMask(const std::atomic<bool>* AAbort, TCvImage* AImage, int32_t ACount, bool AGrayscale,
+                             TCvPalette256* AResult, const TCvPalette256* AFixed, const TCvPalette* ATarget,
+                             const TCvColorMask& AMask);
+  // Weight tables are flat arrays [r][g][b], r slowest, of side 16, 32 and 64.
+  void QuantizeHistogram12Bit(const std::atomic<bool>* AAbort, const double* AWeights, int32_t ACount,
+                              bool AGrayscale, TCvPalette256* AResult, const TCvPalette256* AFixed,
+                              const TCvPalette* APalette);
+  void QuantizeHistogram15Bit(const std::atomic<bool>* AAbort, const double* AWeights, int32_t ACount,
+                              bool AGrayscale, TCvPalette256* AResult, const TCvPalette256* AFixed,
+                              const TCvPalette* APalette, const TCvPalette* ATarget);
+  void QuantizeHistogram18Bit(const std::atomic<bool>* AAbort, const double* AWeights, int32_t ACount,
+                              bool AGrayscale, TCvPalette256* AResult, const TCvPalette256* AFixed,
+                              const TCvPalette* APalette, const TCvPalette* ATarget);
+  void QuantizePalette(const std::atomic<bool>* AAbort, int32_t ACount, bool AGrayscale, TCvPalette256* APalette,
+                       const TCvPalette256* AFixed, const TCvPalette* AMaskPalette, const TCvColorMask& AMask);
+  void QuantizeImageMixed(const std::atomic<bool>* AAbort, TCvImage* AImage, int32_t ACount,
+                          int32_t AMaxLumaDiffPercent, bool AGrayscale, TCvPalette256* AResult,
+                          const TCvPalette256* AFixed, const TCvPalette* ATarget);
+  void QuantizeImageMixedWithMask(const std::atomic<bool>* AAbort, TCvImage* AImage, int32_t ACount,
+                                  int32_t AMaxLumaDiffPercent, bool AGrayscale, TCvPalette256* AResult,
+                                  const TCvPalette256* AFixed, const TCvPalette* ATarget, const TCvColorMask& AMask);
+
+  // The overridable steps, in the order the entry points call them.
+  virtual void Clear();
+  virtual void Init(const std::atomic<bool>* AAbort, int32_t ACount, bool AGrayscale, const TCvPalette256* AFixed,
+                    const TCvPalette* ATarget);
+  virtual void InitClusters();
+  virtual void Run();
+  virtual void GetPalette(TCvPalette256* AResult);
+
+  // Shared with the variants.
+  void SnapLinRGB(TCvLinRGBColor& AResult, const TCvLinRGBColor& ALinRGB) const;
+  void SnapStdRGB(TCvStdRGBColor& AResult, const TCvLinRGBColor& ALinRGB) const;
+  void UpdateClusterMiddles();
+  void UpdateNearestClusters();
+  void UpdateColorDistances();
+  void SortByDistance(int32_t AFirst, int32_t ALast);
+  void AssignFixedColors();
+  void SplitRange(int32_t AFirst, int32_t ALast, int32_t ACount);
+  void AddExtremeColors(TCvPalette256* AResult);
+  void AddColor(const TCvStdRGBColor& AColor, uint32_t AWeight);
+  void AddRGB(uint8_t R, uint8_t G, uint8_t B, uint32_t AWeight);
+
+  int32_t Count() const { return FCount; }
+  bool Grayscale() const { return FGrayscale; }
+  bool SingleThreaded() const { return FSingleThreaded; }
+  void SetSingleThreaded(bool AValue) { FSingleThreaded = AValue; }
+  double MaxLumaDiff() const { return FMaxLumaDiff; }
+  int32_t ColorCount() const { return static_cast<int32_t>(FColors.size()); }
+  TCvQuantizationColor* GetColor(int32_t AIndex) const;
+  int32_t ClusterCount() const { return static_cast<int32_t>(FClusters.size()); }
+  TCvQuantizationCluster* GetClusters(int32_t AIndex) const;
+  int32_t EHBClusterCount() const { return static_cast<int32_t>(FPairs.size()); }
+  TCvEHBQuantizationCluster* GetEHBClusters(int32_t AIndex) const;
+  const std::atomic<bool>* Abort() const { return FAbort; }
+
+  // Creates a cluster at the end of the cluster list.
+  TCvQuantizationCluster* NewCluster();
+  // Frees a cluster and takes it out of the list; its members lose their cluster.
+  void FreeCluster(TCvQuantizationCluster* ACluster);
+
+protected:
+  friend class TCvEHBQuantizationCluster;
+
+  void CheckAbort() const { ::CheckAbort(FAbort); }
+  void CollectImageColors(TCvImage* AImage);
+  void CollectPaletteColors(const TCvPalette256* APalette);
+  void CollectHistogram(const double* AWeights, int32_t ASide, const TCvPalette* APalette);
+  void MakeClusters();
+  bool SplitFarthest();
+  void DropEmptyClusters();
+  // Moves every colour to its nearest cluster; returns how many moved.
+  int32_t MoveToNearest();
+  void FinishPalette(TCvPalette256* AResult, const std::vector<TCvLinRGBColor>& AMiddles);
+  // Runs AStep(first, last) over 0..ACount-1, in chunks on the job pool
+  // unless single-threaded.
+  template <class TStep>
+  void ParallelStep(int32_t ACount, TStep AStep);
+
+  // Which constraints a call ends up with; false when the result was settled
+  // without clustering.
+  bool PrepareRequired(const std::atomic<bool>* AAbort, int32_t ACount, bool AGrayscale, TCvPalette256* AResult,
+                       const TCvPalette256* AFixed, const TCvPalette* ATarget, const TCvPalette256* ARequired);
+
+  // Pair mixes
+  void MakeMixedClusters();
+  void InitMixedClusters();
+  void RunMixed();
+  void UpdateMixColors();
+  void SolveBaseColors();
+  void GetMixedPalette(TCvPalette256* AResult);
+
+  const std::atomic<bool>* FAbort = nullptr;
+  const TCvPalette256* FFixedPalette = nullptr;
+  const TCvPalette* FTargetPalette = nullptr;
+  TCvPalette256* FFixedColors = nullptr;
+  int32_t FCount = 2;
+  bool FGrayscale = false;
+  double FMaxLumaDiff = 1.0;
+  bool FSingleThreaded = false;
+  std::vector<std::unique_ptr<TCvQuantizationColor>> FColors;
+  std::vector<std::unique_ptr<TCvQuantizationCluster>> FClusters;
+  std::vector<std::unique_ptr<TCvEHBQuantizationCluster>> FPairs;
+  std::array<std::array<TCvQuantizationCluster*, 16>, 16> FPairClusters{};
+  // Required colours made for one call (the mask variants), and the working
+  // copy that FFixedColors points to so the caller's palette is not marked.
+  std::unique_ptr<TCvPalette256> FRequired;
+  std::unique_ptr<TCvPalette256> FFixedColorsCopy;
+};
+
+// One extra-half-brite pair: a palette colour and its half-bright copy.
+class TCvEHBQuantizationCluster {
+public:
+  TCvEHBQuantizationCluster(TCvQuantization* AOwner, TCvQuantizationCluster* AFull, TCvQuantizationCluster* AHalf);
+  TCvQuantization* Owner;
+  TCvQuantizationCluster* Full;
+  TCvQuantizationCluster* Half;
+  void UpdateMiddle();
+};
+
+class TCvEHBQuantization : public TCvQuantization {
+public:
+  // The 4096-colour 12-bit palette (16 levels per channel); not owned.
+  explicit TCvEHBQuantization(const TCvPaletteRGB* APaletteRGB) : FEHBPalette(APaletteRGB) {}
+
+  void Init(const std::atomic<bool>* AAbort, int32_t ACount, bool AGrayscale, const TCvPalette256* AFixed,
+            const TCvPalette* ATarget) override;
+  void InitClusters() override;
+  void Run() override;
+  void GetPalette(TCvPalette256* AResult) override;
+
+  void GetHalfBriteColor(TCvLinRGBColor& ALinRGB, const TCvStdRGBColor& AStdRGB) const;
+  void GetFullBriteColor(TCvLinRGBColor& ALinRGB, const TCvStdRGBColor& AStdRGB) const;
+
+private:
+  void MakePairs();
+  TCvQuantizationCluster* FindHalfFor(TCvQuantizationCluster* AFull);
+  void UpdatePairMiddles();
+  bool DropEmptyPairs();
+  bool SplitFarthestPair();
+  bool SwapEmptyFull();
+  void FreePair(int32_t AIndex);
+
+  const TCvPaletteRGB* FEHBPalette;
+};

@@ -1,0 +1,189 @@
+#include "core/CvStream.h"
+
+#include "core/CvExceptions.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<uint8_t> Bytes(const TCvStream& AStream) {
+  return std::vector<uint8_t>(AStream.Memory(), AStream.Memory() + AStream.Size());
+}
+
+std::vector<uint8_t> FileBytes(const fs::path& APath) {
+  std::ifstream in(APath, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A folder of its own under the system's temporary folder, removed afterwards.
+class TempFolder {
+public:
+  TempFolder() {
+    std::string pattern = (fs::temp_directory_path() / "cvstreamXXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    FPath = pattern;
+  }
+  ~TempFolder() {
+    std::error_code ignored;
+    fs::remove_all(FPath, ignored);
+  }
+  const fs::path& Path() const { return FPath; }
+
+private:
+  fs::path FPath;
+};
+
+}  // namespace
+
+TEST(TCvStreamList, AddMakesZeroOrFilledStreamsAtPositionZero) {
+  TCvStreamList list;
+  EXPECT_EQ(list.Count(), 0);
+  TCvStream* pal = list.Add("pal", 0);
+  TCvStream* scr = list.Add("scr", 6912);
+  TCvStream* img = list.AddFilled("img", 4, 0xFF);
+  TCvStream* neg = list.Add("Bin", -5);
+
+  EXPECT_EQ(pal->Size(), 0);
+  EXPECT_EQ(Bytes(*scr), std::vector<uint8_t>(6912, 0));
+  EXPECT_EQ(scr->Position(), 0);
+  EXPECT_EQ(Bytes(*img), std::vector<uint8_t>(4, 0xFF));
+  EXPECT_EQ(img->Position(), 0);
+  EXPECT_EQ(neg->Size(), 0);
+
+  ASSERT_EQ(list.Count(), 4);
+  EXPECT_EQ(list.GetStream(1), scr);
+  EXPECT_EQ(list.GetExtension(0), "pal");
+  EXPECT_EQ(list.GetExtension(3), "Bin");  // exactly as given
+
+  auto own = std::make_unique<TCvStream>("prg");
+  TCvStream* ownRaw = own.get();
+  EXPECT_EQ(list.AddStream(std::move(own)), 4);
+  EXPECT_EQ(list.GetStream(4), ownRaw);
+}
+
+TEST(TCvStreamList, IndexesOutsideTheListRaiseInternalError) {
+  TCvStreamList list;
+  TCvStream* stream = list.Add("scr", 1);
+  for (int32_t index : {-1, 1, 1000}) {
+    EXPECT_THROW(list.GetStream(index), Exception) << index;
+    EXPECT_THROW(list.GetExtension(index), Exception) << index;
+  }
+  EXPECT_EQ(stream->SubStreamCount(), 0);
+  EXPECT_EQ(stream->SubStreams(), nullptr);
+  EXPECT_THROW(stream->GetSubStream(0), Exception);
+  stream->AddNewSubStream("pal", 2);
+  EXPECT_THROW(stream->GetSubStream(1), Exception);
+  EXPECT_THROW(stream->GetSubStream(-1), Exception);
+}
+
+TEST(TCvStream, ReadsWritesAndSeeksLikeAMemoryStream) {
+  TCvStream stream("bin");
+  const uint8_t abc[] = {1, 2, 3};
+  EXPECT_EQ(stream.Write(abc, 3), 3);
+  EXPECT_EQ(stream.Position(), 3);
+
+  // Writing past the end fills the gap with zeros.
+  EXPECT_EQ(stream.Seek(2, TSeekOrigin::soCurrent), 5);
+  EXPECT_EQ(stream.Write(abc, 2), 2);
+  EXPECT_EQ(Bytes(stream), (std::vector<uint8_t>{1, 2, 3, 0, 0, 1, 2}));
+
+  uint8_t buffer[8] = {};
+  EXPECT_EQ(stream.Seek(-3, TSeekOrigin::soEnd), 4);
+  EXPECT_EQ(stream.Read(buffer, 8), 3);  // only what is there
+  EXPECT_EQ(buffer[0], 0);
+  EXPECT_EQ(buffer[1], 1);
+  EXPECT_EQ(buffer[2], 2);
+  EXPECT_EQ(stream.Read(buffer, 8), 0);
+
+  // Positions outside the bytes move nothing.
+  stream.SetPosition(-2);
+  EXPECT_EQ(stream.Read(buffer, 1), 0);
+  EXPECT_EQ(stream.Write(abc, 1), 0);
+  EXPECT_EQ(stream.Size(), 7);
+
+  stream.SetPosition(6);
+  stream.SetSize(2);  // shrinking pulls the position back to the end
+  EXPECT_EQ(stream.Position(), 2);
+  stream.SetSize(4);
+  EXPECT_EQ(Bytes(stream), (std::vector<uint8_t>{1, 2, 0, 0}));
+  stream.Memory()[3] = 9;
+  EXPECT_EQ(stream.Seek(3, TSeekOrigin::soBeginning), 3);
+  EXPECT_EQ(stream.Read(buffer, 1), 1);
+  EXPECT_EQ(buffer[0], 9);
+}
+
+namespace {
+
+// Stores its final name in its first bytes and saves under an upper-case name,
+// as formats with a file name in their header do.
+class NamedStream : public TCvStream {
+public:
+  using TCvStream::TCvStream;
+  void AdjustFileName(std::string& AFileName) override {
+    Calls += "adjust(" + AFileName + ")";
+    for (char& c : AFileName) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  }
+  void SetFileName(const std::string& AFileName) override {
+    Calls += "set(" + AFileName + ")";
+    SetSize(static_cast<int64_t>(AFileName.size()));
+    std::memcpy(Memory(), AFileName.data(), AFileName.size());
+  }
+  std::string Calls;
+};
+
+}  // namespace
+
+TEST(SaveStreamTree, WritesTheStreamAndItsSubStreamsBesideIt) {
+  TempFolder folder;
+  TCvStreamList list;
+  TCvStream* scr = list.AddFilled("scr", 3, 7);
+  TCvStream* pal = scr->AddNewSubStream("pal", 2);
+  pal->Memory()[1] = 5;
+  auto named = std::make_unique<NamedStream>("hdr");
+  NamedStream* hdr = named.get();
+  scr->AddSubStream(std::move(named));
+  pal->AddNewSubStream("x", 0);  // a sub-stream of a sub-stream
+
+  // An older, longer file of the same name is replaced, not overwritten in part.
+  std::ofstream(folder.Path() / "pic.scr") << "much longer old content";
+
+  SaveStreamTree(*scr, folder.Path() / "pic.scr");
+
+  EXPECT_EQ(FileBytes(folder.Path() / "pic.scr"), (std::vector<uint8_t>{7, 7, 7}));
+  EXPECT_EQ(FileBytes(folder.Path() / "pic.pal"), (std::vector<uint8_t>{0, 5}));
+  EXPECT_TRUE(fs::exists(folder.Path() / "pic.x"));
+  EXPECT_EQ(fs::file_size(folder.Path() / "pic.x"), 0u);
+  // The stream saw its name without folder, then its adjusted name, and the
+  // header it wrote from that name is in the file.
+  EXPECT_EQ(hdr->Calls, "adjust(pic.hdr)set(PIC.HDR)");
+  std::string header = "PIC.HDR";
+  EXPECT_EQ(FileBytes(folder.Path() / "PIC.HDR"), std::vector<uint8_t>(header.begin(), header.end()));
+}
+
+TEST(SaveStreamTree, SubStreamsFollowTheAdjustedName) {
+  TempFolder folder;
+  NamedStream main("scr");
+  main.AddNewSubStream("pal", 1);
+  SaveStreamTree(main, folder.Path() / "shot.scr");
+  EXPECT_TRUE(fs::exists(folder.Path() / "SHOT.SCR"));
+  EXPECT_TRUE(fs::exists(folder.Path() / "SHOT.pal"));
+}
+
+TEST(SaveStreamTree, AnUnwritablePathRaises) {
+  TempFolder folder;
+  TCvStream stream("scr");
+  try {
+    SaveStreamTree(stream, folder.Path() / "missing" / "pic.scr");
+    FAIL() << "no exception";
+  } catch (const Exception& e) {
+    EXPECT_NE(e.Message().find("Cannot create file"), std::string::npos) << e.Message();
+  }
+}
