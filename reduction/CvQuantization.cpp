@@ -537,8 +537,42 @@ void TCvQuantization::UpdateClusterMiddles() {
 }
 
 void TCvQuantization::UpdateNearestClusters() {
-  ParallelStep(ColorCount(), [this](int32_t AFirst, int32_t ALast) {
-    for (int32_t i = AFirst; i <= ALast; ++i) FColors[i]->UpdateNearestCluster();
+  // The candidates in search order, with their middles side by side, so the
+  // inner loop reads one flat array instead of chasing cluster objects.
+  std::vector<TCvQuantizationCluster*> candidates;
+  auto consider = [&candidates](TCvQuantizationCluster* c) {
+    if (!c->Excluded) candidates.push_back(c);
+  };
+  if (!FPairs.empty()) {
+    for (auto& p : FPairs) {
+      consider(p->Full);
+      consider(p->Half);
+    }
+  } else {
+    for (auto& c : FClusters) consider(c.get());
+  }
+  const size_t n = candidates.size();
+  std::vector<double> mr(n), mg(n), mb(n);
+  for (size_t k = 0; k < n; ++k) {
+    mr[k] = candidates[k]->Middle.R;
+    mg[k] = candidates[k]->Middle.G;
+    mb[k] = candidates[k]->Middle.B;
+  }
+  ParallelStep(ColorCount(), [&](int32_t AFirst, int32_t ALast) {
+    for (int32_t i = AFirst; i <= ALast; ++i) {
+      TCvQuantizationColor* c = FColors[i].get();
+      int64_t best = -1;
+      double bestDist = 0;
+      for (size_t k = 0; k < n; ++k) {
+        const double dr = mr[k] - c->LinRGB.R, dg = mg[k] - c->LinRGB.G, db = mb[k] - c->LinRGB.B;
+        const double d = CvLumR * dr * dr + CvLumG * dg * dg + CvLumB * db * db;
+        if (best < 0 || d < bestDist) {
+          bestDist = d;
+          best = int64_t(k);
+        }
+      }
+      c->NearestCluster = best < 0 ? nullptr : candidates[size_t(best)];
+    }
   });
 }
 
