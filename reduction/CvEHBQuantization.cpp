@@ -151,27 +151,14 @@ bool TCvEHBQuantization::DropEmptyPairs() {
 
 bool TCvEHBQuantization::SplitFarthestPair() {
   UpdatePairMiddles();
-  UpdateColorDistances();
-  SortByDistance(0, ColorCount() - 1);
-  for (int32_t i = ColorCount() - 1; i >= 0; --i) {
-    TCvQuantizationColor* c = FColors[i].get();
-    TCvStdRGBColor s;
-    SnapStdRGB(s, c->LinRGB);
-    bool taken = false;
-    for (auto& cl : FClusters)
-      if (cl->StdRGB == s) {
-        taken = true;
-        break;
-      }
-    if (taken) continue;
-    if (c->Cluster) c->Cluster->RemoveColor(c);
-    TCvQuantizationCluster* full = NewCluster();
-    full->AddColor(c);
-    TCvQuantizationCluster* half = NewCluster();
-    FPairs.push_back(std::make_unique<TCvEHBQuantizationCluster>(this, full, half));
-    return true;
-  }
-  return false;
+  TCvQuantizationColor* c = FarthestUnclaimedColor();
+  if (!c) return false;
+  if (c->Cluster) c->Cluster->RemoveColor(c);
+  TCvQuantizationCluster* full = NewCluster();
+  full->AddColor(c);
+  TCvQuantizationCluster* half = NewCluster();
+  FPairs.push_back(std::make_unique<TCvEHBQuantizationCluster>(this, full, half));
+  return true;
 }
 
 bool TCvEHBQuantization::SwapEmptyFull() {

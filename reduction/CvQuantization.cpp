@@ -603,26 +603,27 @@ void TCvQuantization::DropEmptyClusters() {
     if (!FClusters[i]->Fixed && FClusters[i]->Count() == 0) FClusters.erase(FClusters.begin() + std::ptrdiff_t(i));
 }
 
-bool TCvQuantization::SplitFarthest() {
-  UpdateClusterMiddles();
+TCvQuantizationColor* TCvQuantization::FarthestUnclaimedColor() {
   UpdateColorDistances();
   SortByDistance(0, ColorCount() - 1);
   for (int32_t i = ColorCount() - 1; i >= 0; --i) {
     TCvQuantizationColor* c = FColors[i].get();
     TCvStdRGBColor s;
     SnapStdRGB(s, c->LinRGB);
-    bool taken = false;
-    for (auto& cl : FClusters)
-      if (cl->StdRGB == s) {
-        taken = true;
-        break;
-      }
-    if (taken) continue;
-    if (c->Cluster) c->Cluster->RemoveColor(c);
-    NewCluster()->AddColor(c);
-    return true;
+    const bool taken = std::any_of(FClusters.begin(), FClusters.end(),
+                                   [&s](const std::unique_ptr<TCvQuantizationCluster>& cl) { return cl->StdRGB == s; });
+    if (!taken) return c;
   }
-  return false;
+  return nullptr;
+}
+
+bool TCvQuantization::SplitFarthest() {
+  UpdateClusterMiddles();
+  TCvQuantizationColor* c = FarthestUnclaimedColor();
+  if (!c) return false;
+  if (c->Cluster) c->Cluster->RemoveColor(c);
+  NewCluster()->AddColor(c);
+  return true;
 }
 
 namespace {
@@ -658,36 +659,21 @@ void TCvQuantization::Run() {
 
 // ---------------------------------------------------------------- snapping
 
-void TCvQuantization::SnapLinRGB(TCvLinRGBColor& AResult, const TCvLinRGBColor& ALinRGB) const {
-  if (!FTargetPalette) {
-    AResult = ALinRGB;
-    return;
-  }
-  int32_t index;
+int32_t TCvQuantization::SnapIndex(const TCvLinRGBColor& ALinRGB) const {
   if (FGrayscale) {
     TCvColor c;
     c.InitLinRGB(ALinRGB);
-    index = FTargetPalette->FindNearestGray(c);
-  } else {
-    index = FTargetPalette->FindNearest(ALinRGB);
+    return FTargetPalette->FindNearestGray(c);
   }
-  AResult = FTargetPalette->GetLinRGB(index);
+  return FTargetPalette->FindNearest(ALinRGB);
+}
+
+void TCvQuantization::SnapLinRGB(TCvLinRGBColor& AResult, const TCvLinRGBColor& ALinRGB) const {
+  AResult = FTargetPalette ? FTargetPalette->GetLinRGB(SnapIndex(ALinRGB)) : ALinRGB;
 }
 
 void TCvQuantization::SnapStdRGB(TCvStdRGBColor& AResult, const TCvLinRGBColor& ALinRGB) const {
-  if (!FTargetPalette) {
-    AResult = StdOfLinear(ALinRGB);
-    return;
-  }
-  int32_t index;
-  if (FGrayscale) {
-    TCvColor c;
-    c.InitLinRGB(ALinRGB);
-    index = FTargetPalette->FindNearestGray(c);
-  } else {
-    index = FTargetPalette->FindNearest(ALinRGB);
-  }
-  AResult = FTargetPalette->GetStdRGB(index);
+  AResult = FTargetPalette ? FTargetPalette->GetStdRGB(SnapIndex(ALinRGB)) : StdOfLinear(ALinRGB);
 }
 
 // ---------------------------------------------------------------- result

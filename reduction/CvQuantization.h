@@ -149,6 +149,10 @@ protected:
   void CollectHistogram(const double* AWeights, int32_t ASide, const TCvPalette* APalette);
   void MakeClusters();
   bool SplitFarthest();
+  // After the middles are current: the colour farthest from its cluster whose
+  // snapped colour no cluster has yet (nullptr when there is none).
+  TCvQuantizationColor* FarthestUnclaimedColor();
+  int32_t SnapIndex(const TCvLinRGBColor& ALinRGB) const;
   void DropEmptyClusters();
   // Moves every colour to its nearest cluster; returns how many moved.
   int32_t MoveToNearest();
