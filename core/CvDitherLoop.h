@@ -3,9 +3,11 @@
 // the settings read from the options, the serpentine row loop, the kernels
 // instantiated per method and a nearest-colour search over a flat copy of a
 // palette. Not for use outside those two units.
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "core/CvBitmap.h"
@@ -137,11 +139,17 @@ public:
       if (ASkipFlagged && c.Skip) continue;
       FEntries.push_back({c.GetLinRGB(), c.GetLuminance(), i});
     }
+    if (FEntries.size() >= SortedSearchFrom) {
+      FByGreen = FEntries;
+      std::stable_sort(FByGreen.begin(), FByGreen.end(),
+                       [](const TEntry& A, const TEntry& B) { return A.Lin.G < B.Lin.G; });
+    }
   }
 
   int32_t Nearest(const TCvLinRGBColor& ATarget) const {
     if (!FFlat) return FPalette->FindNearest(ATarget);
     if (FEntries.empty()) return EmptyAnswer();
+    if (!FByGreen.empty()) return NearestByGreen(ATarget);
     const TEntry* best = &FEntries[0];
     double bestDist = CvColorDistance2(best->Lin, ATarget);
     for (size_t i = 1; i < FEntries.size(); ++i) {
@@ -178,6 +186,38 @@ private:
     double Lum;
     int32_t Index;
   };
+  // Large palettes are searched outwards from the target's green value: the
+  // green term alone (the heaviest weight) bounds the distance from below,
+  // so the scan in each direction stops where it exceeds the best distance.
+  // Ties go to the lower palette index, which makes the answer the same as
+  // that of a scan in index order.
+  static constexpr size_t SortedSearchFrom = 32;
+
+  int32_t NearestByGreen(const TCvLinRGBColor& ATarget) const {
+    const auto pos = std::lower_bound(FByGreen.begin(), FByGreen.end(), ATarget.G,
+                                      [](const TEntry& E, double G) { return E.Lin.G < G; });
+    double bestDist = std::numeric_limits<double>::infinity();
+    int32_t best = std::numeric_limits<int32_t>::max();
+    auto consider = [&](const TEntry& e) {
+      const double dg = e.Lin.G - ATarget.G;
+      const double g = CvLumG * dg * dg;
+      if (g > bestDist) return false;
+      const double dr = e.Lin.R - ATarget.R, db = e.Lin.B - ATarget.B;
+      const double d = CvLumR * dr * dr + CvLumG * dg * dg + CvLumB * db * db;
+      if (d < bestDist || (d == bestDist && e.Index < best)) {
+        bestDist = d;
+        best = e.Index;
+      }
+      return true;
+    };
+    for (auto it = pos; it != FByGreen.end(); ++it)
+      if (!consider(*it)) break;
+    for (auto it = pos; it != FByGreen.begin();)
+      if (!consider(*--it)) break;
+    // Only a target that is not a number compares with nothing.
+    return best == std::numeric_limits<int32_t>::max() ? FEntries[0].Index : best;
+  }
+
   // No usable entry: an unflagged empty palette answers 0 like FindNearest
   // (reading that colour then fails); a palette whose every entry is
   // flagged has nothing to offer.
@@ -189,6 +229,7 @@ private:
   const TCvPalette* FPalette;
   bool FFlat = false;
   std::vector<TEntry> FEntries;
+  std::vector<TEntry> FByGreen;
 };
 
 }  // namespace CvDitherLoop

@@ -550,14 +550,17 @@ TvelShellInterfacedObject::TvelShellInterfacedObject() {
 }
 
 TvelShellInterfacedObject::~TvelShellInterfacedObject() {
-  if (FSite) {
-    try {
-      SiteChanged(nullptr);
-    } catch (...) {
-    }
-    FSite.Clear();
-  }
+  FSite.Clear();
   if (ModuleIsLibrary) ObjectDestroyed();
+}
+
+void TvelShellInterfacedObject::BeforeDestruction() {
+  if (!FSite) return;
+  try {
+    SiteChanged(nullptr);
+  } catch (...) {
+  }
+  FSite.Clear();
 }
 
 // A COM server inside a dynamic library counts its objects for the library's
@@ -580,7 +583,10 @@ int32_t TvelShellInterfacedObject::_AddRef() { return ++FRefCount; }
 
 int32_t TvelShellInterfacedObject::_Release() {
   const int32_t count = --FRefCount;
-  if (count == 0) delete this;
+  if (count == 0) {
+    BeforeDestruction();
+    delete this;
+  }
   return count;
 }
 

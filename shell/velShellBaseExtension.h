@@ -191,6 +191,13 @@ bool IsCancelException(const std::exception& E);
 void CheckErrorCode(DWORD ACode);
 void RegWriteString(HKEY ARoot, const QString& ASubKey, const QString& AName, const QString& AValue);
 QString RegReadString(HKEY ARoot, const QString& ASubKey, const QString& AName);
+// The same under HKEY_CURRENT_USER, as the program keeps its settings.
+inline void RegWriteString(const QString& ASubKey, const QString& AName, const QString& AValue) {
+  RegWriteString(HKEY_CURRENT_USER, ASubKey, AName, AValue);
+}
+inline QString RegReadString(const QString& ASubKey, const QString& AName) {
+  return RegReadString(HKEY_CURRENT_USER, ASubKey, AName);
+}
 void RegSetStringValue(HKEY AKey, const QString& AName, const QString& AValue);
 QString RegQueryStringValue(HKEY AKey, const QString& AName);
 bool CanGetData(IDataObject* ADataObject, WORD AFormat, DWORD ATymed, DWORD AAspect, int32_t AIndex);
@@ -344,6 +351,9 @@ public:
 protected:
   ~TvelShellInterfacedObject() override;
   virtual void SiteChanged(IUnknown* ASite);
+  // Runs while the whole object still exists, before the last release
+  // destroys it: a held site is told that it goes.
+  void BeforeDestruction();
   IUnknown* Site() const { return FSite.Get(); }
 
 private:

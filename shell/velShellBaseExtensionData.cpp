@@ -468,7 +468,9 @@ std::unique_ptr<TStream> TvelDataObjectCF_FILEDESCRIPTORFileList::OpenStream(Tve
   TMediumGuard guard{};
   OleCheck(FDataObject->GetData(Request(CF_FILECONTENTS, TYMED_ISTREAM, handle->Index), guard.Medium));
   if (!(guard.Medium.tymed & TYMED_ISTREAM) || !guard.Medium.pstm) RaiseInvalidMedium();
-  return std::make_unique<TvelOleStream>(guard.Medium.pstm, ABuffered, ARec.Size);
+  // A size of 0 is what a descriptor without a size gives: the stream's own
+  // size is asked for then, rather than taking the contents to be empty.
+  return std::make_unique<TvelOleStream>(guard.Medium.pstm, ABuffered, ARec.Size > 0 ? ARec.Size : -1);
 }
 
 std::unique_ptr<TvelShellFileList> TvelDataObjectCF_FILEDESCRIPTORFileList::CreateSubList(TvelFindHandle*,
@@ -548,7 +550,8 @@ int32_t TvelDataObjectCF_IDLISTFileList::WithItem(int32_t AIndex, TAction&& AAct
     if (ASize < 4) RaiseInvalidMedium();
     const uint32_t count = ReadDWord(AData);
     if (count == 0) return int32_t(0);
-    if (count > (ASize - 4) / 4 - 1) RaiseInvalidMedium();
+    // The offsets of the parent and of every item lie inside the block.
+    if (uint64_t(count) + 1 > (ASize - 4) / 4) RaiseInvalidMedium();
     // An ID list must start inside the block and end within it.
     auto list = [&](uint32_t ANumber) {
       const uint32_t offset = ReadDWord(AData + 4 + 4 * size_t(ANumber));

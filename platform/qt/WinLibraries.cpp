@@ -147,12 +147,12 @@ HMODULE GetModuleHandleW(const QString& AName) {
   // Loaded once per name and kept for the process, like a module the process
   // was linked against.
   static std::mutex lock;
-  static std::vector<std::pair<QString, HMODULE>> handles;
+  static std::vector<std::pair<QString, std::unique_ptr<TLoadedModule>>> handles;
   std::lock_guard guard(lock);
   for (const auto& [name, handle] : handles)
-    if (name.compare(AName, Qt::CaseInsensitive) == 0) return handle;
+    if (name.compare(AName, Qt::CaseInsensitive) == 0) return handle.get();
   HMODULE handle = LoadLibraryW(AName);
-  if (handle) handles.emplace_back(AName, handle);
+  if (handle) handles.emplace_back(AName, std::unique_ptr<TLoadedModule>(handle));
   return handle;
 }
 

@@ -59,7 +59,7 @@ std::string Pattern(TCvBitmap& ABitmap) {
 
 }  // namespace
 
-TEST(CvDitherKernels, OffsetsLieAheadAndWeightsSumAsSpecified) {
+TEST(CvDitherKernels, OffsetsLieAheadAndWeightsAddUp) {
   // Shares of the error that reach neighbours: everything, except Atkinson's 6/8.
   const int32_t spread[CvDitherMethodCount] = {0, 16, 48, 32, 32, 16, 4, 42, 6, 0, 0, 0, 0};
   const int32_t divisor[CvDitherMethodCount] = {1, 16, 48, 32, 32, 16, 4, 42, 8, 1, 1, 1, 1};
@@ -176,6 +176,26 @@ TEST(CvDither, StrengthZeroEqualsNoDithering) {
     EXPECT_EQ(Pattern(*r), expected) << DitherMethodCaption(TCvDitherMethod(m));
     EXPECT_DOUBLE_EQ(img->TotalError(), plainImg->TotalError());
   }
+}
+
+TEST(CvDither, NoneAgreesWithThePalettesNearestColour) {
+  // A large palette with repeated colours: the lowest index must win ties.
+  TCvPalette256 pal;
+  uint32_t seed = 12345;
+  auto next = [&seed] { return uint8_t((seed = seed * 1103515245u + 12345u) >> 16); };
+  for (int i = 0; i < 200; ++i) pal.AddRGB(next(), next(), next());
+  for (int i = 0; i < 56; ++i) pal.AddStdRGB(pal.GetStdRGB(i * 3));
+  auto img = std::make_unique<TCvImage>(64, 64);
+  for (int32_t y = 0; y < 64; ++y)
+    for (int32_t x = 0; x < 64; ++x)
+      img->GetPixels(x, y)->InitStdRGBBytes(next(), next(), (x + y) % 3 ? next() : pal.GetStdRGB(x).B);
+  auto copy = TCvImage::CreateCopy(*img);
+  auto o = Options(dmNone, 90, true);
+  auto r = img->DitherToPalette(nullptr, *o, nullptr, &pal, nullptr);
+  r->SetMirrored(false);
+  for (int32_t y = 0; y < 64; ++y)
+    for (int32_t x = 0; x < 64; ++x)
+      ASSERT_EQ(r->GetPixel(x, y), pal.FindNearest(copy->GetPixels(x, y)->GetLinRGB())) << x << "," << y;
 }
 
 TEST(CvDither, NoneMapsToNearestAndSumsTheDistances) {

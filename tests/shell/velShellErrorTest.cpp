@@ -119,6 +119,8 @@ TEST_F(Registry, StringsRoundTrip) {
   RegWriteString(HKEY_CURRENT_USER, Key, QStringLiteral("LastMode"), QStringLiteral("256x192 Ярко"));
   EXPECT_EQ(RegReadString(HKEY_CURRENT_USER, Key, QStringLiteral("LastMode")), QStringLiteral("256x192 Ярко"));
   EXPECT_EQ(RegReadString(HKEY_CURRENT_USER, Key, QStringLiteral("Missing")), QString());
+  RegWriteString(Key, QStringLiteral("LastPlatform"), QStringLiteral("MSX"));
+  EXPECT_EQ(RegReadString(Key, QStringLiteral("LastPlatform")), QStringLiteral("MSX"));
 }
 
 TEST_F(Registry, EmptyStringStoresItsTerminator) {
