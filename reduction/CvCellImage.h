@@ -33,6 +33,15 @@
 
 class TCvBaseCellImage;
 
+// The V1 candidate search of a cell goes to the job pool only when its trial
+// work (candidates x cell pixels) reaches this many pixel trials: below it,
+// handing the slices to the pool costs more than the trials themselves.
+// Both paths choose the same candidate. Tests lower it to reach the pool
+// with small pictures; values below 0 count as 0.
+constexpr int32_t CvCellSearchGrainDefault = 16384;
+int32_t CellSearchGrain();
+void SetCellSearchGrainForTesting(int32_t APixelTrials);
+
 // A cell's colours copied flat for the nearest-colour searches of the inner
 // loops: same answers as TCvPalette256::FindNearest and FindNearestGrayLin
 // (same arithmetic, first strict minimum) without a virtual call per pixel.
@@ -111,7 +120,8 @@ private:
   TCvLinRGBColor FRange{0.0, 0.0, 0.0};
   TCvLinRGBColor FRangeMin{1.0, 1.0, 1.0};
   TCvLinRGBColor FRangeMax{0.0, 0.0, 0.0};
-  TCvCellColors FColors;  // reused between trials
+  TCvCellColors FColors;                 // reused between trials
+  std::vector<TCvLinRGBColor> FScratch;  // the trial's working values
 };
 
 // Cell geometry, the conversion's settings, the deferred-error buffer and
@@ -236,7 +246,8 @@ public:
                             const TCvLinRGBColor& AFactor);
 
   // Best enabled candidate of AList on ARect by trial, serially on Helper or
-  // cut into slices over the pool; null when none is enabled. Both paths
+  // cut into slices over the pool (with more than one processor and enough
+  // work, see CellSearchGrain); null when none is enabled. Both paths
   // choose the same candidate (first strict minimum in list order).
   TCvCellPalette* FindBestCandidateV1(const TCvCellPaletteList* AList, const TRect& ARect, double& AScore,
                                       TCvLinRGBColor& ARange);

@@ -448,3 +448,26 @@ TEST(CvDither, JobsShareOptionsWithoutWriting) {
   }
   EXPECT_FALSE(o->Modified()) << "no job wrote to the options";
 }
+
+// Entries flagged Skip (unusable pair mixes, excluded flicker pairs) are never
+// chosen, by either search the dithering uses.
+TEST(CvDither, SkippedEntriesAreNeverChosen) {
+  for (int colors : {3, 40}) {
+    SCOPED_TRACE(colors);
+    TCvPalette256 pal;
+    pal.AddRGB(128, 128, 128);  // the exact colour of the picture, but excluded
+    for (int i = 1; i < colors; ++i) pal.AddRGB(uint8_t(i * 255 / colors), 0, uint8_t(255 - i * 255 / colors));
+    pal.PColors(0)->Skip = true;
+    for (TCvDitherMethod m : {dmNone, dmFloydSteinberg, dmOrdered4x4}) {
+      auto img = FilledImage(4, 4, 128, 128, 128);
+      auto o = Options(m, 100, false);
+      auto result = img->DitherToPalette(nullptr, *o, nullptr, &pal, nullptr);
+      for (int32_t y = 0; y < 4; ++y)
+        for (int32_t x = 0; x < 4; ++x) EXPECT_NE(result->GetPixel(x, y), 0u);
+      auto inPlace = FilledImage(4, 4, 128, 128, 128);
+      inPlace->DitherInPlace(nullptr, *o, &pal, false, 0, 0);
+      for (int32_t y = 0; y < 4; ++y)
+        for (int32_t x = 0; x < 4; ++x) EXPECT_NE(inPlace->GetPixels(x, y)->GetStdRGB(), StdRGBColor(128, 128, 128));
+    }
+  }
+}

@@ -1,0 +1,77 @@
+// The conversion pipeline without a window: a full-HD photo resized to
+// 320 x 200 and converted by each "Common" writer with its default options.
+#include <benchmark/benchmark.h>
+
+#include "app/controls/CvDestWorkers.h"
+#include "app/dests/CvCommonEngines.h"
+#include "core/CvPictureCodec.h"
+#include "core/CvStream.h"
+#include "platform/CvResampler.h"
+
+namespace {
+
+const TBitmap32& FullHd() {
+  static const TBitmap32 B = [] {
+    const TCvPicture P = LoadPictureFromFile(CV_SHARED_DATA_DIR "/astronaut.png");
+    TBitmap32 LSource(P.Width(), P.Height());
+    for (int32_t Y = 0; Y < P.Height(); ++Y)
+      for (int32_t X = 0; X < P.Width(); ++X) LSource.SetPixel(X, Y, 0xFF000000u | P.GetPixel(X, Y));
+    return LanczosResize(LSource, 1920, 1080);
+  }();
+  return B;
+}
+
+// A 256-colour file palette (the RGB 3-3-2 cube) standing in for an indexed picture's.
+const TCvPalette256& FilePalette() {
+  static const TCvPalette256 P = [] {
+    TCvPalette256 LPalette;
+    for (int32_t i = 0; i < 256; ++i)
+      LPalette.AddRGB(uint8_t((i >> 5) * 255 / 7), uint8_t(((i >> 2) & 7) * 255 / 7), uint8_t((i & 3) * 85));
+    LPalette.FillCaches();
+    return LPalette;
+  }();
+  return P;
+}
+
+TBitmap32 Resize(const TBitmap32& ASource) {
+  TCvDestResizeJob job(&ASource, 320, 200, CvMakePair(1, 1), TCvPositionMode::poFitResultInSource, false);
+  job.Execute(0);
+  return std::move(*job.Result);
+}
+
+void BM_Resize(benchmark::State& AState) {
+  const TBitmap32& source = FullHd();
+  for (auto _ : AState) benchmark::DoNotOptimize(Resize(source));
+}
+BENCHMARK(BM_Resize)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Resize plus conversion, as the conversion thread would run it.
+template <class TEngine>
+void BM_Pipeline(benchmark::State& AState) {
+  const TBitmap32& source = FullHd();
+  const TCvPalette256* palette = AState.range(0) ? &FilePalette() : nullptr;
+  TEngine engine;
+  std::atomic<bool> cancel{false};
+  TCvDestProgress progress;
+  for (auto _ : AState) {
+    const TBitmap32 resized = Resize(source);
+    auto options = engine.CreateOptions();
+    std::unique_ptr<TCvStreamList> streams;
+    benchmark::DoNotOptimize(engine.Convert(&cancel, resized, palette, palette, options.get(), &progress, streams));
+  }
+}
+BENCHMARK(BM_Pipeline<TCvCustomBWEngine>)->Name("BM_Pipeline/B-W")->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Pipeline<TCvCustomPaletteEngine>)
+    ->Name("BM_Pipeline/Palette")
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_Pipeline<TCvCustomOriginalPaletteEngine>)
+    ->Name("BM_Pipeline/OriginalPalette")
+    ->ArgName("file_palette")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+}  // namespace
