@@ -21,11 +21,10 @@ int32_t RunLength(uint8_t AStored, bool ACountPlusOne, int32_t AZeroCount) {
 
 // ---------------------------------------------------------------------------
 
-void TCvRleReader::Init(const uint8_t* AData, int32_t ASize, uint8_t AEscape, int32_t AZeroCount, int32_t AOffset,
-                        bool ACountPlusOne) {
-  const int32_t Offset = ClampOffset(ASize, AOffset);
-  Position = AData != nullptr ? AData + Offset : nullptr;
-  Remaining = AData != nullptr ? std::max(ASize, 0) - Offset : 0;
+void TCvEscapeRleCursor::Start(const uint8_t* APosition, int32_t ARemaining, uint8_t AEscape, int32_t AZeroCount,
+                               bool ACountPlusOne) {
+  Position = APosition;
+  Remaining = APosition != nullptr ? ARemaining : 0;
   Escape = AEscape;
   ZeroCount = AZeroCount;
   CountPlusOne = ACountPlusOne;
@@ -33,12 +32,23 @@ void TCvRleReader::Init(const uint8_t* AData, int32_t ASize, uint8_t AEscape, in
   RunCount = 0;
 }
 
+bool TCvEscapeRleCursor::TakeRun(uint8_t& AByte) {
+  if (RunCount < 1) return false;
+  AByte = RunValue;
+  --RunCount;
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+
+void TCvRleReader::Init(const uint8_t* AData, int32_t ASize, uint8_t AEscape, int32_t AZeroCount, int32_t AOffset,
+                        bool ACountPlusOne) {
+  const int32_t Offset = ClampOffset(ASize, AOffset);
+  Start(AData != nullptr ? AData + Offset : nullptr, std::max(ASize, 0) - Offset, AEscape, AZeroCount, ACountPlusOne);
+}
+
 bool TCvRleReader::ReadByte(uint8_t& AByte) {
-  if (RunCount >= 1) {
-    AByte = RunValue;
-    --RunCount;
-    return true;
-  }
+  if (TakeRun(AByte)) return true;
   if (Remaining <= 0) return false;
   const uint8_t Byte = *Position++;
   --Remaining;
@@ -65,24 +75,14 @@ bool TCvRleReader::ReadByte(uint8_t& AByte) {
 
 // ---------------------------------------------------------------------------
 
-void TCvRleCountFirstReader::Init(const uint8_t* AData, int32_t ASize, uint8_t AEscape, int32_t AZeroCount,
-                                  int32_t AOffset, bool ACountPlusOne) {
+void TCvRleCountFirstReader::Init(const uint8_t* AData, int32_t ASize, uint8_t AEscape, int32_t AZeroCount, int32_t AOffset,
+                        bool ACountPlusOne) {
   const int32_t Offset = ClampOffset(ASize, AOffset);
-  Position = AData != nullptr ? AData + Offset : nullptr;
-  Remaining = AData != nullptr ? std::max(ASize, 0) - Offset : 0;
-  Escape = AEscape;
-  ZeroCount = AZeroCount;
-  CountPlusOne = ACountPlusOne;
-  RunValue = 0;
-  RunCount = 0;
+  Start(AData != nullptr ? AData + Offset : nullptr, std::max(ASize, 0) - Offset, AEscape, AZeroCount, ACountPlusOne);
 }
 
 bool TCvRleCountFirstReader::ReadByte(uint8_t& AByte) {
-  if (RunCount >= 1) {
-    AByte = RunValue;
-    --RunCount;
-    return true;
-  }
+  if (TakeRun(AByte)) return true;
   if (Remaining <= 0) return false;
   const uint8_t Byte = *Position++;
   --Remaining;
@@ -118,21 +118,11 @@ void TCvRleBackwardReader::Init(const uint8_t* AData, int32_t ASize, uint8_t AEs
                                 int32_t AOffset, bool ACountPlusOne) {
   const int32_t Size = std::max(ASize, 0);
   const int32_t Offset = ClampOffset(ASize, AOffset);
-  Position = AData != nullptr ? AData + Size : nullptr;
-  Remaining = AData != nullptr ? Size - Offset : 0;
-  Escape = AEscape;
-  ZeroCount = AZeroCount;
-  CountPlusOne = ACountPlusOne;
-  RunValue = 0;
-  RunCount = 0;
+  Start(AData != nullptr ? AData + Size : nullptr, Size - Offset, AEscape, AZeroCount, ACountPlusOne);
 }
 
 bool TCvRleBackwardReader::ReadByte(uint8_t& AByte) {
-  if (RunCount >= 1) {
-    AByte = RunValue;
-    --RunCount;
-    return true;
-  }
+  if (TakeRun(AByte)) return true;
   if (Remaining <= 0) return false;
   const uint8_t Byte = *--Position;
   --Remaining;

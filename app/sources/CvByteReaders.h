@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-// Escape-byte run-length decoding, run laid out as escape, value, count.
-struct TCvRleReader {
+// The state shared by the escape-byte run-length cursors.
+struct TCvEscapeRleCursor {
   const uint8_t* Position = nullptr;
   int32_t Remaining = 0;
   uint8_t Escape = 0;
@@ -16,21 +16,22 @@ struct TCvRleReader {
   uint8_t RunValue = 0;
   int32_t RunCount = 0;      // repetitions still to deliver
 
+protected:
+  // Sets the fields for reading from APosition, ARemaining bytes.
+  void Start(const uint8_t* APosition, int32_t ARemaining, uint8_t AEscape, int32_t AZeroCount, bool ACountPlusOne);
+  // Delivers the next repetition of a pending run; false when none is pending.
+  bool TakeRun(uint8_t& AByte);
+};
+
+// Escape-byte run-length decoding, run laid out as escape, value, count.
+struct TCvRleReader : TCvEscapeRleCursor {
   void Init(const uint8_t* AData, int32_t ASize, uint8_t AEscape, int32_t AZeroCount, int32_t AOffset,
             bool ACountPlusOne);
   bool ReadByte(uint8_t& AByte);
 };
 
 // Escape-byte run-length decoding, run laid out as escape, count, value.
-struct TCvRleCountFirstReader {
-  const uint8_t* Position = nullptr;
-  int32_t Remaining = 0;
-  uint8_t Escape = 0;
-  int32_t ZeroCount = 0;
-  bool CountPlusOne = false;
-  uint8_t RunValue = 0;
-  int32_t RunCount = 0;
-
+struct TCvRleCountFirstReader : TCvEscapeRleCursor {
   void Init(const uint8_t* AData, int32_t ASize, uint8_t AEscape, int32_t AZeroCount, int32_t AOffset,
             bool ACountPlusOne);
   bool ReadByte(uint8_t& AByte);
@@ -40,15 +41,8 @@ struct TCvRleCountFirstReader {
 
 // As TCvRleCountFirstReader, reading from the last byte towards the first;
 // the first AOffset bytes of the data are never read.
-struct TCvRleBackwardReader {
-  const uint8_t* Position = nullptr;  // one past the next byte to read
-  int32_t Remaining = 0;
-  uint8_t Escape = 0;
-  int32_t ZeroCount = 0;
-  bool CountPlusOne = false;
-  uint8_t RunValue = 0;
-  int32_t RunCount = 0;
-
+struct TCvRleBackwardReader : TCvEscapeRleCursor {
+  // Position is one past the next byte to read.
   void Init(const uint8_t* AData, int32_t ASize, uint8_t AEscape, int32_t AZeroCount, int32_t AOffset,
             bool ACountPlusOne);
   bool ReadByte(uint8_t& AByte);
