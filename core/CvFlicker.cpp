@@ -111,6 +111,23 @@ std::unique_ptr<TCvPalette256> MakeBasePalette(const TCvPalette256* APairPalette
 
 bool IsSkipped(const TCvPalette256* APalette, int32_t AIndex) { return APalette->PColors(AIndex)->Skip; }
 
+// The pixel takes the chosen gray; the error towards it spreads on.
+void SetGrayAndDiffuse(TCvImage& AImage, int32_t X, int32_t Y, TCvColor* APixel, const TCvPalette256& AGrays,
+                       int32_t AIndex, const TSettings& ASettings) {
+  const TCvLinRGBColor before = APixel->GetLinRGB();
+  APixel->SetLinRGB(AGrays.GetLinRGB(AIndex));
+  const double g = AGrays.GetLinGray(AIndex);
+  DiffuseRGB(AImage, X, Y, ASettings.Method, ScaledError(before, {g, g, g}, ASettings.Strength));
+}
+
+// The frame bitmaps keep Mirrored off, so they are written at the physical column.
+void WriteFrames(TCvBitmap* AFrameA, TCvBitmap* AFrameB, int32_t AWidth, bool AMirrored, int32_t X, int32_t Y,
+                 uint32_t AValueA, uint32_t AValueB) {
+  const int32_t px = AMirrored ? AWidth - 1 - X : X;
+  AFrameA->SetPixel(px, Y, AValueA);
+  AFrameB->SetPixel(px, Y, AValueB);
+}
+
 }  // namespace
 
 std::unique_ptr<TCvBitmap> TCvImage::DitherFlickerBW(const std::atomic<bool>* AAbort, TCvDestEngineOptions& AOptions,
@@ -144,14 +161,8 @@ std::unique_ptr<TCvBitmap> TCvImage::DitherFlickerBW(const std::atomic<bool>* AA
     }
     map.SetCell(x, y, f0, f1);
     if (AScreen) AScreen->SetPixel(x, y, 2 * f0 + f1);
-    const int32_t px = mirrored ? FWidth - 1 - x : x;
-    frameA->SetPixel(px, y, f0);
-    frameB->SetPixel(px, y, f1);
-    const TCvLinRGBColor chosen = grays->GetLinRGB(index);
-    const TCvLinRGBColor before = p->GetLinRGB();
-    p->SetLinRGB(chosen);
-    const double g = grays->GetLinGray(index);
-    DiffuseRGB(*this, x, y, s.Method, ScaledError(before, {g, g, g}, s.Strength));
+    WriteFrames(frameA, frameB, FWidth, mirrored, x, y, f0, f1);
+    SetGrayAndDiffuse(*this, x, y, p, *grays, index, s);
   });
   return result;
 }
@@ -197,14 +208,8 @@ std::unique_ptr<TCvBitmap> TCvImage::DitherFlickerTwoColors(const std::atomic<bo
     result->SetPixel(x, y, pair);
     map.SetCell(x, y, c0 == AColor1 ? 1.0 : 0.0, c1 == AColor1 ? 1.0 : 0.0);
     if (AScreen) AScreen->SetPixel(x, y, pair);
-    const int32_t px = mirrored ? FWidth - 1 - x : x;
-    frameA->SetPixel(px, y, c0);
-    frameB->SetPixel(px, y, c1);
-    const TCvLinRGBColor chosen = grays->GetLinRGB(index);
-    const TCvLinRGBColor before = p->GetLinRGB();
-    p->SetLinRGB(chosen);
-    const double g = grays->GetLinGray(index);
-    DiffuseRGB(*this, x, y, s.Method, ScaledError(before, {g, g, g}, s.Strength));
+    WriteFrames(frameA, frameB, FWidth, mirrored, x, y, c0, c1);
+    SetGrayAndDiffuse(*this, x, y, p, *grays, index, s);
   });
   return result;
 }
@@ -287,9 +292,7 @@ std::unique_ptr<TCvBitmap> TCvImage::DitherFlickerPalette(const std::atomic<bool
       screenValue = i * AFramePalette->Count() + j;
     }
     if (AScreen) AScreen->SetPixel(x, y, screenValue);
-    const int32_t px = mirrored ? FWidth - 1 - x : x;
-    frameA->SetPixel(px, y, i);
-    frameB->SetPixel(px, y, j);
+    WriteFrames(frameA, frameB, FWidth, mirrored, x, y, i, j);
     DiffuseRGB(*this, x, y, s.Method, ScaledError(before, chosen, s.Strength));
   });
   return result;
