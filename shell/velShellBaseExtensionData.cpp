@@ -128,6 +128,29 @@ struct TCountedHandle : TvelFindHandle {
   int32_t Index = 0;
 };
 
+// A list read item by item: AReadItem (i, rec) fills rec with item i when it
+// exists and answers the number of items, which may change between calls.
+template <class TRead>
+TvelFindHandle* CountedFindFirst(TvelSearchRec& ARec, TRead AReadItem) {
+  ClearSearchRec(ARec);
+  const int32_t count = AReadItem(0, ARec);
+  if (count == 0) return nullptr;
+  auto* handle = new TCountedHandle;
+  handle->Count = count;
+  return handle;
+}
+
+template <class TRead>
+bool CountedFindNext(TvelFindHandle* AHandle, TvelSearchRec& ARec, TRead AReadItem) {
+  auto* handle = static_cast<TCountedHandle*>(AHandle);
+  if (handle->Index + 1 >= handle->Count) return false;
+  ClearSearchRec(ARec);
+  handle->Count = AReadItem(handle->Index + 1, ARec);
+  if (handle->Index + 1 >= handle->Count) return false;
+  ++handle->Index;
+  return true;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -440,22 +463,12 @@ int32_t TvelDataObjectCF_FILEDESCRIPTORFileList::ReadItem(int32_t AIndex, TvelSe
 }
 
 TvelFindHandle* TvelDataObjectCF_FILEDESCRIPTORFileList::FindFirst(TvelSearchRec& ARec) {
-  ClearSearchRec(ARec);
-  const int32_t count = ReadItem(0, ARec);
-  if (count == 0) return nullptr;
-  auto* handle = new TCountedHandle;
-  handle->Count = count;
-  return handle;
+  return CountedFindFirst(ARec, [this](int32_t AIndex, TvelSearchRec& ARec2) { return ReadItem(AIndex, ARec2); });
 }
 
 bool TvelDataObjectCF_FILEDESCRIPTORFileList::FindNext(TvelFindHandle* AHandle, TvelSearchRec& ARec) {
-  auto* handle = static_cast<TCountedHandle*>(AHandle);
-  if (handle->Index + 1 >= handle->Count) return false;
-  ClearSearchRec(ARec);
-  handle->Count = ReadItem(handle->Index + 1, ARec);
-  if (handle->Index + 1 >= handle->Count) return false;
-  ++handle->Index;
-  return true;
+  return CountedFindNext(AHandle, ARec,
+                         [this](int32_t AIndex, TvelSearchRec& ARec2) { return ReadItem(AIndex, ARec2); });
 }
 
 void TvelDataObjectCF_FILEDESCRIPTORFileList::FindClose(TvelFindHandle* AHandle) { delete AHandle; }
@@ -499,22 +512,12 @@ int32_t TvelDataObjectCF_HDROPFileList::ReadItem(int32_t AIndex, TvelSearchRec& 
 }
 
 TvelFindHandle* TvelDataObjectCF_HDROPFileList::FindFirst(TvelSearchRec& ARec) {
-  ClearSearchRec(ARec);
-  const int32_t count = ReadItem(0, ARec);
-  if (count == 0) return nullptr;
-  auto* handle = new TCountedHandle;
-  handle->Count = count;
-  return handle;
+  return CountedFindFirst(ARec, [this](int32_t AIndex, TvelSearchRec& ARec2) { return ReadItem(AIndex, ARec2); });
 }
 
 bool TvelDataObjectCF_HDROPFileList::FindNext(TvelFindHandle* AHandle, TvelSearchRec& ARec) {
-  auto* handle = static_cast<TCountedHandle*>(AHandle);
-  if (handle->Index + 1 >= handle->Count) return false;
-  ClearSearchRec(ARec);
-  handle->Count = ReadItem(handle->Index + 1, ARec);
-  if (handle->Index + 1 >= handle->Count) return false;
-  ++handle->Index;
-  return true;
+  return CountedFindNext(AHandle, ARec,
+                         [this](int32_t AIndex, TvelSearchRec& ARec2) { return ReadItem(AIndex, ARec2); });
 }
 
 void TvelDataObjectCF_HDROPFileList::FindClose(TvelFindHandle* AHandle) { delete AHandle; }
