@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "core/CvImage.h"
 #include "core/CvRound.h"
@@ -551,27 +552,53 @@ void TCvQuantization::UpdateNearestClusters() {
   } else {
     for (auto& c : FClusters) consider(c.get());
   }
+  // Candidates sorted by the green of their middles: green weighs most, so
+  // its term alone bounds a distance from below and the scan outwards from a
+  // colour's own green stops where that bound passes the best distance. Ties
+  // still go to the first candidate in search order, as a plain scan gives.
+  struct TCand {
+    double R, G, B;
+    int32_t Order;
+  };
   const size_t n = candidates.size();
-  std::vector<double> mr(n), mg(n), mb(n);
+  std::vector<TCand> byGreen(n);
   for (size_t k = 0; k < n; ++k) {
-    mr[k] = candidates[k]->Middle.R;
-    mg[k] = candidates[k]->Middle.G;
-    mb[k] = candidates[k]->Middle.B;
+    const TCvLinRGBColor& m = candidates[k]->Middle;
+    byGreen[k] = {m.R, m.G, m.B, int32_t(k)};
   }
+  std::stable_sort(byGreen.begin(), byGreen.end(), [](const TCand& A, const TCand& B) { return A.G < B.G; });
   ParallelStep(ColorCount(), [&](int32_t AFirst, int32_t ALast) {
     for (int32_t i = AFirst; i <= ALast; ++i) {
       TCvQuantizationColor* c = FColors[i].get();
-      int64_t best = -1;
-      double bestDist = 0;
-      for (size_t k = 0; k < n; ++k) {
-        const double dr = mr[k] - c->LinRGB.R, dg = mg[k] - c->LinRGB.G, db = mb[k] - c->LinRGB.B;
-        const double d = CvLumR * dr * dr + CvLumG * dg * dg + CvLumB * db * db;
-        if (best < 0 || d < bestDist) {
-          bestDist = d;
-          best = int64_t(k);
-        }
+      if (n == 0) {
+        c->NearestCluster = nullptr;
+        continue;
       }
-      c->NearestCluster = best < 0 ? nullptr : candidates[size_t(best)];
+      const TCvLinRGBColor& v = c->LinRGB;
+      int32_t best = INT32_MAX;
+      double bestDist = std::numeric_limits<double>::infinity();
+      auto consider = [&](const TCand& e) {
+        const double dr = e.R - v.R, dg = e.G - v.G, db = e.B - v.B;
+        const double d = CvLumR * dr * dr + CvLumG * dg * dg + CvLumB * db * db;
+        if (d < bestDist || (d == bestDist && e.Order < best)) {
+          bestDist = d;
+          best = e.Order;
+        }
+      };
+      const size_t start = size_t(std::lower_bound(byGreen.begin(), byGreen.end(), v.G,
+                                                   [](const TCand& E, double G) { return E.G < G; }) -
+                                  byGreen.begin());
+      for (size_t k = start; k < n; ++k) {
+        const double dg = byGreen[k].G - v.G;
+        if (CvLumG * dg * dg > bestDist) break;
+        consider(byGreen[k]);
+      }
+      for (size_t k = start; k-- > 0;) {
+        const double dg = byGreen[k].G - v.G;
+        if (CvLumG * dg * dg > bestDist) break;
+        consider(byGreen[k]);
+      }
+      c->NearestCluster = candidates[size_t(best)];
     }
   });
 }
