@@ -104,7 +104,8 @@ inline TCvLinRGBColor ScaledError(const TCvLinRGBColor& ABefore, const TCvLinRGB
 // The row loop every pass shares: rows from the top, columns 0..Width-1 in
 // loop coordinates; the image's Mirrored flag is the serpentine toggle and
 // the containers given follow it row by row. The cancel flag is read before
-// every pixel. AScreen's flag is cleared at the end.
+// every pixel. At the end the flags of AScreen and AResult are cleared, so
+// whoever reads them next sees physical columns.
 template <class TPixelFn>
 void RunRows(TCvImage& AImage, const std::atomic<bool>* AAbort, bool ASerpentine, bool AStartMirrored,
              TCvBitmapData* AResult, TCvBitmapData* AScreen, TPixelFn&& APixel) {
@@ -121,6 +122,7 @@ void RunRows(TCvImage& AImage, const std::atomic<bool>* AAbort, bool ASerpentine
     if (ASerpentine) AImage.SetMirrored(!mirrored);
   }
   if (AScreen) AScreen->SetMirrored(false);
+  if (AResult) AResult->SetMirrored(false);
 }
 
 // Nearest-colour search over a flat copy of a palette's usable entries. For

@@ -422,6 +422,7 @@ void TCvCellImage::RunV1(TCvCellScreen* AScreen, TCvBitmap* ABitmap, const TBefo
     if (FSerpentine) SetMirrored(!mirrored);
   }
   if (AScreen) AScreen->SetMirrored(false);
+  ABitmap->SetMirrored(false);
 }
 
 TCvCellPalette* TCvCellImage::FindBestCandidateV1(const TCvCellPaletteList* AList, const TRect& ARect,

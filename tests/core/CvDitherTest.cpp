@@ -126,7 +126,7 @@ TEST(CvDither, ErrorDiffusionKernelsByHand) {
   }
 }
 
-TEST(CvDither, SerpentineRowsRunBackwardsAndLeaveTheResultMirrored) {
+TEST(CvDither, SerpentineRowsRunBackwardsAndLeaveTheResultUnmirrored) {
   // Floyd-Steinberg, full strength. Row 0: 0.4 -> 0, its 7/16 (0.175) makes
   // the next 0.575 -> 1 and so on. Row 1 runs from the right: its first pixel
   // (physical column 2) is chosen first, and its 7/16 goes to column 1.
@@ -136,7 +136,9 @@ TEST(CvDither, SerpentineRowsRunBackwardsAndLeaveTheResultMirrored) {
   std::vector<uint8_t> bytes(3 * 2);
   TCvScreen8 screen(3, 2, bytes);
   auto result = img->DitherToPalette(nullptr, *o, &screen, &bw, nullptr);
-  EXPECT_TRUE(result->Mirrored()) << "the result keeps the last row's flag";
+  // A last row scanned from the right must not leave the result reading
+  // flipped columns.
+  EXPECT_FALSE(result->Mirrored());
   EXPECT_FALSE(screen.Mirrored());
   // Row 0: 0.4 -> 0 (err .4), 0.575 -> 1 (err -.425), 0.2140625 -> 0.
   // Row 1 before its scan: col 0 .3 + .125 - .0796875 = .3453125,
