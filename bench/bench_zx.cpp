@@ -1,0 +1,53 @@
+// The ZX Spectrum standard screen writer ("256x192x4", 6912-byte file) on
+// one photo resized to 256 x 192: Floyd-Steinberg dithering with the cell
+// methods V1 and V2, whole Convert calls (options clone, cell search,
+// screen and preview).
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <memory>
+
+#include "core/CvPictureCodec.h"
+#include "core/CvPictureImport.h"
+#include "core/CvStream.h"
+#include "platform/CvResampler.h"
+#include "platforms/zx/CvSavePlatformZxSpectrum.h"
+
+namespace {
+
+const TBitmap32& Photo() {
+  static const TBitmap32 picture = [] {
+    std::unique_ptr<TBitmap32> source;
+    std::unique_ptr<TCvPalette256> filePalette, usedPalette;
+    BitmapToBitmap32(LoadPictureFromFile(CV_SHARED_DATA_DIR "/astronaut.png"), source, filePalette, usedPalette,
+                     ipBitmap);
+    return LanczosResize(*source, 256, 192);
+  }();
+  return picture;
+}
+
+void BM_ZxStandardScreen(benchmark::State& AState, TCvCellMethod AMethod) {
+  CvSavePlatformZxSpectrum::TCvZxSpectrumEngine engine;
+  std::unique_ptr<TCvDestEngineOptions> options = engine.CreateOptions();
+  options->BeginUpdate();
+  options->SetDitherMethod(TCvDitherMethod::dmFloydSteinberg);
+  options->SetCellMethod(AMethod);
+  options->EndUpdate();
+  const TBitmap32& photo = Photo();
+  std::atomic<bool> cancel{false};
+  TCvDestProgress progress;
+  for (auto _ : AState) {
+    // Every conversion gets its own copy of the options, as the workers do.
+    std::unique_ptr<TCvDestEngineOptions> copy = engine.CreateOptions();
+    copy->Assign(options.get());
+    std::unique_ptr<TCvStreamList> streams;
+    std::unique_ptr<TCvBitmap> result =
+        engine.Convert(&cancel, photo, nullptr, nullptr, copy.get(), &progress, streams);
+    benchmark::DoNotOptimize(result.get());
+  }
+}
+
+BENCHMARK_CAPTURE(BM_ZxStandardScreen, FloydSteinbergV1, TCvCellMethod::cmV1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ZxStandardScreen, FloydSteinbergV2, TCvCellMethod::cmV2)->Unit(benchmark::kMillisecond);
+
+}  // namespace

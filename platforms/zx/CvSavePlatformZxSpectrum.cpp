@@ -1,0 +1,87 @@
+#include "platforms/zx/CvSavePlatformZxSpectrum.h"
+
+#include "core/CvExceptions.h"
+#include "core/CvImage.h"
+#include "core/CvStream.h"
+
+namespace CvSavePlatformZxSpectrum {
+
+using namespace CvPlatformZxSpectrum;
+using CvSavePlatformZxSpectrumCommon::TCvSpectrumZxColorImage;
+
+// ---------------------------------------------------------------------------
+// Options
+
+TCvZxSpectrumColorEngineOptions::TCvZxSpectrumColorEngineOptions() {
+  SetPaletteType(TCvPaletteType::ptColoredLinear);
+  SetPaletteMode(TCvPaletteMode::pmColor);
+  SetErrorDiffusion(90);
+}
+
+void TCvZxSpectrumColorEngineOptions::UpdatePalette() {
+  if (UpdateCount() > 0) return;
+  if (PaletteMode() == TCvPaletteMode::pmGray)
+    SetZxPaletteForMode();
+  else
+    SetZxPalette();
+}
+
+// ---------------------------------------------------------------------------
+// TCvZxSpectrumBWScreen
+
+TCvZxSpectrumBWScreen::TCvZxSpectrumBWScreen(std::span<uint8_t> ABuffer)
+    : TCvCellScreen(ZxScreenWidth, ZxScreenHeight, ABuffer) {}
+
+int32_t TCvZxSpectrumBWScreen::GetPixel(int32_t X, int32_t Y) const {
+  CheckXY(X, Y);
+  X = MapX(X);
+  return (ByteAt(size_t(ZxLineOffset(Y) | (X >> 3))) & (0x80 >> (X & 7))) != 0 ? 0 : 1;
+}
+
+void TCvZxSpectrumBWScreen::SetPixel(int32_t X, int32_t Y, int32_t AWhite) {
+  CheckXY(X, Y);
+  X = MapX(X);
+  uint8_t& b = ByteAt(size_t(ZxLineOffset(Y) | (X >> 3)));
+  const auto mask = static_cast<uint8_t>(0x80 >> (X & 7));
+  // A set bit is black ink on a standard screen.
+  b = AWhite != 0 ? static_cast<uint8_t>(b & ~mask) : static_cast<uint8_t>(b | mask);
+}
+
+// ---------------------------------------------------------------------------
+// TCvZxSpectrumEngine
+
+std::unique_ptr<TCvDestEngineOptions> TCvZxSpectrumEngine::CreateOptions() {
+  return TCvDestEngineOptions::Create<TCvZxSpectrumColorEngineOptions>();
+}
+
+std::unique_ptr<TCvBitmap> TCvZxSpectrumEngine::Convert(const std::atomic<bool>* ACancel,
+                                                        const TBitmap32& ABitmap32, const TCvPalette256*,
+                                                        const TCvPalette256*, TCvDestEngineOptions* AOptions,
+                                                        TCvDestProgress* AProgress,
+                                                        std::unique_ptr<TCvStreamList>& AStreams) const {
+  if (!AOptions) RaiseInternalError();
+  AStreams = std::make_unique<TCvStreamList>();
+
+  if (AOptions->PaletteMode() == TCvPaletteMode::pmBlackWhite) {
+    std::unique_ptr<TCvImage> image = TCvImage::CreateFromBitmap32(ABitmap32, AOptions);
+    TCvZxSpectrumBWScreen screen(StreamBytes(*AStreams->Add("scr", ZxBitmapSize)));
+    return CvSavePlatformZxSpectrumCommon::Unmirrored(
+        image->DitherMono(ACancel, *AOptions, &screen, nullptr, 0, 1));
+  }
+
+  TCvSpectrumZxColorImage image(8, AOptions->GetCellHeight(), ABitmap32, AOptions);
+  TCvZxSpectrumColorScreen screen(StreamBytes(*AStreams->Add("scr", ZxScreenSize)));
+  AOptions->SetZxPalette();
+  if (AOptions->PaletteMode() == TCvPaletteMode::pmGray) {
+    std::unique_ptr<TCvBitmap> result = image.ConvertGray(ACancel, *AOptions, AProgress, &screen);
+    AOptions->SetZxPaletteForMode();
+    return result;
+  }
+  return image.Convert(ACancel, *AOptions, AProgress, &screen);
+}
+
+}  // namespace CvSavePlatformZxSpectrum
+
+void RegisterZxSpectrumDestEngines() {
+  RegisterDestEngine<CvSavePlatformZxSpectrum::TCvZxSpectrumEngine>();
+}
