@@ -47,11 +47,7 @@ std::unique_ptr<TCvBitmap> ConvertGMX(const std::atomic<bool>* ACancel, const TB
     AStreams = std::make_unique<TCvStreamList>();
     TCvStream* stream = AStreams->Add("c", ADataSize);
     auto screen = AMakeScreen(StreamBytes(*stream), true);
-    std::unique_ptr<TCvBitmap> result = image->DitherMono(ACancel, *AOptions, screen.get(), nullptr, 0, 1);
-    // Serpentine dithering leaves the last row's mirror flag on the preview;
-    // its readers expect true columns.
-    result->SetMirrored(false);
-    return result;
+    return image->DitherMono(ACancel, *AOptions, screen.get(), nullptr, 0, 1);
   }
 
   TImage image(ACellWidth, 1, ABitmap32, AOptions);

@@ -65,8 +65,7 @@ std::unique_ptr<TCvBitmap> TCvZxSpectrumEngine::Convert(const std::atomic<bool>*
   if (AOptions->PaletteMode() == TCvPaletteMode::pmBlackWhite) {
     std::unique_ptr<TCvImage> image = TCvImage::CreateFromBitmap32(ABitmap32, AOptions);
     TCvZxSpectrumBWScreen screen(StreamBytes(*AStreams->Add("scr", ZxBitmapSize)));
-    return CvSavePlatformZxSpectrumCommon::Unmirrored(
-        image->DitherMono(ACancel, *AOptions, &screen, nullptr, 0, 1));
+    return image->DitherMono(ACancel, *AOptions, &screen, nullptr, 0, 1);
   }
 
   TCvSpectrumZxColorImage image(8, AOptions->GetCellHeight(), ABitmap32, AOptions);

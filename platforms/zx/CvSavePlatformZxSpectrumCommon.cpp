@@ -38,11 +38,6 @@ const TCvCellPaperIncPalette& PairOf(TCvCellPalette* ACellPalette) {
 
 }  // namespace
 
-std::unique_ptr<TCvBitmap> Unmirrored(std::unique_ptr<TCvBitmap> ABitmap) {
-  if (ABitmap) ABitmap->SetMirrored(false);
-  return ABitmap;
-}
-
 bool ZxUsageAllowsDark(TCvColorUsage AUsage) { return AUsage != TCvColorUsage::cuBrightOnly; }
 
 bool ZxUsageAllowsBright(TCvColorUsage AUsage) {
@@ -91,7 +86,7 @@ std::unique_ptr<TCvBitmap> TCvSpectrumZxColorImage::Convert(const std::atomic<bo
                                                             TCvDestEngineOptions& AOptions,
                                                             TCvDestProgress* AProgress, TCvCellScreen* AScreen) {
   FColorUsage = AOptions.ColorUsage();
-  return Unmirrored(TCvCellImage::Convert(AAbort, AOptions, AProgress, AScreen));
+  return TCvCellImage::Convert(AAbort, AOptions, AProgress, AScreen);
 }
 
 std::unique_ptr<TCvBitmap> TCvSpectrumZxColorImage::ConvertGray(const std::atomic<bool>* AAbort,
@@ -101,7 +96,7 @@ std::unique_ptr<TCvBitmap> TCvSpectrumZxColorImage::ConvertGray(const std::atomi
   FColorUsage = TCvColorUsage::cuDarkAndBright;
   // The plain cell conversion: this image's Convert would take the usage
   // from the options again, and a forcing usage would brighten gray cells.
-  return Unmirrored(TCvCellImage::Convert(AAbort, AOptions, AProgress, AScreen));
+  return TCvCellImage::Convert(AAbort, AOptions, AProgress, AScreen);
 }
 
 void TCvSpectrumZxColorImage::Prepare() {

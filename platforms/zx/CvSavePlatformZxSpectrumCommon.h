@@ -24,9 +24,6 @@ public:
   int32_t GetCellHeight() const override { return 8; }
 };
 
-// The serpentine scan leaves a result bitmap mirrored when its last row ran
-// from the right; a finished result must read column X as X.
-std::unique_ptr<TCvBitmap> Unmirrored(std::unique_ptr<TCvBitmap> ABitmap);
 
 // Whether the colour usage allows pairs from the dark half (0..7) or from
 // the bright half (8..15).
