@@ -116,68 +116,44 @@ std::unique_ptr<TCvBitmap> TCvZxSpectrumBWEngine::Load() {
   return bitmap;
 }
 
-TCvZxSpectrumColorEngine::TCvZxSpectrumColorEngine(TCvLoadSource& ASource) : TCvZxSpectrumEngine(ASource) {
+TCvZxAttributeScreenEngine::TCvZxAttributeScreenEngine(TCvLoadSource& ASource, int32_t ASize, const char* AExtension,
+                                                       const char* ASuffix, int32_t ACellHeight)
+    : TCvZxSpectrumEngine(ASource), FCellHeight(ACellHeight) {
   FWidth = ZxWidth;
   FHeight = ZxHeight;
   FBits = 4;
-  FDefaultExtension = ".scr";
+  FDefaultExtension = AExtension;
+  FSuffix = ASuffix;
   FPaletteType = SetZxSpectrumPaletteTypes();
-  FData = Source().Bytes().Sub(0, ZxScreenSize);
+  FData = Source().Bytes().Sub(0, ASize);
 }
+
+std::unique_ptr<TCvBitmap> TCvZxAttributeScreenEngine::Load() {
+  MakeColorPalette();
+  auto bitmap = std::make_unique<TCvBitmap4>(FWidth, FHeight, FPalette.get());
+  DecodeAttributeScreen(*bitmap, FData, FData.From(ZxBitmapSize), FCellHeight);
+  return bitmap;
+}
+
+TCvZxSpectrumColorEngine::TCvZxSpectrumColorEngine(TCvLoadSource& ASource)
+    : TCvZxAttributeScreenEngine(ASource, ZxScreenSize, ".scr", " image", 8) {}
 
 TCvDetectResult TCvZxSpectrumColorEngine::Detect(TCvLoadSource& ASource) {
   return DetectSize(ASource, ZxScreenSize, ".scr");
 }
 
-std::unique_ptr<TCvBitmap> TCvZxSpectrumColorEngine::Load() {
-  MakeColorPalette();
-  auto bitmap = std::make_unique<TCvBitmap4>(FWidth, FHeight, FPalette.get());
-  DecodeAttributeScreen(*bitmap, FData, FData.From(ZxBitmapSize), 8);
-  return bitmap;
-}
-
 TCvZxSpectrumMulticolorMLTEngine::TCvZxSpectrumMulticolorMLTEngine(TCvLoadSource& ASource)
-    : TCvZxSpectrumEngine(ASource) {
-  FWidth = ZxWidth;
-  FHeight = ZxHeight;
-  FBits = 4;
-  FDefaultExtension = ".mlt";
-  FSuffix = " multicolor image";
-  FPaletteType = SetZxSpectrumPaletteTypes();
-  FData = Source().Bytes().Sub(0, 12288);
-}
+    : TCvZxAttributeScreenEngine(ASource, 12288, ".mlt", " multicolor image", 1) {}
 
 TCvDetectResult TCvZxSpectrumMulticolorMLTEngine::Detect(TCvLoadSource& ASource) {
   return DetectSize(ASource, 12288, ".mlt");
 }
 
-std::unique_ptr<TCvBitmap> TCvZxSpectrumMulticolorMLTEngine::Load() {
-  MakeColorPalette();
-  auto bitmap = std::make_unique<TCvBitmap4>(FWidth, FHeight, FPalette.get());
-  DecodeAttributeScreen(*bitmap, FData, FData.From(ZxBitmapSize), 1);
-  return bitmap;
-}
-
 TCvZxSpectrumMulticolor2Engine::TCvZxSpectrumMulticolor2Engine(TCvLoadSource& ASource)
-    : TCvZxSpectrumEngine(ASource) {
-  FWidth = ZxWidth;
-  FHeight = ZxHeight;
-  FBits = 4;
-  FDefaultExtension = ".ifl";
-  FSuffix = " multicolor image";
-  FPaletteType = SetZxSpectrumPaletteTypes();
-  FData = Source().Bytes().Sub(0, 9216);
-}
+    : TCvZxAttributeScreenEngine(ASource, 9216, ".ifl", " multicolor image", 2) {}
 
 TCvDetectResult TCvZxSpectrumMulticolor2Engine::Detect(TCvLoadSource& ASource) {
   return DetectSize(ASource, 9216, ".ifl");
-}
-
-std::unique_ptr<TCvBitmap> TCvZxSpectrumMulticolor2Engine::Load() {
-  MakeColorPalette();
-  auto bitmap = std::make_unique<TCvBitmap4>(FWidth, FHeight, FPalette.get());
-  DecodeAttributeScreen(*bitmap, FData, FData.From(ZxBitmapSize), 2);
-  return bitmap;
 }
 
 TCvZxSpectrumColorInterlacedEngine::TCvZxSpectrumColorInterlacedEngine(TCvLoadSource& ASource)

@@ -52,37 +52,40 @@ private:
   TCvByteView FData;
 };
 
+// The colour screens of one layout: the standard bitmap followed by one
+// attribute per 8 x ACellHeight cell, ASize bytes in all.
+class TCvZxAttributeScreenEngine : public TCvZxSpectrumEngine {
+public:
+  std::unique_ptr<TCvBitmap> Load() override;
+
+protected:
+  TCvZxAttributeScreenEngine(TCvLoadSource& ASource, int32_t ASize, const char* AExtension, const char* ASuffix,
+                             int32_t ACellHeight);
+
+private:
+  TCvByteView FData;
+  int32_t FCellHeight;
+};
+
 // 6912 bytes: the standard screen, one attribute per 8 x 8 cell.
-class TCvZxSpectrumColorEngine : public TCvZxSpectrumEngine {
+class TCvZxSpectrumColorEngine : public TCvZxAttributeScreenEngine {
 public:
   explicit TCvZxSpectrumColorEngine(TCvLoadSource& ASource);
   static TCvDetectResult Detect(TCvLoadSource& ASource);
-  std::unique_ptr<TCvBitmap> Load() override;
-
-private:
-  TCvByteView FData;
 };
 
 // ".mlt", 12288 bytes: the standard bitmap with one attribute per 8 x 1 cell.
-class TCvZxSpectrumMulticolorMLTEngine : public TCvZxSpectrumEngine {
+class TCvZxSpectrumMulticolorMLTEngine : public TCvZxAttributeScreenEngine {
 public:
   explicit TCvZxSpectrumMulticolorMLTEngine(TCvLoadSource& ASource);
   static TCvDetectResult Detect(TCvLoadSource& ASource);
-  std::unique_ptr<TCvBitmap> Load() override;
-
-private:
-  TCvByteView FData;
 };
 
 // ".ifl", 9216 bytes: the standard bitmap with one attribute per 8 x 2 cell.
-class TCvZxSpectrumMulticolor2Engine : public TCvZxSpectrumEngine {
+class TCvZxSpectrumMulticolor2Engine : public TCvZxAttributeScreenEngine {
 public:
   explicit TCvZxSpectrumMulticolor2Engine(TCvLoadSource& ASource);
   static TCvDetectResult Detect(TCvLoadSource& ASource);
-  std::unique_ptr<TCvBitmap> Load() override;
-
-private:
-  TCvByteView FData;
 };
 
 // ".lcm", 12288 bytes: two black-and-white bitmaps shown in turn; the
