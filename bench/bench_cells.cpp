@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/BenchPhoto.h"
 #include "core/CvBitmap.h"
 #include "core/CvDestEngineOptions.h"
 #include "core/CvPictureCodec.h"
@@ -32,23 +33,8 @@ const TCvPalette256& ZxPalette() {
   return palette;
 }
 
-// The astronaut picture stretched to 256 x 192 (a synthetic gradient when
-// the picture cannot be read).
 const TBitmap32& Picture() {
-  static const TBitmap32 picture = [] {
-    try {
-      std::unique_ptr<TBitmap32> source;
-      std::unique_ptr<TCvPalette256> filePalette, usedPalette;
-      BitmapToBitmap32(LoadPictureFromFile(CV_SHARED_DATA_DIR "/astronaut.png"), source, filePalette, usedPalette,
-                       ipBitmap);
-      return LanczosResize(*source, 256, 192);
-    } catch (const std::exception&) {
-      TBitmap32 b(256, 192);
-      for (int32_t y = 0; y < 192; ++y)
-        for (int32_t x = 0; x < 256; ++x) b.SetPixel(x, y, CvColor32(uint8_t(x), uint8_t(y), uint8_t((x + y) & 255)));
-      return b;
-    }
-  }();
+  static const TBitmap32 picture = BenchPhoto(256, 192);
   return picture;
 }
 

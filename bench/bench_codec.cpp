@@ -7,24 +7,14 @@
 #include <cstdlib>
 #include <jpeglib.h>
 
+#include "bench/BenchPhoto.h"
 #include "core/CvPictureCodec.h"
 #include "platform/CvResampler.h"
 
 namespace {
 
 TBitmap32 FullHd() {
-  TBitmap32 LSource;
-  try {
-    const TCvPicture P = LoadPictureFromFile(CV_SHARED_DATA_DIR "/astronaut.png");
-    LSource.SetSize(P.Width(), P.Height());
-    for (int32_t Y = 0; Y < P.Height(); ++Y)
-      for (int32_t X = 0; X < P.Width(); ++X) LSource.SetPixel(X, Y, 0xFF000000u | P.GetPixel(X, Y));
-  } catch (const Exception&) {
-    LSource.SetSize(640, 360);
-    for (int32_t Y = 0; Y < 360; ++Y)
-      for (int32_t X = 0; X < 640; ++X) LSource.SetPixel(X, Y, CvColor32(uint8_t(X), uint8_t(Y), uint8_t(X ^ Y)));
-  }
-  return LanczosResize(LSource, 1920, 1080);
+  return BenchPhoto(1920, 1080);
 }
 
 TCvPicture ToPicture24(const TBitmap32& B) {

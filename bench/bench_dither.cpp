@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "bench/BenchPhoto.h"
 #include "core/CvBitmap.h"
 #include "core/CvDestEngineOptions.h"
 #include "core/CvImage.h"
@@ -14,24 +15,11 @@
 
 namespace {
 
-// The astronaut picture stretched to the size asked for (a synthetic
-// gradient when the picture cannot be read).
 const TCvImage& Picture(int32_t AWidth, int32_t AHeight) {
   static std::unique_ptr<TCvImage> cache[2];
   std::unique_ptr<TCvImage>& slot = cache[AWidth > 320 ? 1 : 0];
   if (!slot) {
-    TBitmap32 resized(AWidth, AHeight);
-    try {
-      std::unique_ptr<TBitmap32> source;
-      std::unique_ptr<TCvPalette256> filePalette, usedPalette;
-      BitmapToBitmap32(LoadPictureFromFile(CV_SHARED_DATA_DIR "/astronaut.png"), source, filePalette, usedPalette,
-                       ipBitmap);
-      resized = LanczosResize(*source, AWidth, AHeight);
-    } catch (const std::exception&) {
-      for (int32_t y = 0; y < AHeight; ++y)
-        for (int32_t x = 0; x < AWidth; ++x)
-          resized.SetPixel(x, y, CvColor32(uint8_t(x * 255 / AWidth), uint8_t(y * 255 / AHeight), uint8_t((x + y) & 255)));
-    }
+    const TBitmap32 resized = BenchPhoto(AWidth, AHeight);
     slot = std::make_unique<TCvImage>(resized, nullptr);
     slot->PrecomputeColors();
   }

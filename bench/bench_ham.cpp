@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/BenchPhoto.h"
 #include "core/CvBitmap.h"
 #include "core/CvDestEngineOptions.h"
 #include "core/CvImage.h"
@@ -21,24 +22,9 @@ namespace {
 
 constexpr int32_t W = 320, H = 256;
 
-// The astronaut picture resized (a synthetic gradient when it cannot be read).
 const TBitmap32& Picture() {
-  static std::unique_ptr<TBitmap32> picture;
-  if (!picture) {
-    picture = std::make_unique<TBitmap32>(W, H);
-    try {
-      std::unique_ptr<TBitmap32> source;
-      std::unique_ptr<TCvPalette256> filePalette, usedPalette;
-      BitmapToBitmap32(LoadPictureFromFile(CV_SHARED_DATA_DIR "/astronaut.png"), source, filePalette, usedPalette,
-                       ipBitmap);
-      *picture = LanczosResize(*source, W, H);
-    } catch (const std::exception&) {
-      for (int32_t y = 0; y < H; ++y)
-        for (int32_t x = 0; x < W; ++x)
-          picture->SetPixel(x, y, CvColor32(uint8_t(x * 255 / W), uint8_t(y * 255 / H), uint8_t((x + y) & 255)));
-    }
-  }
-  return *picture;
+  static const TBitmap32 picture = BenchPhoto(W, H);
+  return picture;
 }
 
 void BM_HAM6(benchmark::State& state) {

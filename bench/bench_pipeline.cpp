@@ -2,6 +2,7 @@
 // 320 x 200 and converted by each "Common" writer with its default options.
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchPhoto.h"
 #include "app/controls/CvDestWorkers.h"
 #include "app/dests/CvCommonEngines.h"
 #include "core/CvPictureCodec.h"
@@ -11,13 +12,7 @@
 namespace {
 
 const TBitmap32& FullHd() {
-  static const TBitmap32 B = [] {
-    const TCvPicture P = LoadPictureFromFile(CV_SHARED_DATA_DIR "/astronaut.png");
-    TBitmap32 LSource(P.Width(), P.Height());
-    for (int32_t Y = 0; Y < P.Height(); ++Y)
-      for (int32_t X = 0; X < P.Width(); ++X) LSource.SetPixel(X, Y, 0xFF000000u | P.GetPixel(X, Y));
-    return LanczosResize(LSource, 1920, 1080);
-  }();
+  static const TBitmap32 B = BenchPhoto(1920, 1080);
   return B;
 }
 

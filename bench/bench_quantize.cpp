@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "bench/BenchPhoto.h"
 #include "core/CvImage.h"
 #include "core/CvPictureCodec.h"
 #include "core/CvPictureImport.h"
@@ -19,13 +20,7 @@
 namespace {
 
 const TBitmap32& Photo() {
-  static const TBitmap32 photo = [] {
-    const TCvPicture picture = DecodePicture(ReadPictureFile(CV_SHARED_DATA_DIR "/astronaut.png"));
-    std::unique_ptr<TBitmap32> bitmap;
-    std::unique_ptr<TCvPalette256> filePalette, usedPalette;
-    BitmapToBitmap32(picture, bitmap, filePalette, usedPalette, ipBitmap);
-    return LanczosResize(*bitmap, 320, 256);
-  }();
+  static const TBitmap32 photo = BenchPhoto(320, 256);
   return photo;
 }
 

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <memory>
 
+#include "bench/BenchPhoto.h"
 #include "core/CvPictureCodec.h"
 #include "core/CvPictureImport.h"
 #include "core/CvStream.h"
@@ -16,13 +17,7 @@
 namespace {
 
 const TBitmap32& Photo() {
-  static const TBitmap32 picture = [] {
-    std::unique_ptr<TBitmap32> source;
-    std::unique_ptr<TCvPalette256> filePalette, usedPalette;
-    BitmapToBitmap32(LoadPictureFromFile(CV_SHARED_DATA_DIR "/astronaut.png"), source, filePalette, usedPalette,
-                     ipBitmap);
-    return LanczosResize(*source, 256, 192);
-  }();
+  static const TBitmap32 picture = BenchPhoto(256, 192);
   return picture;
 }
 
