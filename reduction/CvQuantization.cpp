@@ -165,6 +165,9 @@ void TCvQuantization::FreeCluster(TCvQuantizationCluster* ACluster) {
 }
 
 void TCvQuantization::Clear() {
+  FLastCandidates.clear();
+  FLastMiddles.clear();
+  ++FBoundEpoch;
   while (!FPairs.empty()) FPairs.pop_back();
   while (!FClusters.empty()) FClusters.pop_back();
   while (!FColors.empty()) FColors.pop_back();
@@ -552,20 +555,32 @@ void TCvQuantization::UpdateNearestClusters() {
   } else {
     for (auto& c : FClusters) consider(c.get());
   }
+  // How far the middles moved since the last step bounds how much closer
+  // any of them can have come to a colour (the weighted distance is a norm).
+  const size_t n = candidates.size();
+  std::vector<TCvLinRGBColor> middles(n);
+  for (size_t k = 0; k < n; ++k) middles[k] = candidates[k]->Middle;
+  double drift = 0.0;
+  if (candidates == FLastCandidates) {
+    for (size_t k = 0; k < n; ++k) drift = std::max(drift, std::sqrt(Dist2(middles[k], FLastMiddles[k])));
+  } else {
+    ++FBoundEpoch;
+  }
+  FLastCandidates = candidates;
+  FLastMiddles = middles;
+  const uint32_t epoch = FBoundEpoch;
+
   // Candidates sorted by the green of their middles: green weighs most, so
   // its term alone bounds a distance from below and the scan outwards from a
-  // colour's own green stops where that bound passes the best distance. Ties
-  // still go to the first candidate in search order, as a plain scan gives.
+  // colour's own green stops where that bound passes the second-best
+  // distance. Ties still go to the first candidate in search order, as a
+  // plain scan gives.
   struct TCand {
     double R, G, B;
     int32_t Order;
   };
-  const size_t n = candidates.size();
   std::vector<TCand> byGreen(n);
-  for (size_t k = 0; k < n; ++k) {
-    const TCvLinRGBColor& m = candidates[k]->Middle;
-    byGreen[k] = {m.R, m.G, m.B, int32_t(k)};
-  }
+  for (size_t k = 0; k < n; ++k) byGreen[k] = {middles[k].R, middles[k].G, middles[k].B, int32_t(k)};
   std::stable_sort(byGreen.begin(), byGreen.end(), [](const TCand& A, const TCand& B) { return A.G < B.G; });
   ParallelStep(ColorCount(), [&](int32_t AFirst, int32_t ALast) {
     for (int32_t i = AFirst; i <= ALast; ++i) {
@@ -575,14 +590,29 @@ void TCvQuantization::UpdateNearestClusters() {
         continue;
       }
       const TCvLinRGBColor& v = c->LinRGB;
+      if (c->FBoundEpoch == epoch && c->Cluster && c->FBoundCluster == c->Cluster) {
+        c->FBoundOthers -= drift;
+        // Kept only when every other candidate is strictly farther, with a
+        // margin far above the rounding of the distances: then the search
+        // could only answer this cluster.
+        const double own = std::sqrt(Dist2(v, c->Cluster->Middle));
+        if (c->FBoundOthers > own * (1.0 + 1e-9) + 1e-12) {
+          c->NearestCluster = c->Cluster;
+          continue;
+        }
+      }
       int32_t best = INT32_MAX;
       double bestDist = std::numeric_limits<double>::infinity();
+      double secondDist = std::numeric_limits<double>::infinity();
       auto consider = [&](const TCand& e) {
         const double dr = e.R - v.R, dg = e.G - v.G, db = e.B - v.B;
         const double d = CvLumR * dr * dr + CvLumG * dg * dg + CvLumB * db * db;
         if (d < bestDist || (d == bestDist && e.Order < best)) {
+          secondDist = bestDist;
           bestDist = d;
           best = e.Order;
+        } else if (d < secondDist) {
+          secondDist = d;
         }
       };
       const size_t start = size_t(std::lower_bound(byGreen.begin(), byGreen.end(), v.G,
@@ -590,15 +620,18 @@ void TCvQuantization::UpdateNearestClusters() {
                                   byGreen.begin());
       for (size_t k = start; k < n; ++k) {
         const double dg = byGreen[k].G - v.G;
-        if (CvLumG * dg * dg > bestDist) break;
+        if (CvLumG * dg * dg > secondDist) break;
         consider(byGreen[k]);
       }
       for (size_t k = start; k-- > 0;) {
         const double dg = byGreen[k].G - v.G;
-        if (CvLumG * dg * dg > bestDist) break;
+        if (CvLumG * dg * dg > secondDist) break;
         consider(byGreen[k]);
       }
       c->NearestCluster = candidates[size_t(best)];
+      c->FBoundCluster = c->NearestCluster;
+      c->FBoundOthers = std::sqrt(secondDist);
+      c->FBoundEpoch = epoch;
     }
   });
 }

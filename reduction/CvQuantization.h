@@ -34,7 +34,15 @@ public:
 
 private:
   friend class TCvQuantizationCluster;
+  friend class TCvQuantization;
   int32_t FMemberIndex = -1;  // position in its cluster's member list
+  // A lower bound on the distance to every search candidate but
+  // FBoundCluster, valid while FBoundEpoch is the owner's: it lets the
+  // nearest-cluster step keep a colour whose cluster stays strictly nearest
+  // without searching again.
+  double FBoundOthers = 0.0;
+  TCvQuantizationCluster* FBoundCluster = nullptr;
+  uint32_t FBoundEpoch = 0;
 };
 
 // One palette colour in the making.
@@ -191,6 +199,12 @@ protected:
   // copy that FFixedColors points to so the caller's palette is not marked.
   std::unique_ptr<TCvPalette256> FRequired;
   std::unique_ptr<TCvPalette256> FFixedColorsCopy;
+  // The candidates and their middles at the last nearest-cluster step: how
+  // far the middles have moved since keeps the colours' bounds valid; any
+  // other change of the candidates starts a new bound epoch.
+  std::vector<TCvQuantizationCluster*> FLastCandidates;
+  std::vector<TCvLinRGBColor> FLastMiddles;
+  uint32_t FBoundEpoch = 1;
 };
 
 // One extra-half-brite pair: a palette colour and its half-bright copy.
