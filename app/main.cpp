@@ -9,7 +9,7 @@
 #include "core/CvThreadJob.h"
 #include "platforms/zx/CvOpenPlatformZX.h"
 #include "platforms/zx/CvSavePlatformScorpionGMX.h"
-#include "platforms/zx/CvSavePlatformZxSpectrum.h"
+#include "platforms/zx/CvSavePlatformZX.h"
 #include "shell/velShellBaseExtension.h"
 #include "shell/velShellLang.h"
 #include "shell/velShellStrings.h"

@@ -1,9 +1,9 @@
 #include "platforms/zx/CvOpenPlatformZX.h"
 
 #include "platforms/zx/CvOpenPlatformScorpionGMX.h"
-#include "platforms/zx/CvOpenPlatformZxSpectrum.h"
+#include "platforms/zx/CvOpenPlatformZXScreens.h"
 
 void RegisterZXSourceEngines() {
-  CvOpenPlatformZxSpectrum::RegisterZxSpectrumSourceEngines();
+  CvOpenPlatformZXScreens::RegisterZxSpectrumSourceEngines();
   CvOpenPlatformScorpionGMX::RegisterScorpionGMXSourceEngines();
 }

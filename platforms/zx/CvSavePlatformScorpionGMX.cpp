@@ -9,7 +9,7 @@
 
 namespace CvSavePlatformScorpionGMX {
 
-using CvSavePlatformZxSpectrumCommon::TCvSpectrumZxColorImage;
+using CvSavePlatformZXCommon::TCvSpectrumZxColorImage;
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <utility>
 #include <vector>
 
-#include "platforms/zx/CvPlatformZxSpectrum.h"
-#include "platforms/zx/CvSavePlatformZxSpectrumCommon.h"
+#include "platforms/zx/CvPlatformZX.h"
+#include "platforms/zx/CvSavePlatformZXCommon.h"
 
-using namespace CvSavePlatformZxSpectrumCommon;
-using namespace CvPlatformZxSpectrum;
+using namespace CvSavePlatformZXCommon;
+using namespace CvPlatformZX;
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "core/CvDestEngineOptions.h"
-#include "platforms/zx/CvPlatformZxSpectrum.h"
+#include "platforms/zx/CvPlatformZX.h"
 
-using namespace CvPlatformZxSpectrum;
+using namespace CvPlatformZX;
 
 namespace {
 

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "core/CvStream.h"
-#include "platforms/zx/CvPlatformZxSpectrum.h"
-#include "platforms/zx/CvSavePlatformZxSpectrum.h"
+#include "platforms/zx/CvPlatformZX.h"
+#include "platforms/zx/CvSavePlatformZX.h"
 
-using namespace CvPlatformZxSpectrum;
-using namespace CvSavePlatformZxSpectrum;
+using namespace CvPlatformZX;
+using namespace CvSavePlatformZX;
 
 namespace {
 

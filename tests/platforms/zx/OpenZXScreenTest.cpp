@@ -10,10 +10,10 @@
 #include <stdexcept>
 
 #include "OpenTestSupport.h"
-#include "platforms/zx/CvOpenPlatformZxSpectrum.h"
+#include "platforms/zx/CvOpenPlatformZXScreens.h"
 
 using namespace open_test;
-using namespace CvOpenPlatformZxSpectrum;
+using namespace CvOpenPlatformZXScreens;
 using ::testing::ElementsAre;
 
 namespace {

@@ -1,13 +1,13 @@
-#include "platforms/zx/CvSavePlatformZxSpectrum.h"
+#include "platforms/zx/CvSavePlatformZX.h"
 
 #include "core/CvExceptions.h"
 #include "core/CvImage.h"
 #include "core/CvStream.h"
 
-namespace CvSavePlatformZxSpectrum {
+namespace CvSavePlatformZX {
 
-using namespace CvPlatformZxSpectrum;
-using CvSavePlatformZxSpectrumCommon::TCvSpectrumZxColorImage;
+using namespace CvPlatformZX;
+using CvSavePlatformZXCommon::TCvSpectrumZxColorImage;
 
 // ---------------------------------------------------------------------------
 // Options
@@ -79,8 +79,8 @@ std::unique_ptr<TCvBitmap> TCvZxSpectrumEngine::Convert(const std::atomic<bool>*
   return image.Convert(ACancel, *AOptions, AProgress, &screen);
 }
 
-}  // namespace CvSavePlatformZxSpectrum
+}  // namespace CvSavePlatformZX
 
 void RegisterZxSpectrumDestEngines() {
-  RegisterDestEngine<CvSavePlatformZxSpectrum::TCvZxSpectrumEngine>();
+  RegisterDestEngine<CvSavePlatformZX::TCvZxSpectrumEngine>();
 }

@@ -1,12 +1,12 @@
-#include "platforms/zx/CvSavePlatformZxSpectrumCommon.h"
+#include "platforms/zx/CvSavePlatformZXCommon.h"
 
 #include "core/CvExceptions.h"
 #include "core/CvImage.h"
-#include "platforms/zx/CvPlatformZxSpectrum.h"
+#include "platforms/zx/CvPlatformZX.h"
 
-namespace CvSavePlatformZxSpectrumCommon {
+namespace CvSavePlatformZXCommon {
 
-using CvPlatformZxSpectrum::ZxAttrFromPair;
+using CvPlatformZX::ZxAttrFromPair;
 
 namespace {
 
@@ -141,4 +141,4 @@ void TCvSpectrumZxColorImage::WriteScreenPixel(TCvCellScreen* AScreen, int32_t X
   if (AScreen) AScreen->SetPixel(X, Y, AIndex);
 }
 
-}  // namespace CvSavePlatformZxSpectrumCommon
+}  // namespace CvSavePlatformZXCommon

@@ -2,24 +2,24 @@
 // attribute screen (INK and PAPER per cell, the pixel bits choosing between
 // them), two attribute screens shown in turn (the picture is the pair of
 // colours, one per frame), and plain bitmaps.
-#include "platforms/zx/CvOpenPlatformZxSpectrum.h"
+#include "platforms/zx/CvOpenPlatformZXScreens.h"
 
 #include <cstring>
 
-#include "platforms/zx/CvPlatformZxSpectrum.h"
+#include "platforms/zx/CvPlatformZX.h"
 
-namespace CvOpenPlatformZxSpectrum {
+namespace CvOpenPlatformZXScreens {
 
 namespace {
 
-using CvPlatformZxSpectrum::MakeZxMixedPalette;
-using CvPlatformZxSpectrum::MakeZxSpectrumPalette;
-using CvPlatformZxSpectrum::ZxBitmapSize;
-using CvPlatformZxSpectrum::ZxLineOffset;
-using CvPlatformZxSpectrum::ZxScreenSize;
+using CvPlatformZX::MakeZxMixedPalette;
+using CvPlatformZX::MakeZxSpectrumPalette;
+using CvPlatformZX::ZxBitmapSize;
+using CvPlatformZX::ZxLineOffset;
+using CvPlatformZX::ZxScreenSize;
 
-constexpr int32_t ZxWidth = CvPlatformZxSpectrum::ZxScreenWidth;
-constexpr int32_t ZxHeight = CvPlatformZxSpectrum::ZxScreenHeight;
+constexpr int32_t ZxWidth = CvPlatformZX::ZxScreenWidth;
+constexpr int32_t ZxHeight = CvPlatformZX::ZxScreenHeight;
 constexpr int32_t ZxBytesPerLine = 32;
 
 // One attribute screen onto ABitmap: ABits is the interleaved 6144-byte
@@ -254,4 +254,4 @@ void RegisterZxSpectrumSourceEngines() {
       SourceEngineClass<TCvZxSpectrumColorInterlacedEngine>("TCvZxSpectrumColorInterlacedEngine"));
 }
 
-}  // namespace CvOpenPlatformZxSpectrum
+}  // namespace CvOpenPlatformZXScreens
