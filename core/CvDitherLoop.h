@@ -66,34 +66,30 @@ inline void DiffuseGray(TCvImage& AImage, int32_t X, int32_t Y, double AError) {
   }
 }
 
-inline void DiffuseRGB(TCvImage& AImage, int32_t X, int32_t Y, TCvDitherMethod AMethod, const TCvLinRGBColor& AError) {
+// Calls AFn.template operator()<M>() for the error-diffusion method M of
+// AMethod; other methods spread nothing and call nothing.
+template <class TFn>
+inline void WithDiffusionMethod(TCvDitherMethod AMethod, TFn&& AFn) {
   using enum TCvDitherMethod;
   switch (AMethod) {
-    case dmFloydSteinberg: DiffuseRGB<dmFloydSteinberg>(AImage, X, Y, AError); break;
-    case dmJarvisJudiceNinke: DiffuseRGB<dmJarvisJudiceNinke>(AImage, X, Y, AError); break;
-    case dmBurkes: DiffuseRGB<dmBurkes>(AImage, X, Y, AError); break;
-    case dmSierra: DiffuseRGB<dmSierra>(AImage, X, Y, AError); break;
-    case dmTwoRowSierra: DiffuseRGB<dmTwoRowSierra>(AImage, X, Y, AError); break;
-    case dmSierraLite: DiffuseRGB<dmSierraLite>(AImage, X, Y, AError); break;
-    case dmStucki: DiffuseRGB<dmStucki>(AImage, X, Y, AError); break;
-    case dmAtkinson: DiffuseRGB<dmAtkinson>(AImage, X, Y, AError); break;
+    case dmFloydSteinberg: AFn.template operator()<dmFloydSteinberg>(); break;
+    case dmJarvisJudiceNinke: AFn.template operator()<dmJarvisJudiceNinke>(); break;
+    case dmBurkes: AFn.template operator()<dmBurkes>(); break;
+    case dmSierra: AFn.template operator()<dmSierra>(); break;
+    case dmTwoRowSierra: AFn.template operator()<dmTwoRowSierra>(); break;
+    case dmSierraLite: AFn.template operator()<dmSierraLite>(); break;
+    case dmStucki: AFn.template operator()<dmStucki>(); break;
+    case dmAtkinson: AFn.template operator()<dmAtkinson>(); break;
     default: break;
   }
 }
 
+inline void DiffuseRGB(TCvImage& AImage, int32_t X, int32_t Y, TCvDitherMethod AMethod, const TCvLinRGBColor& AError) {
+  WithDiffusionMethod(AMethod, [&]<TCvDitherMethod M>() { DiffuseRGB<M>(AImage, X, Y, AError); });
+}
+
 inline void DiffuseGray(TCvImage& AImage, int32_t X, int32_t Y, TCvDitherMethod AMethod, double AError) {
-  using enum TCvDitherMethod;
-  switch (AMethod) {
-    case dmFloydSteinberg: DiffuseGray<dmFloydSteinberg>(AImage, X, Y, AError); break;
-    case dmJarvisJudiceNinke: DiffuseGray<dmJarvisJudiceNinke>(AImage, X, Y, AError); break;
-    case dmBurkes: DiffuseGray<dmBurkes>(AImage, X, Y, AError); break;
-    case dmSierra: DiffuseGray<dmSierra>(AImage, X, Y, AError); break;
-    case dmTwoRowSierra: DiffuseGray<dmTwoRowSierra>(AImage, X, Y, AError); break;
-    case dmSierraLite: DiffuseGray<dmSierraLite>(AImage, X, Y, AError); break;
-    case dmStucki: DiffuseGray<dmStucki>(AImage, X, Y, AError); break;
-    case dmAtkinson: DiffuseGray<dmAtkinson>(AImage, X, Y, AError); break;
-    default: break;
-  }
+  WithDiffusionMethod(AMethod, [&]<TCvDitherMethod M>() { DiffuseGray<M>(AImage, X, Y, AError); });
 }
 
 inline TCvLinRGBColor ScaledError(const TCvLinRGBColor& ABefore, const TCvLinRGBColor& AChosen, double AStrength) {

@@ -337,39 +337,36 @@ void TCvQuantization::QuantizeImageWithMask(const std::atomic<bool>* AAbort, TCv
   FRequired.reset();
 }
 
+void TCvQuantization::QuantizeHistogram(const std::atomic<bool>* AAbort, const double* AWeights, int32_t ASide,
+                                        int32_t ACount, bool AGrayscale, TCvPalette256* AResult,
+                                        const TCvPalette256* AFixed, const TCvPalette* APalette,
+                                        const TCvPalette* ATarget) {
+  Clear();
+  TCvPalette256 empty;
+  if (!PrepareRequired(AAbort, ACount, AGrayscale, AResult, AFixed, ATarget, AFixed ? AFixed : &empty)) return;
+  CollectHistogram(AWeights, ASide, APalette);
+  MakeClusters();
+  GetPalette(AResult);
+}
+
 void TCvQuantization::QuantizeHistogram12Bit(const std::atomic<bool>* AAbort, const double* AWeights,
                                              int32_t ACount, bool AGrayscale, TCvPalette256* AResult,
                                              const TCvPalette256* AFixed, const TCvPalette* APalette) {
-  Clear();
-  TCvPalette256 empty;
-  if (!PrepareRequired(AAbort, ACount, AGrayscale, AResult, AFixed, APalette, AFixed ? AFixed : &empty)) return;
-  CollectHistogram(AWeights, 16, APalette);
-  MakeClusters();
-  GetPalette(AResult);
+  QuantizeHistogram(AAbort, AWeights, 16, ACount, AGrayscale, AResult, AFixed, APalette, APalette);
 }
 
 void TCvQuantization::QuantizeHistogram15Bit(const std::atomic<bool>* AAbort, const double* AWeights,
                                              int32_t ACount, bool AGrayscale, TCvPalette256* AResult,
                                              const TCvPalette256* AFixed, const TCvPalette* APalette,
                                              const TCvPalette* ATarget) {
-  Clear();
-  TCvPalette256 empty;
-  if (!PrepareRequired(AAbort, ACount, AGrayscale, AResult, AFixed, ATarget, AFixed ? AFixed : &empty)) return;
-  CollectHistogram(AWeights, 32, APalette);
-  MakeClusters();
-  GetPalette(AResult);
+  QuantizeHistogram(AAbort, AWeights, 32, ACount, AGrayscale, AResult, AFixed, APalette, ATarget);
 }
 
 void TCvQuantization::QuantizeHistogram18Bit(const std::atomic<bool>* AAbort, const double* AWeights,
                                              int32_t ACount, bool AGrayscale, TCvPalette256* AResult,
                                              const TCvPalette256* AFixed, const TCvPalette* APalette,
                                              const TCvPalette* ATarget) {
-  Clear();
-  TCvPalette256 empty;
-  if (!PrepareRequired(AAbort, ACount, AGrayscale, AResult, AFixed, ATarget, AFixed ? AFixed : &empty)) return;
-  CollectHistogram(AWeights, 64, APalette);
-  MakeClusters();
-  GetPalette(AResult);
+  QuantizeHistogram(AAbort, AWeights, 64, ACount, AGrayscale, AResult, AFixed, APalette, ATarget);
 }
 
 void TCvQuantization::QuantizePalette(const std::atomic<bool>* AAbort, int32_t ACount, bool AGrayscale,

@@ -155,6 +155,10 @@ protected:
   void CollectImageColors(TCvImage* AImage);
   void CollectPaletteColors(const TCvPalette256* APalette);
   void CollectHistogram(const double* AWeights, int32_t ASide, const TCvPalette* APalette);
+  // The three weight-table entry points: a table of side ASide indexing APalette.
+  void QuantizeHistogram(const std::atomic<bool>* AAbort, const double* AWeights, int32_t ASide, int32_t ACount,
+                         bool AGrayscale, TCvPalette256* AResult, const TCvPalette256* AFixed,
+                         const TCvPalette* APalette, const TCvPalette* ATarget);
   void MakeClusters();
   bool SplitFarthest();
   // After the middles are current: the colour farthest from its cluster whose

@@ -337,26 +337,35 @@ HRESULT TvelShellStream::CancelIo() {
   return Guarded([&] { return DoCancelIo(); });
 }
 
+namespace {
+
+// Moves ACount bytes in chunks of at most MaxChunk through ATransfer (buffer,
+// size, done), stopping at the first chunk that fails or comes up short.
+template <class TByte, class TTransfer>
+HRESULT SplitTransfer(TByte* ABuffer, uint32_t ACount, uint32_t& ADone, TTransfer ATransfer) {
+  constexpr uint32_t chunk = MaxChunk;
+  ADone = 0;
+  for (;;) {
+    const uint32_t size = ACount > chunk ? chunk : ACount;
+    int32_t done = 0;
+    const HRESULT result = ATransfer(ABuffer, int32_t(size), done);
+    ADone += uint32_t(done);
+    if (size == ACount || result != S_OK || uint32_t(done) < size) return result;
+    ABuffer += size;
+    ACount -= size;
+  }
+}
+
+}  // namespace
+
 HRESULT TvelShellStream::DoRead(void*, int32_t, int32_t& ABytesRead) {
   ABytesRead = 0;
   return E_NOTIMPL;
 }
 
 HRESULT TvelShellStream::DoReadSplit(void* ABuffer, uint32_t ACount, uint32_t& ABytesRead) {
-  ABytesRead = 0;
-  auto* buffer = static_cast<uint8_t*>(ABuffer);
-  while (ACount > MaxChunk) {
-    int32_t read = 0;
-    const HRESULT result = DoRead(buffer, int32_t(MaxChunk), read);
-    ABytesRead += uint32_t(read);
-    if (result != S_OK || uint32_t(read) < MaxChunk) return result;
-    buffer += MaxChunk;
-    ACount -= MaxChunk;
-  }
-  int32_t read = 0;
-  const HRESULT result = DoRead(buffer, int32_t(ACount), read);
-  ABytesRead += uint32_t(read);
-  return result;
+  return SplitTransfer(static_cast<uint8_t*>(ABuffer), ACount, ABytesRead,
+                       [this](uint8_t* AChunk, int32_t ASize, int32_t& ADone) { return DoRead(AChunk, ASize, ADone); });
 }
 
 HRESULT TvelShellStream::DoWrite(const void*, int32_t, int32_t& ABytesWritten) {
@@ -365,20 +374,10 @@ HRESULT TvelShellStream::DoWrite(const void*, int32_t, int32_t& ABytesWritten) {
 }
 
 HRESULT TvelShellStream::DoWriteSplit(const void* ABuffer, uint32_t ACount, uint32_t& ABytesWritten) {
-  ABytesWritten = 0;
-  auto* buffer = static_cast<const uint8_t*>(ABuffer);
-  while (ACount > MaxChunk) {
-    int32_t written = 0;
-    const HRESULT result = DoWrite(buffer, int32_t(MaxChunk), written);
-    ABytesWritten += uint32_t(written);
-    if (result != S_OK || uint32_t(written) < MaxChunk) return result;
-    buffer += MaxChunk;
-    ACount -= MaxChunk;
-  }
-  int32_t written = 0;
-  const HRESULT result = DoWrite(buffer, int32_t(ACount), written);
-  ABytesWritten += uint32_t(written);
-  return result;
+  return SplitTransfer(static_cast<const uint8_t*>(ABuffer), ACount, ABytesWritten,
+                       [this](const uint8_t* AChunk, int32_t ASize, int32_t& ADone) {
+                         return DoWrite(AChunk, ASize, ADone);
+                       });
 }
 
 HRESULT TvelShellStream::DoSeek(int64_t, DWORD, int64_t& ANewPosition) {
