@@ -12,7 +12,7 @@
 #include "core/CvPictureImport.h"
 #include "core/CvStream.h"
 #include "platform/CvResampler.h"
-#include "platforms/zx/CvSavePlatformZX.h"
+#include "platforms/zx/CvSavePlatformZxSpectrum.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ const TBitmap32& Photo() {
 }
 
 void BM_ZxStandardScreen(benchmark::State& AState, TCvCellMethod AMethod) {
-  CvSavePlatformZX::TCvZxSpectrumEngine engine;
+  CvSavePlatformZxSpectrum::TCvZxSpectrumEngine engine;
   std::unique_ptr<TCvDestEngineOptions> options = engine.CreateOptions();
   options->BeginUpdate();
   options->SetDitherMethod(TCvDitherMethod::dmFloydSteinberg);

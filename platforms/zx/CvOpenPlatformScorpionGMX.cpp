@@ -4,7 +4,7 @@
 #include <span>
 
 #include "platforms/zx/CvPlatformScorpionGMX.h"
-#include "platforms/zx/CvPlatformZX.h"
+#include "platforms/zx/CvPlatformZxSpectrum.h"
 
 namespace CvOpenPlatformScorpionGMX {
 
@@ -42,7 +42,7 @@ TCvDetectResult TCvScorpiorGMX640Engine::Detect(TCvLoadSource& ASource) {
 }
 
 std::unique_ptr<TCvBitmap> TCvScorpiorGMX640Engine::Load() {
-  CvPlatformZX::MakeZxSpectrumPalette(*FPalette, FPaletteType);
+  CvPlatformZxSpectrum::MakeZxSpectrumPalette(*FPalette, FPaletteType);
   auto bitmap = std::make_unique<TCvBitmap4>(FWidth, FHeight, FPalette.get());
   const uint8_t* bits = FData.Ptr(0, GmxPictureBytes);
   const uint8_t* attrs = FData.Ptr(Gmx640AttrOffset, GmxPictureBytes);
@@ -76,7 +76,7 @@ TCvDetectResult TCvScorpiorGMX160Engine::Detect(TCvLoadSource& ASource) {
 }
 
 std::unique_ptr<TCvBitmap> TCvScorpiorGMX160Engine::Load() {
-  CvPlatformZX::MakeZxSpectrumPalette(*FPalette, FPaletteType);
+  CvPlatformZxSpectrum::MakeZxSpectrumPalette(*FPalette, FPaletteType);
   auto bitmap = std::make_unique<TCvBitmap4>(FWidth, FHeight, FPalette.get());
   const uint8_t* pairs = FData.Ptr(0, GmxPictureBytes);
   for (int32_t y = 0; y < GmxLines; ++y) {

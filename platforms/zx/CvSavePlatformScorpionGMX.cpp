@@ -9,7 +9,7 @@
 
 namespace CvSavePlatformScorpionGMX {
 
-using CvSavePlatformZXCommon::TCvSpectrumZxColorImage;
+using CvSavePlatformZxSpectrumCommon::TCvSpectrumZxColorImage;
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "app/dests/CvDestEngines.h"
 #include "core/CvBitmap.h"
 #include "core/CvDestEngineOptions.h"
-#include "platforms/zx/CvSavePlatformZXCommon.h"
+#include "platforms/zx/CvSavePlatformZxSpectrumCommon.h"
 
 namespace CvSavePlatformScorpionGMX {
 
@@ -117,7 +117,7 @@ private:
 // attribute is written once more after its pixels, rebuilding the byte
 // from this cell's pair state. Both writes happen under the image's lock
 // in the parallel method, so the pair state never mixes two cells.
-class TCvScorpionGMX160ColorImage : public CvSavePlatformZXCommon::TCvSpectrumZxColorImage {
+class TCvScorpionGMX160ColorImage : public CvSavePlatformZxSpectrumCommon::TCvSpectrumZxColorImage {
 public:
   using TCvSpectrumZxColorImage::TCvSpectrumZxColorImage;
 

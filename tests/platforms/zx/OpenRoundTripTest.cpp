@@ -11,9 +11,9 @@
 #include "OpenTestSupport.h"
 #include "core/CvStream.h"
 #include "platforms/zx/CvOpenPlatformScorpionGMX.h"
-#include "platforms/zx/CvOpenPlatformZXScreens.h"
+#include "platforms/zx/CvOpenPlatformZxSpectrumScreens.h"
 #include "platforms/zx/CvSavePlatformScorpionGMX.h"
-#include "platforms/zx/CvSavePlatformZX.h"
+#include "platforms/zx/CvSavePlatformZxSpectrum.h"
 
 using namespace open_test;
 
@@ -89,13 +89,13 @@ void ExpectRoundTrip(TCvDestEngine& AWriter, const TBitmap32& APicture, const TS
 
 TEST(OpenRoundTrip, ZxSpectrumStandardScreen) {
   RegisterReaders();
-  CvSavePlatformZX::TCvZxSpectrumEngine writer;
+  CvSavePlatformZxSpectrum::TCvZxSpectrumEngine writer;
   const TBitmap32 picture = Picture(256, 192);
   for (const TSetting& setting : Settings) {
     SCOPED_TRACE(setting.Name);
     const std::type_index reader = setting.Mode == TCvPaletteMode::pmBlackWhite
-                                       ? std::type_index(typeid(CvOpenPlatformZXScreens::TCvZxSpectrumBWEngine))
-                                       : std::type_index(typeid(CvOpenPlatformZXScreens::TCvZxSpectrumColorEngine));
+                                       ? std::type_index(typeid(CvOpenPlatformZxSpectrumScreens::TCvZxSpectrumBWEngine))
+                                       : std::type_index(typeid(CvOpenPlatformZxSpectrumScreens::TCvZxSpectrumColorEngine));
     ExpectRoundTrip(writer, picture, setting, "pic.scr", reader);
   }
 }

@@ -10,10 +10,10 @@
 #include <stdexcept>
 
 #include "OpenTestSupport.h"
-#include "platforms/zx/CvOpenPlatformZXScreens.h"
+#include "platforms/zx/CvOpenPlatformZxSpectrumScreens.h"
 
 using namespace open_test;
-using namespace CvOpenPlatformZXScreens;
+using namespace CvOpenPlatformZxSpectrumScreens;
 using ::testing::ElementsAre;
 
 namespace {

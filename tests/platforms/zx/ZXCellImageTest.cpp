@@ -5,11 +5,11 @@
 #include <utility>
 #include <vector>
 
-#include "platforms/zx/CvPlatformZX.h"
-#include "platforms/zx/CvSavePlatformZXCommon.h"
+#include "platforms/zx/CvPlatformZxSpectrum.h"
+#include "platforms/zx/CvSavePlatformZxSpectrumCommon.h"
 
-using namespace CvSavePlatformZXCommon;
-using namespace CvPlatformZX;
+using namespace CvSavePlatformZxSpectrumCommon;
+using namespace CvPlatformZxSpectrum;
 
 namespace {
 

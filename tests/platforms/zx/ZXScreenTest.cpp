@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "core/CvDestEngineOptions.h"
-#include "platforms/zx/CvPlatformZX.h"
+#include "platforms/zx/CvPlatformZxSpectrum.h"
 
-using namespace CvPlatformZX;
+using namespace CvPlatformZxSpectrum;
 
 namespace {
 

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "core/CvStream.h"
-#include "platforms/zx/CvPlatformZX.h"
-#include "platforms/zx/CvSavePlatformZX.h"
+#include "platforms/zx/CvPlatformZxSpectrum.h"
+#include "platforms/zx/CvSavePlatformZxSpectrum.h"
 
-using namespace CvPlatformZX;
-using namespace CvSavePlatformZX;
+using namespace CvPlatformZxSpectrum;
+using namespace CvSavePlatformZxSpectrum;
 
 namespace {
 

@@ -1,12 +1,12 @@
-#include "platforms/zx/CvSavePlatformZXCommon.h"
+#include "platforms/zx/CvSavePlatformZxSpectrumCommon.h"
 
 #include "core/CvExceptions.h"
 #include "core/CvImage.h"
-#include "platforms/zx/CvPlatformZX.h"
+#include "platforms/zx/CvPlatformZxSpectrum.h"
 
-namespace CvSavePlatformZXCommon {
+namespace CvSavePlatformZxSpectrumCommon {
 
-using CvPlatformZX::ZxAttrFromPair;
+using CvPlatformZxSpectrum::ZxAttrFromPair;
 
 namespace {
 
@@ -141,4 +141,4 @@ void TCvSpectrumZxColorImage::WriteScreenPixel(TCvCellScreen* AScreen, int32_t X
   if (AScreen) AScreen->SetPixel(X, Y, AIndex);
 }
 
-}  // namespace CvSavePlatformZXCommon
+}  // namespace CvSavePlatformZxSpectrumCommon

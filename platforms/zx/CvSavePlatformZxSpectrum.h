@@ -10,12 +10,12 @@
 
 #include "app/dests/CvDestEngines.h"
 #include "core/CvBitmap.h"
-#include "platforms/zx/CvPlatformZX.h"
-#include "platforms/zx/CvSavePlatformZXCommon.h"
+#include "platforms/zx/CvPlatformZxSpectrum.h"
+#include "platforms/zx/CvSavePlatformZxSpectrumCommon.h"
 
-namespace CvSavePlatformZX {
+namespace CvSavePlatformZxSpectrum {
 
-using CvSavePlatformZXCommon::TCvZxSpectrumEngineOptions;
+using CvSavePlatformZxSpectrumCommon::TCvZxSpectrumEngineOptions;
 
 // Options of the standard screen: "Linear" colours, colour mode, 90 %
 // error diffusion. The working palette is the 16 ZX colours (black and
@@ -53,7 +53,7 @@ public:
                                      std::unique_ptr<TCvStreamList>& AStreams) const override;
 };
 
-}  // namespace CvSavePlatformZX
+}  // namespace CvSavePlatformZxSpectrum
 
 // Registers the writers of the platform "ZX Spectrum" in the order of its
 // "&Screen:" list. The program's start-up calls it after the "Common" writers.

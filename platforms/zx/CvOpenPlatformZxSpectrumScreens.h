@@ -12,7 +12,7 @@
 
 #include "app/sources/CvSourceEngines.h"
 
-namespace CvOpenPlatformZXScreens {
+namespace CvOpenPlatformZxSpectrumScreens {
 
 // The base of every ZX Spectrum reader: platform "ZX Spectrum".
 class TCvZxSpectrumEngine : public TCvSourceEngine {
@@ -126,4 +126,4 @@ private:
 // Registers the readers of this unit, in their ranking order.
 void RegisterZxSpectrumSourceEngines();
 
-}  // namespace CvOpenPlatformZXScreens
+}  // namespace CvOpenPlatformZxSpectrumScreens

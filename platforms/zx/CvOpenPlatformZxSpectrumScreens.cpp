@@ -2,24 +2,24 @@
 // attribute screen (INK and PAPER per cell, the pixel bits choosing between
 // them), two attribute screens shown in turn (the picture is the pair of
 // colours, one per frame), and plain bitmaps.
-#include "platforms/zx/CvOpenPlatformZXScreens.h"
+#include "platforms/zx/CvOpenPlatformZxSpectrumScreens.h"
 
 #include <cstring>
 
-#include "platforms/zx/CvPlatformZX.h"
+#include "platforms/zx/CvPlatformZxSpectrum.h"
 
-namespace CvOpenPlatformZXScreens {
+namespace CvOpenPlatformZxSpectrumScreens {
 
 namespace {
 
-using CvPlatformZX::MakeZxMixedPalette;
-using CvPlatformZX::MakeZxSpectrumPalette;
-using CvPlatformZX::ZxBitmapSize;
-using CvPlatformZX::ZxLineOffset;
-using CvPlatformZX::ZxScreenSize;
+using CvPlatformZxSpectrum::MakeZxMixedPalette;
+using CvPlatformZxSpectrum::MakeZxSpectrumPalette;
+using CvPlatformZxSpectrum::ZxBitmapSize;
+using CvPlatformZxSpectrum::ZxLineOffset;
+using CvPlatformZxSpectrum::ZxScreenSize;
 
-constexpr int32_t ZxWidth = CvPlatformZX::ZxScreenWidth;
-constexpr int32_t ZxHeight = CvPlatformZX::ZxScreenHeight;
+constexpr int32_t ZxWidth = CvPlatformZxSpectrum::ZxScreenWidth;
+constexpr int32_t ZxHeight = CvPlatformZxSpectrum::ZxScreenHeight;
 constexpr int32_t ZxBytesPerLine = 32;
 
 // One attribute screen onto ABitmap: ABits is the interleaved 6144-byte
@@ -254,4 +254,4 @@ void RegisterZxSpectrumSourceEngines() {
       SourceEngineClass<TCvZxSpectrumColorInterlacedEngine>("TCvZxSpectrumColorInterlacedEngine"));
 }
 
-}  // namespace CvOpenPlatformZXScreens
+}  // namespace CvOpenPlatformZxSpectrumScreens

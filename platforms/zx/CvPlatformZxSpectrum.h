@@ -17,7 +17,7 @@
 #include "core/CvPalette.h"
 #include "core/CvPaletteRGB.h"
 
-namespace CvPlatformZX {
+namespace CvPlatformZxSpectrum {
 
 constexpr int32_t ZxScreenWidth = 256;
 constexpr int32_t ZxScreenHeight = 192;
@@ -121,4 +121,4 @@ protected:
   int32_t MapCellX(int32_t ACellX) const { return Mirrored() ? 31 - ACellX : ACellX; }
 };
 
-}  // namespace CvPlatformZX
+}  // namespace CvPlatformZxSpectrum

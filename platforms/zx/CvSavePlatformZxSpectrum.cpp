@@ -1,13 +1,13 @@
-#include "platforms/zx/CvSavePlatformZX.h"
+#include "platforms/zx/CvSavePlatformZxSpectrum.h"
 
 #include "core/CvExceptions.h"
 #include "core/CvImage.h"
 #include "core/CvStream.h"
 
-namespace CvSavePlatformZX {
+namespace CvSavePlatformZxSpectrum {
 
-using namespace CvPlatformZX;
-using CvSavePlatformZXCommon::TCvSpectrumZxColorImage;
+using namespace CvPlatformZxSpectrum;
+using CvSavePlatformZxSpectrumCommon::TCvSpectrumZxColorImage;
 
 // ---------------------------------------------------------------------------
 // Options
@@ -79,8 +79,8 @@ std::unique_ptr<TCvBitmap> TCvZxSpectrumEngine::Convert(const std::atomic<bool>*
   return image.Convert(ACancel, *AOptions, AProgress, &screen);
 }
 
-}  // namespace CvSavePlatformZX
+}  // namespace CvSavePlatformZxSpectrum
 
 void RegisterZxSpectrumDestEngines() {
-  RegisterDestEngine<CvSavePlatformZX::TCvZxSpectrumEngine>();
+  RegisterDestEngine<CvSavePlatformZxSpectrum::TCvZxSpectrumEngine>();
 }

@@ -12,7 +12,7 @@
 #include "reduction/CvCellImage.h"
 #include "reduction/CvCellPalette.h"
 
-namespace CvSavePlatformZXCommon {
+namespace CvSavePlatformZxSpectrumCommon {
 
 // The options base of every ZX writer: always the native 256 x 192 with
 // 8 x 8 cells. It builds no palette; the modes set their defaults and
@@ -69,7 +69,7 @@ public:
   using TCvCellImage::TCvCellImage;
 
   // The colour usage comes from AOptions, then the cell conversion runs.
-  // AScreen is usually a CvPlatformZX::TCvZxSpectrumColorScreen, or null.
+  // AScreen is usually a CvPlatformZxSpectrum::TCvZxSpectrumColorScreen, or null.
   std::unique_ptr<TCvBitmap> Convert(const std::atomic<bool>* AAbort, TCvDestEngineOptions& AOptions,
                                      TCvDestProgress* AProgress, TCvCellScreen* AScreen) override;
   // Palette mode "Gray": AOptions (the conversion's own copy) gets the gray
@@ -102,4 +102,4 @@ protected:
   TCvColorUsage FColorUsage = TCvColorUsage::cuDarkAndBright;
 };
 
-}  // namespace CvSavePlatformZXCommon
+}  // namespace CvSavePlatformZxSpectrumCommon

@@ -1,4 +1,4 @@
-#include "platforms/zx/CvPlatformZX.h"
+#include "platforms/zx/CvPlatformZxSpectrum.h"
 
 #include <algorithm>
 #include <array>
@@ -7,7 +7,7 @@
 #include "core/CvExceptions.h"
 #include "core/CvRound.h"
 
-namespace CvPlatformZX {
+namespace CvPlatformZxSpectrum {
 
 namespace {
 
@@ -187,4 +187,4 @@ void TCvZxSpectrumColorScreen::SetAttr(int32_t ACellX, int32_t ACellY, int32_t A
   ByteAt(size_t(ZxAttrOffset) + size_t(ACellY) * 32 + size_t(MapCellX(ACellX))) = static_cast<uint8_t>(AValue);
 }
 
-}  // namespace CvPlatformZX
+}  // namespace CvPlatformZxSpectrum
