@@ -7,6 +7,7 @@
 #include "app/cli/CvCommandLine.h"
 #include "app/dests/CvDestEngines.h"
 #include "core/CvThreadJob.h"
+#include "platforms/amiga-atari/CvOpenPlatformAtariST.h"
 #include "platforms/zx/CvOpenPlatformZxSpectrum.h"
 #include "platforms/zx/CvSavePlatformScorpionGMX.h"
 #include "platforms/zx/CvSavePlatformZxSpectrum.h"
@@ -29,6 +30,9 @@ void StartUp() {
   RegisterZxSpectrumDestEngines();
   RegisterScorpionGMXDestEngines();
   RegisterZXSourceEngines();
+  // Amiga readers go here, before the Atari ST family.
+  // Atari ST, STE, TT and Falcon family.
+  CvOpenPlatformAtariST::RegisterAtariSTSourceEngines();
 }
 
 void ShutDown() {
