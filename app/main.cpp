@@ -30,8 +30,7 @@ void StartUp() {
   RegisterZxSpectrumDestEngines();
   RegisterScorpionGMXDestEngines();
   RegisterZXSourceEngines();
-  // Amiga readers go here, before the Atari ST family.
-  // Atari ST, STE, TT and Falcon family.
+  // Atari ST, STE, TT and Falcon family (the Amiga family's readers come before it).
   CvOpenPlatformAtariST::RegisterAtariSTSourceEngines();
 }
 
