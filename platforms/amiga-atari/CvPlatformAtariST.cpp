@@ -64,7 +64,8 @@ bool IsDeskPicHeader(const TCvByteView& AFile) {
   const int32_t planes = DeskPicPlanes(colors);
   const int64_t width = AFile.LongWordBE(8);
   const int64_t height = AFile.LongWordBE(12);
-  if (planes == 0 || width < 1 || width > 9999 || height < 1 || height > 9999) return false;
+  if (planes == 0 || width < 1 || width > 9999 || height < 1 || height > 9999 || !IsPictureSize(width, height))
+    return false;
   const int64_t pixelSize = InterleavedSize(width, height, planes);
   return AFile.LongWordBE(16) == pixelSize && AFile.Size() >= pixelSize + 6 * int64_t(colors) + 20;
 }

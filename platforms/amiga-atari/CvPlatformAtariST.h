@@ -25,9 +25,9 @@ bool IsImageLabHeader(const TCvByteView& AFile);
 // bytes exactly (their values are not looked at).
 bool IsPrintTechnikHeader(const TCvByteView& AFile);
 
-// DeskPic: "GF25", colours 2/4/16/256, width and height 1..9999, the pixel
-// size field equal to the planes' size, and room for the pixels and the
-// colours' VDI triples.
+// DeskPic: "GF25", colours 2/4/16/256, width and height 1..9999 (and a
+// picture size a bitmap can have), the pixel size field equal to the
+// planes' size, and room for the pixels and the colours' VDI triples.
 bool IsDeskPicHeader(const TCvByteView& AFile);
 // Planes of a DeskPic colour count (0 for any other count).
 int32_t DeskPicPlanes(uint32_t AColors);
