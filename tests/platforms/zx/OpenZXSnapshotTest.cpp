@@ -112,8 +112,7 @@ TBytes FoundScreen(const TCvSourceEngine& AEngine) {
 
 // The picture of a screen pattern as the plain screen reader shows it.
 std::unique_ptr<TCvBitmap> PatternPicture(TScreen AScreen) {
-  static TBytes screen;
-  screen = PatternScreen(AScreen);
+  const TBytes screen = PatternScreen(AScreen);
   TCvMemoryLoadSource source("pattern.scr", screen.data(), int32_t(screen.size()));
   auto reader = AScreen == TScreen::BlackWhite ? MakeReader<TCvZxSpectrumBWEngine>(source)
                                                : MakeReader<TCvZxSpectrumColorEngine>(source);
@@ -307,14 +306,14 @@ std::vector<TCase> Cases() {
        "game.z80", z80, N, 13},
       {"Z80: a block length one past the end",
        File("sna48.z80",
-            [&](TBytes& f) {
+            [z80FirstBlock](TBytes& f) {
               const size_t block = z80FirstBlock(f);
               PutWord(f, block, uint16_t(f.size() - block - 3 + 1));
             }),
        "game.z80", nullptr, none, 0},
       {"Z80: a compressed page expands from its own bytes only",
        File("sna48.z80",
-            [&](TBytes& f) {
+            [z80FirstBlock](TBytes& f) {
               // Page 8 holds the screen; declared 1000 bytes long, its block
               // holds too little of it, while the rest of the packed page
               // still follows in the file.
