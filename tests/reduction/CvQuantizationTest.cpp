@@ -294,3 +294,53 @@ TEST(CvEHBQuantization, ResultOnTheGridAndHalvesCoverDarkColours) {
   // The half-bright entries make the palette cover the picture better.
   EXPECT_LT(MeanError(*image, all), MeanError(*image, result));
 }
+
+// Required colours where one is the half-bright copy of another: every fixed
+// colour is the full colour of a pair of its own, no cluster sits in two
+// pairs, and one thread or several give the same palette. The picture mixes
+// bright magentas without green and dim magentas with much green, so the
+// cluster nearest a bright full colour comes before the one nearest its half.
+TEST(CvEHBQuantization, EveryFixedColourIsTheFullOfItsOwnPair) {
+  auto grid = TCvPaletteRGB::Create(TCvPaletteType::ptRGB444, false);
+  struct Case {
+    std::vector<uint32_t> Fixed;
+    uint32_t Seed;
+  };
+  const Case cases[] = {{{0xFF00FF, 0x770077}, 2},
+                        {{0xFF00FF, 0x770077, 0x00FF00}, 3},
+                        {{0xEE00EE, 0x770077, 0x330033}, 4}};
+  for (const Case& c : cases) {
+    std::mt19937 rng(c.Seed);
+    std::vector<uint32_t> px(16 * 16);
+    for (auto& p : px) {
+      const uint32_t v = rng();
+      p = v & 1 ? ((0xE0 + (v >> 8) % 32) << 16) | (((v >> 16) % 16) << 8) | (0xE0 + (v >> 24) % 32)
+                : ((0x60 + (v >> 8) % 48) << 16) | ((0xA0 + (v >> 16) % 32) << 8) | (0x60 + (v >> 24) % 48);
+    }
+    auto image = MakeImage(16, 16, px);
+    TCvPalette256 fixed;
+    for (uint32_t f : c.Fixed) fixed.AddRGBQuad(int32_t(f));
+    std::vector<TCvPalette256> results(2);
+    for (size_t run = 0; run < 2; ++run) {
+      TCvEHBQuantization q(grid.get());
+      q.SetSingleThreaded(run == 0);
+      ASSERT_NO_THROW(q.QuantizeImage(nullptr, image.get(), 8, false, &results[run], &fixed, grid.get()))
+          << "seed " << c.Seed;
+      const TCvPalette256& result = results[run];
+      ASSERT_LE(result.Count(), 8);
+      for (int32_t i = 0; i < fixed.Count(); ++i) EXPECT_EQ(result.GetRGBQuad(i), fixed.GetRGBQuad(i));
+      std::set<const TCvQuantizationCluster*> seen;
+      std::set<int32_t> fixedFulls;
+      for (int32_t i = 0; i < q.EHBClusterCount(); ++i) {
+        const TCvEHBQuantizationCluster* pair = q.GetEHBClusters(i);
+        EXPECT_TRUE(seen.insert(pair->Full).second) << "seed " << c.Seed << ": a cluster in two pairs";
+        EXPECT_TRUE(seen.insert(pair->Half).second) << "seed " << c.Seed << ": a cluster in two pairs";
+        EXPECT_FALSE(pair->Half->Fixed) << "seed " << c.Seed << ": a fixed colour became a half";
+        const TCvStdRGBColor full = pair->Full->StdRGB;
+        if (pair->Full->Fixed) fixedFulls.insert((full.R << 16) | (full.G << 8) | full.B);
+      }
+      EXPECT_EQ(fixedFulls, std::set<int32_t>(c.Fixed.begin(), c.Fixed.end())) << "seed " << c.Seed;
+    }
+    EXPECT_TRUE(results[0].IsEqual(&results[1])) << "seed " << c.Seed;
+  }
+}
