@@ -174,6 +174,25 @@ TEST(CvQuantization, HistogramWeightsRoundHalfToEven) {
   EXPECT_EQ(ColorsOf(result), (std::set<int32_t>{0x0000FF, 0xFF0000, 0x00FF00, 0x000000, 0xFFFFFF}));
 }
 
+// Grayscale snapping to a level palette: its gray search answers with a place
+// in the gray palette, which must become the target colour of that gray. The
+// picture is large enough that the middles are snapped from several jobs.
+TEST(CvQuantization, GrayscaleSnapsToTheLevelPalettesGrays) {
+  auto target = TCvPaletteRGB::Create(TCvPaletteType::ptRGB444, true);
+  std::mt19937 rng(21);
+  std::vector<uint32_t> px(64 * 64);
+  for (auto& p : px) p = rng() & 0xFFFFFF;
+  auto image = MakeImage(64, 64, px);
+  std::set<int32_t> grays;
+  for (int32_t i = 0; i < target->GrayPalette()->Count(); ++i) grays.insert(target->GrayPalette()->GetRGBQuad(i));
+  TCvQuantization q;
+  TCvPalette256 result;
+  q.QuantizeImage(nullptr, image.get(), 8, true, &result, nullptr, target.get());
+  EXPECT_GE(result.Count(), 4);
+  for (int32_t i = 0; i < result.Count(); ++i)
+    EXPECT_TRUE(grays.count(result.GetRGBQuad(i))) << std::hex << result.GetRGBQuad(i) << " is not one of the grays";
+}
+
 TEST(CvQuantization, PaletteReducedInPlace) {
   TCvPalette256 pal;
   for (int i = 0; i < 40; ++i) pal.AddRGB(uint8_t(200 + i), 0, 0);
