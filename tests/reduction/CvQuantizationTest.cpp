@@ -161,17 +161,35 @@ TEST(CvQuantization, MaskColoursAreRequired) {
   EXPECT_TRUE(ColorsOf(result).count(0x00FF00));
 }
 
-TEST(CvQuantization, HistogramWeightsRoundHalfToEven) {
-  auto grid = TCvPaletteRGB::Create(TCvPaletteType::ptRGB444, false);
-  std::vector<double> w(4096, 0.0);
-  w[0x00F] = 0.3;   // counts as 1
-  w[0xF00] = 2.5;   // counts as 2
-  w[0x0F0] = 3.5;   // counts as 4
-  w[0x111] = -1.0;  // skipped
+// Three pixels of $404040 and one of $808080 share a cluster, white has its
+// own: the centre is the weighted mean in linear light, (3 x 0.0513 + 0.2159)
+// / 4 = 0.0924, sRGB byte 86. An unweighted mean would give byte 102.
+TEST(CvQuantization, ClusterCentreIsWeightedByOccurrences) {
+  auto image = MakeImage(5, 1, {0x404040, 0x404040, 0x404040, 0x808080, 0xFFFFFF});
   TCvQuantization q;
   TCvPalette256 result;
-  q.QuantizeHistogram12Bit(nullptr, w.data(), 8, false, &result, nullptr, grid.get());
-  EXPECT_EQ(ColorsOf(result), (std::set<int32_t>{0x0000FF, 0xFF0000, 0x00FF00, 0x000000, 0xFFFFFF}));
+  q.QuantizeImage(nullptr, image.get(), 2, false, &result, nullptr, nullptr);
+  EXPECT_EQ(ColorsOf(result), (std::set<int32_t>{0x565656, 0xFFFFFF}));
+}
+
+// Black weighing 2.5 and the gray of level 8 (byte 66, linear 0.0545)
+// weighing 3.5 share a cluster; white weighs 0.3. Halves to even make the
+// weights 2, 4 and 1: the centre is 4/6 of the gray, byte 54 (weights 3 and 4
+// would give 49, truncated 2 and 3 give 51), and white keeps a cluster of its
+// own (a weight rounded to 0 still counts as 1). Weights of 0 or below add no
+// colour: red would change the clusters.
+TEST(CvQuantization, HistogramWeightsRoundHalfToEven) {
+  auto grid = TCvPaletteRGB::Create(TCvPaletteType::ptRGB555, false);
+  std::vector<double> w(32 * 32 * 32, 0.0);
+  auto at = [&w](int32_t r, int32_t g, int32_t b) -> double& { return w[size_t((r * 32 + g) * 32 + b)]; };
+  at(0, 0, 0) = 2.5;
+  at(8, 8, 8) = 3.5;
+  at(31, 31, 31) = 0.3;
+  at(31, 0, 0) = -1.0;
+  TCvQuantization q;
+  TCvPalette256 result;
+  q.QuantizeHistogram15Bit(nullptr, w.data(), 2, false, &result, nullptr, grid.get(), nullptr);
+  EXPECT_EQ(ColorsOf(result), (std::set<int32_t>{0x363636, 0xFFFFFF}));
 }
 
 // Grayscale snapping to a level palette: its gray search answers with a place
