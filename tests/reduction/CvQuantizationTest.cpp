@@ -381,3 +381,88 @@ TEST(CvEHBQuantization, EveryFixedColourIsTheFullOfItsOwnPair) {
     EXPECT_TRUE(results[0].IsEqual(&results[1])) << "seed " << c.Seed;
   }
 }
+
+namespace {
+// An extra-half-brite quantiser on the 12-bit grid holding the given colours
+// (weight per colour), with no clusters yet.
+struct TEHBSetup {
+  explicit TEHBSetup(const std::vector<std::pair<uint32_t, uint32_t>>& AColors)
+      : Grid(TCvPaletteRGB::Create(TCvPaletteType::ptRGB444, false)), Q(Grid.get()) {
+    Q.Init(nullptr, 2, false, nullptr, Grid.get());
+    for (const auto& [rgb, weight] : AColors) Q.AddRGB(uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb), weight);
+  }
+  TCvQuantizationColor* Color(uint32_t ARGB) const {
+    for (int32_t i = 0; i < Q.ColorCount(); ++i)
+      if (Q.GetColor(i)->StdRGB == StdRGBColor(uint8_t(ARGB >> 16), uint8_t(ARGB >> 8), uint8_t(ARGB)))
+        return Q.GetColor(i);
+    ADD_FAILURE() << "no colour " << std::hex << ARGB;
+    return nullptr;
+  }
+  // A cluster whose middle is the grid colour ARGB but that has no members.
+  TCvQuantizationCluster* Placed(uint32_t ARGB) {
+    TCvQuantizationCluster* c = Q.NewCluster();
+    const int32_t index = Grid->FindNearestStdRGB(StdRGBColor(uint8_t(ARGB >> 16), uint8_t(ARGB >> 8), uint8_t(ARGB)));
+    c->Middle = Grid->GetLinRGB(index);
+    c->StdRGB = Grid->GetStdRGB(index);
+    c->Luminance = Grid->GetLinGray(index);
+    c->MiddleValid = true;
+    return c;
+  }
+  std::unique_ptr<TCvPaletteRGB> Grid;
+  TCvEHBQuantization Q;
+};
+
+int32_t Quad(const TCvStdRGBColor& AColor) { return (AColor.R << 16) | (AColor.G << 8) | AColor.B; }
+}  // namespace
+
+// One member each: the full colour $888888 (linear 0.246) and a half holding
+// $222222, whose full-bright copy is $444444 (0.058). By member counts the
+// full moves to their mean 0.152, snapped to $666666, and the half follows to
+// $333333; weighting by the half's weight 5 would give $555555.
+TEST(CvEHBQuantization, PairMiddleBlendsTheFullWithItsHalfByMemberCounts) {
+  TEHBSetup s({{0x888888, 1}, {0x222222, 5}});
+  TCvQuantizationCluster* full = s.Q.NewCluster();
+  full->AddColor(s.Color(0x888888));
+  TCvQuantizationCluster* half = s.Q.NewCluster();
+  half->AddColor(s.Color(0x222222));
+  TCvEHBQuantizationCluster pair(&s.Q, full, half);
+  pair.UpdateMiddle();
+  EXPECT_EQ(Quad(full->StdRGB), 0x666666);
+  EXPECT_EQ(Quad(half->StdRGB), 0x333333);
+}
+
+// A fixed full colour keeps its value whatever its members, and its half is
+// the half-bright copy of it, not the mean of the half's own members.
+TEST(CvEHBQuantization, HalfFollowsAFixedFull) {
+  TEHBSetup s({{0x10D010, 3}, {0x202020, 1}});
+  TCvQuantizationCluster* full = s.Placed(0xEE4422);
+  full->Fixed = true;
+  full->AddColor(s.Color(0x202020));
+  full->MiddleValid = true;
+  TCvQuantizationCluster* half = s.Q.NewCluster();
+  half->AddColor(s.Color(0x10D010));
+  TCvEHBQuantizationCluster pair(&s.Q, full, half);
+  pair.UpdateMiddle();
+  EXPECT_EQ(Quad(full->StdRGB), 0xEE4422);
+  EXPECT_EQ(Quad(half->StdRGB), 0x772211);
+}
+
+// The brighter cluster $CCCCCC has no members and becomes a full colour; the
+// cluster holding the picture's one colour $666666 is its half. Once nothing
+// else changes, the pair swaps: the former half is the palette colour and its
+// new half, $333333, is worked out from it.
+TEST(CvEHBQuantization, EmptyFullSwapsWithAHalfThatHasMembers) {
+  TEHBSetup s({{0x666666, 1}});
+  TCvQuantizationCluster* bright = s.Placed(0xCCCCCC);
+  TCvQuantizationCluster* held = s.Q.NewCluster();
+  held->AddColor(s.Color(0x666666));
+  s.Q.Run();
+  ASSERT_EQ(s.Q.EHBClusterCount(), 1);
+  const TCvEHBQuantizationCluster* pair = s.Q.GetEHBClusters(0);
+  EXPECT_EQ(pair->Full, held);
+  EXPECT_EQ(pair->Half, bright);
+  EXPECT_EQ(Quad(pair->Half->StdRGB), 0x333333);
+  TCvPalette256 result;
+  s.Q.GetPalette(&result);
+  EXPECT_EQ(ColorsOf(result), (std::set<int32_t>{0x666666, 0xFFFFFF}));
+}
