@@ -135,8 +135,14 @@ void PreparePngImage(TCvPngImage& APng) {
 // ---------------------------------------------------------------------------
 // Picture files and folders
 
+std::string FileExtension(const std::filesystem::path& AFileName) {
+  const std::string name = AFileName.filename().string();
+  const size_t dot = name.rfind('.');
+  return dot == std::string::npos ? std::string() : name.substr(dot);
+}
+
 bool IsPictureFile(const std::filesystem::path& AFileName) {
-  std::string extension = AFileName.extension().string();
+  std::string extension = FileExtension(AFileName);
   for (char& c : extension) c = char(std::toupper(static_cast<unsigned char>(c)));
   return extension == ".JPG" || extension == ".JPEG" || extension == ".BMP" || extension == ".PNG" ||
          extension == ".GIF";
@@ -150,8 +156,10 @@ void ListFolderFiles(const std::filesystem::path& AFolder, std::vector<std::file
   for (; it != std::filesystem::directory_iterator(); it.increment(error)) {
     if (error) return;
     const std::filesystem::directory_entry& entry = *it;
+    // Only regular files (or links to them): opening a pipe or a device
+    // named like a picture would wait forever.
     std::error_code typeError;
-    if (entry.is_directory(typeError)) continue;
+    if (!entry.is_regular_file(typeError)) continue;
     const std::filesystem::path name = entry.path().filename();
     if (!IsPictureFile(name)) continue;
     AList.push_back(ANamesOnly ? name : AFolder / name);
