@@ -17,8 +17,10 @@ class TCvBitmap;
 // ---------------------------------------------------------------------------
 // Settings: text values of the user's settings of organisation "Velmont
 // Software", application "Chromavert" (on Windows the registry key
-// HKEY_CURRENT_USER\Software\Velmont Software\Chromavert). A missing value
-// reads as empty; a value that cannot be written raises.
+// HKEY_CURRENT_USER\Software\Velmont Software\Chromavert), read and written
+// through the shell library's registry strings. A missing value reads as
+// empty; a value that cannot be written raises the system's error. These
+// are defined in the GUI library (app_controls_ui), beside the shell.
 
 std::string ReadSetting(const std::string& AName);
 void WriteSetting(const std::string& AName, const std::string& AValue);
