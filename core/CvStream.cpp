@@ -140,8 +140,10 @@ int CreateTemporaryBeside(const std::filesystem::path& ATarget, std::filesystem:
   const std::filesystem::path folder = ATarget.parent_path();
   int error = EEXIST;
   for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
+    // Cut so that the name stays within the file system's limit (255 bytes)
+    // whatever the target's length.
     std::string name(1, '.');
-    name += ATarget.filename().string();
+    name += ATarget.filename().string().substr(0, 200);
     name += '.';
     for (int i = 0; i < 8; ++i) name += Digits[random() % (sizeof(Digits) - 1)];
     ATemporary = folder / name;

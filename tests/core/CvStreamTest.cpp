@@ -263,6 +263,14 @@ TEST(SaveStreamTree, ALinkAtTheTargetIsReplacedNotFollowed) {
   EXPECT_EQ(FileBytes(elsewhere), (std::vector<uint8_t>{'k', 'e', 'e', 'p'}));
 }
 
+TEST(SaveStreamTree, ANameAtTheLengthLimitSaves) {
+  TempFolder folder;
+  const std::string name = std::string(251, 'n') + ".scr";
+  TCvStreamList list;
+  SaveStreamTree(*list.AddFilled("scr", 2, 1), folder.Path() / name);
+  EXPECT_EQ(FileBytes(folder.Path() / name), (std::vector<uint8_t>{1, 1}));
+}
+
 TEST(SaveStreamTree, AReplacedFileKeepsItsPermissions) {
   TempFolder folder;
   const fs::path target = folder.Path() / "pic.scr";
