@@ -3,6 +3,7 @@
 // abstract stream, the stream over an open file handle, and memory streams
 // (one over memory it does not own, one that owns and grows its memory).
 #include "core/CvExceptions.h"
+#include "core/CvStream.h"  // TSeekOrigin
 
 #include <cstdint>
 #include <vector>
@@ -23,8 +24,6 @@ class EFileStreamError : public EStreamError {
 public:
   using EStreamError::EStreamError;
 };
-
-enum class TSeekOrigin : uint8_t { soBeginning, soCurrent, soEnd };
 
 class TStream {
 public:
