@@ -260,6 +260,19 @@ constexpr double kBoundFloor = 1e-300;
 
 }  // namespace
 
+namespace {
+
+// Two doubles side by side; the operators work lane by lane with the plain
+// IEEE arithmetic of double.
+typedef double TV2 __attribute__((vector_size(16)));
+typedef int64_t TV2Mask __attribute__((vector_size(16)));
+
+struct TLin2 {
+  TV2 R, G, B;
+};
+
+}  // namespace
+
 class TCvCellSearch {
 public:
   void Forget() {
@@ -298,6 +311,18 @@ private:
              double& AScore, TCvLinRGBColor& ARange);
   bool RunTrial(TCvDitherMethod AMethod, const TCandidate& ACandidate, int32_t AIndex, bool AGray,
                 double AStrength, const TBest& ABest, double& AScore, TCvLinRGBColor& ARange);
+  // Two trials of two-colour candidates side by side, one per lane of a
+  // vector: every lane does exactly the arithmetic of Trial, in the same
+  // order, so each comes out as Trial would give it.
+  struct TLaneResult {
+    bool Completed;
+    double Score;
+    TCvLinRGBColor Range;
+  };
+  template <TCvDitherMethod M>
+  void TrialPair(const int32_t (&AIndex)[2], double AStrength, const TBest& ABest, TLaneResult (&AResult)[2]);
+  void RunTrialPair(TCvDitherMethod AMethod, const int32_t (&AIndex)[2], double AStrength, const TBest& ABest,
+                    TLaneResult (&AResult)[2]);
 
   // What is kept about the list.
   const TCvCellPaletteList* FList = nullptr;
@@ -313,7 +338,10 @@ private:
   std::vector<TCvLinRGBColor> FPicture;      // the picture's pixels, row after row
   std::vector<double> FDistance;             // distinct colour x pixel: weighted distance
   std::vector<double> FSuffix;               // bounds from each pixel on, for the candidate on trial
-  std::vector<std::pair<double, int32_t>> FOrder;  // bound, list position
+  std::vector<double> FSuffix2;              // the same for the second lane of a pair
+  std::vector<TLin2> FWork2;                 // a pair's working values
+  std::vector<std::pair<double, int32_t>> FBounds;  // bound, list position of each enabled candidate
+  std::vector<std::pair<double, int32_t>> FOrder;   // those still in reach after the first trial, in order
 };
 
 void TCvCellSearch::LoadList(const TCvCellPaletteList& AList) {
@@ -493,11 +521,21 @@ bool TCvCellSearch::Trial(const TCandidate& ACandidate, int32_t AIndex, bool AGr
           cellError + suffix[p + 1] > ABest.Bound)
         return false;
     }
+  // The border error in the order BorderError sums it. Each partial total
+  // is a bound from below of the score (rounding is monotonic), so a loser
+  // stops as soon as it falls behind.
   double borderError = 0.0;
+  const auto add = [&](const TCvLinRGBColor& AMargin) {
+    borderError += Magnitude(AMargin);
+    const double total = cellError + borderError;
+    return total > ABest.Score || (total >= ABest.Score && AIndex > ABest.Index);
+  };
   for (int32_t y = 0; y < FH; ++y)
-    for (int32_t x = FW; x <= FW + 1; ++x) borderError += Magnitude(work[y * stride + x]);
+    for (int32_t x = FW; x <= FW + 1; ++x)
+      if (add(work[y * stride + x])) return false;
   for (int32_t y = FH; y <= FH + 1; ++y)
-    for (int32_t x = 0; x <= FW + 1; ++x) borderError += Magnitude(work[y * stride + x]);
+    for (int32_t x = 0; x <= FW + 1; ++x)
+      if (add(work[y * stride + x])) return false;
   AScore = cellError + borderError;
   ARange = {hi.R - lo.R, hi.G - lo.G, hi.B - lo.B};
   return true;
@@ -521,6 +559,109 @@ bool TCvCellSearch::RunTrial(TCvDitherMethod AMethod, const TCandidate& ACandida
   }
 }
 
+template <TCvDitherMethod M>
+void TCvCellSearch::TrialPair(const int32_t (&AIndex)[2], double AStrength, const TBest& ABest,
+                              TLaneResult (&AResult)[2]) {
+  constexpr TCvDitherKernel k = DitherKernel(M);
+  const TEntry* a = FEntries.data() + FCandidates[size_t(AIndex[0])].First;
+  const TEntry* b = FEntries.data() + FCandidates[size_t(AIndex[1])].First;
+  const TLin2 e0{TV2{a[0].Lin.R, b[0].Lin.R}, TV2{a[0].Lin.G, b[0].Lin.G}, TV2{a[0].Lin.B, b[0].Lin.B}};
+  const TLin2 e1{TV2{a[1].Lin.R, b[1].Lin.R}, TV2{a[1].Lin.G, b[1].Lin.G}, TV2{a[1].Lin.B, b[1].Lin.B}};
+  const double* da0 = FDistance.data() + size_t(a[0].Distinct) * size_t(FN);
+  const double* da1 = FDistance.data() + size_t(a[1].Distinct) * size_t(FN);
+  const double* db0 = FDistance.data() + size_t(b[0].Distinct) * size_t(FN);
+  const double* db1 = FDistance.data() + size_t(b[1].Distinct) * size_t(FN);
+  const int32_t stride = FW + 2, rows = FH + 2;
+  FWork2.resize(FStart.size());
+  for (size_t i = 0; i < FStart.size(); ++i) {
+    const TCvLinRGBColor& v = FStart[i];
+    FWork2[i] = TLin2{TV2{v.R, v.R}, TV2{v.G, v.G}, TV2{v.B, v.B}};
+  }
+  TLin2* work = FWork2.data();
+  FSuffix.resize(size_t(FN) + 1);
+  FSuffix2.resize(size_t(FN) + 1);
+  Bound(FCandidates[size_t(AIndex[0])], FSuffix.data());
+  Bound(FCandidates[size_t(AIndex[1])], FSuffix2.data());
+  const TV2 lumR{CvLumR, CvLumR}, lumG{CvLumG, CvLumG}, lumB{CvLumB, CvLumB};
+  const TV2 bestScore{ABest.Score, ABest.Score}, bestBound{ABest.Bound, ABest.Bound};
+  const TV2Mask later{AIndex[0] > ABest.Index ? -1 : 0, AIndex[1] > ABest.Index ? -1 : 0};
+  TLin2 lo{TV2{1.0, 1.0}, TV2{1.0, 1.0}, TV2{1.0, 1.0}}, hi{TV2{0.0, 0.0}, TV2{0.0, 0.0}, TV2{0.0, 0.0}};
+  TV2 cellError{0.0, 0.0};
+  TV2Mask lost{0, 0};
+  for (int32_t y = 0; y < FH; ++y)
+    for (int32_t x = 0; x < FW; ++x) {
+      TLin2& px = work[y * stride + x];
+      const TLin2 c = px;
+      const TV2 r0 = e0.R - c.R, g0 = e0.G - c.G, b0 = e0.B - c.B;
+      const TV2 r1 = e1.R - c.R, g1 = e1.G - c.G, b1 = e1.B - c.B;
+      const TV2 d0 = lumR * r0 * r0 + lumG * g0 * g0 + lumB * b0 * b0;
+      const TV2 d1 = lumR * r1 * r1 + lumG * g1 * g1 + lumB * b1 * b1;
+      const TV2Mask second = d1 < d0;
+      const TLin2 chosen{second ? e1.R : e0.R, second ? e1.G : e0.G, second ? e1.B : e0.B};
+      px = chosen;
+      lo = TLin2{chosen.R < lo.R ? chosen.R : lo.R, chosen.G < lo.G ? chosen.G : lo.G, chosen.B < lo.B ? chosen.B : lo.B};
+      hi = TLin2{chosen.R > hi.R ? chosen.R : hi.R, chosen.G > hi.G ? chosen.G : hi.G, chosen.B > hi.B ? chosen.B : hi.B};
+      if constexpr (k.Count > 0) {
+        const TLin2 e{(c.R - chosen.R) * AStrength, (c.G - chosen.G) * AStrength, (c.B - chosen.B) * AStrength};
+        for (int32_t t = 0; t < k.Count; ++t) {
+          const int32_t nx = x + k.Taps[size_t(t)].DX, ny = y + k.Taps[size_t(t)].DY;
+          if (nx < 0 || nx >= stride || ny >= rows) continue;
+          const double f = double(k.Taps[size_t(t)].Weight) / double(k.Divisor);
+          TLin2& n = work[ny * stride + nx];
+          n = TLin2{n.R + e.R * f, n.G + e.G * f, n.B + e.B * f};
+        }
+      }
+      const int32_t p = y * FW + x;
+      const TV2 dist0{da0[p], db0[p]}, dist1{da1[p], db1[p]};
+      cellError += second ? dist1 : dist0;
+      const TV2 rest{FSuffix[size_t(p) + 1], FSuffix2[size_t(p) + 1]};
+      lost |= (cellError > bestScore) | ((cellError >= bestScore) & later) | (cellError + rest > bestBound);
+      if (lost[0] && lost[1]) {
+        AResult[0].Completed = AResult[1].Completed = false;
+        return;
+      }
+    }
+  TV2 borderError{0.0, 0.0};
+  const auto add = [&](const TLin2& AMargin) {
+    const TV2 m2 = lumR * AMargin.R * AMargin.R + lumG * AMargin.G * AMargin.G + lumB * AMargin.B * AMargin.B;
+    borderError += TV2{std::sqrt(m2[0]), std::sqrt(m2[1])};
+    const TV2 total = cellError + borderError;
+    lost |= (total > bestScore) | ((total >= bestScore) & later);
+    return lost[0] && lost[1];
+  };
+  for (int32_t y = 0; y < FH; ++y)
+    for (int32_t x = FW; x <= FW + 1; ++x)
+      if (add(work[y * stride + x])) {
+        AResult[0].Completed = AResult[1].Completed = false;
+        return;
+      }
+  for (int32_t y = FH; y <= FH + 1; ++y)
+    for (int32_t x = 0; x <= FW + 1; ++x)
+      if (add(work[y * stride + x])) {
+        AResult[0].Completed = AResult[1].Completed = false;
+        return;
+      }
+  const TV2 score = cellError + borderError;
+  for (int32_t l = 0; l < 2; ++l)
+    AResult[l] = {!lost[l], score[l], {hi.R[l] - lo.R[l], hi.G[l] - lo.G[l], hi.B[l] - lo.B[l]}};
+}
+
+void TCvCellSearch::RunTrialPair(TCvDitherMethod AMethod, const int32_t (&AIndex)[2], double AStrength,
+                                 const TBest& ABest, TLaneResult (&AResult)[2]) {
+  using enum TCvDitherMethod;
+  switch (AMethod) {
+    case dmFloydSteinberg: return TrialPair<dmFloydSteinberg>(AIndex, AStrength, ABest, AResult);
+    case dmJarvisJudiceNinke: return TrialPair<dmJarvisJudiceNinke>(AIndex, AStrength, ABest, AResult);
+    case dmBurkes: return TrialPair<dmBurkes>(AIndex, AStrength, ABest, AResult);
+    case dmSierra: return TrialPair<dmSierra>(AIndex, AStrength, ABest, AResult);
+    case dmTwoRowSierra: return TrialPair<dmTwoRowSierra>(AIndex, AStrength, ABest, AResult);
+    case dmSierraLite: return TrialPair<dmSierraLite>(AIndex, AStrength, ABest, AResult);
+    case dmStucki: return TrialPair<dmStucki>(AIndex, AStrength, ABest, AResult);
+    case dmAtkinson: return TrialPair<dmAtkinson>(AIndex, AStrength, ABest, AResult);
+    default: return TrialPair<dmNone>(AIndex, AStrength, ABest, AResult);
+  }
+}
+
 TCvCellPalette* TCvCellSearch::FindBest(const TCvBaseCellImage& AOwner, const TCvDestEngineOptions& AOptions,
                                         const TCvCellPaletteList& AList, int32_t AFirst, int32_t ALast,
                                         const TRect& ARect, bool AMirrored, double& AScore, TCvLinRGBColor& ARange) {
@@ -531,32 +672,66 @@ TCvCellPalette* TCvCellSearch::FindBest(const TCvBaseCellImage& AOwner, const TC
   const std::atomic<bool>* abort = AOwner.Abort();
   LoadList(AList);
   LoadCell(AOwner, ARect, AMirrored, gray);
-  FOrder.clear();
+  FBounds.clear();
+  int32_t first = -1;
+  double firstBound = 0.0;
   for (int32_t i = AFirst; i <= ALast; ++i) {
     if (!AList.GetPalette(i)->Enabled()) continue;
     // A cell needs at least one colour, as the trial of such a candidate says.
     if (FCandidates[size_t(i)].Count == 0) RaiseInternalError();
-    FOrder.emplace_back(Bound(FCandidates[size_t(i)], nullptr), i);
+    const double bound = Bound(FCandidates[size_t(i)], nullptr);
+    FBounds.emplace_back(bound, i);
+    if (first < 0 || bound < firstBound) {
+      first = i;
+      firstBound = bound;
+    }
   }
-  std::sort(FOrder.begin(), FOrder.end());
+  if (first < 0) return nullptr;
   TBest best;
   TCvLinRGBColor bestRange{0.0, 0.0, 0.0};
-  for (const auto& [bound, index] : FOrder) {
-    // Bounds ascend: once one is beyond reach, so are the rest.
-    if (bound > best.Bound) break;
+  const auto take = [&](int32_t AIndex, double AScore, const TCvLinRGBColor& ARange) {
+    if (!best.Found || AScore < best.Score || (AScore == best.Score && AIndex < best.Index)) {
+      best.Found = true;
+      best.Score = AScore;
+      best.Index = AIndex;
+      best.Bound = AScore * (1.0 + kBoundSlack) + kBoundFloor;
+      bestRange = ARange;
+    }
+  };
+  const auto tryCandidate = [&](int32_t AIndex) {
     CheckAbort(abort);
     double score = 0.0;
     TCvLinRGBColor range{0.0, 0.0, 0.0};
-    if (!RunTrial(method, FCandidates[size_t(index)], index, gray, strength, best, score, range)) continue;
-    if (!best.Found || score < best.Score || (score == best.Score && index < best.Index)) {
-      best.Found = true;
-      best.Score = score;
-      best.Index = index;
-      best.Bound = score * (1.0 + kBoundSlack) + kBoundFloor;
-      bestRange = range;
+    if (RunTrial(method, FCandidates[size_t(AIndex)], AIndex, gray, strength, best, score, range))
+      take(AIndex, score, range);
+  };
+  const auto pairable = [&](int32_t AIndex) { return !gray && FCandidates[size_t(AIndex)].Count == 2; };
+  // The lowest bound first: its score usually leaves few others in reach,
+  // and only those are put in order.
+  tryCandidate(first);
+  FOrder.clear();
+  for (const auto& [bound, index] : FBounds)
+    if (index != first && bound <= best.Bound) FOrder.emplace_back(bound, index);
+  std::sort(FOrder.begin(), FOrder.end());
+  for (size_t o = 0; o < FOrder.size(); ++o) {
+    // Bounds ascend: once one is beyond reach, so are the rest.
+    const auto [bound, index] = FOrder[o];
+    if (bound > best.Bound) break;
+    // Two-colour candidates go in pairs, both measured against the best
+    // score known before either.
+    if (o + 1 < FOrder.size() && FOrder[o + 1].first <= best.Bound && pairable(index) &&
+        pairable(FOrder[o + 1].second)) {
+      CheckAbort(abort);
+      const int32_t pair[2] = {index, FOrder[o + 1].second};
+      TLaneResult results[2];
+      RunTrialPair(method, pair, strength, best, results);
+      for (int32_t l = 0; l < 2; ++l)
+        if (results[l].Completed) take(pair[l], results[l].Score, results[l].Range);
+      ++o;
+      continue;
     }
+    tryCandidate(index);
   }
-  if (!best.Found) return nullptr;
   AScore = best.Score;
   ARange = bestRange;
   return AList.GetPalette(best.Index);
