@@ -247,6 +247,7 @@ double TCvCellHelper::BorderError(const TRect& ARect) const {
 //   equal scores the one first in the list still wins.
 // - The distances between each pixel and each distinct colour of the list
 //   are worked out once per cell: the candidates share colours.
+// - Two-colour candidates are tried two at a time, one per vector lane.
 
 namespace {
 
@@ -257,10 +258,6 @@ bool SameColor(const TCvLinRGBColor& A, const TCvLinRGBColor& B) { return A.R ==
 // magnitude less when only their order of addition differs.
 constexpr double kBoundSlack = 1e-9;
 constexpr double kBoundFloor = 1e-300;
-
-}  // namespace
-
-namespace {
 
 // Two doubles side by side; the operators work lane by lane with the plain
 // IEEE arithmetic of double.
@@ -505,6 +502,7 @@ bool TCvCellSearch::Trial(const TCandidate& ACandidate, int32_t AIndex, bool AGr
         }
         const TCvLinRGBColor e{(c.R - chosen.R) * AStrength, (c.G - chosen.G) * AStrength,
                                (c.B - chosen.B) * AStrength};
+        #pragma GCC unroll 16
         for (int32_t t = 0; t < k.Count; ++t) {
           const int32_t nx = x + k.Taps[size_t(t)].DX, ny = y + k.Taps[size_t(t)].DY;
           if (nx < 0 || nx >= stride || ny >= rows) continue;
@@ -603,6 +601,7 @@ void TCvCellSearch::TrialPair(const int32_t (&AIndex)[2], double AStrength, cons
       hi = TLin2{chosen.R > hi.R ? chosen.R : hi.R, chosen.G > hi.G ? chosen.G : hi.G, chosen.B > hi.B ? chosen.B : hi.B};
       if constexpr (k.Count > 0) {
         const TLin2 e{(c.R - chosen.R) * AStrength, (c.G - chosen.G) * AStrength, (c.B - chosen.B) * AStrength};
+        #pragma GCC unroll 16
         for (int32_t t = 0; t < k.Count; ++t) {
           const int32_t nx = x + k.Taps[size_t(t)].DX, ny = y + k.Taps[size_t(t)].DY;
           if (nx < 0 || nx >= stride || ny >= rows) continue;
