@@ -341,6 +341,9 @@ private:
   std::vector<std::pair<double, int32_t>> FOrder;   // those still in reach after the first trial, in order
 };
 
+// A conversion's lists keep their candidates and colours while it runs (the
+// pool reads them concurrently); the image has its helpers forget the lists
+// when a conversion begins and ends.
 void TCvCellSearch::LoadList(const TCvCellPaletteList& AList) {
   if (FList == &AList && FListCount == AList.Count()) return;
   FList = nullptr;

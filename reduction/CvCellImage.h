@@ -34,10 +34,11 @@
 class TCvBaseCellImage;
 
 // The V1 candidate search of a cell goes to the job pool only when its trial
-// work (candidates x cell pixels) reaches this many pixel trials: below it,
-// handing the slices to the pool costs more than the trials themselves.
-// Both paths choose the same candidate. Tests lower it to reach the pool
-// with small pictures; values below 0 count as 0.
+// work (candidates x cell pixels) reaches this many pixel trials, and the
+// search of all cells ahead of the dithering only when the whole picture's
+// work does: below it, handing the work to the pool costs more than the
+// trials themselves. Every path chooses the same candidates. Tests lower it
+// to reach the pool with small pictures; values below 0 count as 0.
 constexpr int32_t CvCellSearchGrainDefault = 16384;
 int32_t CellSearchGrain();
 void SetCellSearchGrainForTesting(int32_t APixelTrials);
