@@ -183,7 +183,8 @@ void TCvDest::StartTimer(QTimer*& ATimer, void (TCvDest::*AStep)()) {
   if (!ATimer) {
     ATimer = new QTimer(this);
     ATimer->setInterval(WorkerPollInterval);
-    connect(ATimer, &QTimer::timeout, this, [this, AStep] { ShellGuardedCall(ErrorWindow(), [&] { (this->*AStep)(); }); });
+    connect(ATimer, &QTimer::timeout, this,
+            [this, AStep] { ShellGuardedCall(ErrorWindow(), [&] { (this->*AStep)(); }); });
   }
   ATimer->start();
 }

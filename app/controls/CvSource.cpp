@@ -80,7 +80,9 @@ void TCvSource::LoadFromStream(const std::string& AName, std::span<const uint8_t
         BitmapToBitmap32(DecodeBmp(AData), FPicture, FFilePalette, FUsedPalette,
                          ipBitmap | ipFilePalette | ipUsedPalette);
         break;
-      case TCvFileKind::fkJpeg: BitmapToBitmap32(DecodeJpeg(AData), FPicture, FFilePalette, FUsedPalette, ipBitmap); break;
+      case TCvFileKind::fkJpeg:
+        BitmapToBitmap32(DecodeJpeg(AData), FPicture, FFilePalette, FUsedPalette, ipBitmap);
+        break;
       case TCvFileKind::fkPng:
         PngToBitmap32(DecodePng(AData), FPicture, FFilePalette, FUsedPalette, ipBitmap | ipFilePalette | ipUsedPalette);
         break;
@@ -279,7 +281,8 @@ TCvPicture GdiBitmapToPicture(HBITMAP ABitmap) {
   if (bits <= 8) {
     picture.Palette().resize(size_t(1) << bits);
     for (size_t i = 0; i < picture.Palette().size(); ++i)
-      picture.Palette()[i] = TCvPictureRGB{bitmap.Colors[i].rgbRed, bitmap.Colors[i].rgbGreen, bitmap.Colors[i].rgbBlue};
+      picture.Palette()[i] =
+          TCvPictureRGB{bitmap.Colors[i].rgbRed, bitmap.Colors[i].rgbGreen, bitmap.Colors[i].rgbBlue};
   }
   for (int32_t y = 0; y < bitmap.Height; ++y) {
     const uint8_t* source = bitmap.Bits.data() + size_t(y) * size_t(bitmap.Stride);
