@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/cli/CvCommandLine.h"
+#include "app/controls/CvPaletteLibrary.h"
 #include "app/dests/CvDestEngines.h"
 #include "core/CvThreadJob.h"
 #include "platforms/amiga-atari/CvOpenPlatformAtariST.h"
@@ -17,14 +18,16 @@
 
 namespace {
 
-// The shell library, the job pool, the reader and writer frameworks, then
-// the platform families. The reader registry starts empty by itself; the
-// "Common" writers register first, as platform 0.
+// The shell library, the job pool, the reader framework, the application
+// components (the palette library), the writer framework, then the platform
+// families. The reader registry starts empty by itself; the "Common" writers
+// register first, as platform 0.
 void StartUp() {
   velShellBaseExtensionInitialize();
   velShellLangInitialize();
   velShellStringsInitialize();
   ProcessorCount();
+  CvControlsInitialize();
   InitializeDestEngines();
   // ZX Spectrum family.
   RegisterZxSpectrumDestEngines();
@@ -36,6 +39,7 @@ void StartUp() {
 
 void ShutDown() {
   EngineList().Clear();
+  CvControlsFinalize();
   velShellStringsFinalize();
   velShellLangFinalize();
   velShellBaseExtensionFinalize();

@@ -27,6 +27,16 @@ struct TRect {
   int32_t Bottom = 0;
   int32_t Width() const noexcept { return Right - Left; }
   int32_t Height() const noexcept { return Bottom - Top; }
+  bool IsEmpty() const noexcept { return Right <= Left || Bottom <= Top; }
+  static TRect Bounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) noexcept {
+    return TRect{ALeft, ATop, ALeft + AWidth, ATop + AHeight};
+  }
+  void Offset(int32_t ADX, int32_t ADY) noexcept {
+    Left += ADX;
+    Right += ADX;
+    Top += ADY;
+    Bottom += ADY;
+  }
   bool operator==(const TRect&) const = default;
 };
 
