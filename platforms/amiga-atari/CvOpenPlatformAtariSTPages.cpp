@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "platforms/amiga-atari/CvPlatformAtariST.h"
 
@@ -449,6 +450,11 @@ bool TCvAtariCanvasEngine::DecodeCanvasRuns(const TCvByteView& AData, int32_t AP
   // Which groups runs wrote, as the starts and ends of the runs: each
   // record costs the same whatever its length.
   std::vector<int32_t> runEdges(size_t(groups) + 1, 0);
+  struct TRun {
+    int64_t Start, Last;
+    const uint8_t* Group;
+  };
+  std::vector<TRun> runs;
   TCvByteView p = AData;
   for (;;) {
     if (p.Size() < 2) return false;
@@ -464,8 +470,25 @@ bool TCvAtariCanvasEngine::DecodeCanvasRuns(const TCvByteView& AData, int32_t AP
     if (last >= groups) return false;  // the screen ends at word 16000
     ++runEdges[size_t(start)];
     --runEdges[size_t(last) + 1];
-    if (AOutput)
-      for (int64_t g = start; g <= last; ++g) std::memcpy(AOutput + g * groupBytes, group.Data(), size_t(groupBytes));
+    if (AOutput) runs.push_back({start, last, group.Data()});
+  }
+  if (AOutput) {
+    // The last run over a group decides it: walking the runs backwards, each
+    // group is written once, so a file of many long runs costs no more than
+    // its groups and records (nextFree skips groups already written).
+    std::vector<int64_t> nextFree(size_t(groups) + 1);
+    for (int64_t g = 0; g <= groups; ++g) nextFree[size_t(g)] = g;
+    auto findFree = [&](int64_t AGroup) {
+      int64_t root = AGroup;
+      while (nextFree[size_t(root)] != root) root = nextFree[size_t(root)];
+      while (nextFree[size_t(AGroup)] != root) AGroup = std::exchange(nextFree[size_t(AGroup)], root);
+      return root;
+    };
+    for (auto run = runs.rbegin(); run != runs.rend(); ++run)
+      for (int64_t g = findFree(run->Start); g <= run->Last; g = findFree(g)) {
+        std::memcpy(AOutput + g * groupBytes, run->Group, size_t(groupBytes));
+        nextFree[size_t(g)] = g + 1;
+      }
   }
   // The end record, then every group no run wrote, in screen order.
   if (p.Size() < 2 + groupBytes) return false;
