@@ -1,8 +1,10 @@
 // Atari ST readers: detection over the whole reader registry (as the program
-// registers it) for a DEGAS file and for 1 MiB of random bytes, and Load of
-// a NEOchrome picture whose raster file gives every line its own palette.
+// registers it) for a DEGAS file and for 1 MiB of random bytes, Load of a
+// NEOchrome picture whose raster file gives every line its own palette, and
+// detection of a one-plane GEM page of the largest accepted size.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <random>
@@ -11,6 +13,7 @@
 #include "app/sources/CvSourceEngines.h"
 #include "core/CvPictureCodec.h"
 #include "platforms/amiga-atari/CvOpenPlatformAtariST.h"
+#include "platforms/amiga-atari/CvOpenPlatformAtariSTPages.h"
 #include "platforms/zx/CvOpenPlatformZxSpectrum.h"
 
 namespace {
@@ -59,8 +62,30 @@ void BM_LoadNeoWithRaster(benchmark::State& AState) {
   }
 }
 
+// A GEM header of 8192 x 8192 pixels (the picture limit) whose line repeats
+// (of the argument's count) and white runs fill the whole page: the trial
+// decoding runs through every line the repeats do not cover.
+void BM_DetectGemAtLimit(benchmark::State& AState) {
+  constexpr int64_t size = 8192;
+  const int64_t repeat = AState.range(0);
+  std::vector<uint8_t> file;
+  for (uint32_t word : {1u, 8u, 1u, 1u, 372u, 372u, uint32_t(size), uint32_t(size)}) {
+    file.push_back(uint8_t(word >> 8));
+    file.push_back(uint8_t(word));
+  }
+  for (int64_t y = 0; y < size; y += repeat) {
+    file.insert(file.end(), {0x00, 0x00, 0xFF, uint8_t(repeat)});
+    for (int64_t left = size / 8; left > 0; left -= 127) file.push_back(uint8_t(std::min<int64_t>(left, 127)));
+  }
+  for (auto _ : AState) {
+    TCvMemoryLoadSource source("page.img", file.data(), int32_t(file.size()));
+    benchmark::DoNotOptimize(CvOpenPlatformAtariSTPages::TCvAtariSTGEMBitImage::Detect(source).Bits());
+  }
+}
+
 BENCHMARK(BM_DetectDegas)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DetectRandomMiB)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LoadNeoWithRaster)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DetectGemAtLimit)->Arg(255)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "core/CvColor.h"
 #include "core/CvRound.h"
+#include "platforms/amiga-atari/CvOpenPlatformAtariSTPages.h"
 #include "platforms/amiga-atari/CvOpenPlatformAtariSTSimple.h"
 
 namespace CvOpenPlatformAtariST {
@@ -547,15 +548,27 @@ void Register(const char* AClassName) {
 // between these; the numbers are the places in the full order.
 void RegisterAtariSTSourceEngines() {
   using namespace CvOpenPlatformAtariSTSimple;
+  using namespace CvOpenPlatformAtariSTPages;
   Register<TCvAtariSTDEGASEngine>("TCvAtariSTDEGASEngine");                      // 2
   Register<TCvAtariSTNEOchromeEngine>("TCvAtariSTNEOchromeEngine");              // 5
+  Register<TCvAtariSTCanvasCPTEngine>("TCvAtariSTCanvasCPTEngine");              // 40
+  Register<TCvAtariSTCanvasFulEngine>("TCvAtariSTCanvasFulEngine");              // 41
   Register<TCvAtariSTComputerEyesEngine>("TCvAtariSTComputerEyesEngine");        // 42
+  Register<TCvAtariSTUIMGEngine>("TCvAtariSTUIMGEngine");                        // 43
   Register<TCvAtariSTImageManagerImEngine>("TCvAtariSTImageManagerImEngine");    // 44
   Register<TCvAtariSTImageManagerColEngine>("TCvAtariSTImageManagerColEngine");  // 45
   Register<TCvAtariSTDeskPicEngine>("TCvAtariSTDeskPicEngine");                  // 46
+  Register<TCvAtariSTGEMBitImage>("TCvAtariSTGEMBitImage");                      // 47
   Register<TCvAtariSTRGBIntermediateEngine>("TCvAtariSTRGBIntermediateEngine");  // 48
   Register<TCvAtariSTDoodleEngine>("TCvAtariSTDoodleEngine");                    // 50
+  Register<TCvAtariSTMegaPaintEngine>("TCvAtariSTMegaPaintEngine");              // 51
+  Register<TCvAtariSTPublicPainterEngine>("TCvAtariSTPublicPainterEngine");      // 52
+  Register<TCvAtariSTCalamusRasterGraphicEngine>("TCvAtariSTCalamusRasterGraphicEngine");  // 53
+  Register<TCvAtariSTPaintShopDA4Engine>("TCvAtariSTPaintShopDA4Engine");        // 54
+  Register<TCvAtariSTPaintShopPSCEngine>("TCvAtariSTPaintShopPSCEngine");        // 55
   Register<TCvAtariSTMonoSTarObjectEngine>("TCvAtariSTMonoSTarObjectEngine");    // 56
+  Register<TCvAtariSTSTADEngine>("TCvAtariSTSTADEngine");                        // 57
+  Register<TCvAtariSTPicworks>("TCvAtariSTPicworks");                            // 58
   Register<TCvAtariSTDegasEliteBrushEngine>("TCvAtariSTDegasEliteBrushEngine");  // 60
   Register<TCvAtariSTImgScanLabEngine>("TCvAtariSTImgScanLabEngine");            // 61
   Register<TCvAtariSTImageLabEngine>("TCvAtariSTImageLabEngine");                // 62

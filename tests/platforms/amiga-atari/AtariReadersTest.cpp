@@ -16,6 +16,7 @@
 
 #include "ReaderTestSupport.h"
 #include "platforms/amiga-atari/CvOpenPlatformAtariST.h"
+#include "platforms/amiga-atari/CvOpenPlatformAtariSTPages.h"
 #include "platforms/amiga-atari/CvOpenPlatformAtariSTSimple.h"
 
 using namespace open_test;
@@ -468,7 +469,8 @@ TEST(OpenAtariSimple, EdgeCases) {
        }},
       {"65536 bytes named .col", "p.col", TBytes(65536, 0), {Candidate<Col>(5), Candidate<Im>(1)},
        [](TCvSourceEngine& e) { EXPECT_EQ(e.GetGeometryText(), "128x128x24"); }},
-      {"64000 bytes named .rwl", "p.rwl", TBytes(64000, 0), {Candidate<Scan>(5)},
+      {"64000 bytes named .rwl", "p.rwl", TBytes(64000, 0),
+       {Candidate<Scan>(5), Candidate<CvOpenPlatformAtariSTPages::TCvAtariSTPaintShopDA4Engine>(1)},
        [](TCvSourceEngine& e) {
          EXPECT_EQ(e.GetDescription(), "Atari Falcon 320x200x8 IMG Scan image");
          EXPECT_EQ(e.Load()->GetStdRGB(0, 0), (TCvStdRGBColor{255, 255, 255}));
