@@ -11,9 +11,11 @@
 
 #include "OpenTestSupport.h"
 #include "platforms/zx/CvOpenPlatformZxSpectrumScreens.h"
+#include "platforms/zx/CvPlatformZxSpectrum.h"
 
 using namespace open_test;
 using namespace CvOpenPlatformZxSpectrumScreens;
+using CvPlatformZxSpectrum::WriteMultiArtistHeader;
 using ::testing::ElementsAre;
 
 namespace {
@@ -31,6 +33,36 @@ TBytes MakeFile(size_t ASize, std::initializer_list<TPoke> APokes) {
   TBytes file(ASize, 0);
   for (const TPoke& poke : APokes) file.at(poke.Offset) = poke.Value;
   return file;
+}
+
+TBytes Poked(TBytes AFile, std::initializer_list<TPoke> APokes) {
+  for (const TPoke& poke : APokes) AFile.at(poke.Offset) = poke.Value;
+  return AFile;
+}
+
+// A .hlr file: the viewer code every such file starts with, zeros after it.
+TBytes HlrFile(std::initializer_list<TPoke> APokes) {
+  TBytes file{0x76, 0xAF, 0xD3, 0xFE, 0x21, 0x00, 0x58, 0x11, 0x01, 0x58, 0x01, 0xFF, 0x02, 0x75, 0xED, 0xB0, 0x21,
+              0x00, 0x40, 0xCD, 0x43, 0x80, 0x21, 0x00, 0x48, 0xCD, 0x43, 0x80, 0x21, 0x00, 0x50, 0xCD, 0x43, 0x80,
+              0x76, 0x21, 0x5C, 0x80, 0x11, 0x00, 0x58, 0x01, 0x00, 0x03, 0xED, 0xB0, 0x76, 0x21, 0x5C, 0x83, 0x11,
+              0x00, 0x58, 0x01, 0x00, 0x03, 0xED, 0xB0, 0xAF, 0xDB, 0xFE, 0xF6, 0xE0, 0x3C, 0x28, 0xE0, 0xC9, 0x11,
+              0x54, 0x80, 0x06, 0x08, 0x4C, 0x1A, 0x77, 0x13, 0x24, 0x10, 0xFA, 0x61, 0x2C, 0x20, 0xF0, 0xC9};
+  file.resize(1628, 0);
+  return Poked(file, APokes);
+}
+
+// A character set: "chr$", width, height and kind, then ASize bytes in all.
+TBytes ChrFile(uint8_t AWidth, uint8_t AHeight, uint8_t AKind, size_t ASize, std::initializer_list<TPoke> APokes) {
+  TBytes file{'c', 'h', 'r', '$', AWidth, AHeight, AKind};
+  file.resize(ASize, 0);
+  return Poked(file, APokes);
+}
+
+// A .bsp file of ASize bytes: signature, no texts, two empty screens.
+TBytes BspFile(size_t ASize, std::initializer_list<TPoke> APokes) {
+  TBytes file{'b', 's', 'p', 0xC0, 0};
+  file.resize(ASize, 0);
+  return Poked(file, APokes);
 }
 
 struct TFixture {
@@ -88,6 +120,56 @@ std::vector<TFixture> Fixtures() {
        MakeFile(13824, {{0, 0x80}, {6144, 0x47}, {6912, 0x40}, {13056, 0x0A}}),
        {{0, 0, 15 * 16 + 1}, {1, 0, 8 * 16 + 2}, {2, 0, 8 * 16 + 1}},
        "ZX Spectrum 256x192x4@2 image", TCvPixelAspect::pa1x1},
+      // Cell (0, 0) FLASH, bright, paper 0, ink 1: paper black, ink the pair
+      // (8, 9); cell (1, 0) bright, paper 1, ink 3: the plain colours 9 and 11
+      // (pair index colour * 17).
+      {"FlashColor", MakeReader<TCvZxSpectrumFlashColorEngine>, "pic.flash.scr",
+       MakeFile(6912, {{0, 0xF0}, {6144, 0xC1}, {1, 0x80}, {6145, 0x4B}}),
+       {{0, 0, 8 * 16 + 9}, {3, 0, 8 * 16 + 9}, {4, 0, 0}, {8, 0, 11 * 17}, {9, 0, 9 * 17}, {0, 1, 0}},
+       "ZX Spectrum 256x192x4 FlashColor image", TCvPixelAspect::pa1x1},
+      // Every byte is two pixels: paper on the left, ink on the right, both
+      // bright with bit 6. Byte 32 starts line 1.
+      {"attribute pixels 64x192", MakeReader<TCvZxSpectrumMulticolorMTLEngine>, "pic.mtl",
+       MakeFile(6144, {{0, 0x4A}, {32, 0x07}, {6143, 0x38}}),
+       {{0, 0, 9}, {1, 0, 10}, {2, 0, 0}, {0, 1, 0}, {1, 1, 7}, {62, 191, 7}, {63, 191, 0}},
+       "ZX Spectrum 64x192x4 multicolor image", TCvPixelAspect::pa4x1},
+      {"attribute pixels 64x96", MakeReader<TCvZxSpectrumMulticolor2AFLEngine>, "pic.afl",
+       MakeFile(3072, {{0, 0x4A}, {32, 0x07}, {3071, 0x38}}),
+       {{0, 0, 9}, {1, 0, 10}, {0, 1, 0}, {1, 1, 7}, {62, 95, 7}, {63, 95, 0}},
+       "ZX Spectrum 64x96x4 multicolor image", TCvPixelAspect::pa2x1},
+      // Cell (0, 0) paper white, ink black: over 0x55 on even lines and 0xAA
+      // on odd ones the top line starts with paper, the next with ink. The
+      // last cell is bright, paper 1, ink 2; line 184 is even, 191 odd.
+      {"attributes", MakeReader<TCvZxSpectrumAtrEngine>, "pic.atr", MakeFile(768, {{0, 0x38}, {767, 0x4A}}),
+       {{0, 0, 7}, {1, 0, 0}, {0, 1, 0}, {1, 1, 7}, {6, 7, 0}, {7, 7, 7}, {248, 184, 9}, {249, 184, 10}, {248, 191, 10},
+        {249, 191, 9}},
+       "ZX Spectrum 256x192x4 attr image", TCvPixelAspect::pa1x1},
+      // Pattern lines 0 and 1 (bytes 84, 85) serve every cell of both frames.
+      // Cell (0, 0): frame 1 bright paper 0, ink 7 (colours 8, 15); frame 2
+      // paper 1, ink 2. Last cell: frame 1 ink 2 (byte 859), frame 2 paper 2
+      // (byte 1627).
+      {"two-frame attributes", MakeReader<TCvZxSpectrumHlrEngine>, "pic.hlr",
+       HlrFile({{84, 0xF0}, {85, 0x0F}, {92, 0x47}, {860, 0x0A}, {859, 0x02}, {1627, 0x10}}),
+       {{0, 0, 15 * 16 + 2}, {4, 0, 8 * 16 + 1}, {0, 1, 8 * 16 + 1}, {4, 1, 15 * 16 + 2}, {0, 8, 0},
+        {248, 184, 2 * 16 + 0}, {252, 184, 0 * 16 + 2}},
+       "ZX Spectrum 256x192x4@2 attr image", TCvPixelAspect::pa1x1},
+      // Group 0 of line 0: frame 1 (paper 1, ink 2) and (bright paper 1, ink
+      // 3), frame 2 (paper 7, ink 0) and (paper 0, ink 7). The last group of
+      // line 47 starts at 3068.
+      {"two-frame attribute pixels", MakeReader<TCvZxSpectrumStlEngine>, "pic.stl",
+       MakeFile(3072, {{0, 0x0A}, {1, 0x4B}, {2, 0x38}, {3, 0x07}, {3068, 0x08}}),
+       {{0, 0, 1 * 16 + 7}, {1, 0, 2 * 16 + 0}, {2, 0, 9 * 16 + 0}, {3, 0, 11 * 16 + 7}, {4, 0, 0},
+        {60, 47, 1 * 16 + 0}, {61, 47, 0}},
+       "ZX Spectrum 64x48x4@2 image", TCvPixelAspect::pa1x1},
+      // The screen's pixel (0, 0) lands at (64, 64): ink 2 on paper 1.
+      {"screen with border", MakeReader<TCvZxSpectrumBscEngine>, "pic.bsc",
+       MakeFile(11136, {{0, 0x80}, {6144, 0x0A}, {6143, 0x01}, {6911, 0x4C}}),
+       {{64, 64, 2}, {65, 64, 1}, {63, 64, 0}, {319, 255, 12}, {318, 255, 9}, {320, 255, 0}},
+       "ZX Spectrum 384x304x4 image", TCvPixelAspect::pa1x1},
+      {"screen with border, 8x4 cells", MakeReader<TCvZxSpectrumBmc4Engine>, "pic.bmc4",
+       MakeFile(11904, {{0, 0x80}, {6144, 0x0A}, {7679, 0x4C}, {6143, 0x01}}),
+       {{64, 64, 2}, {65, 64, 1}, {319, 255, 12}, {318, 255, 9}},
+       "ZX Spectrum 384x304x4 image", TCvPixelAspect::pa1x1},
   };
 }
 
@@ -245,31 +327,75 @@ TEST(OpenZxSpectrum, TwoFrameFilesCarryBothFramesAndMixTheirColours) {
   }
 }
 
-TEST(OpenZxSpectrum, SizeDecidesAndTheExtensionRanksReadersOfOneSize) {
+// Every file that several screen readers take, with the order in which they
+// are offered. Equal evidence falls to the registration order. Readers still
+// to come add their candidates to these rows and their own collisions below.
+TEST(OpenZxSpectrum, ReadersOfOneFileRankByEvidenceThenRegistration) {
   RegisterReaders();
   struct TCase {
-    size_t Size;
+    TBytes File;
     const char* Name;
     std::vector<TCandidate> Expected;
   };
+  auto filled = [](size_t ASize) { return TBytes(ASize, 0x55); };
+  using Bsc = TCvZxSpectrumBscEngine;
+  using Bmc4 = TCvZxSpectrumBmc4Engine;
+  using BW = TCvZxSpectrumBWEngine;
+  using Color = TCvZxSpectrumColorEngine;
+  using Flash = TCvZxSpectrumFlashColorEngine;
+  using MLT = TCvZxSpectrumMulticolorMLTEngine;
+  using MTL = TCvZxSpectrumMulticolorMTLEngine;
+  using IFL = TCvZxSpectrumMulticolor2Engine;
+  using AFL = TCvZxSpectrumMulticolor2AFLEngine;
+  using LCM = TCvZxSpectrumBWGigaEngine;
+  using IMG = TCvZxSpectrumGigaEngine;
+  using LCE = TCvZxSpectrumColorInterlacedEngine;
+  using Atr = TCvZxSpectrumAtrEngine;
+  using Hlr = TCvZxSpectrumHlrEngine;
+  using Stl = TCvZxSpectrumStlEngine;
+  using Chr = TCvZxSpectrumChrEngine;
+  using Bsp = TCvZxSpectrumBspEngine;
+  TBytes multiArtist8 = filled(15616);
+  WriteMultiArtistHeader(multiArtist8, 8, 0);
   const TCase cases[] = {
-      {6144, "pic.scr", {Candidate<TCvZxSpectrumBWEngine>(5)}},
-      {6144, "pic.bin", {Candidate<TCvZxSpectrumBWEngine>(1)}},
-      {6912, "PIC.SCR", {Candidate<TCvZxSpectrumColorEngine>(5)}},
-      {6912, "pic.scr", {Candidate<TCvZxSpectrumColorEngine>(5)}},
-      {9216, "pic.ifl", {Candidate<TCvZxSpectrumMulticolor2Engine>(5)}},
-      {12288, "pic.mlt", {Candidate<TCvZxSpectrumMulticolorMLTEngine>(5), Candidate<TCvZxSpectrumBWGigaEngine>(1)}},
-      {12288, "pic.lcm", {Candidate<TCvZxSpectrumBWGigaEngine>(5), Candidate<TCvZxSpectrumMulticolorMLTEngine>(1)}},
-      {12288, "pic.bin", {Candidate<TCvZxSpectrumMulticolorMLTEngine>(1), Candidate<TCvZxSpectrumBWGigaEngine>(1)}},
-      {13824, "pic.img", {Candidate<TCvZxSpectrumGigaEngine>(5), Candidate<TCvZxSpectrumColorInterlacedEngine>(1)}},
-      {13824, "pic.lce", {Candidate<TCvZxSpectrumColorInterlacedEngine>(5), Candidate<TCvZxSpectrumGigaEngine>(1)}},
-      {13824, "pic.bin", {Candidate<TCvZxSpectrumGigaEngine>(1), Candidate<TCvZxSpectrumColorInterlacedEngine>(1)}},
-      {6913, "pic.scr", {}},
-      {6911, "pic.scr", {}},
+      {filled(768), "pic.atr", {Candidate<Atr>(5)}},
+      {filled(768), "pic.bin", {Candidate<Atr>(1)}},
+      {HlrFile({}), "pic.hlr", {Candidate<Hlr>(13)}},
+      {HlrFile({}), "pic.bin", {Candidate<Hlr>(9)}},
+      {filled(3072), "pic.afl", {Candidate<AFL>(5), Candidate<Stl>(1)}},
+      {filled(3072), "pic.stl", {Candidate<Stl>(5), Candidate<AFL>(1)}},
+      {filled(3072), "pic.bin", {Candidate<AFL>(1), Candidate<Stl>(1)}},
+      {filled(6144), "pic.scr", {Candidate<BW>(5), Candidate<MTL>(1)}},
+      {filled(6144), "pic.mtl", {Candidate<MTL>(5), Candidate<BW>(1)}},
+      {filled(6144), "pic.bin", {Candidate<BW>(1), Candidate<MTL>(1)}},
+      {filled(6912), "pic.scr", {Candidate<Color>(5), Candidate<Flash>(5)}},
+      {filled(6912), "PIC.SCR", {Candidate<Color>(5), Candidate<Flash>(5)}},
+      {filled(6912), "pic.flash.scr", {Candidate<Flash>(7), Candidate<Color>(5)}},
+      {filled(6912), "Pic.Flash.Scr", {Candidate<Flash>(7), Candidate<Color>(5)}},
+      {filled(6912), "pic.flash.bin", {Candidate<Color>(1), Candidate<Flash>(1)}},
+      {filled(6912), "pic.bin", {Candidate<Color>(1), Candidate<Flash>(1)}},
+      {ChrFile(4, 3, 9, 6912, {}), "pic.scr", {Candidate<Chr>(9), Candidate<Color>(5), Candidate<Flash>(5)}},
+      {filled(9216), "pic.ifl", {Candidate<IFL>(5)}},
+      {filled(11136), "pic.bsc", {Candidate<Bsc>(5)}},
+      {filled(11904), "pic.bmc4", {Candidate<Bmc4>(5)}},
+      {filled(12288), "pic.mlt", {Candidate<MLT>(5), Candidate<LCM>(1)}},
+      {filled(12288), "pic.lcm", {Candidate<LCM>(5), Candidate<MLT>(1)}},
+      {filled(12288), "pic.bin", {Candidate<MLT>(1), Candidate<LCM>(1)}},
+      {filled(13824), "pic.img", {Candidate<IMG>(5), Candidate<LCE>(1)}},
+      {filled(13824), "pic.lce", {Candidate<LCE>(5), Candidate<IMG>(1)}},
+      {filled(13824), "pic.bin", {Candidate<IMG>(1), Candidate<LCE>(1)}},
+      {multiArtist8, "pic.mg8", {}},
+      {ChrFile(4, 3, 9, 115, {}), "pic.ch$", {Candidate<Chr>(13)}},
+      {ChrFile(4, 3, 9, 114, {}), "pic.ch$", {}},
+      {BspFile(13896, {}), "pic.bsp", {Candidate<Bsp>(13)}},
+      {BspFile(20000, {}), "pic.dat", {Candidate<Bsp>(9)}},
+      {BspFile(13895, {}), "pic.bsp", {}},
+      {filled(6913), "pic.scr", {}},
+      {filled(6911), "pic.scr", {}},
   };
   for (const TCase& c : cases) {
-    SCOPED_TRACE(std::string(c.Name) + " of " + std::to_string(c.Size));
-    TExactSource source(TBytes(c.Size, 0x55), c.Name);
+    SCOPED_TRACE(std::string(c.Name) + " of " + std::to_string(c.File.size()));
+    TExactSource source(c.File, c.Name);
     auto list = source->MatchEngines(SourceEngineRegistry());
     EXPECT_EQ(Candidates(*list), c.Expected);
   }
@@ -296,14 +422,16 @@ TEST(OpenZxSpectrum, ScreensBehindPlus3DosAndHobetaHeadersOpen) {
     auto list = wrapped->FindEngines(SourceEngineRegistry());
     ASSERT_NE(wrapped->Inner(), nullptr);
     EXPECT_EQ(wrapped->Inner()->Name(), "file.dat");
-    // Inside, the name is "file.dat": the size alone recognises the screen.
-    const std::vector<TCandidate> expected = {TCandidate{c.Class, 1}};
-    ASSERT_EQ(Candidates(*list), expected);
+    // Inside, the name is "file.dat": the size alone recognises the screen,
+    // and of the readers of that size the first registered comes first.
+    ASSERT_GE(list->GetCount(), 1);
+    EXPECT_EQ(Candidates(*list)[0], (TCandidate{c.Class, 1}));
     auto unwrapped = list->GetEngine(0)->Load();
 
     TExactSource bare(c.Inner, "pic.scr");
     auto bareList = bare->FindEngines(SourceEngineRegistry());
-    ASSERT_EQ(bareList->GetCount(), 1);
+    ASSERT_GE(bareList->GetCount(), 1);
+    EXPECT_EQ(Candidates(*bareList)[0].Class, c.Class);
     ExpectSameColors(*bareList->GetEngine(0)->Load(), *unwrapped);
   }
 }
@@ -322,4 +450,18 @@ TEST(OpenZxSpectrum, DamagedFilesEndInAnErrorOrAPicture) {
   ExpectSurvivesDamage<TCvZxSpectrumColorInterlacedEngine>(fixture("interlaced").File, "pic.lce");
   ExpectSurvivesDamage<TCvZxSpectrumBWGigaEngine>(fixture("black-and-white gigascreen").File, "pic.lcm");
   ExpectSurvivesDamage<TCvZxSpectrumGigaEngine>(fixture("gigascreen").File, "pic.img");
+  ExpectSurvivesDamage<TCvZxSpectrumFlashColorEngine>(fixture("FlashColor").File, "pic.flash.scr");
+  ExpectSurvivesDamage<TCvZxSpectrumMulticolorMTLEngine>(fixture("attribute pixels 64x192").File, "pic.mtl");
+  ExpectSurvivesDamage<TCvZxSpectrumMulticolor2AFLEngine>(fixture("attribute pixels 64x96").File, "pic.afl");
+  ExpectSurvivesDamage<TCvZxSpectrumAtrEngine>(fixture("attributes").File, "pic.atr");
+  ExpectSurvivesDamage<TCvZxSpectrumHlrEngine>(fixture("two-frame attributes").File, "pic.hlr");
+  ExpectSurvivesDamage<TCvZxSpectrumStlEngine>(fixture("two-frame attribute pixels").File, "pic.stl");
+  ExpectSurvivesDamage<TCvZxSpectrumBscEngine>(fixture("screen with border").File, "pic.bsc");
+  ExpectSurvivesDamage<TCvZxSpectrumBmc4Engine>(fixture("screen with border, 8x4 cells").File, "pic.bmc4");
+  // Formats whose header gives the size: a changed header may ask for more
+  // than the file holds or name a kind that does not exist.
+  ExpectReadersSurviveDamage(ChrFile(2, 2, 18, 80, {{7, 0xFF}, {15, 0x47}, {50, 0x3C}}), "pic.ch$",
+                             ZxSpectrumScreenEngineClasses(), 64);
+  ExpectReadersSurviveDamage(BspFile(14000, {{6, 'A'}, {80, 0xFF}, {7000, 0x47}}), "pic.bsp",
+                             ZxSpectrumScreenEngineClasses(), 16);
 }
