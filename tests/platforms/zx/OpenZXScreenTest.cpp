@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <stdexcept>
 
@@ -325,6 +326,233 @@ TEST(OpenZxSpectrum, TwoFrameFilesCarryBothFramesAndMixTheirColours) {
     EXPECT_EQ(frame1->GetStdRGB(0, 0), StdRGBColor(0, 0, 0));
     EXPECT_EQ(frame1->GetStdRGB(3, 0), StdRGBColor(255, 255, 255));
   }
+}
+
+TEST(OpenZxSpectrum, FlashCellsShowTheMixtureOnInkAndBlackOnPaper) {
+  // Cell (0, 0): FLASH, bright, paper 0, ink 1; cell (1, 0) the same without
+  // FLASH. Pixels 0-3 of each cell are ink.
+  TExactSource source(MakeFile(6912, {{0, 0xF0}, {6144, 0xC1}, {1, 0xF0}, {6145, 0x41}}), "pic.flash.scr");
+  auto reader = MakeReader<TCvZxSpectrumFlashColorEngine>(*source);
+  EXPECT_EQ(reader->GetPaletteTypeCount(), 3);
+  EXPECT_EQ(reader->Calculations(), 0);
+  for (TCvPaletteType type : {TCvPaletteType::ptColoredLinear, TCvPaletteType::ptPulsar}) {
+    reader->SetPaletteType(type);
+    auto bitmap = reader->Load();
+    EXPECT_EQ(bitmap->BitsPerPixel(), 8);
+    EXPECT_EQ(reader->Palette()->Count(), 256);
+    // Bright black with bright blue, half and half in linear light; bright
+    // colours are the same on every palette type.
+    EXPECT_EQ(bitmap->GetStdRGB(0, 0), StdRGBColor(0, 0, 188));
+    EXPECT_EQ(bitmap->GetStdRGB(4, 0), StdRGBColor(0, 0, 0));
+    EXPECT_EQ(bitmap->GetStdRGB(8, 0), StdRGBColor(0, 0, 255));
+    EXPECT_EQ(bitmap->GetStdRGB(12, 0), StdRGBColor(0, 0, 0));
+  }
+}
+
+TEST(OpenZxSpectrum, TwoFrameAttributePixelsGiveEachFrameItsColour) {
+  // Group 1 of line 2 (offset 2 * 64 + 4): frame 1 (paper 2, ink 4) and
+  // (bright paper 6, ink 5); frame 2 (paper 3, ink 1) and (paper 0, ink 7).
+  TExactSource source(MakeFile(3072, {{132, 0x14}, {133, 0x75}, {134, 0x19}, {135, 0x07}}), "pic.stl");
+  auto reader = MakeReader<TCvZxSpectrumStlEngine>(*source);
+  EXPECT_EQ(reader->Calculations(), 3);
+  auto bitmap = reader->Load();
+  ASSERT_EQ(bitmap->Frames()->Count(), 2);
+  const TCvBitmap* frame1 = bitmap->Frames()->GetBitmap(0);
+  const TCvBitmap* frame2 = bitmap->Frames()->GetBitmap(1);
+  const int32_t colours1[] = {2, 4, 14, 13};
+  const int32_t colours2[] = {3, 1, 0, 7};
+  for (int32_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE("pixel " + std::to_string(4 + i));
+    EXPECT_EQ(frame1->GetPixel(4 + i, 2), colours1[i]);
+    EXPECT_EQ(frame2->GetPixel(4 + i, 2), colours2[i]);
+    EXPECT_EQ(bitmap->GetPixel(4 + i, 2), colours1[i] * 16 + colours2[i]);
+  }
+  EXPECT_EQ(bitmap->GetPixel(8, 2), 0);
+  EXPECT_EQ(bitmap->GetPixel(4, 1), 0);
+  EXPECT_EQ(frame1->GetStdRGB(6, 2), StdRGBColor(255, 255, 0));
+  EXPECT_EQ(frame2->GetStdRGB(7, 2), StdRGBColor(0xBC, 0xBC, 0xBC));
+}
+
+TEST(OpenZxSpectrum, TwoFrameAttributesNeedTheViewerCode) {
+  RegisterReaders();
+  const TBytes intact = HlrFile({});
+  TExactSource good(intact, "pic.hlr");
+  EXPECT_EQ(TCvZxSpectrumHlrEngine::Detect(*good),
+            TCvDetectFlag::Content | TCvDetectFlag::ExactSize | TCvDetectFlag::Extension);
+  for (size_t offset : {size_t(0), size_t(40), size_t(83)}) {
+    SCOPED_TRACE("code byte " + std::to_string(offset));
+    TBytes changed = intact;
+    changed[offset] ^= 0x01;
+    TExactSource source(changed, "pic.hlr");
+    EXPECT_TRUE(TCvZxSpectrumHlrEngine::Detect(*source).Empty());
+    EXPECT_EQ(source->MatchEngines(SourceEngineRegistry())->GetCount(), 0);
+  }
+}
+
+TEST(OpenZxSpectrum, CharacterSetsOfEveryKind) {
+  struct TCase {
+    const char* Name;
+    TBytes File;
+    int32_t Width, Height, Bits, BitmapBits, Frames, PaletteTypes;
+    uint8_t Calculations;
+    std::vector<TPixel> Pixels;
+  };
+  const TCase cases[] = {
+      // 2 x 1 characters of 8 pixel bytes: character 1 starts at 15.
+      {"kind 8", ChrFile(2, 1, 8, 23, {{7, 0x80}, {22, 0x01}}), 16, 8, 1, 1, 1, 0, 0,
+       {{0, 0, 1}, {1, 0, 0}, {15, 7, 1}, {14, 7, 0}, {8, 0, 0}}},
+      // 2 x 2 characters of 8 pixel bytes and an attribute: character (1, 0)
+      // at 16 (attribute at 24), character (0, 1) at 25 (attribute at 33).
+      {"kind 9", ChrFile(2, 2, 9, 43, {{16, 0xF0}, {24, 0x4A}, {27, 0xFF}, {33, 0x06}}), 16, 16, 4, 4, 1, 3, 0,
+       {{8, 0, 10}, {11, 0, 10}, {12, 0, 9}, {8, 1, 9}, {0, 10, 6}, {0, 9, 0}, {0, 0, 0}}},
+      // 1 x 2 characters of two frames: pixels, attribute, pixels, attribute.
+      // Character 0 at 7: frame 1 bright paper 0, ink 7; frame 2 paper 1,
+      // ink 2. Character 1 at 25: frame 2 line 7 at 41, attribute at 42.
+      {"kind 18", ChrFile(1, 2, 18, 43, {{7, 0x80}, {15, 0x47}, {16, 0xC0}, {24, 0x0A}, {41, 0x01}, {42, 0x20}}), 8,
+       16, 4, 8, 2, 3, 3,
+       {{0, 0, 15 * 16 + 2}, {1, 0, 8 * 16 + 2}, {2, 0, 8 * 16 + 1}, {7, 15, 0}, {6, 15, 4}}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TExactSource source(c.File, "font.ch$");
+    auto reader = MakeReader<TCvZxSpectrumChrEngine>(*source);
+    EXPECT_EQ(reader->Width(), c.Width);
+    EXPECT_EQ(reader->Height(), c.Height);
+    EXPECT_EQ(reader->Bits(), c.Bits);
+    EXPECT_EQ(reader->FrameCount(), c.Frames);
+    EXPECT_EQ(reader->GetPaletteTypeCount(), c.PaletteTypes);
+    EXPECT_EQ(reader->Calculations(), c.Calculations);
+    EXPECT_EQ(reader->Calculation(), 0);
+    auto bitmap = reader->Load();
+    ASSERT_EQ(bitmap->Width(), c.Width);
+    ASSERT_EQ(bitmap->Height(), c.Height);
+    EXPECT_EQ(bitmap->BitsPerPixel(), c.BitmapBits);
+    EXPECT_EQ(bitmap->Frames() ? bitmap->Frames()->Count() : 0, c.Frames == 2 ? 2 : 0);
+    for (const TPixel& p : c.Pixels)
+      EXPECT_EQ(bitmap->GetPixel(p.X, p.Y), p.Value) << "pixel (" << p.X << ", " << p.Y << ")";
+    if (c.BitmapBits == 1) {
+      EXPECT_EQ(bitmap->GetStdRGB(0, 0), StdRGBColor(255, 255, 255));
+      EXPECT_EQ(bitmap->GetStdRGB(1, 0), StdRGBColor(0, 0, 0));
+    }
+  }
+  // The header's kind is checked by Detect; made directly, the reader
+  // refuses a kind or a size the format does not have.
+  for (const TBytes& file : {ChrFile(2, 2, 10, 80, {}), ChrFile(0, 2, 9, 80, {})}) {
+    TExactSource source(file, "font.ch$");
+    EXPECT_TRUE(TCvZxSpectrumChrEngine::Detect(*source).Empty());
+    try {
+      MakeReader<TCvZxSpectrumChrEngine>(*source);
+      ADD_FAILURE() << "no error";
+    } catch (const EOSError& e) {
+      EXPECT_EQ(e.ErrorCode(), ERROR_INVALID_PARAMETER_CODE);
+    }
+  }
+}
+
+TEST(OpenZxSpectrum, BorderBlocksLandWhereTheirLineSays) {
+  // Border data: lines 0-63 and 256-303 hold 24 bytes, lines 64-255 hold 4
+  // bytes for the left border and 4 for the right. Each byte: bits 0-2 the
+  // left block of 8 pixels, bits 3-5 the right block; bits 6-7 unused.
+  struct TBlock {
+    int32_t Line;
+    size_t Offset;  // into the border data
+    uint8_t Value;
+    int32_t X;  // of the left block
+    int32_t Left, Right;
+  };
+  const TBlock blocks[] = {
+      {0, 5, 0xCB, 80, 3, 1},                      // byte 5 of line 0
+      {0, 23, 0x3E, 368, 6, 7},                    // the last byte of line 0
+      {64, 1536 + 3, 0x0A, 48, 2, 1},              // the last left byte of line 64
+      {64, 1536 + 4, 0x21, 320, 1, 4},             // the first right byte of line 64
+      {255, 1536 + 191 * 8 + 7, 0x2C, 368, 4, 5},  // the last byte of line 255
+      {303, 3072 + 47 * 24, 0x13, 0, 3, 2},        // the first byte of line 303
+  };
+  struct TReader {
+    const char* Name;
+    std::function<std::unique_ptr<TCvSourceEngine>(TCvLoadSource&)> Make;
+    size_t Size, Border;
+  };
+  const TReader readers[] = {{"pic.bsc", MakeReader<TCvZxSpectrumBscEngine>, 11136, 6912},
+                             {"pic.bmc4", MakeReader<TCvZxSpectrumBmc4Engine>, 11904, 7680}};
+  for (const TReader& r : readers) {
+    SCOPED_TRACE(r.Name);
+    TBytes file(r.Size, 0);
+    for (const TBlock& b : blocks) file[r.Border + b.Offset] = b.Value;
+    TExactSource source(file, r.Name);
+    auto bitmap = r.Make(*source)->Load();
+    ASSERT_EQ(bitmap->Width(), 384);
+    ASSERT_EQ(bitmap->Height(), 304);
+    for (const TBlock& b : blocks) {
+      SCOPED_TRACE("line " + std::to_string(b.Line) + ", x " + std::to_string(b.X));
+      if (b.X > 0) {
+        EXPECT_EQ(bitmap->GetPixel(b.X - 1, b.Line), 0);
+      }
+      for (int32_t i = 0; i < 8; ++i) {
+        EXPECT_EQ(bitmap->GetPixel(b.X + i, b.Line), b.Left);
+        EXPECT_EQ(bitmap->GetPixel(b.X + 8 + i, b.Line), b.Right);
+      }
+      if (b.X + 16 < 384) {
+        EXPECT_EQ(bitmap->GetPixel(b.X + 16, b.Line), 0);
+      }
+    }
+    // Border colours are never bright: colour 1 is the dark blue.
+    EXPECT_EQ(bitmap->GetStdRGB(56, 64), StdRGBColor(0, 0, 0xBC));
+  }
+}
+
+TEST(OpenZxSpectrum, FourLineCellsTakeTheirAttributesFromTwoTables) {
+  // Character row 0, column 0: pixel lines 0, 3, 4 and 7 all ink. The first
+  // table (6144) gives ink 2, the second (6912) ink 5.
+  TExactSource source(MakeFile(11904, {{0, 0xFF}, {768, 0xFF}, {1024, 0xFF}, {1792, 0xFF}, {6144, 0x02},
+                                       {6912, 0x05}}),
+                      "pic.bmc4");
+  auto bitmap = MakeReader<TCvZxSpectrumBmc4Engine>(*source)->Load();
+  EXPECT_EQ(bitmap->GetPixel(64, 64 + 0), 2);
+  EXPECT_EQ(bitmap->GetPixel(64, 64 + 3), 2);
+  EXPECT_EQ(bitmap->GetPixel(64, 64 + 4), 5);
+  EXPECT_EQ(bitmap->GetPixel(71, 64 + 7), 5);
+  EXPECT_EQ(bitmap->GetPixel(72, 64 + 4), 0);
+}
+
+TEST(OpenZxSpectrum, TwoFrameScreenWithTextsReadsItsFirst13896Bytes) {
+  // Comment at 6 and author at 38, 32 bytes each of Windows-1252 text;
+  // screens at 72 and 6984; the bytes after 13895 are noise.
+  TBytes file = BspFile(20000, {{72, 0x80}, {72 + 6144, 0x47}, {6984, 0xC0}, {6984 + 6144, 0x0A}});
+  const char comment[] = "  Caf\xE9 at night";
+  const char author[] = "Someone                         ";
+  std::memcpy(file.data() + 6, comment, sizeof(comment) - 1);
+  std::memcpy(file.data() + 38, author, 32);
+  for (size_t i = 13896; i < file.size(); ++i) file[i] = uint8_t(i * 7);
+  RegisterReaders();
+  TExactSource source(file, "pic.bsp");
+  auto list = source->MatchEngines(SourceEngineRegistry());
+  ASSERT_EQ(Candidates(*list), std::vector<TCandidate>{Candidate<TCvZxSpectrumBspEngine>(13)});
+  TCvSourceEngine& reader = *list->GetEngine(0);
+  EXPECT_EQ(reader.Comment(), "Caf\u00E9 at night");
+  EXPECT_EQ(reader.Author(), "Someone");
+  EXPECT_EQ(reader.GetDescription(), "ZX Spectrum 384x304x4@2 image");
+  EXPECT_EQ(reader.Calculations(), 3);
+  auto bitmap = reader.Load();
+  ASSERT_EQ(bitmap->Width(), 384);
+  ASSERT_EQ(bitmap->Height(), 304);
+  ASSERT_EQ(bitmap->Frames()->Count(), 2);
+  const TCvBitmap* frame1 = bitmap->Frames()->GetBitmap(0);
+  const TCvBitmap* frame2 = bitmap->Frames()->GetBitmap(1);
+  // Frame 1 bright white ink on black, frame 2 ink 2 on paper 1.
+  const int32_t colours1[] = {15, 8, 8};
+  const int32_t colours2[] = {2, 2, 1};
+  for (int32_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(frame1->GetPixel(64 + i, 64), colours1[i]);
+    EXPECT_EQ(frame2->GetPixel(64 + i, 64), colours2[i]);
+    EXPECT_EQ(bitmap->GetPixel(64 + i, 64), colours1[i] * 16 + colours2[i]);
+  }
+  // Around the screen the picture keeps index 0 (black in both frames).
+  for (const TPixel& p : std::vector<TPixel>{{63, 64, 0}, {64, 63, 0}, {0, 0, 0}, {383, 303, 0}, {320, 255, 0}}) {
+    EXPECT_EQ(bitmap->GetPixel(p.X, p.Y), 0);
+    EXPECT_EQ(frame1->GetPixel(p.X, p.Y), 0);
+  }
+  EXPECT_EQ(bitmap->GetStdRGB(0, 0), StdRGBColor(0, 0, 0));
 }
 
 // Every file that several screen readers take, with the order in which they
