@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <stdexcept>
@@ -175,21 +176,23 @@ std::vector<TFixture> Fixtures() {
 }
 
 TBytes Plus3Dos(const TBytes& AInner) {
-  TBytes file(128, 0);
+  // Sized in one go: appending to a 128-byte vector draws a false
+  // out-of-bounds warning from the optimiser.
+  TBytes file(128 + AInner.size(), 0);
   std::memcpy(file.data(), "PLUS3DOS\x1A\x01\x00", 11);
   const uint32_t total = uint32_t(128 + AInner.size());
   for (int i = 0; i < 4; ++i) file[size_t(11 + i)] = uint8_t(total >> (8 * i));
   uint32_t sum = 0;
   for (int i = 0; i < 127; ++i) sum += file[size_t(i)];
   file[127] = uint8_t(sum);
-  file.insert(file.end(), AInner.begin(), AInner.end());
+  std::copy(AInner.begin(), AInner.end(), file.begin() + 128);
   return file;
 }
 
 TBytes Hobeta(const TBytes& AInner) {
   const uint32_t length = uint32_t(AInner.size());
   const uint32_t occupied = (length + 255) / 256 * 256;
-  TBytes file(17, 0);
+  TBytes file(17 + occupied, 0);
   std::memcpy(file.data(), "screen  C\x00\x40", 11);
   file[11] = uint8_t(length);
   file[12] = uint8_t(length >> 8);
@@ -199,8 +202,7 @@ TBytes Hobeta(const TBytes& AInner) {
   for (uint32_t i = 0; i < 15; ++i) sum += 257 * file[i] + i;
   file[15] = uint8_t(sum);
   file[16] = uint8_t(sum >> 8);
-  file.insert(file.end(), AInner.begin(), AInner.end());
-  file.resize(17 + occupied, 0);
+  std::copy(AInner.begin(), AInner.end(), file.begin() + 17);
   return file;
 }
 
