@@ -1,7 +1,8 @@
-// Readers of ZX Spectrum screen files. Three decodings serve them all: one
+// Readers of ZX Spectrum screen files. A few decodings serve them all: one
 // attribute screen (INK and PAPER per cell, the pixel bits choosing between
 // them), two attribute screens shown in turn (the picture is the pair of
-// colours, one per frame), and plain bitmaps.
+// colours, one per frame), attribute bytes read as two pixels each, and
+// plain bitmaps. Screens with border add coloured 8-pixel blocks around.
 #include "platforms/zx/CvOpenPlatformZxSpectrumScreens.h"
 
 #include <cstring>
