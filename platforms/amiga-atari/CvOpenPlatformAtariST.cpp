@@ -7,6 +7,9 @@
 
 #include "core/CvColor.h"
 #include "core/CvRound.h"
+#include "platforms/amiga-atari/CvOpenPlatformAtariSTLinePalettes.h"
+#include "platforms/amiga-atari/CvOpenPlatformAtariSTPacked.h"
+#include "platforms/amiga-atari/CvOpenPlatformAtariSTPaint.h"
 #include "platforms/amiga-atari/CvOpenPlatformAtariSTSimple.h"
 
 namespace CvOpenPlatformAtariST {
@@ -547,8 +550,37 @@ void Register(const char* AClassName) {
 // between these; the numbers are the places in the full order.
 void RegisterAtariSTSourceEngines() {
   using namespace CvOpenPlatformAtariSTSimple;
+  using namespace CvOpenPlatformAtariSTPaint;
+  using namespace CvOpenPlatformAtariSTPacked;
+  using namespace CvOpenPlatformAtariSTLinePalettes;
+  Register<TCvAtariSTGFAArtist>("TCvAtariSTGFAArtist");                          // 1
   Register<TCvAtariSTDEGASEngine>("TCvAtariSTDEGASEngine");                      // 2
+  Register<TCvAtariSTSinbadSlideshowEngine>("TCvAtariSTSinbadSlideshowEngine");  // 3
+  Register<TCvAtariSTDEGASCompressedEngine>("TCvAtariSTDEGASCompressedEngine");  // 4
   Register<TCvAtariSTNEOchromeEngine>("TCvAtariSTNEOchromeEngine");              // 5
+  Register<TCvAtariSTFullscreenConstructionKitEngine>("TCvAtariSTFullscreenConstructionKitEngine");  // 6
+  Register<TCvAtariSTCyberPaintCellEngine>("TCvAtariSTCyberPaintCellEngine");    // 7
+  Register<TCvAtariSTCrackArtEngine>("TCvAtariSTCrackArtEngine");                // 8
+  Register<TCvAtariSTArtDirectorEngine>("TCvAtariSTArtDirectorEngine");          // 9
+  Register<TCvAtariSTEZArtProfessionalEngine>("TCvAtariSTEZArtProfessionalEngine");  // 10
+  Register<TCvAtariSTDaliSD0Engine>("TCvAtariSTDaliSD0Engine");                  // 11
+  Register<TCvAtariSTDaliSD1Engine>("TCvAtariSTDaliSD1Engine");                  // 12
+  Register<TCvAtariSTDaliSD2Engine>("TCvAtariSTDaliSD2Engine");                  // 13
+  Register<TCvAtariSTDaliLPKEngine>("TCvAtariSTDaliLPKEngine");                  // 14
+  Register<TCvAtariSTDaliMPKEngine>("TCvAtariSTDaliMPKEngine");                  // 15
+  Register<TCvAtariSTDaliHPKEngine>("TCvAtariSTDaliHPKEngine");                  // 16
+  Register<TCvAtariSTZZROUGHEngine>("TCvAtariSTZZROUGHEngine");                  // 17
+  Register<TCvAtariSTImagicEngine>("TCvAtariSTImagicEngine");                    // 18
+  Register<TCvAtariSTCOLRObjectEditorEngine>("TCvAtariSTCOLRObjectEditorEngine");  // 19
+  Register<TCvAtariSTColorSTarObjectEngine>("TCvAtariSTColorSTarObjectEngine");  // 20
+  Register<TCvAtariSTPabloPaintEngine>("TCvAtariSTPabloPaintEngine");            // 21
+  Register<TCvAtariSTPaintworksEngine>("TCvAtariSTPaintworksEngine");            // 22
+  Register<TCvAtariSTGraphicsProcessorEngine>("TCvAtariSTGraphicsProcessorEngine");  // 23
+  Register<TCvAtariSTSyntheticArtsEngine>("TCvAtariSTSyntheticArtsEngine");      // 24
+  Register<TCvAtariSTTinyEngine>("TCvAtariSTTinyEngine");                        // 25
+  Register<TCvAtariSTGFAArtistEngine>("TCvAtariSTGFAArtistEngine");              // 26
+  Register<TCvAtariSTPaletteMasterEngine>("TCvAtariSTPaletteMasterEngine");      // 27
+  Register<TCvAtariSTHighresMediumEngine>("TCvAtariSTHighresMediumEngine");      // 32
   Register<TCvAtariSTComputerEyesEngine>("TCvAtariSTComputerEyesEngine");        // 42
   Register<TCvAtariSTImageManagerImEngine>("TCvAtariSTImageManagerImEngine");    // 44
   Register<TCvAtariSTImageManagerColEngine>("TCvAtariSTImageManagerColEngine");  // 45
