@@ -34,6 +34,14 @@ namespace open_test {
 
 using TBytes = std::vector<uint8_t>;
 
+// Runs ARegister unless a class named AClassName is in the registry already:
+// the test files of one program share the registry.
+inline void RegisterOnce(const char* AClassName, void (*ARegister)()) {
+  for (const TCvSourceEngineClass& engineClass : SourceEngineRegistry())
+    if (engineClass.ClassName == AClassName) return;
+  ARegister();
+}
+
 // A memory file over a private copy of ABytes in a block of exactly their size.
 class TExactSource {
 public:

@@ -25,13 +25,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void RegisterReaders() {
-  static const bool registered = [] {
-    CvOpenPlatformAtariST::RegisterAtariSTSourceEngines();
-    return true;
-  }();
-  (void)registered;
-}
+void RegisterReaders() { RegisterOnce("TCvAtariSTDEGASEngine", CvOpenPlatformAtariST::RegisterAtariSTSourceEngines); }
 
 void PutWord(TBytes& AFile, size_t AOffset, uint16_t AWord) {
   AFile.at(AOffset) = uint8_t(AWord >> 8);
