@@ -194,6 +194,39 @@ void TCvAtariSTBaseEngine::SetMediumResAspect() {
 
 void TCvAtariSTBaseEngine::SetHighResAspect() { SetLowResAspect(); }
 
+int32_t AtariSTPaletteWords(int32_t AResolution) {
+  if (AResolution < 0 || AResolution > 2) RaiseInternalError();
+  return AResolution == 0 ? 16 : AResolution == 1 ? 4 : 0;
+}
+
+void TCvAtariSTBaseEngine::SetResolution(int32_t AResolution) {
+  switch (AResolution) {
+    case 0:
+      FWidth = 320;
+      FHeight = 200;
+      FBits = 4;
+      FLayout = TCvAtariSTLayout::alLowInterleaved;
+      SetLowResAspect();
+      break;
+    case 1:
+      FWidth = 640;
+      FHeight = 200;
+      FBits = 2;
+      FLayout = TCvAtariSTLayout::alMediumInterleaved;
+      SetMediumResAspect();
+      break;
+    case 2:
+      FWidth = 640;
+      FHeight = 400;
+      FBits = 1;
+      FLayout = TCvAtariSTLayout::alHighInterleaved;
+      SetHighResAspect();
+      break;
+    default:
+      RaiseInternalError();
+  }
+}
+
 TCvDetectResult TCvAtariSTBaseEngine::SizeEvidence(const TCvLoadSource& ASource, const char* AExtension) {
   TCvDetectResult result = TCvDetectFlag::ExactSize;
   if (AExtension && ASource.Extension() == AExtension) result |= TCvDetectFlag::Extension;

@@ -11,6 +11,7 @@
 
 namespace CvOpenPlatformAtariSTPacked {
 
+using CvOpenPlatformAtariST::AtariSTPaletteWords;
 using CvOpenPlatformAtariST::TCvAtariSTLayout;
 using namespace CvPlatformAtariST;
 
@@ -19,25 +20,11 @@ namespace {
 constexpr int64_t PaletteSize = 32;
 constexpr int32_t ScreenLast = CvAtariSTScreenSize - 1;
 
-// The three ST screens and the layouts their data is kept in.
-struct TResolution {
-  int32_t Width, Height, Bits, PaletteWords;
-  TCvAtariSTLayout Interleaved, LineInterleaved, Planar;
-};
-
-constexpr TResolution Resolutions[3] = {
-    {320, 200, 4, 16, TCvAtariSTLayout::alLowInterleaved, TCvAtariSTLayout::alLowLineInterleaved,
-     TCvAtariSTLayout::alLowPlanar},
-    {640, 200, 2, 4, TCvAtariSTLayout::alMediumInterleaved, TCvAtariSTLayout::alMediumLineInterleaved,
-     TCvAtariSTLayout::alMediumPlanar},
-    // One plane is laid out the same way whichever way planes are stored.
-    {640, 400, 1, 0, TCvAtariSTLayout::alHighInterleaved, TCvAtariSTLayout::alHighInterleaved,
-     TCvAtariSTLayout::alHighInterleaved},
-};
-
-const TResolution& ResolutionOf(int32_t AResolution) {
-  if (AResolution < 0 || AResolution > 2) RaiseInternalError();
-  return Resolutions[AResolution];
+// The layout of a screen of AInterleaved's resolution whose planes are
+// stored line by line (AStorage 1) or whole (2); one plane reads alike every way.
+TCvAtariSTLayout StoredLayout(TCvAtariSTLayout AInterleaved, int32_t AStorage) {
+  if (AInterleaved == TCvAtariSTLayout::alHighInterleaved) return AInterleaved;
+  return TCvAtariSTLayout(int32_t(AInterleaved) + AStorage);
 }
 
 // A palette of AWords words at AOffset passes the ST test; no words need none.
@@ -419,7 +406,7 @@ int32_t DegasPackedResolution(const TCvLoadSource& ASource) {
   const int32_t word = bytes.WordBE(0);
   if (word < 0x8000 || word > 0x8002) return -1;
   const int32_t resolution = word - 0x8000;
-  if (!HasPalette(ASource, 2, Resolutions[resolution].PaletteWords)) return -1;
+  if (!HasPalette(ASource, 2, AtariSTPaletteWords(resolution))) return -1;
   TCvPackBitsReader reader = PackBitsFrom(bytes, DegasPackedOffset);
   return ReadStream(reader, nullptr, CvAtariSTScreenSize) ? resolution : -1;
 }
@@ -430,20 +417,14 @@ TCvAtariSTDEGASCompressedEngine::TCvAtariSTDEGASCompressedEngine(TCvLoadSource& 
     : TCvAtariSTUnpackingEngine(ASource) {
   const TCvByteView bytes = Source().Bytes();
   const int32_t resolution = bytes.Byte(1);
-  const TResolution& form = ResolutionOf(resolution);
-  FWidth = form.Width;
-  FHeight = form.Height;
-  FBits = form.Bits;
-  FLayout = form.LineInterleaved;
+  SetResolution(resolution);
+  FLayout = StoredLayout(FLayout, 1);
   FFormatName = "DEGAS Elite";
   FDefaultExtension = DegasPackedExtensions[resolution];
-  if (form.PaletteWords > 0) {
+  if (const int32_t words = AtariSTPaletteWords(resolution); words > 0) {
     FPaletteData = bytes.Sub(2, PaletteSize);
-    DetectPaletteType(FPaletteData, form.PaletteWords);
+    DetectPaletteType(FPaletteData, words);
   }
-  if (resolution == 0) SetLowResAspect();
-  else if (resolution == 1) SetMediumResAspect();
-  else SetHighResAspect();
   UnpackOnce();
   if (resolution == 0 && FHasAnimation && AddDegasEliteCycling(FAnimation, FColorCycles)) FHasColorCycling = true;
 }
@@ -475,15 +456,12 @@ constexpr int64_t EZArtStream = 44;
 
 TCvAtariSTEZArtProfessionalEngine::TCvAtariSTEZArtProfessionalEngine(TCvLoadSource& ASource)
     : TCvAtariSTUnpackingEngine(ASource) {
-  FWidth = 320;
-  FHeight = 200;
-  FBits = 4;
-  FLayout = TCvAtariSTLayout::alLowLineInterleaved;
+  SetResolution(0);
+  FLayout = StoredLayout(FLayout, 1);
   FFormatName = "EZ-Art Professional";
   FDefaultExtension = ".eza";
   FPaletteData = Source().Bytes().Sub(4, PaletteSize);
   DetectPaletteType(FPaletteData, 16);
-  SetLowResAspect();
 }
 
 TCvDetectResult TCvAtariSTEZArtProfessionalEngine::Detect(TCvLoadSource& ASource) {
@@ -519,30 +497,25 @@ TCvAtariSTPaintworksEngine::TCvAtariSTPaintworksEngine(TCvLoadSource& ASource) :
   const TCvByteView bytes = Source().Bytes();
   if (!IsPaintworksHeader(bytes)) RaiseTruncatedData();
   const int32_t resolution = PaintworksResolution(bytes);
-  const TResolution& form = ResolutionOf(resolution);
   const int32_t screens = PaintworksScreens(bytes);
-  FWidth = form.Width;
-  FHeight = form.Height * screens;
-  FBits = form.Bits;
+  SetResolution(resolution);
+  FHeight *= screens;
   FPacked = IsPaintworksPacked(bytes);
-  FLayout = FPacked ? form.Planar : form.Interleaved;
+  if (FPacked) FLayout = StoredLayout(FLayout, 2);
   FUnpackedSize = int64_t(CvAtariSTScreenSize) * screens;
   FFormatName = "Paintworks";
   FDefaultExtension = GetPaintworksExtension(bytes);
-  if (form.PaletteWords > 0) {
+  if (const int32_t words = AtariSTPaletteWords(resolution); words > 0) {
     FPaletteData = bytes.Sub(4, PaletteSize);
-    DetectPaletteType(FPaletteData, form.PaletteWords);
+    DetectPaletteType(FPaletteData, words);
   }
   if (!FPacked) FPixelData = bytes.Sub(PaintworksData, FUnpackedSize);
-  if (resolution == 0) SetLowResAspect();
-  else if (resolution == 1) SetMediumResAspect();
-  else SetHighResAspect();
 }
 
 TCvDetectResult TCvAtariSTPaintworksEngine::Detect(TCvLoadSource& ASource) {
   const TCvByteView bytes = ASource.Bytes();
   if (!IsPaintworksHeader(bytes)) return {};
-  if (!HasPalette(ASource, 4, Resolutions[PaintworksResolution(bytes)].PaletteWords)) return {};
+  if (!HasPalette(ASource, 4, AtariSTPaletteWords(PaintworksResolution(bytes)))) return {};
   const int64_t size = int64_t(CvAtariSTScreenSize) * PaintworksScreens(bytes);
   if (IsPaintworksPacked(bytes)) {
     TCvPaintworksReader reader;
@@ -581,18 +554,11 @@ TCvAtariSTDaliPKEngine::TCvAtariSTDaliPKEngine(TCvLoadSource& ASource, int32_t A
     : TCvAtariSTUnpackingEngine(ASource) {
   const TCvByteView bytes = Source().Bytes();
   if (!ParseDaliPKHeader(bytes, FHeader)) RaiseTruncatedData();
-  const TResolution& form = ResolutionOf(AResolution);
-  FWidth = form.Width;
-  FHeight = form.Height;
-  FBits = form.Bits;
-  FLayout = form.Interleaved;
+  SetResolution(AResolution);
   FFormatName = "Dali";
   FDefaultExtension = DaliPKExtensions[AResolution];
   FPaletteData = bytes.Sub(0, 2 * int64_t(DaliPKPaletteWords[AResolution]));
   DetectPaletteType(FPaletteData, DaliPKPaletteWords[AResolution]);
-  if (AResolution == 0) SetLowResAspect();
-  else if (AResolution == 1) SetMediumResAspect();
-  else SetHighResAspect();
 }
 
 bool TCvAtariSTDaliPKEngine::IsValidFile(TCvLoadSource& ASource) {
@@ -619,13 +585,10 @@ TCvDetectResult TCvAtariSTDaliHPKEngine::Detect(TCvLoadSource& ASource) {
 
 TCvAtariSTZZROUGHEngine::TCvAtariSTZZROUGHEngine(TCvLoadSource& ASource) : TCvAtariSTUnpackingEngine(ASource) {
   if (!ParseZZRoughHeader(Source().Bytes(), FHeader, FPaletteData)) RaiseTruncatedData();
-  FWidth = 320;
-  FHeight = 200;
-  FBits = 4;
+  SetResolution(0);
   FFormatName = "ZZ ROUGH";
   FDefaultExtension = ".rgh";
   DetectPaletteType(FPaletteData, 16);
-  SetLowResAspect();
 }
 
 TCvDetectResult TCvAtariSTZZROUGHEngine::Detect(TCvLoadSource& ASource) {
@@ -655,30 +618,23 @@ TCvAtariSTCrackArtEngine::TCvAtariSTCrackArtEngine(TCvLoadSource& ASource) : TCv
   if (!IsCrackArtHeader(bytes)) RaiseTruncatedData();
   std::memcpy(FHeader, bytes.Ptr(0, 4), 4);
   const int32_t resolution = FHeader[3];
-  const TResolution& form = ResolutionOf(resolution);
-  FWidth = form.Width;
-  FHeight = form.Height;
-  FBits = form.Bits;
-  FLayout = form.Interleaved;
+  SetResolution(resolution);
   FFormatName = "Crack Art";
   FDefaultExtension = CrackArtExtensions[resolution];
   FPacked = FHeader[2] != 0;
   FStream = bytes.From(CrackArtData[resolution]);
   if (!FPacked) FPixelData = FStream.Sub(0, CvAtariSTScreenSize);
-  if (form.PaletteWords > 0) {
+  if (const int32_t words = AtariSTPaletteWords(resolution); words > 0) {
     FPaletteData = bytes.Sub(4, PaletteSize);
-    DetectPaletteType(FPaletteData, form.PaletteWords);
+    DetectPaletteType(FPaletteData, words);
   }
-  if (resolution == 0) SetLowResAspect();
-  else if (resolution == 1) SetMediumResAspect();
-  else SetHighResAspect();
 }
 
 TCvDetectResult TCvAtariSTCrackArtEngine::Detect(TCvLoadSource& ASource) {
   const TCvByteView bytes = ASource.Bytes();
   if (!IsCrackArtHeader(bytes)) return {};
   const int32_t resolution = bytes.Byte(3);
-  if (!HasPalette(ASource, 4, Resolutions[resolution].PaletteWords)) return {};
+  if (!HasPalette(ASource, 4, AtariSTPaletteWords(resolution))) return {};
   const int64_t start = CrackArtData[resolution];
   if (bytes.Size() < start) return {};
   const int64_t length = bytes.Size() - start;
@@ -714,20 +670,13 @@ TCvAtariSTImagicEngine::TCvAtariSTImagicEngine(TCvLoadSource& ASource) : TCvAtar
   const TCvByteView bytes = Source().Bytes();
   if (!IsImagicHeader(bytes)) RaiseTruncatedData();
   const int32_t resolution = GetImagicResolution(bytes);
-  const TResolution& form = ResolutionOf(resolution);
-  FWidth = form.Width;
-  FHeight = form.Height;
-  FBits = form.Bits;
-  FLayout = form.Interleaved;
+  SetResolution(resolution);
   FFormatName = "Imagic";
   FDefaultExtension = ImagicExtensions[resolution];
   FPaletteData = bytes.Sub(6, 2 * int64_t(ImagicPaletteWords[resolution]));
   DetectPaletteType(FPaletteData, ImagicPaletteWords[resolution]);
   FEscape = bytes.Byte(ImagicEscape);
   FStream = bytes.From(ImagicStream);
-  if (resolution == 0) SetLowResAspect();
-  else if (resolution == 1) SetMediumResAspect();
-  else SetHighResAspect();
 }
 
 TCvDetectResult TCvAtariSTImagicEngine::Detect(TCvLoadSource& ASource) {
@@ -775,16 +724,12 @@ TCvAtariSTTinyEngine::TCvAtariSTTinyEngine(TCvLoadSource& ASource) : TCvAtariSTU
   if (FStreamOffset == 0) RaiseTruncatedData();
   const int32_t mode = bytes.Byte(0);
   const int32_t resolution = mode % 3;
-  const TResolution& form = ResolutionOf(resolution);
-  FWidth = form.Width;
-  FHeight = form.Height;
-  FBits = form.Bits;
-  FLayout = form.Interleaved;
+  SetResolution(resolution);
   FFormatName = "Tiny Stuff";
   FDefaultExtension = Source().Extension() == ".tny" ? ".tny" : TinyExtensions[mode];
-  if (form.PaletteWords > 0) {
+  if (const int32_t words = AtariSTPaletteWords(resolution); words > 0) {
     FPaletteData = bytes.Sub(FStreamOffset - PaletteSize, PaletteSize);
-    DetectPaletteType(FPaletteData, form.PaletteWords);
+    DetectPaletteType(FPaletteData, words);
   }
   if (mode == 3) {
     const int32_t left = bytes.Byte(1) >> 4;
@@ -796,9 +741,6 @@ TCvAtariSTTinyEngine::TCvAtariSTTinyEngine(TCvLoadSource& ASource) : TCvAtariSTU
       FHasColorCycling = true;
     }
   }
-  if (resolution == 0) SetLowResAspect();
-  else if (resolution == 1) SetMediumResAspect();
-  else SetHighResAspect();
 }
 
 TCvDetectResult TCvAtariSTTinyEngine::Detect(TCvLoadSource& ASource) {
@@ -807,7 +749,7 @@ TCvDetectResult TCvAtariSTTinyEngine::Detect(TCvLoadSource& ASource) {
   const int64_t offset = TinyStreamOffset(bytes);
   if (offset == 0) return {};
   const int32_t mode = bytes.Byte(0);
-  if (!HasPalette(ASource, offset - PaletteSize, Resolutions[mode % 3].PaletteWords)) return {};
+  if (!HasPalette(ASource, offset - PaletteSize, AtariSTPaletteWords(mode % 3))) return {};
   TCvTinyReader reader;
   if (!reader.Init(bytes, offset)) return {};
   uint16_t word = 0;

@@ -11,30 +11,13 @@
 
 namespace CvOpenPlatformAtariSTPaint {
 
-using CvOpenPlatformAtariST::TCvAtariSTLayout;
+using CvOpenPlatformAtariST::AtariSTPaletteWords;
 using namespace CvPlatformAtariST;
 
 namespace {
 
 constexpr int64_t ScreenSize = 32000;
 constexpr int64_t PaletteSize = 32;  // 16 words
-
-// The three ST screens.
-struct TResolution {
-  int32_t Width, Height, Bits, PaletteWords;
-  TCvAtariSTLayout Layout;
-};
-
-constexpr std::array<TResolution, 3> Resolutions = {{
-    {320, 200, 4, 16, TCvAtariSTLayout::alLowInterleaved},
-    {640, 200, 2, 4, TCvAtariSTLayout::alMediumInterleaved},
-    {640, 400, 1, 0, TCvAtariSTLayout::alHighInterleaved},
-}};
-
-const TResolution& ResolutionOf(int32_t AResolution) {
-  if (AResolution < 0 || AResolution > 2) RaiseInternalError();
-  return Resolutions[size_t(AResolution)];
-}
 
 // ---------------------------------------------------------------------------
 // Pablo Paint
@@ -98,15 +81,12 @@ const TCvLoadSourceRec* FindColrPalette(TCvLoadSource& ASource) {
 
 TCvAtariSTGFAArtist::TCvAtariSTGFAArtist(TCvLoadSource& ASource) : TCvAtariSTBaseEngine(ASource) {
   const TCvByteView bytes = Source().Bytes();
-  FWidth = 320;
-  FHeight = 200;
-  FBits = 4;
+  SetResolution(0);
   FFormatName = "GFA Artist";
   FDefaultExtension = ".art";
   FPaletteData = bytes.Sub(0, PaletteSize);
   FPixelData = bytes.Sub(32, ScreenSize);
   DetectPaletteType(FPaletteData, 16);
-  SetLowResAspect();
 }
 
 TCvDetectResult TCvAtariSTGFAArtist::Detect(TCvLoadSource& ASource) {
@@ -117,15 +97,12 @@ TCvDetectResult TCvAtariSTGFAArtist::Detect(TCvLoadSource& ASource) {
 TCvAtariSTSinbadSlideshowEngine::TCvAtariSTSinbadSlideshowEngine(TCvLoadSource& ASource)
     : TCvAtariSTBaseEngine(ASource) {
   const TCvByteView bytes = Source().Bytes();
-  FWidth = 320;
-  FHeight = 200;
-  FBits = 4;
+  SetResolution(0);
   FFormatName = "Sinbad Slideshow";
   FDefaultExtension = ".ssb";
   FPixelData = bytes.Sub(0, ScreenSize);
   FPaletteData = bytes.Sub(ScreenSize, PaletteSize);
   DetectPaletteType(FPaletteData, 16);
-  SetLowResAspect();
 }
 
 TCvDetectResult TCvAtariSTSinbadSlideshowEngine::Detect(TCvLoadSource& ASource) {
@@ -199,36 +176,25 @@ TCvDetectResult TCvAtariSTDaliEngine::DetectDali(TCvLoadSource& ASource, int32_t
 }
 
 TCvAtariSTDaliSD0Engine::TCvAtariSTDaliSD0Engine(TCvLoadSource& ASource) : TCvAtariSTDaliEngine(ASource) {
-  FWidth = 320;
-  FHeight = 200;
-  FBits = 4;
+  SetResolution(0);
   FDefaultExtension = ".sd0";
   DetectPaletteType(FPaletteData, 16);
-  SetLowResAspect();
 }
 
 TCvDetectResult TCvAtariSTDaliSD0Engine::Detect(TCvLoadSource& ASource) { return DetectDali(ASource, 16, ".sd0"); }
 
 TCvAtariSTDaliSD1Engine::TCvAtariSTDaliSD1Engine(TCvLoadSource& ASource) : TCvAtariSTDaliEngine(ASource) {
-  FWidth = 640;
-  FHeight = 200;
-  FBits = 2;
-  FLayout = TCvAtariSTLayout::alMediumInterleaved;
+  SetResolution(1);
   FDefaultExtension = ".sd1";
   DetectPaletteType(FPaletteData, 4);
-  SetMediumResAspect();
 }
 
 TCvDetectResult TCvAtariSTDaliSD1Engine::Detect(TCvLoadSource& ASource) { return DetectDali(ASource, 4, ".sd1"); }
 
 TCvAtariSTDaliSD2Engine::TCvAtariSTDaliSD2Engine(TCvLoadSource& ASource) : TCvAtariSTDaliEngine(ASource) {
-  FWidth = 640;
-  FHeight = 400;
-  FBits = 1;
-  FLayout = TCvAtariSTLayout::alHighInterleaved;
+  SetResolution(2);
   FDefaultExtension = ".sd2";
   FPaletteData = {};
-  SetHighResAspect();
 }
 
 TCvDetectResult TCvAtariSTDaliSD2Engine::Detect(TCvLoadSource& ASource) { return DetectDali(ASource, 0, ".sd2"); }
@@ -243,7 +209,7 @@ constexpr int64_t GraphicsProcessorPixels = 331;
 
 const char* GraphicsProcessorExtension(int32_t AResolution) {
   static const char* const extensions[3] = {".pg1", ".pg2", ".pg3"};
-  ResolutionOf(AResolution);
+  AtariSTPaletteWords(AResolution);  // checks the resolution
   return extensions[AResolution];
 }
 
@@ -253,28 +219,21 @@ TCvAtariSTGraphicsProcessorEngine::TCvAtariSTGraphicsProcessorEngine(TCvLoadSour
     : TCvAtariSTBaseEngine(ASource) {
   const TCvByteView bytes = Source().Bytes();
   const int32_t resolution = bytes.WordBE(0);
-  const TResolution& form = ResolutionOf(resolution);
-  FWidth = form.Width;
-  FHeight = form.Height;
-  FBits = form.Bits;
-  FLayout = form.Layout;
+  SetResolution(resolution);
   FFormatName = "Graphics Processor";
   FDefaultExtension = GraphicsProcessorExtension(resolution);
   FPixelData = bytes.Sub(GraphicsProcessorPixels, ScreenSize);
-  if (form.PaletteWords > 0) {
+  if (const int32_t words = AtariSTPaletteWords(resolution); words > 0) {
     FPaletteData = bytes.Sub(2, PaletteSize);
-    DetectPaletteType(FPaletteData, form.PaletteWords);
+    DetectPaletteType(FPaletteData, words);
   }
-  if (resolution == 0) SetLowResAspect();
-  else if (resolution == 1) SetMediumResAspect();
-  else SetHighResAspect();
 }
 
 TCvDetectResult TCvAtariSTGraphicsProcessorEngine::Detect(TCvLoadSource& ASource) {
   if (ASource.Size() != GraphicsProcessorSize) return {};
   const int32_t resolution = ASource.Bytes().WordBE(0);
   if (resolution > 2) return {};
-  const int32_t words = Resolutions[size_t(resolution)].PaletteWords;
+  const int32_t words = AtariSTPaletteWords(resolution);
   if (words > 0 && !IsAtariPaletteAt(ASource, 2, words)) return {};
   return SizeEvidence(ASource, GraphicsProcessorExtension(resolution));
 }
@@ -282,16 +241,12 @@ TCvDetectResult TCvAtariSTGraphicsProcessorEngine::Detect(TCvLoadSource& ASource
 TCvAtariSTSyntheticArtsEngine::TCvAtariSTSyntheticArtsEngine(TCvLoadSource& ASource)
     : TCvAtariSTBaseEngine(ASource) {
   const TCvByteView bytes = Source().Bytes();
-  FWidth = 640;
-  FHeight = 200;
-  FBits = 2;
-  FLayout = TCvAtariSTLayout::alMediumInterleaved;
+  SetResolution(1);
   FFormatName = "Synthetic Arts";
   FDefaultExtension = ".srt";
   FPixelData = bytes.Sub(0, ScreenSize);
   FPaletteData = bytes.Sub(32006, 8);
   DetectPaletteType(FPaletteData, 4);
-  SetMediumResAspect();
 }
 
 TCvDetectResult TCvAtariSTSyntheticArtsEngine::Detect(TCvLoadSource& ASource) {
@@ -316,15 +271,12 @@ TCvAtariSTArtDirectorEngine::TCvAtariSTArtDirectorEngine(TCvLoadSource& ASource)
   FFileData = Source().Bytes().Sub(0, ArtDirectorSize);
   FSelection = FFileData.Byte(ArtDirectorSelection);
   if (FSelection >= ArtDirectorVariants) RaiseInternalError();
-  FWidth = 320;
-  FHeight = 200;
-  FBits = 4;
+  SetResolution(0);
   FFormatName = "Art Director";
   FDefaultExtension = ".art";
   FPixelData = FFileData.Sub(0, ScreenSize);
   FPaletteData = GetArtDirectorPalette(FFileData, FSelection);
   DetectPaletteType(FPaletteData, 16);
-  SetLowResAspect();
 
   // The selected palette and every other valid palette not seen before.
   auto variants = std::make_shared<TCvPaletteVariantList>();
@@ -374,19 +326,10 @@ std::unique_ptr<TCvBitmap> TCvAtariSTArtDirectorEngine::Load() {
 TCvAtariSTPabloPaintEngine::TCvAtariSTPabloPaintEngine(TCvLoadSource& ASource) : TCvAtariSTBaseEngine(ASource) {
   const TCvByteView block = FindPabloBlock(Source().Bytes());
   if (block.Empty()) RaiseTruncatedData();
-  if (block.Byte(0) == 2) {
-    FWidth = 640;
-    FHeight = 400;
-    FBits = 1;
-    FLayout = TCvAtariSTLayout::alHighInterleaved;
-    SetHighResAspect();
-  } else {
-    FWidth = 320;
-    FHeight = 200;
-    FBits = 4;
+  SetResolution(block.Byte(0));
+  if (block.Byte(0) == 0) {
     FPaletteData = block.Sub(4, PaletteSize);
     DetectPaletteType(FPaletteData, 16);
-    SetLowResAspect();
   }
   FPixelData = block.Sub(36, ScreenSize);
   const std::string& extension = Source().Extension();
@@ -412,9 +355,7 @@ TCvDetectResult TCvAtariSTPabloPaintEngine::Detect(TCvLoadSource& ASource) {
 
 TCvAtariSTCOLRObjectEditorEngine::TCvAtariSTCOLRObjectEditorEngine(TCvLoadSource& ASource)
     : TCvAtariSTBaseEngine(ASource) {
-  FWidth = 320;
-  FHeight = 200;
-  FBits = 4;
+  SetResolution(0);
   FPlatformName = "Atari STE";
   FFormatName = "C.O.L.R. Object Editor";
   FDefaultExtension = ".mur";
@@ -423,7 +364,6 @@ TCvAtariSTCOLRObjectEditorEngine::TCvAtariSTCOLRObjectEditorEngine(TCvLoadSource
   const TCvLoadSourceRec* palette = FindColrPalette(Source());
   if (!palette) RaiseTruncatedData();
   FPaletteData = palette->View();
-  SetLowResAspect();
 }
 
 TCvDetectResult TCvAtariSTCOLRObjectEditorEngine::Detect(TCvLoadSource& ASource) {

@@ -614,25 +614,6 @@ TEST(OpenAtariPaint, SizeFormsAndTheirRivals) {
   EXPECT_EQ(Candidates(*TOpened(TBytes(32128, 0), "p.sd2").Engines).front(), Candidate<Sd2>(5));
 }
 
-class TTempFolder {
-public:
-  TTempFolder() {
-    FPath = fs::temp_directory_path() / ("cv_atari_paint_" + std::to_string(::getpid()) + "_" +
-                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(FPath);
-    fs::create_directories(FPath);
-  }
-  ~TTempFolder() { fs::remove_all(FPath); }
-  fs::path Write(const std::string& AName, const TBytes& ABytes) const {
-    std::ofstream(FPath / AName, std::ios::binary).write(reinterpret_cast<const char*>(ABytes.data()),
-                                                          std::streamsize(ABytes.size()));
-    return FPath / AName;
-  }
-
-private:
-  fs::path FPath;
-};
-
 TEST(OpenAtariPaint, COLRNeedsItsPaletteFile) {
   RegisterReaders();
   TTempFolder folder;

@@ -214,25 +214,6 @@ TEST(OpenAtariNeo, HeaderColourCycling) {
   }
 }
 
-class TTempFolder {
-public:
-  TTempFolder() {
-    FPath = fs::temp_directory_path() / ("cv_atari_" + std::to_string(::getpid()) + "_" +
-                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(FPath);
-    fs::create_directories(FPath);
-  }
-  ~TTempFolder() { fs::remove_all(FPath); }
-  fs::path Write(const std::string& AName, const TBytes& ABytes) const {
-    std::ofstream(FPath / AName, std::ios::binary).write(reinterpret_cast<const char*>(ABytes.data()),
-                                                          std::streamsize(ABytes.size()));
-    return FPath / AName;
-  }
-
-private:
-  fs::path FPath;
-};
-
 TEST(OpenAtariNeo, RasterFileBesideThePicture) {
   RegisterReaders();
   TTempFolder folder;
