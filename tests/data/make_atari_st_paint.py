@@ -77,53 +77,40 @@ def runs(data):
 # ---------------------------------------------------------------------------
 # Encoders, written from the format descriptions
 
-def packbits(data):
-    """Control n < 128: n + 1 literal bytes; n > 128: the next byte 257 - n times."""
+def run_code(data, literal_max, literal_control, run_max, run_control, run_min):
+    """Runs of 3 or more equal bytes as (control, byte), everything else as
+    (control, literal bytes); runs shorter than run_min join the literals."""
     out = bytearray()
     literal = bytearray()
 
     def flush():
         while literal:
-            chunk = literal[:128]
-            del literal[:128]
-            out.append(len(chunk) - 1)
+            chunk = literal[:literal_max]
+            del literal[:literal_max]
+            out.append(literal_control(len(chunk)))
             out.extend(chunk)
     for value, length in runs(data):
         if length < 3:
             literal.extend([value] * length)
             continue
         flush()
-        while length >= 2:
-            n = min(length, 128)
-            out += bytes([257 - n, value])
+        while length >= run_min:
+            n = min(length, run_max)
+            out += bytes([run_control(n), value])
             length -= n
         literal.extend([value] * length)
     flush()
     return bytes(out)
 
 
+def packbits(data):
+    """Control n < 128: n + 1 literal bytes; n > 128: the next byte 257 - n times."""
+    return run_code(data, 128, lambda n: n - 1, 128, lambda n: 257 - n, 2)
+
+
 def paintworks_pack(data):
     """Control c >= 128: c - 128 literal bytes; c < 128: the next byte c times."""
-    out = bytearray()
-    literal = bytearray()
-
-    def flush():
-        while literal:
-            chunk = literal[:127]
-            del literal[:127]
-            out.append(128 + len(chunk))
-            out.extend(chunk)
-    for value, length in runs(data):
-        if length < 3:
-            literal.extend([value] * length)
-            continue
-        flush()
-        while length > 0:
-            n = min(length, 127)
-            out += bytes([n, value])
-            length -= n
-    flush()
-    return bytes(out)
+    return run_code(data, 127, lambda n: 128 + n, 127, lambda n: n, 1)
 
 
 def least_used(data):
