@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <random>
@@ -17,6 +19,8 @@
 #include <typeindex>
 #include <typeinfo>
 #include <vector>
+
+#include <unistd.h>
 
 #include "app/sources/CvByteView.h"
 #include "app/sources/CvSourceEngines.h"
@@ -33,6 +37,38 @@
 namespace open_test {
 
 using TBytes = std::vector<uint8_t>;
+
+// Runs ARegister unless a class named AClassName is in the registry already:
+// the test files of one program share the registry.
+inline void RegisterOnce(const char* AClassName, void (*ARegister)()) {
+  for (const TCvSourceEngineClass& engineClass : SourceEngineRegistry())
+    if (engineClass.ClassName == AClassName) return;
+  ARegister();
+}
+
+// A fresh folder under the system's temporary folder for the running test,
+// removed with everything in it at the end.
+class TTempFolder {
+public:
+  TTempFolder() {
+    FPath = std::filesystem::temp_directory_path() /
+            ("cv_reader_" + std::to_string(::getpid()) + "_" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name() + "_" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(FPath);
+    std::filesystem::create_directories(FPath);
+  }
+  ~TTempFolder() { std::filesystem::remove_all(FPath); }
+  // Writes AName in the folder; its path.
+  std::filesystem::path Write(const std::string& AName, const TBytes& ABytes) const {
+    std::ofstream(FPath / AName, std::ios::binary)
+        .write(reinterpret_cast<const char*>(ABytes.data()), std::streamsize(ABytes.size()));
+    return FPath / AName;
+  }
+
+private:
+  std::filesystem::path FPath;
+};
 
 // A memory file over a private copy of ABytes in a block of exactly their size.
 class TExactSource {

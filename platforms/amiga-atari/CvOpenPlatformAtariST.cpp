@@ -7,7 +7,10 @@
 
 #include "core/CvColor.h"
 #include "core/CvRound.h"
+#include "platforms/amiga-atari/CvOpenPlatformAtariSTLinePalettes.h"
+#include "platforms/amiga-atari/CvOpenPlatformAtariSTPacked.h"
 #include "platforms/amiga-atari/CvOpenPlatformAtariSTPages.h"
+#include "platforms/amiga-atari/CvOpenPlatformAtariSTPaint.h"
 #include "platforms/amiga-atari/CvOpenPlatformAtariSTSimple.h"
 
 namespace CvOpenPlatformAtariST {
@@ -191,6 +194,39 @@ void TCvAtariSTBaseEngine::SetMediumResAspect() {
 }
 
 void TCvAtariSTBaseEngine::SetHighResAspect() { SetLowResAspect(); }
+
+int32_t AtariSTPaletteWords(int32_t AResolution) {
+  if (AResolution < 0 || AResolution > 2) RaiseInternalError();
+  return AResolution == 0 ? 16 : AResolution == 1 ? 4 : 0;
+}
+
+void TCvAtariSTBaseEngine::SetResolution(int32_t AResolution) {
+  switch (AResolution) {
+    case 0:
+      FWidth = 320;
+      FHeight = 200;
+      FBits = 4;
+      FLayout = TCvAtariSTLayout::alLowInterleaved;
+      SetLowResAspect();
+      break;
+    case 1:
+      FWidth = 640;
+      FHeight = 200;
+      FBits = 2;
+      FLayout = TCvAtariSTLayout::alMediumInterleaved;
+      SetMediumResAspect();
+      break;
+    case 2:
+      FWidth = 640;
+      FHeight = 400;
+      FBits = 1;
+      FLayout = TCvAtariSTLayout::alHighInterleaved;
+      SetHighResAspect();
+      break;
+    default:
+      RaiseInternalError();
+  }
+}
 
 TCvDetectResult TCvAtariSTBaseEngine::SizeEvidence(const TCvLoadSource& ASource, const char* AExtension) {
   TCvDetectResult result = TCvDetectFlag::ExactSize;
@@ -549,8 +585,37 @@ void Register(const char* AClassName) {
 void RegisterAtariSTSourceEngines() {
   using namespace CvOpenPlatformAtariSTSimple;
   using namespace CvOpenPlatformAtariSTPages;
+  using namespace CvOpenPlatformAtariSTPaint;
+  using namespace CvOpenPlatformAtariSTPacked;
+  using namespace CvOpenPlatformAtariSTLinePalettes;
+  Register<TCvAtariSTGFAArtist>("TCvAtariSTGFAArtist");                          // 1
   Register<TCvAtariSTDEGASEngine>("TCvAtariSTDEGASEngine");                      // 2
+  Register<TCvAtariSTSinbadSlideshowEngine>("TCvAtariSTSinbadSlideshowEngine");  // 3
+  Register<TCvAtariSTDEGASCompressedEngine>("TCvAtariSTDEGASCompressedEngine");  // 4
   Register<TCvAtariSTNEOchromeEngine>("TCvAtariSTNEOchromeEngine");              // 5
+  Register<TCvAtariSTFullscreenConstructionKitEngine>("TCvAtariSTFullscreenConstructionKitEngine");  // 6
+  Register<TCvAtariSTCyberPaintCellEngine>("TCvAtariSTCyberPaintCellEngine");    // 7
+  Register<TCvAtariSTCrackArtEngine>("TCvAtariSTCrackArtEngine");                // 8
+  Register<TCvAtariSTArtDirectorEngine>("TCvAtariSTArtDirectorEngine");          // 9
+  Register<TCvAtariSTEZArtProfessionalEngine>("TCvAtariSTEZArtProfessionalEngine");  // 10
+  Register<TCvAtariSTDaliSD0Engine>("TCvAtariSTDaliSD0Engine");                  // 11
+  Register<TCvAtariSTDaliSD1Engine>("TCvAtariSTDaliSD1Engine");                  // 12
+  Register<TCvAtariSTDaliSD2Engine>("TCvAtariSTDaliSD2Engine");                  // 13
+  Register<TCvAtariSTDaliLPKEngine>("TCvAtariSTDaliLPKEngine");                  // 14
+  Register<TCvAtariSTDaliMPKEngine>("TCvAtariSTDaliMPKEngine");                  // 15
+  Register<TCvAtariSTDaliHPKEngine>("TCvAtariSTDaliHPKEngine");                  // 16
+  Register<TCvAtariSTZZROUGHEngine>("TCvAtariSTZZROUGHEngine");                  // 17
+  Register<TCvAtariSTImagicEngine>("TCvAtariSTImagicEngine");                    // 18
+  Register<TCvAtariSTCOLRObjectEditorEngine>("TCvAtariSTCOLRObjectEditorEngine");  // 19
+  Register<TCvAtariSTColorSTarObjectEngine>("TCvAtariSTColorSTarObjectEngine");  // 20
+  Register<TCvAtariSTPabloPaintEngine>("TCvAtariSTPabloPaintEngine");            // 21
+  Register<TCvAtariSTPaintworksEngine>("TCvAtariSTPaintworksEngine");            // 22
+  Register<TCvAtariSTGraphicsProcessorEngine>("TCvAtariSTGraphicsProcessorEngine");  // 23
+  Register<TCvAtariSTSyntheticArtsEngine>("TCvAtariSTSyntheticArtsEngine");      // 24
+  Register<TCvAtariSTTinyEngine>("TCvAtariSTTinyEngine");                        // 25
+  Register<TCvAtariSTGFAArtistEngine>("TCvAtariSTGFAArtistEngine");              // 26
+  Register<TCvAtariSTPaletteMasterEngine>("TCvAtariSTPaletteMasterEngine");      // 27
+  Register<TCvAtariSTHighresMediumEngine>("TCvAtariSTHighresMediumEngine");      // 32
   Register<TCvAtariSTCanvasCPTEngine>("TCvAtariSTCanvasCPTEngine");              // 40
   Register<TCvAtariSTCanvasFulEngine>("TCvAtariSTCanvasFulEngine");              // 41
   Register<TCvAtariSTComputerEyesEngine>("TCvAtariSTComputerEyesEngine");        // 42

@@ -47,6 +47,9 @@ uint8_t AtariSTELevel(int32_t ANibble);       // STE nibble, bit 3 the least sig
 uint8_t Level5(int32_t ALevel);               // v x 255 / 31, rounded
 uint8_t Level6(int32_t ALevel);               // v x 255 / 63, rounded
 
+// Palette words a screen of ST resolution 0, 1 or 2 uses: 16, 4, none.
+int32_t AtariSTPaletteWords(int32_t AResolution);
+
 class TCvAtariSTBaseEngine : public TCvSourceEngine {
 public:
   explicit TCvAtariSTBaseEngine(TCvLoadSource& ASource);
@@ -130,6 +133,10 @@ protected:
   void SetLowResAspect();
   void SetMediumResAspect();
   void SetHighResAspect();
+  // Geometry, word-interleaved layout and pixel aspect of ST resolution 0
+  // (320 x 200 x 4), 1 (640 x 200 x 2) or 2 (640 x 400 x 1); any other
+  // resolution is an internal error.
+  void SetResolution(int32_t AResolution);
   // The size evidence, plus the extension when it is AExtension.
   static TCvDetectResult SizeEvidence(const TCvLoadSource& ASource, const char* AExtension);
   static TCvDetectResult ContentEvidence(const TCvLoadSource& ASource, const char* AExtension);

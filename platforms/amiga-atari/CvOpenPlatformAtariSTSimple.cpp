@@ -6,6 +6,7 @@
 
 #include "core/CvColor.h"
 #include "platforms/amiga-atari/CvPlatformAtariST.h"
+#include "platforms/amiga-atari/CvPlatformAtariSTPaint.h"
 
 namespace CvOpenPlatformAtariSTSimple {
 
@@ -84,12 +85,6 @@ bool IsLargeNeoHeader(const TCvLoadSource& ASource) {
   const uint16_t height = bytes.WordBE(60);
   return bytes.WordBE(0) == 0xBABE && bytes.WordBE(2) == 0 && TCvAtariSTBaseEngine::IsAtariPaletteAt(ASource, 4, 16) &&
          (width == 0 || width == 640) && (height == 0 || height == 400);
-}
-
-// "pic.neo" -> "pic.rst".
-std::string RasterFileName(const std::string& AName) {
-  const size_t dot = AName.find_last_of('.');
-  return (dot == std::string::npos ? AName : AName.substr(0, dot)) + ".rst";
 }
 
 // ---------------------------------------------------------------------------
@@ -259,17 +254,9 @@ TCvDetectResult TCvAtariSTDEGASEngine::Detect(TCvLoadSource& ASource) {
 
 void TCvAtariSTDEGASEngine::ReadEliteCycling() {
   const TCvByteView table = Source().Bytes().Sub(DegasEliteCyclingOffset, 32);
-  for (int32_t i = 0; i < 4; ++i) {
-    const int32_t left = table.WordBE(2 * i);
-    const int32_t right = table.WordBE(8 + 2 * i);
-    const int32_t direction = table.WordBE(16 + 2 * i);
-    const int32_t delay = table.WordBE(24 + 2 * i);
-    if (direction == 1) continue;  // this range does not cycle
-    if (direction != 0 && direction != 2) break;
-    if (left >= 16 || right >= 16 || left >= right || delay > 128) break;
-    FHasColorCycling = true;
-    FColorCycles.Add(left, right, direction == 0, 129 - delay);
-  }
+  std::array<int32_t, 16> values;
+  for (size_t i = 0; i < values.size(); ++i) values[i] = table.WordBE(2 * int64_t(i));
+  if (AddDegasEliteCycling(values, FColorCycles)) FHasColorCycling = true;
 }
 
 std::unique_ptr<TCvBitmap> TCvAtariSTDEGASEngine::Load() {
@@ -302,7 +289,7 @@ TCvAtariSTNEOchromeEngine::TCvAtariSTNEOchromeEngine(TCvLoadSource& ASource) : T
         FHeight = 200;
         FBits = 4;
         SetLowResAspect();
-        if (const TCvLoadSourceRec* raster = Source().FindCompanion(RasterFileName(Source().Name()));
+        if (const TCvLoadSourceRec* raster = Source().FindCompanion(ChangeFileExtension(Source().Name(), ".rst"));
             raster && raster->Size == NeoRasterSize) {
           FRasters = raster->View();
           FLayout = TCvAtariSTLayout::alLowLinePalettes;

@@ -216,9 +216,11 @@ def gray(x, y, width, height, top):
 
 
 def imgscan():
+    # Stored inverted, so the file starts with 255: a ramp of small bytes
+    # would also read as a valid Tiny picture at almost every length.
     v = lambda x, y: gray(x, y, 320, 200, 255)
-    write("imgscan.rwl", bytes(v(x, y) for y in range(200) for x in range(320)))
-    write_png("imgscan.rwl", 320, 200, lambda x, y: (255 - v(x, y),) * 3)
+    write("imgscan.rwl", bytes(255 - v(x, y) for y in range(200) for x in range(320)))
+    write_png("imgscan.rwl", 320, 200, lambda x, y: (v(x, y),) * 3)
 
 
 def imagelab():

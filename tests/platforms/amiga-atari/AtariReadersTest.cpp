@@ -17,6 +17,7 @@
 #include "ReaderTestSupport.h"
 #include "platforms/amiga-atari/CvOpenPlatformAtariST.h"
 #include "platforms/amiga-atari/CvOpenPlatformAtariSTPages.h"
+#include "platforms/amiga-atari/CvOpenPlatformAtariSTPaint.h"
 #include "platforms/amiga-atari/CvOpenPlatformAtariSTSimple.h"
 
 using namespace open_test;
@@ -25,13 +26,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void RegisterReaders() {
-  static const bool registered = [] {
-    CvOpenPlatformAtariST::RegisterAtariSTSourceEngines();
-    return true;
-  }();
-  (void)registered;
-}
+void RegisterReaders() { RegisterOnce("TCvAtariSTDEGASEngine", CvOpenPlatformAtariST::RegisterAtariSTSourceEngines); }
 
 void PutWord(TBytes& AFile, size_t AOffset, uint16_t AWord) {
   AFile.at(AOffset) = uint8_t(AWord >> 8);
@@ -220,25 +215,6 @@ TEST(OpenAtariNeo, HeaderColourCycling) {
   }
 }
 
-class TTempFolder {
-public:
-  TTempFolder() {
-    FPath = fs::temp_directory_path() / ("cv_atari_" + std::to_string(::getpid()) + "_" +
-                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(FPath);
-    fs::create_directories(FPath);
-  }
-  ~TTempFolder() { fs::remove_all(FPath); }
-  fs::path Write(const std::string& AName, const TBytes& ABytes) const {
-    std::ofstream(FPath / AName, std::ios::binary).write(reinterpret_cast<const char*>(ABytes.data()),
-                                                          std::streamsize(ABytes.size()));
-    return FPath / AName;
-  }
-
-private:
-  fs::path FPath;
-};
-
 TEST(OpenAtariNeo, RasterFileBesideThePicture) {
   RegisterReaders();
   TTempFolder folder;
@@ -326,9 +302,20 @@ TEST(OpenAtariRanking, SameSizedFilesFollowEvidenceThenRegistration) {
   using Col = TCvAtariSTImageManagerColEngine;
   using Degas = TCvAtariSTDEGASEngine;
   using Neo = TCvAtariSTNEOchromeEngine;
-  EXPECT_EQ(Match(neo, "pic.dat"), (std::vector{Candidate<Degas>(1), Candidate<Neo>(1)}));
-  EXPECT_EQ(Match(neo, "pic.neo"), (std::vector{Candidate<Neo>(5), Candidate<Degas>(1)}));
-  EXPECT_EQ(Match(neo, "pic.pi1"), (std::vector{Candidate<Degas>(5), Candidate<Neo>(1)}));
+  // Its four zero bytes and palette at 4 make it a Dali screen of each resolution too.
+  using Sd0 = CvOpenPlatformAtariSTPaint::TCvAtariSTDaliSD0Engine;
+  using Sd1 = CvOpenPlatformAtariSTPaint::TCvAtariSTDaliSD1Engine;
+  using Sd2 = CvOpenPlatformAtariSTPaint::TCvAtariSTDaliSD2Engine;
+  const std::vector dali = {Candidate<Sd0>(1), Candidate<Sd1>(1), Candidate<Sd2>(1)};
+  auto with = [&](std::vector<TCandidate> AFirst, const std::vector<TCandidate>& AThen) {
+    AFirst.insert(AFirst.end(), AThen.begin(), AThen.end());
+    return AFirst;
+  };
+  EXPECT_EQ(Match(neo, "pic.dat"), with({Candidate<Degas>(1), Candidate<Neo>(1)}, dali));
+  EXPECT_EQ(Match(neo, "pic.neo"), with({Candidate<Neo>(5), Candidate<Degas>(1)}, dali));
+  EXPECT_EQ(Match(neo, "pic.pi1"), with({Candidate<Degas>(5), Candidate<Neo>(1)}, dali));
+  EXPECT_EQ(Match(neo, "pic.sd2"), with({Candidate<Sd2>(5), Candidate<Degas>(1), Candidate<Neo>(1)},
+                                        {Candidate<Sd0>(1), Candidate<Sd1>(1)}));
   const TBytes square(65536, 7);
   EXPECT_EQ(Match(square, "pic.dat"), (std::vector{Candidate<Im>(1), Candidate<Col>(1)}));
   EXPECT_EQ(Match(square, "pic.col"), (std::vector{Candidate<Col>(5), Candidate<Im>(1)}));

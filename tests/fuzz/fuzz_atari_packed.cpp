@@ -1,0 +1,64 @@
+// Detect, Create and Load of the packed Atari ST readers over arbitrary
+// bytes. The first byte picks the file name's extension (which also selects
+// evidence and naming); the rest is the file. Every reader is offered the
+// file directly, as the registry would after its Detect accepted it.
+#include <cstddef>
+#include <cstdlib>
+#include <cstdint>
+#include <iterator>
+#include <memory>
+#include <string>
+
+#include "app/sources/CvSourceEngines.h"
+#include "platforms/amiga-atari/CvOpenPlatformAtariSTLinePalettes.h"
+#include "platforms/amiga-atari/CvOpenPlatformAtariSTPacked.h"
+#include "platforms/amiga-atari/CvOpenPlatformAtariSTPaint.h"
+
+namespace {
+
+using namespace CvOpenPlatformAtariSTPacked;
+
+const TCvSourceEngineClass Classes[] = {
+    SourceEngineClass<TCvAtariSTDEGASCompressedEngine>("TCvAtariSTDEGASCompressedEngine"),
+    SourceEngineClass<TCvAtariSTCrackArtEngine>("TCvAtariSTCrackArtEngine"),
+    SourceEngineClass<TCvAtariSTEZArtProfessionalEngine>("TCvAtariSTEZArtProfessionalEngine"),
+    SourceEngineClass<TCvAtariSTDaliLPKEngine>("TCvAtariSTDaliLPKEngine"),
+    SourceEngineClass<TCvAtariSTDaliMPKEngine>("TCvAtariSTDaliMPKEngine"),
+    SourceEngineClass<TCvAtariSTDaliHPKEngine>("TCvAtariSTDaliHPKEngine"),
+    SourceEngineClass<TCvAtariSTZZROUGHEngine>("TCvAtariSTZZROUGHEngine"),
+    SourceEngineClass<TCvAtariSTImagicEngine>("TCvAtariSTImagicEngine"),
+    SourceEngineClass<TCvAtariSTPaintworksEngine>("TCvAtariSTPaintworksEngine"),
+    SourceEngineClass<TCvAtariSTTinyEngine>("TCvAtariSTTinyEngine"),
+    SourceEngineClass<CvOpenPlatformAtariSTPaint::TCvAtariSTPabloPaintEngine>("TCvAtariSTPabloPaintEngine"),
+    SourceEngineClass<CvOpenPlatformAtariSTPaint::TCvAtariSTColorSTarObjectEngine>(
+        "TCvAtariSTColorSTarObjectEngine"),
+    SourceEngineClass<CvOpenPlatformAtariSTPaint::TCvAtariSTArtDirectorEngine>("TCvAtariSTArtDirectorEngine"),
+    SourceEngineClass<CvOpenPlatformAtariSTLinePalettes::TCvAtariSTGFAArtistEngine>("TCvAtariSTGFAArtistEngine"),
+    SourceEngineClass<CvOpenPlatformAtariSTLinePalettes::TCvAtariSTHighresMediumEngine>(
+        "TCvAtariSTHighresMediumEngine"),
+};
+
+const char* const Extensions[] = {".pc1", ".pc2", ".pc3", ".ca1", ".ca2", ".ca3", ".eza", ".lpk", ".mpk", ".hpk",
+                                  ".rgh", ".ic1", ".ic2", ".ic3", ".pg0", ".sc1", ".cl2", ".tny", ".tn4", ".pa3",
+                                  ".ppp", ".obj", ".art", ".hrm", ".dat"};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
+  if (ASize < 1 || ASize > 200000) return 0;
+  const std::string name = std::string("fuzz") + Extensions[AData[0] % std::size(Extensions)];
+  TCvMemoryLoadSource source(name, AData + 1, int32_t(ASize - 1));
+  for (const TCvSourceEngineClass& engineClass : Classes) {
+    if (engineClass.Detect(source).Empty()) continue;
+    try {
+      std::unique_ptr<TCvSourceEngine> engine = engineClass.Create(source);
+      std::unique_ptr<TCvBitmap> bitmap = engine->Load();
+      // A second Load reuses what the first unpacked.
+      bitmap = engine->Load();
+    } catch (const Exception& e) {
+      // A clear error is an answer; an impossible state is a fault.
+      if (e.Message() == "Internal error") std::abort();
+    }
+  }
+  return 0;
+}
