@@ -2,8 +2,7 @@
 
 #include <array>
 #include <cstdio>
-#include <cstring>
-#include <string_view>
+#include <string>
 
 #include "core/CvAnsi.h"
 #include "core/CvExceptions.h"
@@ -402,6 +401,7 @@ void TCvAmigaOCSEngine::BuildEHBPalette(const std::atomic<bool>* ACancel, TCvIma
   QuantizePalette(ACancel, AImage, &ATarget, count, AOptions, &quantization);
   TCvPalette256* palette = options.GetPalette();
   if (usage0) palette->InsertLinRGB(0, NearestFillColor(ATarget, options));
+  if (palette->Count() > 32) RaiseInternalError();
   while (palette->Count() < 32) {
     palette->AddStdRGB(TCvStdRGBColor{0, 0, 0});
     palette->PColors(palette->Count() - 1)->Skip = true;

@@ -355,15 +355,15 @@ TEST(AmigaPaths, SuperHiResBrightModeChoosesCornerColours) {
     const TBytes& cmap = chunks.at("CMAP");
     ASSERT_EQ(cmap.size(), 12u);
     for (uint8_t b : cmap) EXPECT_EQ(b % 85, 0);  // 6-bit colours
-    std::set<TBytes> colours;
-    for (size_t i = 0; i < 12; i += 3) colours.insert(TBytes(cmap.begin() + long(i), cmap.begin() + long(i) + 3));
+    std::set<uint32_t> colours;  // $RRGGBB
+    for (size_t i = 0; i < 12; i += 3) colours.insert(uint32_t(cmap[i] << 16 | cmap[i + 1] << 8 | cmap[i + 2]));
     if (usage == TCvPaletteUsage::puColorsLessOne) {
       // Three quantised colours after the fill colour, which may repeat one of them.
       EXPECT_EQ(TBytes(cmap.begin(), cmap.begin() + 3), (TBytes{0, 0, 0}));
     } else {
       // The best set of four that holds the border colour.
       EXPECT_EQ(colours.size(), 4u);
-      EXPECT_TRUE(colours.count(TBytes{0, 0, 0}));
+      EXPECT_TRUE(colours.count(0));
     }
   }
 }
