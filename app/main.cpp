@@ -9,6 +9,7 @@
 #include "app/dests/CvDestEngines.h"
 #include "core/CvThreadJob.h"
 #include "platforms/amiga-atari/CvOpenPlatformAtariST.h"
+#include "platforms/amiga-atari/CvSavePlatformAmiga.h"
 #include "platforms/zx/CvOpenPlatformZxSpectrum.h"
 #include "platforms/zx/CvSavePlatformScorpionGMX.h"
 #include "platforms/zx/CvSavePlatformZxSpectrum.h"
@@ -33,6 +34,8 @@ void StartUp() {
   RegisterZxSpectrumDestEngines();
   RegisterScorpionGMXDestEngines();
   RegisterZXSourceEngines();
+  // Amiga family.
+  RegisterAmigaDestEngines();
   // Atari ST, STE, TT and Falcon family (the Amiga family's readers come before it).
   CvOpenPlatformAtariST::RegisterAtariSTSourceEngines();
 }

@@ -175,7 +175,7 @@ bool TCvDestEngine::SelectPaletteWithFillColor(const std::atomic<bool>* ACancel,
 
 void TCvDestEngine::QuantizePalette(const std::atomic<bool>* ACancel, TCvImage& AImage,
                                     const TCvPalette* ASourcePalette, int32_t AMaxColors,
-                                    TCvDestEngineOptions* AOptions) {
+                                    TCvDestEngineOptions* AOptions, TCvQuantization* AQuantization) {
   if (!ASourcePalette || !AOptions) RaiseInternalError();
   TCvPalette256* main = AOptions->GetPalette();
   if (ASourcePalette == main) RaiseInternalError();
@@ -186,7 +186,8 @@ void TCvDestEngine::QuantizePalette(const std::atomic<bool>* ACancel, TCvImage& 
     std::unique_ptr<TCvPalette256> kept;
     if (main->Count() > 0) kept = std::make_unique<TCvPalette256>(*main);
     main->Clear();
-    TCvQuantization quantization;
+    TCvQuantization plain;
+    TCvQuantization& quantization = AQuantization ? *AQuantization : plain;
     if (custom)
       quantization.QuantizeImageWithMask(ACancel, &AImage, AMaxColors, false, main, fixed, ASourcePalette,
                                          AOptions->ColorMask());

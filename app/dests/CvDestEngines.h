@@ -28,6 +28,7 @@ class TCvImage;
 class TCvPalette;
 class TCvPalette256;
 class TCvPaletteList4;
+class TCvQuantization;
 class TCvStreamList;
 
 class TCvDestEngine {
@@ -80,8 +81,11 @@ public:
                                          int32_t& ABrightIndex);
   // The main palette := the colours a trial uses, or a k-means palette of
   // AMaxColors colours snapped to ASourcePalette when they are too many.
+  // AQuantization, when given, does the clustering (a variant such as the
+  // extra-half-brite one); else a plain TCvQuantization.
   static void QuantizePalette(const std::atomic<bool>* ACancel, TCvImage& AImage, const TCvPalette* ASourcePalette,
-                              int32_t AMaxColors, TCvDestEngineOptions* AOptions);
+                              int32_t AMaxColors, TCvDestEngineOptions* AOptions,
+                              TCvQuantization* AQuantization = nullptr);
   // The four-colour set of ASourcePalette with the least dithering error
   // becomes the main palette.
   static void FindBestPalette(const std::atomic<bool>* ACancel, const TCvImage& AImage,
