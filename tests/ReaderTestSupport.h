@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -176,20 +177,50 @@ inline void ExpectReadersCope(TCvLoadSource& ASource, const TCvSourceEngineClass
   }
 }
 
-// ACheck(source, length) over every cut of AFile to 0 .. size - 1 bytes,
-// longest first. The file sits in one block of its full size (heap blocks
-// start 8-byte aligned) whose bytes past the cut are made unreadable to the
-// address sanitizer.
+// The lengths a truncation sweep cuts a file of ASize bytes to, longest
+// first. Every cut of small files; of larger ones every cut within the
+// first and the last 2 KiB (headers, and the tails that decoders run into)
+// and about a thousand spread evenly between, so a sweep over many large
+// fixtures stays bounded. CV_FULL_SWEEP=1 in the environment cuts at every
+// length.
+inline std::vector<size_t> SweepCutLengths(size_t ASize) {
+  constexpr size_t Edge = 2048;
+  const char* full = std::getenv("CV_FULL_SWEEP");
+  const bool every = (full && std::string(full) == "1") || ASize <= 2 * Edge + 1024;
+  std::vector<size_t> lengths;
+  if (every) {
+    for (size_t length = ASize; length-- > 0;) lengths.push_back(length);
+    return lengths;
+  }
+  const size_t middle = ASize - 2 * Edge;
+  const size_t stride = std::max<size_t>(1, middle / 1024);
+  for (size_t length = ASize; length-- > ASize - Edge;) lengths.push_back(length);
+  // An odd offset keeps the middle cuts off the word boundaries the edges
+  // already cover.
+  for (size_t length = ASize - Edge - 1 - stride / 2; length >= Edge && length < ASize; length -= stride) {
+    lengths.push_back(length);
+    if (length < stride) break;
+  }
+  for (size_t length = Edge; length-- > 0;) lengths.push_back(length);
+  return lengths;
+}
+
+// ACheck(source, length) over the cuts of AFile that SweepCutLengths
+// gives, longest first. The file sits in one block of its full size (heap
+// blocks start 8-byte aligned) whose bytes past the cut are made
+// unreadable to the address sanitizer.
 template <class TCheck>
 void ForEachTruncation(const TBytes& AFile, const std::string& AName, TCheck ACheck,
                        TCvLoadSource* ACompanions = nullptr) {
   const size_t size = AFile.size();
   std::unique_ptr<uint8_t[]> block(new uint8_t[std::max<size_t>(size, 1)]);
   if (size) std::memcpy(block.get(), AFile.data(), size);
-  for (size_t length = size; length-- > 0;) {
-    // Everything past length + 1 is poisoned already; the sanitizer keeps
-    // one state per 8 bytes, so the rest of this byte's group is enough.
-    CV_TEST_POISON(block.get() + length, std::min(size, (length / 8 + 1) * 8) - length);
+  size_t poisonedFrom = size;
+  for (const size_t length : SweepCutLengths(size)) {
+    // The sanitizer keeps one state per 8 bytes: poisoning from the cut to
+    // what is poisoned already marks the cut's own group partly readable.
+    CV_TEST_POISON(block.get() + length, poisonedFrom - length);
+    poisonedFrom = length;
     TSweepSource source(AName, block.get(), int32_t(length), ACompanions);
     ACheck(static_cast<TCvLoadSource&>(source), length);
     if (::testing::Test::HasFatalFailure()) break;

@@ -438,13 +438,18 @@ TEST(OpenZxSnapshot, EveryTruncationDeclinesOrShowsTheIntactScreen) {
     SCOPED_TRACE(fixture.Name);
     const TBytes file = Fixture(fixture.Name);
     const TBytes expected = PatternScreen(fixture.Screen);
-    // One block whose tail is poisoned byte by byte less: the sanitizer
-    // sees every read past the end of each cut.
+    // One block made readable only up to each cut, shortest first: the
+    // sanitizer sees every read past the end of a cut.
     std::unique_ptr<uint8_t[]> buffer(new uint8_t[file.size()]);
     std::memcpy(buffer.get(), file.data(), file.size());
     ASAN_POISON_MEMORY_REGION(buffer.get(), file.size());
     int32_t taken = 0;
-    for (size_t size = 0; size < file.size(); ++size) {
+    std::vector<size_t> cuts = SweepCutLengths(file.size());
+    std::reverse(cuts.begin(), cuts.end());
+    size_t readable = 0;
+    for (const size_t size : cuts) {
+      ASAN_UNPOISON_MEMORY_REGION(buffer.get() + readable, size - readable);
+      readable = size;
       TCvMemoryLoadSource source(fixture.Name, buffer.get(), int32_t(size));
       auto list = source.MatchEngines(readers);
       for (int32_t i = 0; i < list->GetCount(); ++i) {
@@ -454,7 +459,6 @@ TEST(OpenZxSnapshot, EveryTruncationDeclinesOrShowsTheIntactScreen) {
           break;
         }
       }
-      ASAN_UNPOISON_MEMORY_REGION(buffer.get() + size, 1);
     }
     ASAN_UNPOISON_MEMORY_REGION(buffer.get(), file.size());
     if (fixture.Screen == TScreen::None) {
