@@ -8,6 +8,8 @@
 #include "app/dests/CvDestEngines.h"
 #include "core/CvThreadJob.h"
 #include "platforms/amiga-atari/CvOpenPlatformAtariST.h"
+#include "platforms/msx/CvOpenPlatformMAG.h"
+#include "platforms/msx/CvSavePlatformMSX.h"
 #include "platforms/zx/CvOpenPlatformZxSpectrum.h"
 #include "platforms/zx/CvSavePlatformScorpionGMX.h"
 #include "platforms/zx/CvSavePlatformZxSpectrum.h"
@@ -32,6 +34,9 @@ void StartUp() {
   RegisterZXSourceEngines();
   // Atari ST, STE, TT and Falcon family (the Amiga family's readers come before it).
   CvOpenPlatformAtariST::RegisterAtariSTSourceEngines();
+  // MAG, then the MSX family.
+  RegisterMAGSourceEngines();
+  RegisterMSXDestEngines();
 }
 
 void ShutDown() {
