@@ -183,15 +183,15 @@ void TCvMAGv2Engine::LoadPalette() {
     return;
   }
   const int32_t count = FMachineCode == MachineMSX && FBits == 12 ? 16 : 1 << FBits;
-  TCvMAGByteReader reader(GetMAGPaletteRegion(FHeaderData));
   const TCvByteView region = GetMAGPaletteRegion(FHeaderData);
   FPalette->BeginUpdate();
   for (int32_t i = 0; i < count; ++i) {
+    // Entries past the stored ones are black.
     uint8_t g = 0, r = 0, b = 0;
     if (region.Has(int64_t(i) * 3, 3)) {
-      g = reader.ReadByte();
-      r = reader.ReadByte();
-      b = reader.ReadByte();
+      g = region.Byte(int64_t(i) * 3);
+      r = region.Byte(int64_t(i) * 3 + 1);
+      b = region.Byte(int64_t(i) * 3 + 2);
     }
     FPalette->AddRGB(ReduceLevel(r, FPaletteType), ReduceLevel(g, FPaletteType), ReduceLevel(b, FPaletteType));
   }
