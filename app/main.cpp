@@ -10,6 +10,8 @@
 #include "core/CvThreadJob.h"
 #include "platforms/amiga-atari/CvOpenPlatformAtariST.h"
 #include "platforms/amiga-atari/CvSavePlatformAmiga.h"
+#include "platforms/msx/CvOpenPlatformMAG.h"
+#include "platforms/msx/CvSavePlatformMSX.h"
 #include "platforms/zx/CvOpenPlatformZxSpectrum.h"
 #include "platforms/zx/CvSavePlatformScorpionGMX.h"
 #include "platforms/zx/CvSavePlatformZxSpectrum.h"
@@ -38,6 +40,9 @@ void StartUp() {
   RegisterAmigaDestEngines();
   // Atari ST, STE, TT and Falcon family (the Amiga family's readers come before it).
   CvOpenPlatformAtariST::RegisterAtariSTSourceEngines();
+  // MAG, then the MSX family.
+  RegisterMAGSourceEngines();
+  RegisterMSXDestEngines();
 }
 
 void ShutDown() {

@@ -47,49 +47,57 @@ std::string AnsiToUtf8(std::string_view AText) {
   return result;
 }
 
+bool ReadUtf8Char(std::string_view AText, size_t& AIndex, char32_t& ACode) {
+  const uint8_t lead = uint8_t(AText[AIndex]);
+  int length;
+  char32_t code;
+  if (lead < 0x80) {
+    length = 1;
+    code = lead;
+  } else if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    code = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    code = lead & 0x0F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    code = lead & 0x07;
+  } else {
+    ++AIndex;
+    return false;
+  }
+  bool valid = AIndex + size_t(length) <= AText.size();
+  for (int k = 1; valid && k < length; ++k) {
+    const uint8_t next = uint8_t(AText[AIndex + size_t(k)]);
+    if ((next & 0xC0) != 0x80) valid = false;
+    else code = (code << 6) | (next & 0x3F);
+  }
+  // Overlong forms, surrogates and values past U+10FFFF are malformed.
+  if (valid && ((length == 3 && (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF))) ||
+                (length == 4 && (code < 0x10000 || code > 0x10FFFF))))
+    valid = false;
+  if (!valid) {
+    ++AIndex;
+    return false;
+  }
+  ACode = code;
+  AIndex += size_t(length);
+  return true;
+}
+
 std::string Utf8ToAnsi(std::string_view AText) {
   std::string result;
   result.reserve(AText.size());
   size_t i = 0;
   while (i < AText.size()) {
-    const uint8_t lead = uint8_t(AText[i]);
-    int length;
     char32_t code;
-    if (lead < 0x80) {
-      length = 1;
-      code = lead;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2;
-      code = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3;
-      code = lead & 0x0F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4;
-      code = lead & 0x07;
-    } else {
+    if (!ReadUtf8Char(AText, i, code)) {
       result.push_back('?');
-      ++i;
-      continue;
-    }
-    bool valid = i + size_t(length) <= AText.size();
-    for (int k = 1; valid && k < length; ++k) {
-      const uint8_t next = uint8_t(AText[i + size_t(k)]);
-      if ((next & 0xC0) != 0x80) valid = false;
-      else code = (code << 6) | (next & 0x3F);
-    }
-    // Overlong forms, surrogates and values past U+10FFFF are malformed.
-    if (valid && ((length == 3 && (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF))) ||
-                  (length == 4 && (code < 0x10000 || code > 0x10FFFF))))
-      valid = false;
-    if (!valid) {
-      result.push_back('?');
-      ++i;
       continue;
     }
     const int b = AnsiByteOf(code);
     result.push_back(b < 0 ? '?' : char(b));
-    i += size_t(length);
   }
   return result;
 }

@@ -2,6 +2,7 @@
 // "ANSI" text of native files is Windows-1252. Every reader turns such text
 // into UTF-8 with AnsiToUtf8, and every writer turns UTF-8 back with
 // Utf8ToAnsi, so that the two directions agree byte for byte.
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -14,3 +15,8 @@ std::string AnsiToUtf8(std::string_view AText);
 // Each character becomes its Windows-1252 byte; a character the code page
 // lacks, and every malformed UTF-8 sequence, becomes '?'.
 std::string Utf8ToAnsi(std::string_view AText);
+
+// The character of well-formed UTF-8 at AIndex (which must lie inside
+// AText) into ACode, AIndex moved past it. A malformed sequence answers
+// false and moves AIndex by one byte.
+bool ReadUtf8Char(std::string_view AText, size_t& AIndex, char32_t& ACode);

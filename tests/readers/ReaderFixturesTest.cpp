@@ -18,6 +18,7 @@
 #include "ReaderTestSupport.h"
 #include "core/CvPictureCodec.h"
 #include "platforms/amiga-atari/CvOpenPlatformAtariST.h"
+#include "platforms/msx/CvOpenPlatformMAG.h"
 #include "platforms/zx/CvOpenPlatformZxSpectrum.h"
 
 namespace fs = std::filesystem;
@@ -30,6 +31,7 @@ void RegisterAllReaders() {
   static const bool registered = [] {
     RegisterZXSourceEngines();
     CvOpenPlatformAtariST::RegisterAtariSTSourceEngines();
+    RegisterMAGSourceEngines();
     return true;
   }();
   (void)registered;

@@ -1,0 +1,15 @@
+// The MAG reader over arbitrary bytes named as a .mag file: its detection,
+// and when it takes the file, the reader and the load of the picture.
+#include <cstddef>
+#include <cstdint>
+
+#include "app/sources/CvSourceEngines.h"
+#include "platforms/msx/CvOpenPlatformMAG.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
+  if (ASize > (1u << 16)) return 0;
+  TCvMemoryLoadSource source("fuzz.mag", AData, int32_t(ASize));
+  auto list = source.MatchEngines({SourceEngineClass<CvOpenPlatformMAG::TCvMAGv2Engine>("TCvMAGv2Engine")});
+  for (int32_t i = 0; i < list->GetCount(); ++i) list->GetEngine(i)->Load();
+  return 0;
+}
