@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/CvExceptions.h"
+#include "platform/CvRect.h"
 
 using TColor32 = uint32_t;
 
@@ -18,17 +19,6 @@ constexpr uint8_t RedComponent(TColor32 AColor) { return uint8_t(AColor >> 16); 
 constexpr uint8_t GreenComponent(TColor32 AColor) { return uint8_t(AColor >> 8); }
 constexpr uint8_t BlueComponent(TColor32 AColor) { return uint8_t(AColor); }
 constexpr uint8_t AlphaComponent(TColor32 AColor) { return uint8_t(AColor >> 24); }
-
-// A rectangle of pixels: Left and Top inside, Right and Bottom just outside.
-struct TRect {
-  int32_t Left = 0;
-  int32_t Top = 0;
-  int32_t Right = 0;
-  int32_t Bottom = 0;
-  int32_t Width() const noexcept { return Right - Left; }
-  int32_t Height() const noexcept { return Bottom - Top; }
-  bool operator==(const TRect&) const = default;
-};
 
 class TBitmap32 {
 public:

@@ -3,6 +3,7 @@
 // reached through wrappers with a defined answer when they are missing; the
 // monitor helpers centre windows and pull them back into a work area.
 // A window is a Qt widget, a monitor a Qt screen.
+#include "platform/CvRect.h"
 #include "shell/velShellBaseExtension.h"
 
 #include <QRect>
@@ -12,31 +13,6 @@
 class QScreen;
 
 using HMONITOR = QScreen*;
-
-// A rectangle by its four edges (Right and Bottom exclusive).
-struct TRect {
-  int32_t Left = 0;
-  int32_t Top = 0;
-  int32_t Right = 0;
-  int32_t Bottom = 0;
-  int32_t Width() const { return Right - Left; }
-  int32_t Height() const { return Bottom - Top; }
-  bool IsEmpty() const { return Right <= Left || Bottom <= Top; }
-  QRect ToQRect() const { return QRect(Left, Top, Width(), Height()); }
-  static TRect FromQRect(const QRect& ARect) {
-    return TRect{ARect.left(), ARect.top(), ARect.left() + ARect.width(), ARect.top() + ARect.height()};
-  }
-  static TRect Bounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) {
-    return TRect{ALeft, ATop, ALeft + AWidth, ATop + AHeight};
-  }
-  void Offset(int32_t ADX, int32_t ADY) {
-    Left += ADX;
-    Right += ADX;
-    Top += ADY;
-    Bottom += ADY;
-  }
-  friend bool operator==(const TRect&, const TRect&) = default;
-};
 
 // The system multiply-divide: ANumber * ANumerator / ADenominator in 64 bits,
 // rounded to the nearest integer with halves away from zero (MulDiv(7, 6, 4)
