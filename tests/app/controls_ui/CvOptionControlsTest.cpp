@@ -1,6 +1,7 @@
 #include "app/controls/CvOptionControls.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QTest>
 #include <QWidget>
 
@@ -224,6 +225,27 @@ TEST(TCvPixelAspectRatioComboBox, ItemsCarryCodes) {
   EXPECT_EQ(combo.GetAspect(), TCvPixelAspect(3));
   combo.SetAspect(TCvPixelAspect(5));
   EXPECT_EQ(combo.currentIndex(), -1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TCvSeparator, RulesBesideTheCentredCaption) {
+  TCvSeparator separator;
+  separator.resize(200, 10);
+  separator.SetCaption(QStringLiteral("Palette"));
+  separator.AutoSizeToText();
+  ASSERT_GT(separator.TextWidth(), 0);
+  const QImage image = separator.grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const int y = separator.height() / 2;
+  const QRgb ink = separator.palette().color(QPalette::WindowText).rgb();
+  const int gapLeft = (200 - separator.TextWidth()) / 2 - 5;
+  EXPECT_EQ(image.pixel(0, y), ink);
+  EXPECT_EQ(image.pixel(gapLeft, y), ink);
+  EXPECT_NE(image.pixel(gapLeft + 2, y), ink);
+  EXPECT_EQ(image.pixel(gapLeft + separator.TextWidth() + 10, y), ink);
+  EXPECT_EQ(image.pixel(199, y), ink);
 }
 
 }  // namespace
