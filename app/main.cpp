@@ -5,8 +5,10 @@
 #include <vector>
 
 #include "app/cli/CvCommandLine.h"
+#include "app/controls/CvPaletteLibrary.h"
 #include "app/dests/CvDestEngines.h"
 #include "core/CvThreadJob.h"
+#include "platforms/amiga-atari/CvOpenPlatformAtariST.h"
 #include "platforms/zx/CvOpenPlatformZxSpectrum.h"
 #include "platforms/zx/CvSavePlatformScorpionGMX.h"
 #include "platforms/zx/CvSavePlatformZxSpectrum.h"
@@ -16,23 +18,28 @@
 
 namespace {
 
-// The shell library, the job pool, the reader and writer frameworks, then
-// the platform families. The reader registry starts empty by itself; the
-// "Common" writers register first, as platform 0.
+// The shell library, the job pool, the reader framework, the application
+// components (the palette library), the writer framework, then the platform
+// families. The reader registry starts empty by itself; the "Common" writers
+// register first, as platform 0.
 void StartUp() {
   velShellBaseExtensionInitialize();
   velShellLangInitialize();
   velShellStringsInitialize();
   ProcessorCount();
+  CvControlsInitialize();
   InitializeDestEngines();
   // ZX Spectrum family.
   RegisterZxSpectrumDestEngines();
   RegisterScorpionGMXDestEngines();
   RegisterZXSourceEngines();
+  // Atari ST, STE, TT and Falcon family (the Amiga family's readers come before it).
+  CvOpenPlatformAtariST::RegisterAtariSTSourceEngines();
 }
 
 void ShutDown() {
   EngineList().Clear();
+  CvControlsFinalize();
   velShellStringsFinalize();
   velShellLangFinalize();
   velShellBaseExtensionFinalize();

@@ -2,7 +2,7 @@
 // from a ZX-like palette of 15 colours (paper and ink of the same
 // brightness), methods V1 and V2, cells of 8 x 8 and 8 x 1: on all
 // processors, on one, and on all with every V1 cell search on the pool
-// however small.
+// however small; V1 also with both error limits off.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -70,11 +70,15 @@ public:
 };
 
 // Args: cell method (0 V1, 1 V2), cell height, run (0 all processors, 1 one
-// processor, 2 all processors and every cell search on the pool).
+// processor, 2 all processors and every cell search on the pool), limits
+// (1: "Limit error inside block" and "Limit error at block boundary" on, as
+// by default; 0: both off, as the Scorpion GMX modes have them, so that
+// error reaches each cell before its search).
 void BM_CellConvert(benchmark::State& AState) {
   const auto method = TCvCellMethod(AState.range(0));
   const auto cellHeight = int32_t(AState.range(1));
   const auto run = int32_t(AState.range(2));
+  const bool limits = AState.range(3) != 0;
   const int32_t saved = ProcessorCount();
   if (run == 1) SetProcessorCountForTesting(1);
   if (run == 2) SetCellSearchGrainForTesting(0);
@@ -85,6 +89,8 @@ void BM_CellConvert(benchmark::State& AState) {
     options->SetPalette(&ZxPalette());
     options->SetDitherMethod(TCvDitherMethod::dmFloydSteinberg);
     options->SetCellMethod(method);
+    options->SetLimitErrorInsideBlock(limits);
+    options->SetLimitErrorAtBlockBoundary(limits);
     TZxLikeImage image(8, cellHeight, picture, options.get());
     AState.ResumeTiming();
     auto result = image.Convert(nullptr, *options, nullptr, nullptr);
@@ -96,10 +102,12 @@ void BM_CellConvert(benchmark::State& AState) {
   AState.SetLabel(std::string(method == TCvCellMethod::cmV1 ? "V1" : "V2") + ", 8x" + std::to_string(cellHeight) +
                   " cells, " +
                   (run == 1 ? "1 processor"
-                            : std::to_string(saved) + " processors" + (run == 2 ? ", every search pooled" : "")));
+                            : std::to_string(saved) + " processors" + (run == 2 ? ", every search pooled" : "")) +
+                  (limits ? "" : ", limits off"));
 }
 BENCHMARK(BM_CellConvert)
-    ->ArgsProduct({{0, 1}, {8, 1}, {0, 1, 2}})
+    ->ArgsProduct({{0, 1}, {8, 1}, {0, 1, 2}, {1}})
+    ->ArgsProduct({{0}, {8, 1}, {0, 1}, {0}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -1,7 +1,8 @@
 // The ZX Spectrum standard screen writer ("256x192x4", 6912-byte file) on
 // one photo resized to 256 x 192: Floyd-Steinberg dithering with the cell
 // methods V1 and V2, whole Convert calls (options clone, cell search,
-// screen and preview).
+// screen and preview). Also the Scorpion GMX "640x200x4" writer with its
+// default options, the conversion step of the command-line mode.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -12,6 +13,7 @@
 #include "core/CvPictureImport.h"
 #include "core/CvStream.h"
 #include "platform/CvResampler.h"
+#include "platforms/zx/CvSavePlatformScorpionGMX.h"
 #include "platforms/zx/CvSavePlatformZxSpectrum.h"
 
 namespace {
@@ -44,5 +46,21 @@ void BM_ZxStandardScreen(benchmark::State& AState, TCvCellMethod AMethod) {
 
 BENCHMARK_CAPTURE(BM_ZxStandardScreen, FloydSteinbergV1, TCvCellMethod::cmV1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ZxStandardScreen, FloydSteinbergV2, TCvCellMethod::cmV2)->Unit(benchmark::kMillisecond);
+
+void BM_Gmx640(benchmark::State& AState) {
+  CvSavePlatformScorpionGMX::TCvScorpionGMX640Engine engine;
+  static const TBitmap32 photo = BenchPhoto(640, 200);
+  std::atomic<bool> cancel{false};
+  TCvDestProgress progress;
+  for (auto _ : AState) {
+    std::unique_ptr<TCvDestEngineOptions> options = engine.CreateOptions();
+    std::unique_ptr<TCvStreamList> streams;
+    std::unique_ptr<TCvBitmap> result =
+        engine.Convert(&cancel, photo, nullptr, nullptr, options.get(), &progress, streams);
+    benchmark::DoNotOptimize(result.get());
+  }
+}
+
+BENCHMARK(BM_Gmx640)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -331,59 +331,59 @@ void TCvDestEngineOptions::SetComment(const std::string& AValue) {
 // ---------------------------------------------------------------------------
 // Palette builders
 
+// ---------------------------------------------------------------------------
+// ZX Spectrum colour levels
+
 namespace {
-// Levels of a ZX channel as the eye sees them on a given display, and the
-// display's colour matrix (rows: output red, green, blue; in 255ths).
-struct TZxLevels {
-  int32_t Off;
-  int32_t OffNormal;     // off in one frame, normal in the other
-  int32_t Normal;
-  int32_t NormalBright;  // normal in one frame, bright in the other
-  int32_t Bright;
-  int32_t OffBright;     // off in one frame, bright in the other
-  std::array<int32_t, 9> M;
-};
-
-constexpr std::array<TZxLevels, 5> ZxLevelsTable{{
-    {0, 118, 205, 233, 255, 159, {255, 0, 0, 0, 255, 0, 0, 0, 255}},  // Pulsar (205)
-    {0, 150, 188, 232, 255, 188, {255, 0, 0, 0, 255, 0, 0, 0, 255}},  // Linear
-    {0, 96, 160, 224, 255, 160, {255, 0, 0, 0, 255, 0, 0, 0, 255}},   // Alone (160)
-    {0, 150, 128, 232, 255, 188, {255, 0, 0, 0, 255, 0, 0, 0, 255}},  // RGB (128)
-    {0, 118, 205, 233, 255, 159, {208, 0, 0, 0, 228, 0, 0, 0, 255}},  // Orthodox
+// Pulsar (205), Linear, Alone (160), RGB (128), Orthodox.
+constexpr std::array<TCvZxLevels, 5> ZxLevelsTable{{
+    {0, 118, 205, 233, 255, 159, {255, 0, 0, 0, 255, 0, 0, 0, 255}},
+    {0, 150, 188, 232, 255, 188, {255, 0, 0, 0, 255, 0, 0, 0, 255}},
+    {0, 96, 160, 224, 255, 160, {255, 0, 0, 0, 255, 0, 0, 0, 255}},
+    {0, 150, 128, 232, 255, 188, {255, 0, 0, 0, 255, 0, 0, 0, 255}},
+    {0, 118, 205, 233, 255, 159, {208, 0, 0, 0, 228, 0, 0, 0, 255}},
 }};
+}  // namespace
 
-const TZxLevels& ZxLevels(TCvPaletteType AType) {
+TCvStdRGBColor TCvZxLevels::ToStdRGB(int32_t R, int32_t G, int32_t B) const {
+  const auto row = [&](size_t AFirst) {
+    return uint8_t(CvRound(double(R * M[AFirst] + G * M[AFirst + 1] + B * M[AFirst + 2]) / 255.0));
+  };
+  return {row(0), row(3), row(6)};
+}
+
+TCvStdRGBColor TCvZxLevels::Color(int32_t AColor) const {
+  if (AColor < 0 || AColor > 15) RaiseInternalError();
+  const int32_t on = AColor < 8 ? Normal : Bright;
+  return ToStdRGB((AColor & 2) ? on : Off, (AColor & 4) ? on : Off, (AColor & 1) ? on : Off);
+}
+
+int32_t TCvZxLevels::MixLevel(int32_t ABitA, int32_t ABitB, bool ABrightA, bool ABrightB) const {
+  if (ABitA == 0 && ABitB == 0) return Off;
+  if (ABitA == 0 || ABitB == 0) return (ABitA != 0 ? ABrightA : ABrightB) ? OffBright : OffNormal;
+  if (ABrightA && ABrightB) return Bright;
+  if (!ABrightA && !ABrightB) return Normal;
+  return NormalBright;
+}
+
+TCvStdRGBColor TCvZxLevels::MixColor(int32_t AColorA, int32_t AColorB) const {
+  if (AColorA < 0 || AColorA > 15 || AColorB < 0 || AColorB > 15) RaiseInternalError();
+  const bool brightA = AColorA > 7, brightB = AColorB > 7;
+  const auto level = [&](int32_t AShift) {
+    return MixLevel((AColorA >> AShift) & 1, (AColorB >> AShift) & 1, brightA, brightB);
+  };
+  return ToStdRGB(level(1), level(2), level(0));
+}
+
+const TCvZxLevels& CvZxLevels(TCvPaletteType AType) {
   const int32_t t = static_cast<int32_t>(AType);
   const int32_t first = static_cast<int32_t>(TCvPaletteType::ptPulsar);
   const int32_t last = static_cast<int32_t>(TCvPaletteType::ptOrthodox);
-  if (t < first || t > last) return ZxLevelsTable[static_cast<int32_t>(TCvPaletteType::ptColoredLinear) - first];
-  return ZxLevelsTable[t - first];
+  if (t < first || t > last) return ZxLevelsTable[size_t(int32_t(TCvPaletteType::ptColoredLinear) - first)];
+  return ZxLevelsTable[size_t(t - first)];
 }
 
-TCvStdRGBColor ZxMatrix(const TZxLevels& L, int32_t r, int32_t g, int32_t b) {
-  const auto& m = L.M;
-  return {uint8_t(CvRound(double(r * m[0] + g * m[1] + b * m[2]) / 255.0)),
-          uint8_t(CvRound(double(r * m[3] + g * m[4] + b * m[5]) / 255.0)),
-          uint8_t(CvRound(double(r * m[6] + g * m[7] + b * m[8]) / 255.0))};
-}
-
-// ZX colour index: bit 0 blue, bit 1 red, bit 2 green, bit 3 bright.
-TCvStdRGBColor ZxColor(const TZxLevels& L, int32_t i) {
-  const int32_t on = i < 8 ? L.Normal : L.Bright;
-  return ZxMatrix(L, (i & 2) ? on : L.Off, (i & 4) ? on : L.Off, (i & 1) ? on : L.Off);
-}
-
-// The level one channel shows when frame 1 has colour i and frame 2 colour j.
-int32_t ZxPairLevel(const TZxLevels& L, int32_t i, int32_t j, int32_t ABit) {
-  const bool onI = (i & ABit) != 0, onJ = (j & ABit) != 0;
-  const bool brightI = i > 7, brightJ = j > 7;
-  if (!onI && !onJ) return L.Off;
-  if (onI != onJ) return (onI ? brightI : brightJ) ? L.OffBright : L.OffNormal;
-  if (brightI && brightJ) return L.Bright;
-  if (!brightI && !brightJ) return L.Normal;
-  return L.NormalBright;
-}
-
+namespace {
 constexpr std::array<uint8_t, 4> SpectraLevels{0, 89, 185, 255};
 
 bool IsZxMode1Colour(int32_t i) { return i == 0 || i == 7 || i == 8 || i == 15; }
@@ -408,25 +408,25 @@ void TCvDestEngineOptions::SetZxPalette() {
     SetBlackWhitePalette();
     return;
   }
-  const TZxLevels& L = ZxLevels(FPaletteType);
+  const TCvZxLevels& L = CvZxLevels(FPaletteType);
   TCvPalette256* p = ClearedPalette();
-  for (int32_t i = 0; i < 16; ++i) p->AddStdRGB(ZxColor(L, i));
+  for (int32_t i = 0; i < 16; ++i) p->AddStdRGB(L.Color(i));
 }
 
 void TCvDestEngineOptions::SetZxPaletteForMode() {
   if (FUpdateCount > 0) return;
-  const TZxLevels& L = ZxLevels(FPaletteType);
+  const TCvZxLevels& L = CvZxLevels(FPaletteType);
   const bool mode1 = FPaletteMode == TCvPaletteMode::pmGray;
   TCvPalette256* p = ClearedPalette();
   for (int32_t i = 0; i < 16; ++i)
-    if (!mode1 || IsZxMode1Colour(i)) p->AddStdRGB(ZxColor(L, i));
+    if (!mode1 || IsZxMode1Colour(i)) p->AddStdRGB(L.Color(i));
 }
 
 void TCvDestEngineOptions::SetZxBrightPalette() {
   if (FUpdateCount > 0) return;
-  const TZxLevels& L = ZxLevels(FPaletteType);
+  const TCvZxLevels& L = CvZxLevels(FPaletteType);
   TCvPalette256* p = ClearedPalette();
-  for (int32_t i = 8; i < 16; ++i) p->AddStdRGB(ZxColor(L, i));
+  for (int32_t i = 8; i < 16; ++i) p->AddStdRGB(L.Color(i));
 }
 
 void TCvDestEngineOptions::SetZxFlickerPalette(bool ASkipReversed) {
@@ -437,7 +437,7 @@ void TCvDestEngineOptions::SetZxFlickerPalette(bool ASkipReversed) {
   if (GetPalette()->Count() != 16) RaiseInternalError();
   std::array<TCvColor, 16> base;
   for (int32_t i = 0; i < 16; ++i) base[i] = *FMainPalette->PColors(i);
-  const TZxLevels& L = ZxLevels(FPaletteType);
+  const TCvZxLevels& L = CvZxLevels(FPaletteType);
 
   // Rebuilt in place: whoever holds the main palette keeps a valid object.
   TCvPalette256* p = FMainPalette.get();
@@ -449,7 +449,7 @@ void TCvDestEngineOptions::SetZxFlickerPalette(bool ASkipReversed) {
         if (FLinearCalculation) {
           p->AddLinRGB(LinRGBAverage(base[j].GetLinRGB(), base[i].GetLinRGB()));
         } else {
-          p->AddStdRGB(ZxMatrix(L, ZxPairLevel(L, i, j, 2), ZxPairLevel(L, i, j, 4), ZxPairLevel(L, i, j, 1)));
+          p->AddStdRGB(L.MixColor(i, j));
         }
         TCvColor* e = p->PColors(i * 16 + j);
         bool skip = std::abs(base[j].GetLuminance() - base[i].GetLuminance()) > maxDiff;

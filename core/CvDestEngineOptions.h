@@ -195,6 +195,38 @@ inline int32_t CountColorMask(const TCvColorMask& AMask) { return int32_t(AMask.
 inline bool SameColorMask(const TCvColorMask& A, const TCvColorMask& B) { return A == B; }
 
 // ---------------------------------------------------------------------------
+// ZX Spectrum colour levels: one table behind the options' ZX palettes and
+// the ZX family's readers and writers, so that they agree on every colour.
+
+// The channel levels of one ZX display and its colour matrix. Levels are
+// named by the states of one channel in two frames: a single-frame colour
+// uses Off, Normal (colours 1..7) or Bright (colours 9..15).
+struct TCvZxLevels {
+  int32_t Off;           // off / off
+  int32_t OffNormal;     // normal / off
+  int32_t Normal;        // normal / normal
+  int32_t NormalBright;  // normal / bright
+  int32_t Bright;        // bright / bright
+  int32_t OffBright;     // bright / off
+  std::array<int32_t, 9> M;  // rows: output red, green, blue; in 255ths
+
+  // Channel levels (r, g, b) through the matrix, rounded.
+  TCvStdRGBColor ToStdRGB(int32_t R, int32_t G, int32_t B) const;
+  // ZX colour number AColor (0..15: bit 0 blue, bit 1 red, bit 2 green,
+  // bit 3 bright); another number is an internal error.
+  TCvStdRGBColor Color(int32_t AColor) const;
+  // The level one channel shows with bit ABitA (0 or 1) in one frame and
+  // ABitB in the other, for colours of the given brightness.
+  int32_t MixLevel(int32_t ABitA, int32_t ABitB, bool ABrightA, bool ABrightB) const;
+  // The "Standard" colour of colours AColorA and AColorB (0..15) alternating.
+  TCvStdRGBColor MixColor(int32_t AColorA, int32_t AColorB) const;
+};
+
+// The record of a palette type; types outside "Pulsar (205)".."Orthodox"
+// count as "Linear".
+const TCvZxLevels& CvZxLevels(TCvPaletteType AType);
+
+// ---------------------------------------------------------------------------
 // The settings of one screen mode. Modes derive from it, set their defaults
 // through the setters in their constructors and override the virtual
 // queries. Always create options through Create<T>(): building the palette

@@ -24,6 +24,24 @@ public:
   EAbort() : Exception("Operation aborted") {}
 };
 
+// Stream failures: a read or write that could not move the bytes asked for.
+class EStreamError : public Exception {
+public:
+  using Exception::Exception;
+};
+class EReadError : public EStreamError {
+public:
+  EReadError() : EStreamError("Stream read error") {}
+};
+class EWriteError : public EStreamError {
+public:
+  EWriteError() : EStreamError("Stream write error") {}
+};
+class EFileStreamError : public EStreamError {
+public:
+  using EStreamError::EStreamError;
+};
+
 class EUnknownImageType : public Exception {
 public:
   EUnknownImageType() : Exception("Unknown image type") {}

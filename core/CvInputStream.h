@@ -12,12 +12,6 @@
 
 #include "core/CvExceptions.h"
 
-// A read that must deliver a given number of bytes found the stream too short.
-class EReadError : public Exception {
-public:
-  EReadError() : Exception("Stream read error") {}
-};
-
 class TCvInputStream {
 public:
   TCvInputStream() = default;

@@ -1,7 +1,6 @@
 #include "core/CvPaletteFiles.h"
 
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <string_view>
 
@@ -9,6 +8,7 @@
 #include "core/CvPalette.h"
 #include "core/CvPictureCodec.h"
 #include "core/CvPictureImport.h"
+#include "core/CvStream.h"
 
 namespace {
 
@@ -134,11 +134,7 @@ void TCvPalette::SaveToFile(const std::filesystem::path& AFileName) const {
     const TCvStdRGBColor C = GetStdRGB(I);
     S += std::to_string(C.R) + ' ' + std::to_string(C.G) + ' ' + std::to_string(C.B) + "\r\n";
   }
-  std::ofstream F(AFileName, std::ios::binary | std::ios::trunc);
-  if (!F) throw Exception("Cannot create file \"" + AFileName.string() + "\"");
-  F.write(S.data(), std::streamsize(S.size()));
-  F.close();
-  if (!F) throw Exception("Cannot write file \"" + AFileName.string() + "\"");
+  SaveFileReplacing(AFileName, S.data(), S.size());
 }
 
 void TCvPalette256::LoadFromFile(const std::filesystem::path& AFileName) {

@@ -178,6 +178,7 @@ std::unique_ptr<TCvPaletteRGB> TCvPaletteRGB::CreateBits(int32_t ARBits, int32_t
       p->FGrayPalette->AddLinRGB(p->GetLinRGB(p->FindNearest({v, v, v})));
     }
     p->FGrayPalette->EndUpdate();
+    p->FGrayPalette->FillCaches();
     p->FUseGray = true;
   }
   return p;
@@ -215,6 +216,8 @@ void TCvPaletteRGB::GraysFromRLevels() {
   FGrayPalette->BeginUpdate();
   for (int32_t i = 0; i < FR.Count; ++i) FGrayPalette->AddLinRGB({FR.Linear[i], FR.Linear[i], FR.Linear[i]});
   FGrayPalette->EndUpdate();
+  // Gray searches run from pool jobs at once: nothing may be left to fill lazily.
+  FGrayPalette->FillCaches();
   FUseGray = true;
 }
 
@@ -325,6 +328,7 @@ std::unique_ptr<TCvPalette> TCvPaletteRGB::Clone() const {
   if (FGrayPalette) {
     p->FGrayPalette = std::make_unique<TCvPalette256>();
     p->FGrayPalette->Assign(FGrayPalette.get());
+    p->FGrayPalette->FillCaches();
   }
   return p;
 }

@@ -2,12 +2,17 @@
 
 #include "core/CvExceptions.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <new>
+#include <random>
+#include <system_error>
 
 TCvStream::TCvStream(std::string AExtension) : FExtension(std::move(AExtension)) {}
 
@@ -51,18 +56,7 @@ int64_t TCvStream::Write(const void* ABuffer, int64_t ACount) {
 }
 
 void TCvStream::SaveToFile(const std::filesystem::path& AFileName) const {
-  auto fail = [&AFileName](int AError) {
-    throw Exception("Cannot create file \"" + AFileName.string() + "\". " + std::strerror(AError));
-  };
-  std::FILE* file = std::fopen(AFileName.c_str(), "wb");
-  if (!file) fail(errno);
-  bool written = FData.empty() || std::fwrite(FData.data(), 1, FData.size(), file) == FData.size();
-  int error = written ? 0 : errno;
-  if (std::fclose(file) != 0 && written) {
-    written = false;
-    error = errno;
-  }
-  if (!written) fail(error);
+  SaveFileReplacing(AFileName, FData.data(), FData.size());
 }
 
 TCvStreamList& TCvStream::EnsureSubStreams() {
@@ -126,5 +120,75 @@ void SaveStreamTree(TCvStream& AStream, const std::filesystem::path& AFileName) 
     std::filesystem::path subName = saved;
     subName.replace_extension("." + sub.Extension());
     SaveStreamTree(sub, subName);
+  }
+}
+
+namespace {
+
+[[noreturn]] void RaiseFileError(const char* AWhat, const std::filesystem::path& AFileName, int AError) {
+  throw Exception(std::string(AWhat) + " \"" + AFileName.string() + "\". " +
+                  std::generic_category().message(AError));
+}
+
+// Opens a new file of its own beside ATarget: a hidden name made of the
+// target's name and a random tail, created exclusively so that nothing
+// already there (a file, a link planted in advance) is ever opened.
+int CreateTemporaryBeside(const std::filesystem::path& ATarget, std::filesystem::path& ATemporary) {
+  static constexpr char Digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+  std::random_device device;
+  std::mt19937 random(device());
+  const std::filesystem::path folder = ATarget.parent_path();
+  int error = EEXIST;
+  for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
+    // Cut so that the name stays within the file system's limit (255 bytes)
+    // whatever the target's length.
+    std::string name(1, '.');
+    name += ATarget.filename().string().substr(0, 200);
+    name += '.';
+    for (int i = 0; i < 8; ++i) name += Digits[random() % (sizeof(Digits) - 1)];
+    ATemporary = folder / name;
+    const int fd = ::open(ATemporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) return fd;
+    error = errno;
+  }
+  RaiseFileError("Cannot create file", ATarget, error);
+}
+
+// Writes everything, resuming after short writes and interruptions; 0 or the error.
+int WriteAll(int AFile, const uint8_t* AData, size_t ASize) {
+  while (ASize > 0) {
+    const ssize_t written = ::write(AFile, AData, ASize);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    AData += written;
+    ASize -= size_t(written);
+  }
+  return 0;
+}
+
+}  // namespace
+
+void SaveFileReplacing(const std::filesystem::path& AFileName, const void* AData, size_t ASize) {
+  std::filesystem::path temporary;
+  const int file = CreateTemporaryBeside(AFileName, temporary);
+  // A file being replaced keeps its permissions; a link is replaced by a
+  // plain file, and what it pointed to stays as it was.
+  struct stat old;
+  if (::lstat(AFileName.c_str(), &old) == 0 && S_ISREG(old.st_mode)) ::fchmod(file, old.st_mode & 07777);
+  int error = WriteAll(file, static_cast<const uint8_t*>(AData), ASize);
+  // Flushed before the rename, so that a crash leaves the old file or the
+  // whole new one, never an empty file under the target's name.
+  if (error == 0 && ::fsync(file) != 0) error = errno;
+  if (::close(file) != 0 && error == 0) error = errno;
+  if (error == 0 && ::rename(temporary.c_str(), AFileName.c_str()) != 0) {
+    error = errno;
+    ::unlink(temporary.c_str());
+    RaiseFileError("Cannot replace file", AFileName, error);
+  }
+  if (error != 0) {
+    ::unlink(temporary.c_str());
+    RaiseFileError("Cannot write file", AFileName, error);
   }
 }

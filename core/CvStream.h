@@ -43,7 +43,7 @@ public:
   int64_t Write(const void* ABuffer, int64_t ACount);
   uint8_t* Memory() { return FData.data(); }
   const uint8_t* Memory() const { return FData.data(); }
-  // Writes the bytes to a file, replacing an existing one.
+  // Writes the bytes to a file, replacing an existing one (SaveFileReplacing).
   void SaveToFile(const std::filesystem::path& AFileName) const;
 
   // Companion files; nullptr until the first is added.
@@ -90,6 +90,14 @@ public:
 private:
   std::vector<std::unique_ptr<TCvStream>> FStreams;
 };
+
+// Writes ASize bytes as AFileName without ever leaving a part-written file:
+// they go to a new file in the same folder, which takes the target's name
+// only once it is complete. On any failure the old file (if any) is intact,
+// nothing else is left behind, and the message names the target and the
+// cause ("Cannot create file", "Cannot write file", "Cannot replace file").
+// A symbolic link at the target is replaced, not followed.
+void SaveFileReplacing(const std::filesystem::path& AFileName, const void* AData, size_t ASize);
 
 // Saves a stream as AFileName: the name (without folder) goes through
 // AdjustFileName and SetFileName, the bytes are written to the folder plus

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "core/CvExceptions.h"
-#include "platform/CvRect.h"
 
 using TColor32 = uint32_t;
 
@@ -19,6 +18,27 @@ constexpr uint8_t RedComponent(TColor32 AColor) { return uint8_t(AColor >> 16); 
 constexpr uint8_t GreenComponent(TColor32 AColor) { return uint8_t(AColor >> 8); }
 constexpr uint8_t BlueComponent(TColor32 AColor) { return uint8_t(AColor); }
 constexpr uint8_t AlphaComponent(TColor32 AColor) { return uint8_t(AColor >> 24); }
+
+// A rectangle of pixels: Left and Top inside, Right and Bottom just outside.
+struct TRect {
+  int32_t Left = 0;
+  int32_t Top = 0;
+  int32_t Right = 0;
+  int32_t Bottom = 0;
+  int32_t Width() const noexcept { return Right - Left; }
+  int32_t Height() const noexcept { return Bottom - Top; }
+  bool IsEmpty() const noexcept { return Right <= Left || Bottom <= Top; }
+  static TRect Bounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) noexcept {
+    return TRect{ALeft, ATop, ALeft + AWidth, ATop + AHeight};
+  }
+  void Offset(int32_t ADX, int32_t ADY) noexcept {
+    Left += ADX;
+    Right += ADX;
+    Top += ADY;
+    Bottom += ADY;
+  }
+  bool operator==(const TRect&) const = default;
+};
 
 class TBitmap32 {
 public:

@@ -1,6 +1,8 @@
 #include "reduction/CvCellImage.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 #include "core/CvDither.h"
@@ -36,6 +38,17 @@ void SetCellSearchGrainForTesting(int32_t APixelTrials) {
   CellSearchGrainValue().store(APixelTrials < 0 ? 0 : APixelTrials, std::memory_order_relaxed);
 }
 
+namespace {
+
+std::atomic<TCvCellSearchV1ForTesting>& CellSearchV1Hook() {
+  static std::atomic<TCvCellSearchV1ForTesting> hook{nullptr};
+  return hook;
+}
+
+}  // namespace
+
+void SetCellSearchV1ForTesting(TCvCellSearchV1ForTesting ASearch) { CellSearchV1Hook().store(ASearch); }
+
 // ---------------------------------------------------------------------------
 // Flat cell colours
 
@@ -68,6 +81,8 @@ int32_t TCvCellColors::NearestLuminance(double ALuminance) const {
 
 TCvCellHelper::TCvCellHelper(TCvBaseCellImage* AOwner)
     : TCvImage(AOwner->CellWidth() + 2, AOwner->CellHeight() + 2), FOwner(AOwner) {}
+
+TCvCellHelper::~TCvCellHelper() = default;
 
 namespace {
 
@@ -210,6 +225,533 @@ double TCvCellHelper::BorderError(const TRect& ARect) const {
 }
 
 // ---------------------------------------------------------------------------
+// The fast candidate search
+//
+// It gives exactly the choice, score and range of trying every enabled
+// candidate with EvaluatePalette in list order, and does less work:
+// - The trial runs on flat copies of the cell, with the same arithmetic in
+//   the same order as TCvCellHelper::Evaluate, CellError and BorderError,
+//   so a completed trial's score is bit for bit the same.
+// - A trial result pixel never changes once dithered (no tap points back
+//   up or left on the same row), so the cell error known after each pixel
+//   only grows; the border error added last is >= 0 too. A trial whose
+//   partial sum already passes the best score cannot win and stops.
+// - Every result pixel is one of the candidate's colours, so its distance
+//   from the picture is at least the distance of the picture's pixel from
+//   the nearest of those colours. Summed over the pixels still to come,
+//   that gives a lower bound of the final score before and during a trial.
+//   Bounds are summed in another order than scores, so they are trusted
+//   only with a margin far above any rounding difference of such sums.
+// - Candidates are tried in order of their bounds, so that a good score is
+//   found early and most others are dropped on their bound alone; among
+//   equal scores the one first in the list still wins.
+// - The distances between each pixel and each distinct colour of the list
+//   are worked out once per cell: the candidates share colours.
+// - Two-colour candidates are tried two at a time, one per vector lane.
+
+namespace {
+
+bool SameColor(const TCvLinRGBColor& A, const TCvLinRGBColor& B) { return A.R == B.R && A.G == B.G && A.B == B.B; }
+
+// A bound is trusted to exclude a candidate only beyond this relative margin:
+// sums of at most a few thousand terms of the same sign differ by orders of
+// magnitude less when only their order of addition differs.
+constexpr double kBoundSlack = 1e-9;
+constexpr double kBoundFloor = 1e-300;
+
+// Two doubles side by side; the operators work lane by lane with the plain
+// IEEE arithmetic of double.
+typedef double TV2 __attribute__((vector_size(16)));
+typedef int64_t TV2Mask __attribute__((vector_size(16)));
+
+struct TLin2 {
+  TV2 R, G, B;
+};
+
+}  // namespace
+
+class TCvCellSearch {
+public:
+  void Forget() {
+    FList = nullptr;
+    FListCount = -1;
+  }
+
+  TCvCellPalette* FindBest(const TCvBaseCellImage& AOwner, const TCvDestEngineOptions& AOptions,
+                           const TCvCellPaletteList& AList, int32_t AFirst, int32_t ALast, const TRect& ARect,
+                           bool AMirrored, double& AScore, TCvLinRGBColor& ARange);
+
+private:
+  struct TEntry {
+    TCvLinRGBColor Lin;
+    double Lum;
+    int32_t Distinct;  // index into FDistinct
+  };
+  struct TCandidate {
+    int32_t First;  // into FEntries
+    int32_t Count;
+  };
+  struct TBest {
+    bool Found = false;
+    double Score = std::numeric_limits<double>::infinity();
+    int32_t Index = -1;
+    double Bound = std::numeric_limits<double>::infinity();  // beyond this no candidate can win
+  };
+
+  void LoadList(const TCvCellPaletteList& AList);
+  void LoadCell(const TCvBaseCellImage& AOwner, const TRect& ARect, bool AMirrored, bool AGray);
+  // Sum over the cell's pixels of the distance to the nearest of the
+  // candidate's colours; with ASuffix, also the sums from each pixel on.
+  double Bound(const TCandidate& ACandidate, double* ASuffix) const;
+  template <TCvDitherMethod M>
+  bool Trial(const TCandidate& ACandidate, int32_t AIndex, bool AGray, double AStrength, const TBest& ABest,
+             double& AScore, TCvLinRGBColor& ARange);
+  bool RunTrial(TCvDitherMethod AMethod, const TCandidate& ACandidate, int32_t AIndex, bool AGray,
+                double AStrength, const TBest& ABest, double& AScore, TCvLinRGBColor& ARange);
+  // Two trials of two-colour candidates side by side, one per lane of a
+  // vector: every lane does exactly the arithmetic of Trial, in the same
+  // order, so each comes out as Trial would give it.
+  struct TLaneResult {
+    bool Completed;
+    double Score;
+    TCvLinRGBColor Range;
+  };
+  template <TCvDitherMethod M>
+  void TrialPair(const int32_t (&AIndex)[2], double AStrength, const TBest& ABest, TLaneResult (&AResult)[2]);
+  void RunTrialPair(TCvDitherMethod AMethod, const int32_t (&AIndex)[2], double AStrength, const TBest& ABest,
+                    TLaneResult (&AResult)[2]);
+
+  // What is kept about the list.
+  const TCvCellPaletteList* FList = nullptr;
+  int32_t FListCount = -1;
+  std::vector<TCandidate> FCandidates;
+  std::vector<TEntry> FEntries;
+  std::vector<TCvLinRGBColor> FDistinct;
+
+  // The cell.
+  int32_t FW = 0, FH = 0, FN = 0;            // width, height, pixels
+  std::vector<TCvLinRGBColor> FStart;        // the trial's start: cell plus black margin, (FW + 2) x (FH + 2)
+  std::vector<TCvLinRGBColor> FWork;         // one trial's working values
+  std::vector<TCvLinRGBColor> FPicture;      // the picture's pixels, row after row
+  std::vector<double> FDistance;             // distinct colour x pixel: weighted distance
+  std::vector<double> FSuffix;               // bounds from each pixel on, for the candidate on trial
+  std::vector<double> FSuffix2;              // the same for the second lane of a pair
+  std::vector<TLin2> FWork2;                 // a pair's working values
+  std::vector<std::pair<double, int32_t>> FBounds;  // bound, list position of each enabled candidate
+  std::vector<std::pair<double, int32_t>> FOrder;   // those still in reach after the first trial, in order
+};
+
+// A conversion's lists keep their candidates and colours while it runs (the
+// pool reads them concurrently); the image has its helpers forget the lists
+// when a conversion begins and ends.
+void TCvCellSearch::LoadList(const TCvCellPaletteList& AList) {
+  if (FList == &AList && FListCount == AList.Count()) return;
+  FList = nullptr;
+  FCandidates.clear();
+  FEntries.clear();
+  FDistinct.clear();
+  for (int32_t i = 0; i < AList.Count(); ++i) {
+    const TCvPalette256* palette = AList.GetPalette(i)->Palette();
+    const int32_t count = palette ? palette->Count() : 0;
+    FCandidates.push_back({int32_t(FEntries.size()), count});
+    for (int32_t e = 0; e < count; ++e) {
+      const TCvColor& c = *palette->PColors(e);
+      const TCvLinRGBColor& lin = c.GetLinRGB();
+      int32_t distinct = 0;
+      while (distinct < int32_t(FDistinct.size()) && !SameColor(FDistinct[size_t(distinct)], lin)) ++distinct;
+      if (distinct == int32_t(FDistinct.size())) FDistinct.push_back(lin);
+      FEntries.push_back({lin, c.GetLuminance(), distinct});
+    }
+  }
+  FList = &AList;
+  FListCount = AList.Count();
+}
+
+void TCvCellSearch::LoadCell(const TCvBaseCellImage& AOwner, const TRect& ARect, bool AMirrored, bool AGray) {
+  FW = ARect.Width();
+  FH = ARect.Height();
+  FN = FW * FH;
+  const int32_t stride = FW + 2;
+  FStart.assign(size_t(stride) * size_t(FH + 2), TCvLinRGBColor{0.0, 0.0, 0.0});
+  FPicture.resize(size_t(FN));
+  const TCvColor* pixels = AOwner.PixelData();
+  const int32_t width = AOwner.Width();
+  for (int32_t y = 0; y < FH; ++y) {
+    const TCvColor* row = pixels + size_t(ARect.Top + y) * size_t(width);
+    for (int32_t x = 0; x < FW; ++x) {
+      const int32_t X = ARect.Left + x;
+      const TCvLinRGBColor& c = row[AMirrored ? width - 1 - X : X].GetLinRGB();
+      FPicture[size_t(y * FW + x)] = c;
+      // As the helper's black pixel takes the colour (a black one keeps the
+      // helper's own zeros) and, for gray, is made gray again.
+      TCvLinRGBColor v{0.0, 0.0, 0.0};
+      if (!SameColor(c, v)) {
+        v = c;
+        if (AGray) {
+          const double l = CvLumR * c.R + CvLumG * c.G + CvLumB * c.B;
+          v = {l, l, l};
+        }
+      }
+      FStart[size_t(y * stride + x)] = v;
+    }
+  }
+  const size_t distinct = FDistinct.size();
+  FDistance.resize(distinct * size_t(FN));
+  for (size_t d = 0; d < distinct; ++d) {
+    const TCvLinRGBColor u = FDistinct[d];
+    double* out = FDistance.data() + d * size_t(FN);
+    for (int32_t p = 0; p < FN; ++p) out[p] = std::sqrt(CvColorDistance2(u, FPicture[size_t(p)]));
+  }
+}
+
+double TCvCellSearch::Bound(const TCandidate& ACandidate, double* ASuffix) const {
+  const TEntry* entries = FEntries.data() + ACandidate.First;
+  const double* d0 = FDistance.data() + size_t(entries[0].Distinct) * size_t(FN);
+  if (ASuffix) {
+    ASuffix[FN] = 0.0;
+    for (int32_t p = FN - 1; p >= 0; --p) {
+      double m = d0[p];
+      for (int32_t e = 1; e < ACandidate.Count; ++e)
+        m = std::min(m, FDistance[size_t(entries[e].Distinct) * size_t(FN) + size_t(p)]);
+      ASuffix[p] = ASuffix[p + 1] + m;
+    }
+    return ASuffix[0];
+  }
+  if (ACandidate.Count == 1) {
+    double s0 = 0.0, s1 = 0.0;
+    int32_t p = 0;
+    for (; p + 1 < FN; p += 2) {
+      s0 += d0[p];
+      s1 += d0[p + 1];
+    }
+    if (p < FN) s0 += d0[p];
+    return s0 + s1;
+  }
+  if (ACandidate.Count == 2) {
+    const double* d1 = FDistance.data() + size_t(entries[1].Distinct) * size_t(FN);
+    double s0 = 0.0, s1 = 0.0;
+    int32_t p = 0;
+    for (; p + 1 < FN; p += 2) {
+      s0 += std::min(d0[p], d1[p]);
+      s1 += std::min(d0[p + 1], d1[p + 1]);
+    }
+    if (p < FN) s0 += std::min(d0[p], d1[p]);
+    return s0 + s1;
+  }
+  double s = 0.0;
+  for (int32_t p = 0; p < FN; ++p) {
+    double m = d0[p];
+    for (int32_t e = 1; e < ACandidate.Count; ++e)
+      m = std::min(m, FDistance[size_t(entries[e].Distinct) * size_t(FN) + size_t(p)]);
+    s += m;
+  }
+  return s;
+}
+
+template <TCvDitherMethod M>
+bool TCvCellSearch::Trial(const TCandidate& ACandidate, int32_t AIndex, bool AGray, double AStrength,
+                          const TBest& ABest, double& AScore, TCvLinRGBColor& ARange) {
+  constexpr TCvDitherKernel k = DitherKernel(M);
+  const TEntry* entries = FEntries.data() + ACandidate.First;
+  const int32_t count = ACandidate.Count;
+  const int32_t stride = FW + 2, rows = FH + 2;
+  FWork = FStart;
+  TCvLinRGBColor* work = FWork.data();
+  FSuffix.resize(size_t(FN) + 1);
+  Bound(ACandidate, FSuffix.data());
+  const double* suffix = FSuffix.data();
+  TCvLinRGBColor lo{1.0, 1.0, 1.0}, hi{0.0, 0.0, 0.0};
+  double cellError = 0.0;
+  for (int32_t y = 0; y < FH; ++y)
+    for (int32_t x = 0; x < FW; ++x) {
+      TCvLinRGBColor& px = work[y * stride + x];
+      const TCvLinRGBColor c = px;
+      // Nearest entry, first of equal distances, as TCvCellColors finds it.
+      int32_t i = 0;
+      if (AGray) {
+        const double l = CvLumR * c.R + CvLumG * c.G + CvLumB * c.B;
+        double bestDist = std::abs(entries[0].Lum - l);
+        for (int32_t e = 1; e < count; ++e) {
+          const double d = std::abs(entries[e].Lum - l);
+          if (d < bestDist) {
+            bestDist = d;
+            i = e;
+          }
+        }
+      } else if (count == 2) {
+        if (CvColorDistance2(entries[1].Lin, c) < CvColorDistance2(entries[0].Lin, c)) i = 1;
+      } else if (count > 2) {
+        double bestDist = CvColorDistance2(entries[0].Lin, c);
+        for (int32_t e = 1; e < count; ++e) {
+          const double d = CvColorDistance2(entries[e].Lin, c);
+          if (d < bestDist) {
+            bestDist = d;
+            i = e;
+          }
+        }
+      }
+      TCvLinRGBColor chosen = entries[i].Lin;
+      px = chosen;
+      if (chosen.R < lo.R) lo.R = chosen.R;
+      if (chosen.G < lo.G) lo.G = chosen.G;
+      if (chosen.B < lo.B) lo.B = chosen.B;
+      if (chosen.R > hi.R) hi.R = chosen.R;
+      if (chosen.G > hi.G) hi.G = chosen.G;
+      if (chosen.B > hi.B) hi.B = chosen.B;
+      if constexpr (k.Count > 0) {
+        if (AGray) {
+          const double l = entries[i].Lum;
+          chosen = {l, l, l};
+        }
+        const TCvLinRGBColor e{(c.R - chosen.R) * AStrength, (c.G - chosen.G) * AStrength,
+                               (c.B - chosen.B) * AStrength};
+        #pragma GCC unroll 16
+        for (int32_t t = 0; t < k.Count; ++t) {
+          const int32_t nx = x + k.Taps[size_t(t)].DX, ny = y + k.Taps[size_t(t)].DY;
+          if (nx < 0 || nx >= stride || ny >= rows) continue;
+          const double f = double(k.Taps[size_t(t)].Weight) / double(k.Divisor);
+          TCvLinRGBColor& n = work[ny * stride + nx];
+          n = {n.R + e.R * f, n.G + e.G * f, n.B + e.B * f};
+        }
+      }
+      const int32_t p = y * FW + x;
+      cellError += FDistance[size_t(entries[i].Distinct) * size_t(FN) + size_t(p)];
+      // The exact partial sum against the best score (an equal one loses to
+      // an earlier list position), the bound with its margin.
+      if (cellError > ABest.Score || (cellError >= ABest.Score && AIndex > ABest.Index) ||
+          cellError + suffix[p + 1] > ABest.Bound)
+        return false;
+    }
+  // The border error in the order BorderError sums it. Each partial total
+  // is a bound from below of the score (rounding is monotonic), so a loser
+  // stops as soon as it falls behind.
+  double borderError = 0.0;
+  const auto add = [&](const TCvLinRGBColor& AMargin) {
+    borderError += Magnitude(AMargin);
+    const double total = cellError + borderError;
+    return total > ABest.Score || (total >= ABest.Score && AIndex > ABest.Index);
+  };
+  for (int32_t y = 0; y < FH; ++y)
+    for (int32_t x = FW; x <= FW + 1; ++x)
+      if (add(work[y * stride + x])) return false;
+  for (int32_t y = FH; y <= FH + 1; ++y)
+    for (int32_t x = 0; x <= FW + 1; ++x)
+      if (add(work[y * stride + x])) return false;
+  AScore = cellError + borderError;
+  ARange = {hi.R - lo.R, hi.G - lo.G, hi.B - lo.B};
+  return true;
+}
+
+bool TCvCellSearch::RunTrial(TCvDitherMethod AMethod, const TCandidate& ACandidate, int32_t AIndex, bool AGray,
+                             double AStrength, const TBest& ABest, double& AScore, TCvLinRGBColor& ARange) {
+  using enum TCvDitherMethod;
+  switch (AMethod) {
+    case dmFloydSteinberg: return Trial<dmFloydSteinberg>(ACandidate, AIndex, AGray, AStrength, ABest, AScore, ARange);
+    case dmJarvisJudiceNinke:
+      return Trial<dmJarvisJudiceNinke>(ACandidate, AIndex, AGray, AStrength, ABest, AScore, ARange);
+    case dmBurkes: return Trial<dmBurkes>(ACandidate, AIndex, AGray, AStrength, ABest, AScore, ARange);
+    case dmSierra: return Trial<dmSierra>(ACandidate, AIndex, AGray, AStrength, ABest, AScore, ARange);
+    case dmTwoRowSierra: return Trial<dmTwoRowSierra>(ACandidate, AIndex, AGray, AStrength, ABest, AScore, ARange);
+    case dmSierraLite: return Trial<dmSierraLite>(ACandidate, AIndex, AGray, AStrength, ABest, AScore, ARange);
+    case dmStucki: return Trial<dmStucki>(ACandidate, AIndex, AGray, AStrength, ABest, AScore, ARange);
+    case dmAtkinson: return Trial<dmAtkinson>(ACandidate, AIndex, AGray, AStrength, ABest, AScore, ARange);
+    default:  // none and the ordered methods spread nothing
+      return Trial<dmNone>(ACandidate, AIndex, AGray, AStrength, ABest, AScore, ARange);
+  }
+}
+
+template <TCvDitherMethod M>
+void TCvCellSearch::TrialPair(const int32_t (&AIndex)[2], double AStrength, const TBest& ABest,
+                              TLaneResult (&AResult)[2]) {
+  constexpr TCvDitherKernel k = DitherKernel(M);
+  const TEntry* a = FEntries.data() + FCandidates[size_t(AIndex[0])].First;
+  const TEntry* b = FEntries.data() + FCandidates[size_t(AIndex[1])].First;
+  const TLin2 e0{TV2{a[0].Lin.R, b[0].Lin.R}, TV2{a[0].Lin.G, b[0].Lin.G}, TV2{a[0].Lin.B, b[0].Lin.B}};
+  const TLin2 e1{TV2{a[1].Lin.R, b[1].Lin.R}, TV2{a[1].Lin.G, b[1].Lin.G}, TV2{a[1].Lin.B, b[1].Lin.B}};
+  const double* da0 = FDistance.data() + size_t(a[0].Distinct) * size_t(FN);
+  const double* da1 = FDistance.data() + size_t(a[1].Distinct) * size_t(FN);
+  const double* db0 = FDistance.data() + size_t(b[0].Distinct) * size_t(FN);
+  const double* db1 = FDistance.data() + size_t(b[1].Distinct) * size_t(FN);
+  const int32_t stride = FW + 2, rows = FH + 2;
+  FWork2.resize(FStart.size());
+  for (size_t i = 0; i < FStart.size(); ++i) {
+    const TCvLinRGBColor& v = FStart[i];
+    FWork2[i] = TLin2{TV2{v.R, v.R}, TV2{v.G, v.G}, TV2{v.B, v.B}};
+  }
+  TLin2* work = FWork2.data();
+  FSuffix.resize(size_t(FN) + 1);
+  FSuffix2.resize(size_t(FN) + 1);
+  Bound(FCandidates[size_t(AIndex[0])], FSuffix.data());
+  Bound(FCandidates[size_t(AIndex[1])], FSuffix2.data());
+  const TV2 lumR{CvLumR, CvLumR}, lumG{CvLumG, CvLumG}, lumB{CvLumB, CvLumB};
+  const TV2 bestScore{ABest.Score, ABest.Score}, bestBound{ABest.Bound, ABest.Bound};
+  const TV2Mask later{AIndex[0] > ABest.Index ? -1 : 0, AIndex[1] > ABest.Index ? -1 : 0};
+  TLin2 lo{TV2{1.0, 1.0}, TV2{1.0, 1.0}, TV2{1.0, 1.0}}, hi{TV2{0.0, 0.0}, TV2{0.0, 0.0}, TV2{0.0, 0.0}};
+  TV2 cellError{0.0, 0.0};
+  TV2Mask lost{0, 0};
+  for (int32_t y = 0; y < FH; ++y)
+    for (int32_t x = 0; x < FW; ++x) {
+      TLin2& px = work[y * stride + x];
+      const TLin2 c = px;
+      const TV2 r0 = e0.R - c.R, g0 = e0.G - c.G, b0 = e0.B - c.B;
+      const TV2 r1 = e1.R - c.R, g1 = e1.G - c.G, b1 = e1.B - c.B;
+      const TV2 d0 = lumR * r0 * r0 + lumG * g0 * g0 + lumB * b0 * b0;
+      const TV2 d1 = lumR * r1 * r1 + lumG * g1 * g1 + lumB * b1 * b1;
+      const TV2Mask second = d1 < d0;
+      const TLin2 chosen{second ? e1.R : e0.R, second ? e1.G : e0.G, second ? e1.B : e0.B};
+      px = chosen;
+      lo = TLin2{chosen.R < lo.R ? chosen.R : lo.R, chosen.G < lo.G ? chosen.G : lo.G, chosen.B < lo.B ? chosen.B : lo.B};
+      hi = TLin2{chosen.R > hi.R ? chosen.R : hi.R, chosen.G > hi.G ? chosen.G : hi.G, chosen.B > hi.B ? chosen.B : hi.B};
+      if constexpr (k.Count > 0) {
+        const TLin2 e{(c.R - chosen.R) * AStrength, (c.G - chosen.G) * AStrength, (c.B - chosen.B) * AStrength};
+        #pragma GCC unroll 16
+        for (int32_t t = 0; t < k.Count; ++t) {
+          const int32_t nx = x + k.Taps[size_t(t)].DX, ny = y + k.Taps[size_t(t)].DY;
+          if (nx < 0 || nx >= stride || ny >= rows) continue;
+          const double f = double(k.Taps[size_t(t)].Weight) / double(k.Divisor);
+          TLin2& n = work[ny * stride + nx];
+          n = TLin2{n.R + e.R * f, n.G + e.G * f, n.B + e.B * f};
+        }
+      }
+      const int32_t p = y * FW + x;
+      const TV2 dist0{da0[p], db0[p]}, dist1{da1[p], db1[p]};
+      cellError += second ? dist1 : dist0;
+      const TV2 rest{FSuffix[size_t(p) + 1], FSuffix2[size_t(p) + 1]};
+      lost |= (cellError > bestScore) | ((cellError >= bestScore) & later) | (cellError + rest > bestBound);
+      if (lost[0] && lost[1]) {
+        AResult[0].Completed = AResult[1].Completed = false;
+        return;
+      }
+    }
+  TV2 borderError{0.0, 0.0};
+  const auto add = [&](const TLin2& AMargin) {
+    const TV2 m2 = lumR * AMargin.R * AMargin.R + lumG * AMargin.G * AMargin.G + lumB * AMargin.B * AMargin.B;
+    borderError += TV2{std::sqrt(m2[0]), std::sqrt(m2[1])};
+    const TV2 total = cellError + borderError;
+    lost |= (total > bestScore) | ((total >= bestScore) & later);
+    return lost[0] && lost[1];
+  };
+  for (int32_t y = 0; y < FH; ++y)
+    for (int32_t x = FW; x <= FW + 1; ++x)
+      if (add(work[y * stride + x])) {
+        AResult[0].Completed = AResult[1].Completed = false;
+        return;
+      }
+  for (int32_t y = FH; y <= FH + 1; ++y)
+    for (int32_t x = 0; x <= FW + 1; ++x)
+      if (add(work[y * stride + x])) {
+        AResult[0].Completed = AResult[1].Completed = false;
+        return;
+      }
+  const TV2 score = cellError + borderError;
+  for (int32_t l = 0; l < 2; ++l)
+    AResult[l] = {!lost[l], score[l], {hi.R[l] - lo.R[l], hi.G[l] - lo.G[l], hi.B[l] - lo.B[l]}};
+}
+
+void TCvCellSearch::RunTrialPair(TCvDitherMethod AMethod, const int32_t (&AIndex)[2], double AStrength,
+                                 const TBest& ABest, TLaneResult (&AResult)[2]) {
+  using enum TCvDitherMethod;
+  switch (AMethod) {
+    case dmFloydSteinberg: return TrialPair<dmFloydSteinberg>(AIndex, AStrength, ABest, AResult);
+    case dmJarvisJudiceNinke: return TrialPair<dmJarvisJudiceNinke>(AIndex, AStrength, ABest, AResult);
+    case dmBurkes: return TrialPair<dmBurkes>(AIndex, AStrength, ABest, AResult);
+    case dmSierra: return TrialPair<dmSierra>(AIndex, AStrength, ABest, AResult);
+    case dmTwoRowSierra: return TrialPair<dmTwoRowSierra>(AIndex, AStrength, ABest, AResult);
+    case dmSierraLite: return TrialPair<dmSierraLite>(AIndex, AStrength, ABest, AResult);
+    case dmStucki: return TrialPair<dmStucki>(AIndex, AStrength, ABest, AResult);
+    case dmAtkinson: return TrialPair<dmAtkinson>(AIndex, AStrength, ABest, AResult);
+    default: return TrialPair<dmNone>(AIndex, AStrength, ABest, AResult);
+  }
+}
+
+TCvCellPalette* TCvCellSearch::FindBest(const TCvBaseCellImage& AOwner, const TCvDestEngineOptions& AOptions,
+                                        const TCvCellPaletteList& AList, int32_t AFirst, int32_t ALast,
+                                        const TRect& ARect, bool AMirrored, double& AScore, TCvLinRGBColor& ARange) {
+  if (AFirst < 0 || ALast >= AList.Count()) RaiseInternalError();
+  const bool gray = AOptions.GrayPalette();
+  const TCvDitherMethod method = CheckedMethod(AOptions.DitherMethod());
+  const double strength = AOptions.ErrorDiffusion() / 100.0;
+  const std::atomic<bool>* abort = AOwner.Abort();
+  LoadList(AList);
+  LoadCell(AOwner, ARect, AMirrored, gray);
+  FBounds.clear();
+  int32_t first = -1;
+  double firstBound = 0.0;
+  for (int32_t i = AFirst; i <= ALast; ++i) {
+    if (!AList.GetPalette(i)->Enabled()) continue;
+    // A cell needs at least one colour, as the trial of such a candidate says.
+    if (FCandidates[size_t(i)].Count == 0) RaiseInternalError();
+    const double bound = Bound(FCandidates[size_t(i)], nullptr);
+    FBounds.emplace_back(bound, i);
+    if (first < 0 || bound < firstBound) {
+      first = i;
+      firstBound = bound;
+    }
+  }
+  if (first < 0) return nullptr;
+  TBest best;
+  TCvLinRGBColor bestRange{0.0, 0.0, 0.0};
+  const auto take = [&](int32_t AIndex, double AScore, const TCvLinRGBColor& ARange) {
+    if (!best.Found || AScore < best.Score || (AScore == best.Score && AIndex < best.Index)) {
+      best.Found = true;
+      best.Score = AScore;
+      best.Index = AIndex;
+      best.Bound = AScore * (1.0 + kBoundSlack) + kBoundFloor;
+      bestRange = ARange;
+    }
+  };
+  const auto tryCandidate = [&](int32_t AIndex) {
+    CheckAbort(abort);
+    double score = 0.0;
+    TCvLinRGBColor range{0.0, 0.0, 0.0};
+    if (RunTrial(method, FCandidates[size_t(AIndex)], AIndex, gray, strength, best, score, range))
+      take(AIndex, score, range);
+  };
+  const auto pairable = [&](int32_t AIndex) { return !gray && FCandidates[size_t(AIndex)].Count == 2; };
+  // The lowest bound first: its score usually leaves few others in reach,
+  // and only those are put in order.
+  tryCandidate(first);
+  FOrder.clear();
+  for (const auto& [bound, index] : FBounds)
+    if (index != first && bound <= best.Bound) FOrder.emplace_back(bound, index);
+  std::sort(FOrder.begin(), FOrder.end());
+  for (size_t o = 0; o < FOrder.size(); ++o) {
+    // Bounds ascend: once one is beyond reach, so are the rest.
+    const auto [bound, index] = FOrder[o];
+    if (bound > best.Bound) break;
+    // Two-colour candidates go in pairs, both measured against the best
+    // score known before either.
+    if (o + 1 < FOrder.size() && FOrder[o + 1].first <= best.Bound && pairable(index) &&
+        pairable(FOrder[o + 1].second)) {
+      CheckAbort(abort);
+      const int32_t pair[2] = {index, FOrder[o + 1].second};
+      TLaneResult results[2];
+      RunTrialPair(method, pair, strength, best, results);
+      for (int32_t l = 0; l < 2; ++l)
+        if (results[l].Completed) take(pair[l], results[l].Score, results[l].Range);
+      ++o;
+      continue;
+    }
+    tryCandidate(index);
+  }
+  AScore = best.Score;
+  ARange = bestRange;
+  return AList.GetPalette(best.Index);
+}
+
+TCvCellPalette* TCvCellHelper::FindBest(const TCvDestEngineOptions& AOptions, const TCvCellPaletteList& AList,
+                                        int32_t AFirst, int32_t ALast, const TRect& ARect, bool AMirrored,
+                                        double& AScore, TCvLinRGBColor& ARange) {
+  CheckCellRect(*this, *FOwner, ARect);
+  if (!FSearch) FSearch = std::make_unique<TCvCellSearch>();
+  return FSearch->FindBest(*FOwner, AOptions, AList, AFirst, ALast, ARect, AMirrored, AScore, ARange);
+}
+
+void TCvCellHelper::ForgetLists() {
+  if (FSearch) FSearch->Forget();
+}
+
+// ---------------------------------------------------------------------------
 // Geometry, settings and helpers
 
 TCvBaseCellImage::TCvBaseCellImage(int32_t ACellWidth, int32_t ACellHeight, const TBitmap32& ABitmap,
@@ -253,10 +795,10 @@ void TCvBaseCellImage::SetGeometry(int32_t ACellWidth, int32_t ACellHeight) {
   FCellsDown = (Height() + ACellHeight - 1) / ACellHeight;
 }
 
-TRect TCvBaseCellImage::CellRect(int32_t ACellX, int32_t ACellY) const {
+TRect TCvBaseCellImage::CellRect(int32_t ACellX, int32_t ACellY, bool AMirrored) const {
   if (ACellX < 0 || ACellX >= FCellsAcross || ACellY < 0 || ACellY >= FCellsDown) RaiseInternalError();
   TRect r;
-  if (!Mirrored()) {
+  if (!AMirrored) {
     r.Left = ACellX * FCellWidth;
     r.Right = r.Left + (ACellX == FCellsAcross - 1 ? FLastCellWidth : FCellWidth);
   } else if (ACellX == 0) {
@@ -302,6 +844,11 @@ void TCvBaseCellImage::ReleaseHelper(std::unique_ptr<TCvCellHelper> AHelper) {
   if (AHelper) FHelperPool.push_back(std::move(AHelper));
 }
 
+void TCvBaseCellImage::ForgetHelperLists() {
+  FHelper->ForgetLists();
+  for (const std::unique_ptr<TCvCellHelper>& helper : FHelperPool) helper->ForgetLists();
+}
+
 // ---------------------------------------------------------------------------
 // The conversion
 
@@ -345,6 +892,7 @@ void TCvCellImage::BeginConvert(const std::atomic<bool>* AAbort, TCvDestEngineOp
   FLimitBoundary = AOptions.LimitErrorAtBlockBoundary();
   FPaletteMode = AReadCellOptions ? AOptions.PaletteMode() : TCvPaletteMode::pmBlackWhite;
   FDiffusion->Clear();
+  ForgetHelperLists();
   Prepare();
   if (FGray) ConvertToGray();
   // From here on pool jobs read the pixels: no read may fill a cache.
@@ -373,6 +921,8 @@ std::unique_ptr<TCvBitmap> TCvCellImage::RunMethod(TCvDestEngineOptions& AOption
 }
 
 void TCvCellImage::EndConvert() {
+  ForgetSearchAhead();
+  ForgetHelperLists();
   FPaletteList = nullptr;
   FTrialOptions.reset();
   FScreen = nullptr;
@@ -402,6 +952,14 @@ void TCvCellImage::RunV1(TCvCellScreen* AScreen, TCvBitmap* ABitmap, const TBefo
   FProgressDone = 0;
   if (FProgress) UpdateProgress(FProgress, FProgressTotal, 0);
   SetMirrored(false);
+  ForgetSearchAhead();
+  // A platform hook before each cell may change the list, and with error
+  // crossing into the cell before its choice the choices depend on the
+  // dithering: then each cell searches at its turn.
+  if (!ABeforeCell && FLimitBoundary && FPaletteList && ProcessorCount() >= 2 &&
+      !CellSearchV1Hook().load() &&
+      int64_t(FCellsAcross) * FCellsDown * FPaletteList->Count() * FCellWidth * FCellHeight >= CellSearchGrain())
+    SearchAheadV1();
   for (int32_t cy = 0; cy < FCellsDown; ++cy) {
     FCurrentCellY = cy;
     const bool mirrored = Mirrored();
@@ -421,30 +979,84 @@ void TCvCellImage::RunV1(TCvCellScreen* AScreen, TCvBitmap* ABitmap, const TBefo
     }
     if (FSerpentine) SetMirrored(!mirrored);
   }
+  ForgetSearchAhead();
   if (AScreen) AScreen->SetMirrored(false);
   ABitmap->SetMirrored(false);
+}
+
+namespace {
+
+// A share of the search ahead: cells are taken in small batches from a
+// common counter, so that threads meeting costly cells do not hold up the rest.
+class TCvCellSearchAheadJob : public TCvJob {
+public:
+  explicit TCvCellSearchAheadJob(std::function<void()> AWork) : FWork(std::move(AWork)) {}
+  void Execute() override { FWork(); }
+
+private:
+  std::function<void()> FWork;
+};
+
+}  // namespace
+
+void TCvCellImage::SearchAheadV1() {
+  if (!FPaletteList || !FTrialOptions) RaiseInternalError();
+  const int32_t cells = FCellsAcross * FCellsDown;
+  const int32_t last = FPaletteList->Count() - 1;
+  std::vector<TAheadChoice> choices(static_cast<size_t>(cells));
+  std::atomic<int32_t> next{0};
+  constexpr int32_t kBatch = 8;
+  std::vector<std::unique_ptr<TCvCellHelper>> helpers;
+  try {
+    TCvJobList jobs;
+    for (int32_t j = 0; j < ProcessorCount() && j * kBatch < cells; ++j) {
+      helpers.push_back(AcquireHelper());
+      TCvCellHelper* helper = helpers.back().get();
+      jobs.AddNew<TCvCellSearchAheadJob>([this, helper, &choices, &next, cells, last] {
+        for (;;) {
+          const int32_t first = next.fetch_add(kBatch, std::memory_order_relaxed);
+          if (first >= cells) return;
+          for (int32_t n = first; n < std::min(cells, first + kBatch); ++n) {
+            const int32_t cy = n / FCellsAcross, cx = n % FCellsAcross;
+            // The row directions of RunV1: the first row from the left, then
+            // alternating when serpentine.
+            const bool mirrored = FSerpentine && cy % 2 != 0;
+            TAheadChoice& choice = choices[size_t(n)];
+            choice.Rect = CellRect(cx, cy, mirrored);
+            double score = 0.0;
+            choice.Palette = helper->FindBest(*FTrialOptions, *FPaletteList, 0, last, choice.Rect, mirrored, score,
+                                              choice.Range);
+          }
+        }
+      });
+    }
+    jobs.Run(FAbort);
+  } catch (...) {
+    for (std::unique_ptr<TCvCellHelper>& helper : helpers) ReleaseHelper(std::move(helper));
+    throw;
+  }
+  for (std::unique_ptr<TCvCellHelper>& helper : helpers) ReleaseHelper(std::move(helper));
+  CheckAbort(FAbort);
+  FAhead = std::move(choices);
+  FAheadList = FPaletteList;
+}
+
+void TCvCellImage::ForgetSearchAhead() {
+  FAhead.clear();
+  FAheadList = nullptr;
 }
 
 TCvCellPalette* TCvCellImage::FindBestCandidateV1(const TCvCellPaletteList* AList, const TRect& ARect,
                                                   double& AScore, TCvLinRGBColor& ARange) {
   if (!AList || !FTrialOptions) RaiseInternalError();
+  if (const TCvCellSearchV1ForTesting hook = CellSearchV1Hook().load()) return hook(*this, AList, ARect, AScore, ARange);
+  CheckAbort(FAbort);
   TCvCellPalette* best = nullptr;
   const int32_t n = AList->Count();
+  if (n == 0) return nullptr;
   const int64_t work = int64_t(n) * int64_t(ARect.Width()) * int64_t(ARect.Height());
-  if (ProcessorCount() < 2 || work < CellSearchGrain()) {
-    for (int32_t i = 0; i < n; ++i) {
-      CheckAbort(FAbort);
-      TCvCellPalette* candidate = AList->GetPalette(i);
-      if (!candidate->Enabled()) continue;
-      const double score = EvaluatePalette(ARect, *FTrialOptions, candidate->Palette(), FHelper.get());
-      if (!best || score < AScore) {
-        best = candidate;
-        AScore = score;
-        ARange = FHelper->Range();
-      }
-    }
-    return best;
-  }
+  if (ProcessorCount() < 2 || work < CellSearchGrain())
+    return FHelper->FindBest(*FTrialOptions, *AList, 0, n - 1, ARect, Mirrored(), AScore, ARange);
   TCvJobRange range;
   range.Init(n, 0);
   TCvJobList jobs;
@@ -466,13 +1078,21 @@ TCvCellPalette* TCvCellImage::FindBestCandidateV1(const TCvCellPaletteList* ALis
   return best;
 }
 
-void TCvCellImage::ChooseCellPaletteV1(int32_t, int32_t, const TRect& ARect, TCvCellPalette*& ACellPalette,
-                                       TCvLinRGBColor& AFactor) {
+void TCvCellImage::ChooseCellPaletteV1(int32_t ACellX, int32_t ACellY, const TRect& ARect,
+                                       TCvCellPalette*& ACellPalette, TCvLinRGBColor& AFactor) {
   if (!FPaletteList) RaiseInternalError();
   if (!FLimitBoundary) ApplyDiffusion(ARect, {1.0, 1.0, 1.0});
   double score = 0.0;
   TCvLinRGBColor range{0.0, 0.0, 0.0};
-  TCvCellPalette* best = FindBestCandidateV1(FPaletteList, ARect, score, range);
+  TCvCellPalette* best = nullptr;
+  const int64_t n = int64_t(ACellY) * FCellsAcross + ACellX;
+  if (FLimitBoundary && FAheadList == FPaletteList && ACellX >= 0 && ACellX < FCellsAcross && n >= 0 &&
+      n < int64_t(FAhead.size()) && FAhead[size_t(n)].Rect == ARect) {
+    best = FAhead[size_t(n)].Palette;
+    range = FAhead[size_t(n)].Range;
+  } else {
+    best = FindBestCandidateV1(FPaletteList, ARect, score, range);
+  }
   if (!best) {
     // No candidate enabled: the cell still needs colours, so it takes the
     // first one, with the range its trial gives.
@@ -619,17 +1239,9 @@ TCvCellImageFindOptimalColorsJobV1::~TCvCellImageFindOptimalColorsJobV1() {
 }
 
 void TCvCellImageFindOptimalColorsJobV1::Execute() {
-  for (int32_t i = FFirst; i <= FLast; ++i) {
-    CheckAbort(FImage->Abort());
-    TCvCellPalette* candidate = FList->GetPalette(i);
-    if (!candidate->Enabled()) continue;
-    const double score = FImage->EvaluatePalette(FRect, *FImage->TrialOptions(), candidate->Palette(), FHelper.get());
-    if (!FBestPalette || score < FScore) {
-      FBestPalette = candidate;
-      FScore = score;
-      FRange = FHelper->Range();
-    }
-  }
+  CheckAbort(FImage->Abort());
+  FBestPalette = FHelper->FindBest(*FImage->TrialOptions(), *FList, FFirst, FLast, FRect, FImage->Mirrored(), FScore,
+                                   FRange);
 }
 
 void TCvCellImageFindOptimalColorsJobV2::Execute() {

@@ -34,13 +34,24 @@
 class TCvBaseCellImage;
 
 // The V1 candidate search of a cell goes to the job pool only when its trial
-// work (candidates x cell pixels) reaches this many pixel trials: below it,
-// handing the slices to the pool costs more than the trials themselves.
-// Both paths choose the same candidate. Tests lower it to reach the pool
-// with small pictures; values below 0 count as 0.
+// work (candidates x cell pixels) reaches this many pixel trials, and the
+// search of all cells ahead of the dithering only when the whole picture's
+// work does: below it, handing the work to the pool costs more than the
+// trials themselves. Every path chooses the same candidates. Tests lower it
+// to reach the pool with small pictures; values below 0 count as 0.
 constexpr int32_t CvCellSearchGrainDefault = 16384;
 int32_t CellSearchGrain();
 void SetCellSearchGrainForTesting(int32_t APixelTrials);
+
+class TCvCellImage;
+class TCvCellSearch;
+
+// Tests hold a plain candidate search of their own as the yardstick of the
+// fast one: while set, every V1 candidate search of every cell image calls it
+// instead, on the converting thread. Null restores the built-in search.
+using TCvCellSearchV1ForTesting = TCvCellPalette* (*)(TCvCellImage& AImage, const TCvCellPaletteList* AList,
+                                                      const TRect& ARect, double& AScore, TCvLinRGBColor& ARange);
+void SetCellSearchV1ForTesting(TCvCellSearchV1ForTesting ASearch);
 
 // A cell's colours copied flat for the nearest-colour searches of the inner
 // loops: same answers as TCvPalette256::FindNearest and FindNearestGrayLin
@@ -91,6 +102,7 @@ private:
 class TCvCellHelper : public TCvImage {
 public:
   explicit TCvCellHelper(TCvBaseCellImage* AOwner);
+  ~TCvCellHelper() override;
 
   TCvBaseCellImage* Owner() const { return FOwner; }
   // After Evaluate: per channel, the largest minus the smallest linear value
@@ -115,6 +127,19 @@ public:
   // ARect's own width and height.
   double BorderError(const TRect& ARect) const;
 
+  // The best enabled candidate among positions AFirst..ALast of AList on
+  // ARect, a cell of a row scanned mirrored or not as AMirrored says (read
+  // from the owner's pixels, not its flag): the candidate, score and range
+  // that EvaluatePalette on every enabled candidate in list order would
+  // give, keeping the first strict minimum; null when none is enabled.
+  // Candidates that provably cannot win are cut short, so the helper's own
+  // pixels are not touched. The data kept about AList is reused by later
+  // calls with the same list until ForgetLists.
+  TCvCellPalette* FindBest(const TCvDestEngineOptions& AOptions, const TCvCellPaletteList& AList, int32_t AFirst,
+                           int32_t ALast, const TRect& ARect, bool AMirrored, double& AScore,
+                           TCvLinRGBColor& ARange);
+  void ForgetLists();
+
 private:
   TCvBaseCellImage* FOwner;
   TCvLinRGBColor FRange{0.0, 0.0, 0.0};
@@ -122,6 +147,7 @@ private:
   TCvLinRGBColor FRangeMax{0.0, 0.0, 0.0};
   TCvCellColors FColors;                 // reused between trials
   std::vector<TCvLinRGBColor> FScratch;  // the trial's working values
+  std::unique_ptr<TCvCellSearch> FSearch;  // FindBest's working data, made on first use
 };
 
 // Cell geometry, the conversion's settings, the deferred-error buffer and
@@ -147,7 +173,9 @@ public:
   // The rectangle of cell (ACellX, ACellY) in scan coordinates of the
   // image's current Mirrored flag; cell numbers outside the grid are an
   // internal error.
-  TRect CellRect(int32_t ACellX, int32_t ACellY) const;
+  TRect CellRect(int32_t ACellX, int32_t ACellY) const { return CellRect(ACellX, ACellY, Mirrored()); }
+  // The same for a row of cells scanned mirrored (AMirrored) or not.
+  TRect CellRect(int32_t ACellX, int32_t ACellY, bool AMirrored) const;
 
   const std::atomic<bool>* Abort() const { return FAbort; }
   TCvDestProgress* Progress() const { return FProgress; }
@@ -174,6 +202,9 @@ public:
   // A helper from the pool, or a new one. Only the converting thread calls these.
   std::unique_ptr<TCvCellHelper> AcquireHelper();
   void ReleaseHelper(std::unique_ptr<TCvCellHelper> AHelper);
+  // Drops what the helpers keep about candidate lists: a list's address may
+  // be reused by another list in a later conversion.
+  void ForgetHelperLists();
 
 protected:
   // The result bitmap, Width x Height, of the platform's colours.
@@ -231,6 +262,7 @@ public:
   // The V1 choice of one cell, with the deferred error applied as the two
   // limit options say. A cell always gets a candidate: when none of the list
   // is enabled it takes the first one (an empty list is an internal error).
+  // Uses the choice made ahead for this cell when there is one.
   void ChooseCellPaletteV1(int32_t ACellX, int32_t ACellY, const TRect& ARect, TCvCellPalette*& ACellPalette,
                            TCvLinRGBColor& AFactor);
   // Method V2's dither of the whole picture to the union of all candidate colours.
@@ -299,6 +331,15 @@ protected:
   // One step of progress under the image's lock (which is taken before the
   // progress record's).
   void StepProgressLocked();
+  // With "Limit error at block boundary" a cell's search sees only the
+  // cell's own pixels, and the kernels leave those as they were until the
+  // cell's turn (error bound for it waits in Diffusion): so every cell of
+  // the picture can choose its candidate before the dithering starts, all
+  // cells at once on the pool. The choices are those the cell-by-cell
+  // search would make. Needs a candidate list that stays the same for the
+  // whole picture, and the row directions that RunV1 will use.
+  void SearchAheadV1();
+  void ForgetSearchAhead();
 
   TCvPaletteMode FPaletteMode = TCvPaletteMode::pmBlackWhite;
   TCvCellPaletteList* FPaletteList = nullptr;  // not owned: see FOwnedPaletteList
@@ -312,6 +353,13 @@ protected:
 
 private:
   std::unique_ptr<TCvCellPaletteList> FOwnedPaletteList;
+  struct TAheadChoice {
+    TCvCellPalette* Palette = nullptr;  // null: no candidate enabled
+    TCvLinRGBColor Range{0.0, 0.0, 0.0};
+    TRect Rect{};
+  };
+  std::vector<TAheadChoice> FAhead;  // per cell, row after row, while valid
+  const TCvCellPaletteList* FAheadList = nullptr;
 };
 
 // The V1 search over a slice of the candidates, on a helper of its own.

@@ -89,13 +89,17 @@ TCvQuantizationCluster* TCvEHBQuantization::FindHalfFor(TCvQuantizationCluster* 
 
 void TCvEHBQuantization::MakePairs() {
   UpdateClusterMiddles();
-  std::vector<TCvQuantizationCluster*> fixed;
-  for (auto& c : FClusters)
-    if (c->Fixed) fixed.push_back(c.get());
-  for (TCvQuantizationCluster* full : fixed) {
-    FPairs.push_back(std::make_unique<TCvEHBQuantizationCluster>(this, full, nullptr));
-    TCvEHBQuantizationCluster* pair = FPairs.back().get();
-    pair->Half = FindHalfFor(full);
+  // Every fixed cluster must be a full colour before any half is chosen:
+  // otherwise a later fixed cluster could be taken as an earlier one's half
+  // and end up in two pairs.
+  std::vector<TCvEHBQuantizationCluster*> fixedPairs;
+  for (auto& c : FClusters) {
+    if (!c->Fixed) continue;
+    FPairs.push_back(std::make_unique<TCvEHBQuantizationCluster>(this, c.get(), nullptr));
+    fixedPairs.push_back(FPairs.back().get());
+  }
+  for (TCvEHBQuantizationCluster* pair : fixedPairs) {
+    pair->Half = FindHalfFor(pair->Full);
     pair->Half->Pair = pair;
   }
   for (;;) {

@@ -720,7 +720,12 @@ int32_t TCvQuantization::SnapIndex(const TCvLinRGBColor& ALinRGB) const {
   if (FGrayscale) {
     TCvColor c;
     c.InitLinRGB(ALinRGB);
-    return FTargetPalette->FindNearestGray(c);
+    const int32_t index = FTargetPalette->FindNearestGray(c);
+    // A level palette answers with a place in its own gray palette; the
+    // colour of the target that gray stands for is the one to snap to.
+    if (const auto* levels = dynamic_cast<const TCvPaletteRGB*>(FTargetPalette))
+      return levels->FindNearest(levels->GrayPalette()->GetLinRGB(index));
+    return index;
   }
   return FTargetPalette->FindNearest(ALinRGB);
 }

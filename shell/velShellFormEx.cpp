@@ -352,7 +352,7 @@ void TvelShellComboBox::DrawItem(QPainter* APainter, int AIndex, const QRect& AR
   const QPalette& colors = palette();
   APainter->fillRect(ARect, ASelected ? colors.highlight() : colors.base());
   APainter->setPen(ASelected ? colors.highlightedText().color() : colors.text().color());
-  TRect rect = TRect::FromQRect(ARect);
+  TRect rect = RectFromQRect(ARect);
   rect.Left += 2;
   ShellDrawText(APainter, font(), GetItemText(AIndex), rect, DT_NOPREFIX | DT_SINGLELINE | DT_VCENTER);
 }

@@ -214,9 +214,9 @@ void RestoreDpiAwarenessContext(DPI_AWARENESS_CONTEXT& AContext) {
 bool GetWindowRect(HWND AWnd, TRect& ARect) {
   if (!AWnd) return false;
   if (AWnd->isWindow()) {
-    ARect = TRect::FromQRect(AWnd->frameGeometry());
+    ARect = RectFromQRect(AWnd->frameGeometry());
   } else {
-    ARect = TRect::FromQRect(QRect(AWnd->mapToGlobal(QPoint(0, 0)), AWnd->size()));
+    ARect = RectFromQRect(QRect(AWnd->mapToGlobal(QPoint(0, 0)), AWnd->size()));
   }
   return true;
 }
@@ -234,8 +234,8 @@ void SetMonitorInfoHook(TMonitorInfoHook AHook) { GMonitorInfoHook = AHook; }
 bool GetMonitorInfoW(HMONITOR AMonitor, MONITORINFO& AInfo) {
   if (GMonitorInfoHook) return GMonitorInfoHook(AMonitor, AInfo);
   if (!AMonitor) return false;
-  AInfo.rcMonitor = TRect::FromQRect(AMonitor->geometry());
-  AInfo.rcWork = TRect::FromQRect(AMonitor->availableGeometry());
+  AInfo.rcMonitor = RectFromQRect(AMonitor->geometry());
+  AInfo.rcWork = RectFromQRect(AMonitor->availableGeometry());
   AInfo.dwFlags = AMonitor == QGuiApplication::primaryScreen() ? MONITORINFOF_PRIMARY : 0;
   return true;
 }
@@ -247,7 +247,7 @@ HMONITOR MonitorFromWindow(HWND AWnd) {
 }
 
 HMONITOR MonitorFromRect(const TRect& ARect) {
-  const QRect rect = ARect.ToQRect();
+  const QRect rect = ToQRect(ARect);
   HMONITOR best = nullptr;
   int64_t bestArea = 0;
   for (QScreen* screen : QGuiApplication::screens()) {

@@ -3,16 +3,24 @@
 // reached through wrappers with a defined answer when they are missing; the
 // monitor helpers centre windows and pull them back into a work area.
 // A window is a Qt widget, a monitor a Qt screen.
-#include "platform/CvRect.h"
 #include "shell/velShellBaseExtension.h"
 
 #include <QRect>
+
+#include "platform/CvBitmap32.h"
 
 #include <cstdint>
 
 class QScreen;
 
 using HMONITOR = QScreen*;
+
+// Rectangles are the platform's TRect (edges, Right and Bottom exclusive),
+// the same type the pictures use; these convert them to and from Qt's.
+inline QRect ToQRect(const TRect& ARect) { return QRect(ARect.Left, ARect.Top, ARect.Width(), ARect.Height()); }
+inline TRect RectFromQRect(const QRect& ARect) {
+  return TRect{ARect.left(), ARect.top(), ARect.left() + ARect.width(), ARect.top() + ARect.height()};
+}
 
 // The system multiply-divide: ANumber * ANumerator / ADenominator in 64 bits,
 // rounded to the nearest integer with halves away from zero (MulDiv(7, 6, 4)

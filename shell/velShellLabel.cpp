@@ -156,7 +156,7 @@ void TLabel::DrawCaption(QPainter* APainter, TRect& ARect, uint32_t AFlags) {
 
 void TLabel::AutoSizeToText() {
   if (!FAutoSize) return;
-  TRect rect = TRect::FromQRect(this->rect());
+  TRect rect = RectFromQRect(this->rect());
   DrawCaption(nullptr, rect, WordWrapFlags[FWordWrap] | DT_CALCRECT | DT_EXPANDTABS | DT_COMPOSITED);
   int32_t x = this->x();
   TAlignment alignment = FAlignment;
@@ -169,7 +169,7 @@ void TLabel::AutoSizeToText() {
 void TLabel::paintEvent(QPaintEvent*) {
   ShellGuardedCall(this, [this] {
     QPainter painter(this);
-    TRect rect = TRect::FromQRect(this->rect());
+    TRect rect = RectFromQRect(this->rect());
     if (!FTransparent) painter.fillRect(this->rect(), palette().color(backgroundRole()));
     const uint32_t flags = DT_EXPANDTABS | WordWrapFlags[FWordWrap] | AlignmentFlags[int(FAlignment)];
     if (FLayout != TTextLayout::tlTop) {

@@ -124,7 +124,7 @@ void TvelShellDrawProgressBar::DrawClassic(QPainter* APainter, const TRect& ARec
     APainter->restore();
     return;
   }
-  APainter->fillRect(inner.ToQRect(), colors.color(QPalette::Button));
+  APainter->fillRect(ToQRect(inner), colors.color(QPalette::Button));
   const TRect bar{inner.Left + 1, inner.Top + 1, inner.Right - 1, inner.Bottom - 1};
   if (bar.IsEmpty()) {
     APainter->restore();
@@ -145,7 +145,7 @@ void TvelShellDrawProgressBar::DrawClassic(QPainter* APainter, const TRect& ARec
       const int32_t bottom = fill.Bottom - i * (block + 2);
       piece = TRect{fill.Left, std::max(bottom - block, bar.Top), fill.Right, bottom};
     }
-    if (!piece.IsEmpty()) APainter->fillRect(piece.ToQRect(), color);
+    if (!piece.IsEmpty()) APainter->fillRect(ToQRect(piece), color);
   }
   APainter->restore();
 }

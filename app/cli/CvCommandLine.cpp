@@ -4,9 +4,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
+#include <string_view>
 #include <system_error>
 
+#include "app/controls/CvControls.h"
 #include "app/controls/CvDestWorkers.h"
 #include "app/dests/CvDestEngines.h"
 #include "core/CvDestEngineOptions.h"
@@ -32,9 +35,12 @@ std::string UpperCase(std::string AText) {
   return AText;
 }
 
-bool EndsWithNoCase(const std::string& AText, const std::string& ASuffix) {
-  if (AText.size() < ASuffix.size()) return false;
-  return LowerCase(AText.substr(AText.size() - ASuffix.size())) == LowerCase(ASuffix);
+// Texts appended to one string. GCC 12 takes an inlined "literal" + string
+// temporary for an overlapping copy (a false -Wrestrict); this never makes one.
+std::string Join(std::initializer_list<std::string_view> AParts) {
+  std::string result;
+  for (const std::string_view part : AParts) result += part;
+  return result;
 }
 
 // A signed decimal integer, nothing else around it.
@@ -144,7 +150,8 @@ TCommandLineOptions ParseOptions(const TCvDestEngineClass& AClass, const std::ve
   return result;
 }
 
-// The folder argument as a path ending in a delimiter.
+// The folder argument as a path ending in a delimiter. Nothing left after
+// the quotes and blanks is no folder at all (never the root).
 std::string FolderArgument(std::string AText) {
   if (!AText.empty() && AText.front() == '"') {
     AText.erase(0, 1);
@@ -154,25 +161,40 @@ std::string FolderArgument(std::string AText) {
   while (first < last && static_cast<unsigned char>(AText[first]) <= ' ') ++first;
   while (last > first && static_cast<unsigned char>(AText[last - 1]) <= ' ') --last;
   AText = AText.substr(first, last - first);
-  if (AText.empty() || AText.back() != fs::path::preferred_separator) AText += fs::path::preferred_separator;
+  if (AText.empty()) throw ECommandLine("Please provide a directory name");
+  if (AText.back() != fs::path::preferred_separator) AText += fs::path::preferred_separator;
   return AText;
 }
 
 // The BMP files of the folder in the order the file system lists them.
+// Only regular files (or links to them): reading a pipe or a device named
+// like a picture would wait forever.
 std::vector<std::string> ListBmpFiles(const std::string& AFolder) {
   std::vector<std::string> result;
   std::error_code ec;
   for (fs::directory_iterator it(AFolder, ec), end; !ec && it != end; it.increment(ec)) {
     std::error_code typeError;
-    if (it->is_directory(typeError)) continue;
+    if (!it->is_regular_file(typeError)) continue;
     std::string name = it->path().filename().string();
-    if (EndsWithNoCase(name, ".bmp")) result.push_back(std::move(name));
+    if (UpperCase(FileExtension(name)) == ".BMP") result.push_back(std::move(name));
   }
   return result;
 }
 
+// Two pictures of one run that differ only in their extension's letter case
+// ("x.bmp", "x.BMP") share a target; the second must not replace the first.
+// Equivalence also catches names that a case-insensitive file system takes
+// for one file.
+void CheckNotWrittenBefore(const fs::path& ATarget, const std::vector<fs::path>& AWritten) {
+  for (const fs::path& written : AWritten) {
+    std::error_code ec;
+    if (written == ATarget || fs::equivalent(written, ATarget, ec))
+      throw ECommandLine("File \"" + ATarget.string() + "\" was already written in this run");
+  }
+}
+
 void ConvertFile(const TCvDestEngineClass& AClass, TCvDestEngine& AEngine, const TCommandLineOptions& AParsed,
-                 const std::string& AFolder, const std::string& AName) {
+                 const std::string& AFolder, const std::string& AName, std::vector<fs::path>& AWritten) {
   const TCvPicture picture = DecodeBmp(ReadPictureFile(fs::path(AFolder + AName)));
   std::unique_ptr<TBitmap32> bitmap32;
   std::unique_ptr<TCvPalette256> filePalette, usedPalette;
@@ -194,8 +216,11 @@ void ConvertFile(const TCvDestEngineClass& AClass, TCvDestEngine& AEngine, const
 
   if (streams && streams->Count() > 0) {
     TCvStream* main = streams->GetStream(0);
-    const std::string stem = fs::path(AName).stem().string();
-    SaveStreamTree(*main, fs::path(AFolder + stem + "." + main->Extension()));
+    const std::string stem = AName.substr(0, AName.size() - FileExtension(AName).size());
+    const fs::path target(AFolder + stem + "." + main->Extension());
+    CheckNotWrittenBefore(target, AWritten);
+    SaveStreamTree(*main, target);
+    AWritten.push_back(target);
   }
 }
 
@@ -212,10 +237,11 @@ int RunConversion(const std::vector<std::string>& AArgs, const TCvDestEngineClas
   std::unique_ptr<TCvDestEngine> engine = AClass.Create();
   const std::string count = std::to_string(files.size());
   WriteStdOut(count + " bmp file(s) found. Processing:\r\n");
+  std::vector<fs::path> written;
   for (size_t k = 0; k < files.size(); ++k) {
-    WriteStdOut("(" + std::to_string(k + 1) + "/" + count + ") " + files[k] + "...");
+    WriteStdOut(Join({"(", std::to_string(k + 1), "/", count, ") ", files[k], "..."}));
     try {
-      ConvertFile(AClass, *engine, parsed, folder, files[k]);
+      ConvertFile(AClass, *engine, parsed, folder, files[k], written);
     } catch (const std::exception& e) {
       // The CR LF closes the open progress line.
       WriteStdErr(std::string("\r\n") + e.what());

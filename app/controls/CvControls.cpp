@@ -1,8 +1,5 @@
 #include "app/controls/CvControls.h"
 
-#include <QSettings>
-#include <QString>
-
 #include <cctype>
 #include <system_error>
 
@@ -10,40 +7,6 @@
 #include "core/CvExceptions.h"
 #include "core/CvDestEngineOptions.h"
 #include "core/CvRound.h"
-
-// ---------------------------------------------------------------------------
-// Settings
-
-// A fresh view of the settings on each call, so values written elsewhere
-// are seen at once.
-
-std::string ReadSetting(const std::string& AName) {
-  QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Velmont Software"),
-                     QStringLiteral("Chromavert"));
-  QString value = settings.value(QString::fromStdString(AName)).toString();
-  // Registry strings end at their first NUL.
-  if (const qsizetype nul = value.indexOf(QChar(0)); nul >= 0) value.truncate(nul);
-  return value.toStdString();
-}
-
-void WriteSetting(const std::string& AName, const std::string& AValue) {
-  QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Velmont Software"),
-                     QStringLiteral("Chromavert"));
-  settings.setValue(QString::fromStdString(AName), QString::fromStdString(AValue));
-  settings.sync();
-  if (settings.status() != QSettings::NoError) RaiseOSError(ERROR_ACCESS_DENIED_CODE);
-}
-
-std::string ReadPath() { return ReadSetting("Path"); }
-void WritePath(const std::string& AValue) { WriteSetting("Path", AValue); }
-std::string ReadPalettePath() { return ReadSetting("PalettePath"); }
-void WritePalettePath(const std::string& AValue) { WriteSetting("PalettePath", AValue); }
-std::string ReadBatchPath() { return ReadSetting("BatchPath"); }
-void WriteBatchPath(const std::string& AValue) { WriteSetting("BatchPath", AValue); }
-std::string ReadLastPlatform() { return ReadSetting("LastPlatform"); }
-void WriteLastPlatform(const std::string& AValue) { WriteSetting("LastPlatform", AValue); }
-std::string ReadLastMode() { return ReadSetting("LastMode"); }
-void WriteLastMode(const std::string& AValue) { WriteSetting("LastMode", AValue); }
 
 // ---------------------------------------------------------------------------
 // Fit rules
@@ -135,8 +98,14 @@ void PreparePngImage(TCvPngImage& APng) {
 // ---------------------------------------------------------------------------
 // Picture files and folders
 
+std::string FileExtension(const std::filesystem::path& AFileName) {
+  const std::string name = AFileName.filename().string();
+  const size_t dot = name.rfind('.');
+  return dot == std::string::npos ? std::string() : name.substr(dot);
+}
+
 bool IsPictureFile(const std::filesystem::path& AFileName) {
-  std::string extension = AFileName.extension().string();
+  std::string extension = FileExtension(AFileName);
   for (char& c : extension) c = char(std::toupper(static_cast<unsigned char>(c)));
   return extension == ".JPG" || extension == ".JPEG" || extension == ".BMP" || extension == ".PNG" ||
          extension == ".GIF";
@@ -150,8 +119,10 @@ void ListFolderFiles(const std::filesystem::path& AFolder, std::vector<std::file
   for (; it != std::filesystem::directory_iterator(); it.increment(error)) {
     if (error) return;
     const std::filesystem::directory_entry& entry = *it;
+    // Only regular files (or links to them): opening a pipe or a device
+    // named like a picture would wait forever.
     std::error_code typeError;
-    if (entry.is_directory(typeError)) continue;
+    if (!entry.is_regular_file(typeError)) continue;
     const std::filesystem::path name = entry.path().filename();
     if (!IsPictureFile(name)) continue;
     AList.push_back(ANamesOnly ? name : AFolder / name);

@@ -17,8 +17,10 @@ class TCvBitmap;
 // ---------------------------------------------------------------------------
 // Settings: text values of the user's settings of organisation "Velmont
 // Software", application "Chromavert" (on Windows the registry key
-// HKEY_CURRENT_USER\Software\Velmont Software\Chromavert). A missing value
-// reads as empty; a value that cannot be written raises.
+// HKEY_CURRENT_USER\Software\Velmont Software\Chromavert), read and written
+// through the shell library's registry strings. A missing value reads as
+// empty; a value that cannot be written raises the system's error. These
+// are defined in the GUI library (app_controls_ui), beside the shell.
 
 std::string ReadSetting(const std::string& AName);
 void WriteSetting(const std::string& AName, const std::string& AValue);
@@ -77,10 +79,16 @@ void PreparePngImage(TCvPngImage& APng);
 // ---------------------------------------------------------------------------
 // Picture files and folders
 
+// The extension of a file name: from its last dot on, the dot included, or
+// empty without a dot. A leading dot counts too: ".bmp" is a name with the
+// extension ".bmp" and an empty base, as the command line and the folder
+// listing both take it.
+std::string FileExtension(const std::filesystem::path& AFileName);
 // True for the extensions .JPG, .JPEG, .BMP, .PNG and .GIF in any letter case.
 bool IsPictureFile(const std::filesystem::path& AFileName);
 // Appends the picture files of AFolder (not its subfolders) in the order the
 // file system gives them: bare names when ANamesOnly, else folder plus name.
+// Only regular files count (links to them included).
 // A folder that cannot be read adds nothing.
 void ListFolderFiles(const std::filesystem::path& AFolder, std::vector<std::filesystem::path>& AList,
                      bool ANamesOnly);

@@ -107,9 +107,14 @@ void TCvDestResizeThread::Execute() {
     // White until the destination component paints its fill colour outside
     // PlacedRect: the fill may change without a new resize.
     FJob->Execute(0xFFFFFFFFu);
+  } catch (const std::exception& E) {
+    FJob->Result.reset();
+    FJob->NativeResult.reset();
+    FErrorMessage = E.what();
   } catch (...) {
     FJob->Result.reset();
     FJob->NativeResult.reset();
+    FErrorMessage = "Internal error";
   }
   FFinished.store(true, std::memory_order_release);
 }

@@ -62,11 +62,14 @@ public:
   void WaitFor();
   // Read only once Finished; Result is null when the resize failed.
   TCvDestResizeJob& Job() { return *FJob; }
+  // Why the resize failed; read only once Finished, empty after success.
+  const std::string& ErrorMessage() const { return FErrorMessage; }
 
 private:
   void Execute();
 
   int32_t FGeneration;
+  std::string FErrorMessage;
   TBitmap32 FSource;
   std::unique_ptr<TCvDestResizeJob> FJob;
   std::atomic<bool> FFinished{false};

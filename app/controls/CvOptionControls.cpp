@@ -295,12 +295,11 @@ void TCvTrackBar::resizeEvent(QResizeEvent* AEvent) {
 // ---------------------------------------------------------------------------
 // TCvDestLink
 
-TCvDestLink::~TCvDestLink() { Link(nullptr); }
-
-TCvDest* TCvDestLink::Dest() const { return FDestRaw; }
-
 bool TCvDestLink::Link(TCvDest* ADest) {
-  if (ADest == FDestRaw) return false;
-  FDestRaw = ADest;
+  TCvDest* old = FDest.Get();
+  if (ADest == old) return false;
+  if (old) old->RemoveClient(FControl);
+  FDest.Set(ADest, nullptr);
+  if (ADest) ADest->AddClient(FControl);
   return true;
 }

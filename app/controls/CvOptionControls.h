@@ -4,6 +4,7 @@
 // change only once the user paused typing or left the field; combo boxes
 // enable or disable related controls by their selection; the track bar
 // carries a number edit beside it so that every slider can also be typed.
+#include "app/controls/CvDest.h"
 #include "core/CvDestEngineOptions.h"
 #include "shell/velShellFormEx.h"
 #include "shell/velShellLabel.h"
@@ -18,35 +19,23 @@
 #include <memory>
 #include <vector>
 
-class TCvDest;
-
-// A control that can be linked to the destination component. Found on a
-// control with dynamic_cast.
-class ICvWantDest {
-public:
-  virtual void SetDest(TCvDest* ADest) = 0;
-
-protected:
-  ~ICvWantDest() = default;
-};
-
 // The link of one control to its destination: the control registers as the
 // destination's client, and a destination freed first unlinks itself, so
-// the control never reaches a freed one.
+// the control never reaches a freed one. Destroying the link unregisters.
 class TCvDestLink {
 public:
   explicit TCvDestLink(QObject* AControl) : FControl(AControl) {}
-  ~TCvDestLink();
+  ~TCvDestLink() { Link(nullptr); }
   TCvDestLink(const TCvDestLink&) = delete;
   TCvDestLink& operator=(const TCvDestLink&) = delete;
 
   // False when ADest is the linked one already.
   bool Link(TCvDest* ADest);
-  TCvDest* Dest() const;
+  TCvDest* Dest() const { return FDest.Get(); }
 
 private:
   QObject* FControl;
-  TCvDest* FDestRaw = nullptr;
+  TCvPartnerLink<TCvDest> FDest;
 };
 
 // Declares the destination link of a control class: SetDest, Dest and the

@@ -1,6 +1,7 @@
 #include "app/controls/CvPaletteControls.h"
 
 #include "app/controls/CvPaletteComboBoxes.h"
+#include "app/controls/CvPaletteLibrary.h"
 #include "shell/velShellBaseExtension.h"
 #include "shell/velShellForm.h"
 
@@ -201,8 +202,10 @@ void TCvDestPalette::LoadDroppedPalette(const QMimeData* AData) {
   helper.Read(data.Get());
   const QStringList& files = helper.GetFiles();
   if (files.isEmpty()) return;
-  // The palette library comes with the destination component.
-  (void)files;
+  TCvPaletteList* library = PaletteLibrary();
+  if (!library) RaiseInternalError();
+  const std::shared_ptr<TCvPalette256> palette = library->LoadFromFile(std::filesystem::path(files.first().toStdU16String()));
+  if (FPaletteCombo) FPaletteCombo->SetPalette(palette.get());
 }
 
 // ---------------------------------------------------------------------------

@@ -12,8 +12,6 @@
 #include <QImage>
 #include <QPointer>
 
-class TCvBitmapList;
-class TBitmap32;
 class QMimeData;
 
 // The system's colour of disabled text.
@@ -45,7 +43,7 @@ private:
   QColor FColor = Qt::black;
 };
 
-class TCvDestPalette : public TCvBorderControl, public ICvWantDest {
+class TCvDestPalette : public TCvBorderControl, public ICvWantDest, public ICvDestClient {
   CV_WANT_DEST_MEMBERS
   explicit TCvDestPalette(QWidget* AParent = nullptr);
 
@@ -66,10 +64,10 @@ class TCvDestPalette : public TCvBorderControl, public ICvWantDest {
   void SetPaletteCombo(TCvBasePaletteComboBox* ACombo);
 
   // What the destination tells.
-  void ResizedChanged(int32_t AZoom, const TBitmap32* AResized, bool ABusy);
+  void ResizedChanged(int32_t AZoom, const TBitmap32* AResized, bool ABusy) override;
   void ResultChanged(uint64_t APixelAspect, int32_t AZoom, const TBitmap32* AResult, const TCvBitmapList* AScreens,
-                     bool ABusy);
-  void ResultPaletteChanged(const TCvPalette256* APalette, int32_t AIndex, int32_t AIndex2);
+                     bool ABusy) override;
+  void ResultPaletteChanged(const TCvPalette256* APalette, int32_t AIndex, int32_t AIndex2) override;
 
   // Whether a drag of AData with the allowed actions may drop here.
   bool CanDrop(const QMimeData* AData, Qt::DropActions AActions) const;
@@ -103,10 +101,10 @@ private:
 
 // Shows the palette numbers the finished conversion chose: "3", or "3, 5"
 // with a second number.
-class TCvPaletteIndexLabel : public TCvLabel {
+class TCvPaletteIndexLabel : public TCvLabel, public ICvDestClient {
 public:
   using TCvLabel::TCvLabel;
-  void ResizedChanged(int32_t, const TBitmap32*, bool) {}
-  void ResultChanged(uint64_t, int32_t, const TBitmap32*, const TCvBitmapList*, bool) {}
-  void ResultPaletteChanged(const TCvPalette256* APalette, int32_t AIndex, int32_t AIndex2);
+  void ResizedChanged(int32_t, const TBitmap32*, bool) override {}
+  void ResultChanged(uint64_t, int32_t, const TBitmap32*, const TCvBitmapList*, bool) override {}
+  void ResultPaletteChanged(const TCvPalette256* APalette, int32_t AIndex, int32_t AIndex2) override;
 };

@@ -50,9 +50,6 @@ void TCvDestEngineList::Add(const TCvDestEngineClass* AClass) {
   }
 }
 
-namespace {
-
-// The locale's comparison of two names with letter case ignored.
 int CompareTextIgnoringCase(const std::string& A, const std::string& B) {
   auto fold = [](std::string S) {
     for (char& c : S) c = char(std::tolower(static_cast<unsigned char>(c)));
@@ -62,8 +59,6 @@ int CompareTextIgnoringCase(const std::string& A, const std::string& B) {
   const auto& collate = std::use_facet<std::collate<char>>(std::locale());
   return collate.compare(a.data(), a.data() + a.size(), b.data(), b.data() + b.size());
 }
-
-}  // namespace
 
 void TCvDestEngineList::Sort() {
   // Platform 0 ("Common") stays first; a bubble sort keeps equal names in order.

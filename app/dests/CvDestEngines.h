@@ -191,6 +191,11 @@ std::string ColorName(const TCvStdRGBColor& AColor);
 // Bits a pixel needs for ACount colours (1 below 3 colours, 8 above 128).
 int32_t BitsForColorCount(int32_t ACount);
 
+// The locale's comparison of two names with letter case ignored: below 0,
+// 0 or above 0 as A sorts before, with or after B. Orders platforms,
+// palette names and picture files alike.
+int CompareTextIgnoringCase(const std::string& A, const std::string& B);
+
 // A pool job of the four-colour search: candidates First..Last of a list,
 // each trial on its own copy of the shared image with the job's own palette.
 class TCvDestPalette4EngineJob : public TCvJob {

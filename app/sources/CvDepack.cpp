@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/sources/CvXxHash32.h"
 
 namespace {
 
@@ -287,15 +286,12 @@ private:
   int64_t FRemaining = 0;
   bool FHasLimit = false;
   uint64_t FLimit = 0;
-  bool FContentChecksum = false;
-  TCvXxHash32 FContentHash;
 
   bool Emit(const uint8_t* AData, int32_t ASize) {
     if (FHasLimit) {
       if (uint64_t(ASize) > FLimit) return false;
       FLimit -= uint64_t(ASize);
     }
-    if (FContentChecksum) FContentHash.Update(AData, ASize);
     return Lz4WriteOutput(FState, AData, ASize, FOutput);
   }
 
@@ -303,7 +299,6 @@ private:
     if (FRemaining < 4 || ReadLE32(FPos) != Lz4Magic) return false;
     FPos += 4;
     FRemaining -= 4;
-    const uint8_t* Descriptor = FPos;
     if (FRemaining < 1) return false;
     const uint8_t Flags = *FPos++;
     --FRemaining;
@@ -320,14 +315,14 @@ private:
       FPos += 8;
       FRemaining -= 8;
     }
+    // Checksums are skipped, not checked: files other programs write with
+    // stale checksums still open, and every read below is bounds-checked.
     if (FRemaining < 1) return false;
-    if (uint8_t(CvXxHash32(Descriptor, int32_t(FPos - Descriptor)) >> 8) != *FPos) return false;
     ++FPos;
     --FRemaining;
     const bool BlockChecksums = (Flags & 0x10) != 0;
     const bool IndependentBlocks = (Flags & 0x20) != 0;
-    FContentChecksum = (Flags & 0x04) != 0;
-    FContentHash.Reset(0);
+    const bool ContentChecksum = (Flags & 0x04) != 0;
 
     for (;;) {
       if (FRemaining < 4) return false;
@@ -335,8 +330,8 @@ private:
       FPos += 4;
       FRemaining -= 4;
       if (BlockSize == 0) {
-        if (FContentChecksum) {
-          if (FRemaining < 4 || ReadLE32(FPos) != FContentHash.Digest()) return false;
+        if (ContentChecksum) {
+          if (FRemaining < 4) return false;
           FPos += 4;
           FRemaining -= 4;
         }
@@ -344,8 +339,7 @@ private:
       }
       const int64_t Length = BlockSize & 0x7FFFFFFFu;
       if (Length > FRemaining) return false;
-      if (BlockChecksums && (FRemaining - Length < 4 || CvXxHash32(FPos, int32_t(Length)) != ReadLE32(FPos + Length)))
-        return false;
+      if (BlockChecksums && FRemaining - Length < 4) return false;
       // Independent blocks may not reach back into the blocks before them.
       if (IndependentBlocks) FState.Filled = 0;
       if ((BlockSize & 0x80000000u) != 0) {

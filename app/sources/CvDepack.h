@@ -59,7 +59,7 @@ struct TCvLz4History {
 };
 
 // Decodes LZ4 frames, one after another, handing the bytes to AOutput.
-// Header, block and content checksums are verified where the frame has them.
+// Header, block and content checksums are skipped, not verified.
 bool DecodeLz4Frame(TCvLz4History& AState, const uint8_t* AData, int32_t ASize, const TCvLz4OutputProc& AOutput);
 // The decoder's single way of emitting bytes: hands them to AOutput and keeps the history.
 bool Lz4WriteOutput(TCvLz4History& AState, const uint8_t* AData, int32_t ASize, const TCvLz4OutputProc& AOutput);

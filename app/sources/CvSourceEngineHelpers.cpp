@@ -307,8 +307,17 @@ void TCvSourceEngine::ReduceToIndexed(std::unique_ptr<TCvBitmap>& ABitmap) {
 // Description and choices
 
 std::string TCvSourceEngine::GetGeometryText() const {
-  std::string result = std::to_string(FWidth) + "x" + std::to_string(FHeight) + "x" + std::to_string(FBits);
-  if (FFrameCount > 1) result += "@" + std::to_string(FFrameCount);
+  // Appended piece by piece: GCC 12 misreads the inlined "text" + string
+  // temporaries here as an overlapping copy (a -Wrestrict false positive).
+  std::string result = std::to_string(FWidth);
+  result += 'x';
+  result += std::to_string(FHeight);
+  result += 'x';
+  result += std::to_string(FBits);
+  if (FFrameCount > 1) {
+    result += '@';
+    result += std::to_string(FFrameCount);
+  }
   return result;
 }
 

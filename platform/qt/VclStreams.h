@@ -3,28 +3,10 @@
 // abstract stream, the stream over an open file handle, and memory streams
 // (one over memory it does not own, one that owns and grows its memory).
 #include "core/CvExceptions.h"
+#include "core/CvStream.h"
 
 #include <cstdint>
 #include <vector>
-
-class EStreamError : public Exception {
-public:
-  using Exception::Exception;
-};
-class EReadError : public EStreamError {
-public:
-  EReadError() : EStreamError("Stream read error") {}
-};
-class EWriteError : public EStreamError {
-public:
-  EWriteError() : EStreamError("Stream write error") {}
-};
-class EFileStreamError : public EStreamError {
-public:
-  using EStreamError::EStreamError;
-};
-
-enum class TSeekOrigin : uint8_t { soBeginning, soCurrent, soEnd };
 
 class TStream {
 public:

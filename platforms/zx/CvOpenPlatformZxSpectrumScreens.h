@@ -1,9 +1,13 @@
 #pragma once
 // Readers of ZX Spectrum screen files: the standard screen and its
-// black-and-white, multicolour, interlaced and two-frame relatives.
+// black-and-white, multicolour, interlaced and two-frame relatives, and the
+// formats of paint programs and viewers that are only read (attribute
+// pictures, character sets, screens with border).
 //
 // Every reader accepts a file only at exactly its size (extension evidence
-// on top when the extension is its own) and keeps views into the load
+// on top when the extension is its own), or, for the formats with a
+// signature, when the signature is there and the file covers what its header
+// promises; readers keep views into the load
 // source's bytes. The views are taken in the constructor, so a reader made
 // directly over a file that is too short raises ETruncatedData there, and
 // Load never reads outside the file.
@@ -122,6 +126,152 @@ public:
 private:
   TCvByteView FData;
 };
+
+// ".flash.scr", 6912 bytes: a standard screen whose FLASH cells show the
+// mixture of INK and PAPER on their ink pixels and black on their paper
+// pixels. The picture is 8-bit over the 256 linear pair colours.
+class TCvZxSpectrumFlashColorEngine : public TCvZxSpectrumEngine {
+public:
+  explicit TCvZxSpectrumFlashColorEngine(TCvLoadSource& ASource);
+  static TCvDetectResult Detect(TCvLoadSource& ASource);
+  std::unique_ptr<TCvBitmap> Load() override;
+
+private:
+  TCvByteView FData;
+};
+
+// Attribute bytes as pixels: each byte is two pixels side by side, PAPER on
+// the left and INK on the right, 32 bytes to a line from the top line down.
+class TCvZxAttributePixelsEngine : public TCvZxSpectrumEngine {
+public:
+  std::unique_ptr<TCvBitmap> Load() override;
+
+protected:
+  TCvZxAttributePixelsEngine(TCvLoadSource& ASource, int32_t AHeight, const char* AExtension,
+                             TCvPixelAspect AAspect);
+
+private:
+  TCvByteView FData;
+};
+
+// ".mtl", 6144 bytes: 64 x 192 attribute pixels.
+class TCvZxSpectrumMulticolorMTLEngine : public TCvZxAttributePixelsEngine {
+public:
+  explicit TCvZxSpectrumMulticolorMTLEngine(TCvLoadSource& ASource);
+  static TCvDetectResult Detect(TCvLoadSource& ASource);
+};
+
+// ".afl", 3072 bytes: 64 x 96 attribute pixels.
+class TCvZxSpectrumMulticolor2AFLEngine : public TCvZxAttributePixelsEngine {
+public:
+  explicit TCvZxSpectrumMulticolor2AFLEngine(TCvLoadSource& ASource);
+  static TCvDetectResult Detect(TCvLoadSource& ASource);
+};
+
+// ".atr", 768 bytes: the attributes alone, shown over a checkerboard of INK
+// and PAPER in every cell.
+class TCvZxSpectrumAtrEngine : public TCvZxSpectrumEngine {
+public:
+  explicit TCvZxSpectrumAtrEngine(TCvLoadSource& ASource);
+  static TCvDetectResult Detect(TCvLoadSource& ASource);
+  std::unique_ptr<TCvBitmap> Load() override;
+
+private:
+  TCvByteView FData;
+};
+
+// ".hlr", 1628 bytes: a viewer program, 8 pattern bytes shared by every
+// cell of both frames, and two attribute areas shown in turn.
+class TCvZxSpectrumHlrEngine : public TCvBaseZxSpectrumGigaEngine {
+public:
+  explicit TCvZxSpectrumHlrEngine(TCvLoadSource& ASource);
+  static TCvDetectResult Detect(TCvLoadSource& ASource);
+  std::unique_ptr<TCvBitmap> Load() override;
+
+private:
+  TCvByteView FData;
+};
+
+// ".stl", 3072 bytes: 64 x 48 attribute pixels in two frames; each group of
+// 4 bytes holds 4 pixels, 2 attributes per frame.
+class TCvZxSpectrumStlEngine : public TCvBaseZxSpectrumGigaEngine {
+public:
+  explicit TCvZxSpectrumStlEngine(TCvLoadSource& ASource);
+  static TCvDetectResult Detect(TCvLoadSource& ASource);
+  std::unique_ptr<TCvBitmap> Load() override;
+
+private:
+  TCvByteView FData;
+};
+
+// ".ch$": a character set of width x height characters after a 7-byte
+// header ("chr$", width, height, kind). The kind is the number of bytes per
+// character: 8 (pixels only, black and white), 9 (pixels and an attribute)
+// or 18 (two such characters shown in turn). A header with another kind or
+// a zero width or height raises the invalid-parameter error.
+class TCvZxSpectrumChrEngine : public TCvBaseZxSpectrumGigaEngine {
+public:
+  explicit TCvZxSpectrumChrEngine(TCvLoadSource& ASource);
+  static TCvDetectResult Detect(TCvLoadSource& ASource);
+  std::unique_ptr<TCvBitmap> Load() override;
+
+private:
+  TCvByteView FCells;
+  int32_t FColumns;
+  int32_t FRows;
+  int32_t FKind;
+};
+
+// 384 x 304 screens with border: the standard bitmap at (64, 64), then
+// attributes, then 4224 bytes of border colours, two 8-pixel blocks a byte.
+// The picture is 8-bit over the 16 ZX colours.
+class TCvZxBorderScreenEngine : public TCvZxSpectrumEngine {
+public:
+  std::unique_ptr<TCvBitmap> Load() override;
+
+protected:
+  // ASecondAttrs: the offset of the attribute table of pixel lines 4-7 of
+  // every character row, or 0 when one table serves all 8 lines.
+  TCvZxBorderScreenEngine(TCvLoadSource& ASource, int32_t ASize, const char* AExtension, int32_t ASecondAttrs,
+                          int32_t ABorder);
+
+private:
+  TCvByteView FData;
+  int32_t FSecondAttrs;
+  int32_t FBorder;
+};
+
+// ".bsc", 11136 bytes: a standard screen and its border.
+class TCvZxSpectrumBscEngine : public TCvZxBorderScreenEngine {
+public:
+  explicit TCvZxSpectrumBscEngine(TCvLoadSource& ASource);
+  static TCvDetectResult Detect(TCvLoadSource& ASource);
+};
+
+// ".bmc4", 11904 bytes: a screen with one attribute per 8 x 4 cell, in two
+// tables (upper and lower half of every character row), and its border.
+class TCvZxSpectrumBmc4Engine : public TCvZxBorderScreenEngine {
+public:
+  explicit TCvZxSpectrumBmc4Engine(TCvLoadSource& ASource);
+  static TCvDetectResult Detect(TCvLoadSource& ASource);
+};
+
+// ".bsp": a header with a comment and an author, then two standard screens
+// shown in turn, placed at (64, 64) of a 384 x 304 picture whose border
+// stays black. Bytes past the second screen are not read.
+class TCvZxSpectrumBspEngine : public TCvBaseZxSpectrumGigaEngine {
+public:
+  explicit TCvZxSpectrumBspEngine(TCvLoadSource& ASource);
+  static TCvDetectResult Detect(TCvLoadSource& ASource);
+  std::unique_ptr<TCvBitmap> Load() override;
+
+private:
+  TCvByteView FScreen1;
+  TCvByteView FScreen2;
+};
+
+// The reader classes of this unit in their ranking order.
+const TCvSourceEngineClassList& ZxSpectrumScreenEngineClasses();
 
 // Registers the readers of this unit, in their ranking order.
 void RegisterZxSpectrumSourceEngines();

@@ -4,22 +4,12 @@
 #include <array>
 #include <cstring>
 
+#include "core/CvDestEngineOptions.h"
 #include "core/CvExceptions.h"
-#include "core/CvRound.h"
 
 namespace CvPlatformZxSpectrum {
 
 namespace {
-
-// Pulsar (205), Linear, Alone (160), RGB (128), Orthodox: the same records
-// the options' ZX palette builders use, so readers and writers agree.
-constexpr std::array<TCvZxLevels, 5> ZxLevelsTable{{
-    {0, 118, 205, 233, 255, 159, {255, 0, 0, 0, 255, 0, 0, 0, 255}},
-    {0, 150, 188, 232, 255, 188, {255, 0, 0, 0, 255, 0, 0, 0, 255}},
-    {0, 96, 160, 224, 255, 160, {255, 0, 0, 0, 255, 0, 0, 0, 255}},
-    {0, 150, 128, 232, 255, 188, {255, 0, 0, 0, 255, 0, 0, 0, 255}},
-    {0, 118, 205, 233, 255, 159, {208, 0, 0, 0, 228, 0, 0, 0, 255}},
-}};
 
 constexpr std::array<uint8_t, 84> HlrViewerCode{
     0x76, 0xAF, 0xD3, 0xFE, 0x21, 0x00, 0x58, 0x11, 0x01, 0x58, 0x01, 0xFF, 0x02, 0x75, 0xED, 0xB0, 0x21,
@@ -28,32 +18,13 @@ constexpr std::array<uint8_t, 84> HlrViewerCode{
     0x00, 0x58, 0x01, 0x00, 0x03, 0xED, 0xB0, 0xAF, 0xDB, 0xFE, 0xF6, 0xE0, 0x3C, 0x28, 0xE0, 0xC9, 0x11,
     0x54, 0x80, 0x06, 0x08, 0x4C, 0x1A, 0x77, 0x13, 0x24, 0x10, 0xFA, 0x61, 0x2C, 0x20, 0xF0, 0xC9};
 
-uint8_t MatrixRow(const int32_t* ARow, int32_t R, int32_t G, int32_t B) {
-  return static_cast<uint8_t>(CvRound(double(R * ARow[0] + G * ARow[1] + B * ARow[2]) / 255.0));
-}
-
-int32_t MixLevel(const TCvZxLevels& L, int32_t ABitA, int32_t ABitB, bool ABrightA, bool ABrightB) {
-  if (ABitA == 0 && ABitB == 0) return L.Off;
-  if (ABitA == 0 || ABitB == 0) return (ABitA != 0 ? ABrightA : ABrightB) ? L.OffBright : L.OffNormal;
-  if (ABrightA && ABrightB) return L.Bright;
-  if (!ABrightA && !ABrightB) return L.Normal;
-  return L.NormalBright;
-}
-
-TCvStdRGBColor MixColor(const TCvZxLevels& L, int32_t A, int32_t B) {
-  const bool brightA = A > 7, brightB = B > 7;
-  return ZxLevelsToStdRGB(L, MixLevel(L, (A >> 1) & 1, (B >> 1) & 1, brightA, brightB),
-                          MixLevel(L, (A >> 2) & 1, (B >> 2) & 1, brightA, brightB),
-                          MixLevel(L, A & 1, B & 1, brightA, brightB));
-}
-
 // The 256 pair entries in index order, each with its skip flag at once.
 template <class TSkip>
 void BuildPairs(TCvPalette256& APalette, TCvPaletteType AType, bool ALinear, TSkip&& ASkip) {
   TCvPalette256 base;
   MakeZxSpectrumPalette(base, AType);
   base.FillCaches();
-  const TCvZxLevels& L = ZxLevels(AType);
+  const TCvZxLevels& L = CvZxLevels(AType);
   APalette.BeginUpdate();
   try {
     APalette.Clear();
@@ -62,7 +33,7 @@ void BuildPairs(TCvPalette256& APalette, TCvPaletteType AType, bool ALinear, TSk
         if (ALinear)
           APalette.AddLinRGB(LinRGBAverage(base.PColors(j)->GetLinRGB(), base.PColors(i)->GetLinRGB()));
         else
-          APalette.AddStdRGB(MixColor(L, j, i));
+          APalette.AddStdRGB(L.MixColor(j, i));
         APalette.PColors(i * 16 + j)->Skip = ASkip(i, j);
       }
   } catch (...) {
@@ -74,24 +45,7 @@ void BuildPairs(TCvPalette256& APalette, TCvPaletteType AType, bool ALinear, TSk
 
 }  // namespace
 
-const TCvZxLevels& ZxLevels(TCvPaletteType AType) {
-  const int32_t t = static_cast<int32_t>(AType);
-  const int32_t first = static_cast<int32_t>(TCvPaletteType::ptPulsar);
-  const int32_t last = static_cast<int32_t>(TCvPaletteType::ptOrthodox);
-  if (t < first || t > last) return ZxLevelsTable[size_t(int32_t(TCvPaletteType::ptColoredLinear) - first)];
-  return ZxLevelsTable[size_t(t - first)];
-}
-
-TCvStdRGBColor ZxLevelsToStdRGB(const TCvZxLevels& ALevels, int32_t R, int32_t G, int32_t B) {
-  return {MatrixRow(ALevels.M, R, G, B), MatrixRow(ALevels.M + 3, R, G, B), MatrixRow(ALevels.M + 6, R, G, B)};
-}
-
-TCvStdRGBColor ZxSpectrumColor(TCvPaletteType AType, int32_t AColor) {
-  if (AColor < 0 || AColor > 15) RaiseInternalError();
-  const TCvZxLevels& L = ZxLevels(AType);
-  const int32_t on = AColor < 8 ? L.Normal : L.Bright;
-  return ZxLevelsToStdRGB(L, (AColor & 2) ? on : L.Off, (AColor & 4) ? on : L.Off, (AColor & 1) ? on : L.Off);
-}
+TCvStdRGBColor ZxSpectrumColor(TCvPaletteType AType, int32_t AColor) { return CvZxLevels(AType).Color(AColor); }
 
 void MakeZxSpectrumPalette(TCvPalette256& APalette, TCvPaletteType AType) {
   APalette.BeginUpdate();
@@ -106,12 +60,11 @@ void MakeZxSpectrumPalette(TCvPalette256& APalette, TCvPaletteType AType) {
 }
 
 int32_t ZxMixLevel(TCvPaletteType AType, int32_t ABitA, int32_t ABitB, bool ABrightA, bool ABrightB) {
-  return MixLevel(ZxLevels(AType), ABitA, ABitB, ABrightA, ABrightB);
+  return CvZxLevels(AType).MixLevel(ABitA, ABitB, ABrightA, ABrightB);
 }
 
 TCvStdRGBColor ZxMixColor(TCvPaletteType AType, int32_t AColorA, int32_t AColorB) {
-  if (AColorA < 0 || AColorA > 15 || AColorB < 0 || AColorB > 15) RaiseInternalError();
-  return MixColor(ZxLevels(AType), AColorA, AColorB);
+  return CvZxLevels(AType).MixColor(AColorA, AColorB);
 }
 
 void MakeZxMixedPalette(TCvPalette256& APalette, TCvPaletteType AType, bool ALinear, bool ANoDarkBrightPairs) {

@@ -49,24 +49,6 @@ constexpr uint8_t ZxAttrFromPair(int32_t APaper, int32_t AInk, bool AForceBright
 constexpr int32_t ZxAttrInk(uint8_t AAttr) { return ((AAttr & ZxAttrBright) ? 8 : 0) | (AAttr & 7); }
 constexpr int32_t ZxAttrPaper(uint8_t AAttr) { return ((AAttr & ZxAttrBright) ? 8 : 0) | ((AAttr >> 3) & 7); }
 
-// The channel levels of one ZX display and its colour matrix. Levels are
-// named by the states of one channel in two frames: a single-frame colour
-// uses Off, Normal (colours 1..7) or Bright (colours 9..15).
-struct TCvZxLevels {
-  int32_t Off;           // off / off
-  int32_t OffNormal;     // normal / off
-  int32_t Normal;        // normal / normal
-  int32_t NormalBright;  // normal / bright
-  int32_t Bright;        // bright / bright
-  int32_t OffBright;     // bright / off
-  int32_t M[9];          // rows: output red, green, blue; in 255ths
-};
-
-// The record of a palette type; types outside "Pulsar (205)".."Orthodox"
-// count as "Linear".
-const TCvZxLevels& ZxLevels(TCvPaletteType AType);
-// Channel levels (r, g, b) through the type's matrix, rounded.
-TCvStdRGBColor ZxLevelsToStdRGB(const TCvZxLevels& ALevels, int32_t R, int32_t G, int32_t B);
 // Colour number AColor (0..15) of the type.
 TCvStdRGBColor ZxSpectrumColor(TCvPaletteType AType, int32_t AColor);
 

@@ -15,6 +15,11 @@ using CvSavePlatformZxSpectrumCommon::TCvSpectrumZxColorImage;
 TCvZxSpectrumColorEngineOptions::TCvZxSpectrumColorEngineOptions() {
   SetPaletteType(TCvPaletteType::ptColoredLinear);
   SetPaletteMode(TCvPaletteMode::pmColor);
+  // Both error limits off, as for the Scorpion GMX screens: with them on, a
+  // one-colour cell drops its incoming error, so error never builds up over
+  // dark areas and a flat black cell always wins (dark skies went black).
+  SetLimitErrorInsideBlock(false);
+  SetLimitErrorAtBlockBoundary(false);
   SetErrorDiffusion(90);
 }
 

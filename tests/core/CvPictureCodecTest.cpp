@@ -257,7 +257,7 @@ TEST(PngDecodeFaults, RaiseClearMessages) {
   LCrc[20] ^= 1;  // inside IHDR, CRC left as it was
   EXPECT_THAT(MessageOf([&] { DecodePng(LCrc); }), testing::StartsWith("Invalid PNG picture: "));
   Bytes LCut = LGood.Build();
-  LCut.resize(LCut.size() - 20);
+  LCut.erase(LCut.end() - 20, LCut.end());
   EXPECT_THAT(MessageOf([&] { DecodePng(LCut); }), testing::HasSubstr("cut short"));
   Png LNoPalette{2, 2, 8, 3, false, {}, {}, Small};
   EXPECT_THAT(MessageOf([&] { DecodePng(LNoPalette.Build()); }), testing::StartsWith("Invalid PNG picture: "));
@@ -321,7 +321,7 @@ TEST(GifDecode, Faults) {
   EXPECT_THAT(MessageOf([] { DecodeGif(MakeGif(9000, 9000, CFour, 0, {GifFrame{0, 0, 1, 1, false, {}, {0}}})); }),
               testing::HasSubstr("too large"));
   Bytes LCut = MakeGif(3, 2, CFour, 0, {GifFrame{0, 0, 3, 2, false, {}, {3, 2, 1, 0, 1, 2}}});
-  LCut.resize(LCut.size() - 6);
+  LCut.erase(LCut.end() - 6, LCut.end());
   EXPECT_THAT(MessageOf([&] { DecodeGif(LCut); }), testing::StartsWith("Invalid GIF picture: "));
 }
 

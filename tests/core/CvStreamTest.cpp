@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -186,4 +191,93 @@ TEST(SaveStreamTree, AnUnwritablePathRaises) {
   } catch (const Exception& e) {
     EXPECT_NE(e.Message().find("Cannot create file"), std::string::npos) << e.Message();
   }
+}
+
+namespace {
+
+std::vector<std::string> FolderNames(const fs::path& AFolder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(AFolder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Lowers this process's file-size limit for as long as it lives; writes past
+// it fail with EFBIG instead of raising SIGXFSZ. Works for root too, where
+// folder permissions would not refuse anything.
+class TFileSizeLimit {
+public:
+  explicit TFileSizeLimit(rlim_t ABytes) {
+    getrlimit(RLIMIT_FSIZE, &FOld);
+    FOldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = FOld;
+    limit.rlim_cur = ABytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~TFileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &FOld);
+    std::signal(SIGXFSZ, FOldHandler);
+  }
+
+private:
+  rlimit FOld{};
+  void (*FOldHandler)(int) = nullptr;
+};
+
+}  // namespace
+
+TEST(SaveStreamTree, AFailedWriteKeepsTheOldFileAndSaysWhy) {
+  TempFolder folder;
+  const fs::path target = folder.Path() / "pic.scr";
+  std::ofstream(target) << "old content";
+  TCvStream stream("scr");
+  stream.SetSize(64 * 1024);
+  std::string message;
+  {
+    TFileSizeLimit limit(4096);
+    try {
+      SaveStreamTree(stream, target);
+    } catch (const Exception& e) {
+      message = e.Message();
+    }
+  }
+  EXPECT_EQ(message, "Cannot write file \"" + target.string() + "\". " + std::strerror(EFBIG));
+  EXPECT_EQ(FileBytes(target), (std::vector<uint8_t>{'o', 'l', 'd', ' ', 'c', 'o', 'n', 't', 'e', 'n', 't'}));
+  EXPECT_EQ(FolderNames(folder.Path()), std::vector<std::string>{"pic.scr"});
+  // Within the limit the same save goes through.
+  stream.SetSize(100);
+  SaveStreamTree(stream, target);
+  EXPECT_EQ(FileBytes(target), std::vector<uint8_t>(100, 0));
+  EXPECT_EQ(FolderNames(folder.Path()), std::vector<std::string>{"pic.scr"});
+}
+
+TEST(SaveStreamTree, ALinkAtTheTargetIsReplacedNotFollowed) {
+  TempFolder folder;
+  const fs::path elsewhere = folder.Path() / "elsewhere.txt";
+  std::ofstream(elsewhere) << "keep";
+  fs::create_symlink(elsewhere, folder.Path() / "pic.scr");
+  TCvStreamList list;
+  SaveStreamTree(*list.AddFilled("scr", 3, 9), folder.Path() / "pic.scr");
+  EXPECT_FALSE(fs::is_symlink(folder.Path() / "pic.scr"));
+  EXPECT_EQ(FileBytes(folder.Path() / "pic.scr"), (std::vector<uint8_t>{9, 9, 9}));
+  EXPECT_EQ(FileBytes(elsewhere), (std::vector<uint8_t>{'k', 'e', 'e', 'p'}));
+}
+
+TEST(SaveStreamTree, ANameAtTheLengthLimitSaves) {
+  TempFolder folder;
+  const std::string name = std::string(251, 'n') + ".scr";
+  TCvStreamList list;
+  SaveStreamTree(*list.AddFilled("scr", 2, 1), folder.Path() / name);
+  EXPECT_EQ(FileBytes(folder.Path() / name), (std::vector<uint8_t>{1, 1}));
+}
+
+TEST(SaveStreamTree, AReplacedFileKeepsItsPermissions) {
+  TempFolder folder;
+  const fs::path target = folder.Path() / "pic.scr";
+  std::ofstream(target) << "old";
+  fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  TCvStream stream("scr");
+  SaveStreamTree(stream, target);
+  EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }

@@ -239,6 +239,29 @@ TEST(CellGray, ErrorIsMeasuredByTheChosenColoursLuminance) {
   EXPECT_EQ(Pixels(*result), (std::vector<int32_t>{1, 0}));
 }
 
+// --- Limit error at block boundary ---
+
+// Cells of one pixel: every winner uses one colour, so with the boundary
+// limit on the error deferred to a cell is dropped and a flat gray of linear
+// 0.3 stays black; with the limit off the same picture dithers to about 30 %
+// white.
+TEST(CellLimits, OneColourWinnerDropsTheDeferredError) {
+  TBitmap32 gray(16, 8);
+  gray.FillRect(0, 0, 16, 8, CvColor32(149, 149, 149));
+  for (const bool boundary : {true, false}) {
+    auto options = Options(dmFloydSteinberg, TCvCellMethod::cmV1, true, true, boundary);
+    TTestCellImage image(1, 1, gray, options.get(), {{0, 7}});
+    std::unique_ptr<TCvBitmap> result = image.Convert(nullptr, *options, nullptr, nullptr);
+    const std::vector<int32_t> pixels = Pixels(*result);
+    const auto white = std::count(pixels.begin(), pixels.end(), 7);
+    if (boundary) {
+      EXPECT_EQ(white, 0);
+    } else {
+      EXPECT_NEAR(double(white) / double(pixels.size()), 0.3, 0.06);
+    }
+  }
+}
+
 // --- Cancellation ---
 
 TEST(CellAbort, SetFlagEndsBeforeAnyCellAndStillFreesTheList) {

@@ -193,6 +193,87 @@ TEST(HAMImage, Ham6FillColourStartsThePaletteBeingBuiltAndLeavesTheOptionsPalett
   EXPECT_TRUE(own->IsEqual(&base));
 }
 
+// Usage 0: the fill colour at index 0 and 15 built colours; usage 1: 16
+// built colours, the fill colour first among them; usage 2: 16 built colours.
+TEST(HAMImage, Ham6PaletteUsageGivesSixteenBaseColours) {
+  for (const uint8_t usage : {0, 1, 2}) {
+    const THAMCase c{false, usage, TCvDitherMethod::dmFloydSteinberg};
+    auto options = MakeOptions(c);  // fill $336699 lies on the 12-bit grid
+    TCvPalette256 base;
+    RunHAM(c, 48, 14, TestColor, base, *options);
+    EXPECT_EQ(base.Count(), 16) << "usage " << int(usage);
+    if (usage != 2) {
+      EXPECT_EQ(base.GetRGBQuad(0), 0x336699) << "usage " << int(usage);
+    }
+  }
+}
+
+// Rows of A, black, B, black: A and B cost the same to reach from black by
+// one modify (the channel it leaves wrong is off by the same amount), but A
+// starts its row, after the black that ended the row above, and B does not.
+TEST(HAMImage, RowStartsWeighFiveHundredTimesMore) {
+  const uint32_t a[2] = {0x888800, 0x880088}, b[2] = {0x88CC00, 0xCC0088};
+  const auto color = [&](int32_t x, int32_t y) { return x == 0 ? a[y] : (x == 2 ? b[y] : 0u); };
+  struct Case {
+    bool Ham8;
+    uint8_t Mode;
+    double SecondRow;  // the factor of row 1's start
+  };
+  for (const Case& k : {Case{false, 0, 500}, Case{true, 0, 500}, Case{true, 1, 1}, Case{true, 2, 500}}) {
+    const THAMCase c{k.Ham8, k.Mode, TCvDitherMethod::dmNone};
+    auto options = MakeOptions(c);
+    TCvPalette256 base;
+    TCvDestProgress progress;
+    std::vector<uint8_t> codes(8);
+    TCvScreen8 screen(4, 2, codes);
+    auto ham8 = k.Ham8 ? MakeImage<TCvHAM8Image>(4, 2, color) : nullptr;
+    auto ham6 = k.Ham8 ? nullptr : MakeImage<TCvHAM6Image>(4, 2, color);
+    if (ham8)
+      ham8->Convert(nullptr, &progress, *options, &screen, &base, k.Mode);
+    else
+      ham6->Convert(nullptr, &progress, *options, &screen, &base);
+    const double* weights = ham8 ? ham8->Weights() : ham6->Weights();
+    // HAM6 cells are 4-bit levels (byte / 17), HAM8 cells byte / 4.
+    const auto weight = [&](uint32_t rgb) {
+      const uint32_t step = k.Ham8 ? 4 : 17, side = k.Ham8 ? 64 : 16;
+      return weights[((rgb >> 16) / step * side + ((rgb >> 8) & 0xFF) / step) * side + (rgb & 0xFF) / step];
+    };
+    ASSERT_GT(weight(b[0]), 0.0);
+    EXPECT_DOUBLE_EQ(weight(a[0]) / weight(b[0]), 500.0) << "Ham8 " << k.Ham8 << " mode " << int(k.Mode);
+    EXPECT_DOUBLE_EQ(weight(a[1]) / weight(b[1]), k.SecondRow) << "Ham8 " << k.Ham8 << " mode " << int(k.Mode);
+  }
+}
+
+// Equal errors go to the larger combination number: at a row end the
+// missing look-ahead steps tie, so the current pixel's operation prefers
+// green, then red, then blue, then a set.
+class THAM6Codes : public TCvHAM6Image {
+public:
+  using TCvHAM6Image::TCvHAM6Image;
+  std::vector<uint8_t> Codes(TCvPalette256& ABase) {
+    std::vector<uint8_t> codes(size_t(Width() * Height()));
+    TCvScreen8 screen(Width(), Height(), codes);
+    Begin(nullptr, nullptr, &ABase, &screen, TCvPaletteRGB::Create(TCvPaletteType::ptRGB444, false));
+    PrecomputeColors();
+    ABase.FillCaches();
+    ConvertPixels({4, false}, 0, false, true);
+    End();
+    return codes;
+  }
+};
+
+TEST(HAMImage, EqualErrorsGoToTheLargerCombination) {
+  TCvPalette256 base;
+  base.AddRGB(0, 0, 0);
+  base.AddRGB(0, 0, 0xFF);
+  base.AddRGB(0xFF, 0, 0);
+  // Every row starts from black. Blue (red) is reached exactly by a set of
+  // its entry or by a blue (red) modify: the modify wins. The second pixel
+  // repeats the first: every operation is exact there, and green wins.
+  auto image = MakeImage<THAM6Codes>(2, 2, [](int32_t, int32_t y) { return y == 0 ? 0x0000FFu : 0xFF0000u; });
+  EXPECT_EQ(image->Codes(base), (std::vector<uint8_t>{0x1F, 0x30, 0x2F, 0x30}));
+}
+
 TEST(HAMImage, CancelFlagStopsTheConversion) {
   for (bool ham8 : {false, true}) {
     auto options = TCvDestEngineOptions::Create();

@@ -161,17 +161,54 @@ TEST(CvQuantization, MaskColoursAreRequired) {
   EXPECT_TRUE(ColorsOf(result).count(0x00FF00));
 }
 
-TEST(CvQuantization, HistogramWeightsRoundHalfToEven) {
-  auto grid = TCvPaletteRGB::Create(TCvPaletteType::ptRGB444, false);
-  std::vector<double> w(4096, 0.0);
-  w[0x00F] = 0.3;   // counts as 1
-  w[0xF00] = 2.5;   // counts as 2
-  w[0x0F0] = 3.5;   // counts as 4
-  w[0x111] = -1.0;  // skipped
+// Three pixels of $404040 and one of $808080 share a cluster, white has its
+// own: the centre is the weighted mean in linear light, (3 x 0.0513 + 0.2159)
+// / 4 = 0.0924, sRGB byte 86. An unweighted mean would give byte 102.
+TEST(CvQuantization, ClusterCentreIsWeightedByOccurrences) {
+  auto image = MakeImage(5, 1, {0x404040, 0x404040, 0x404040, 0x808080, 0xFFFFFF});
   TCvQuantization q;
   TCvPalette256 result;
-  q.QuantizeHistogram12Bit(nullptr, w.data(), 8, false, &result, nullptr, grid.get());
-  EXPECT_EQ(ColorsOf(result), (std::set<int32_t>{0x0000FF, 0xFF0000, 0x00FF00, 0x000000, 0xFFFFFF}));
+  q.QuantizeImage(nullptr, image.get(), 2, false, &result, nullptr, nullptr);
+  EXPECT_EQ(ColorsOf(result), (std::set<int32_t>{0x565656, 0xFFFFFF}));
+}
+
+// Black weighing 2.5 and the gray of level 8 (byte 66, linear 0.0545)
+// weighing 3.5 share a cluster; white weighs 0.3. Halves to even make the
+// weights 2, 4 and 1: the centre is 4/6 of the gray, byte 54 (weights 3 and 4
+// would give 49, truncated 2 and 3 give 51), and white keeps a cluster of its
+// own (a weight rounded to 0 still counts as 1). Weights of 0 or below add no
+// colour: red would change the clusters.
+TEST(CvQuantization, HistogramWeightsRoundHalfToEven) {
+  auto grid = TCvPaletteRGB::Create(TCvPaletteType::ptRGB555, false);
+  std::vector<double> w(32 * 32 * 32, 0.0);
+  auto at = [&w](int32_t r, int32_t g, int32_t b) -> double& { return w[size_t((r * 32 + g) * 32 + b)]; };
+  at(0, 0, 0) = 2.5;
+  at(8, 8, 8) = 3.5;
+  at(31, 31, 31) = 0.3;
+  at(31, 0, 0) = -1.0;
+  TCvQuantization q;
+  TCvPalette256 result;
+  q.QuantizeHistogram15Bit(nullptr, w.data(), 2, false, &result, nullptr, grid.get(), nullptr);
+  EXPECT_EQ(ColorsOf(result), (std::set<int32_t>{0x363636, 0xFFFFFF}));
+}
+
+// Grayscale snapping to a level palette: its gray search answers with a place
+// in the gray palette, which must become the target colour of that gray. The
+// picture is large enough that the middles are snapped from several jobs.
+TEST(CvQuantization, GrayscaleSnapsToTheLevelPalettesGrays) {
+  auto target = TCvPaletteRGB::Create(TCvPaletteType::ptRGB444, true);
+  std::mt19937 rng(21);
+  std::vector<uint32_t> px(64 * 64);
+  for (auto& p : px) p = rng() & 0xFFFFFF;
+  auto image = MakeImage(64, 64, px);
+  std::set<int32_t> grays;
+  for (int32_t i = 0; i < target->GrayPalette()->Count(); ++i) grays.insert(target->GrayPalette()->GetRGBQuad(i));
+  TCvQuantization q;
+  TCvPalette256 result;
+  q.QuantizeImage(nullptr, image.get(), 8, true, &result, nullptr, target.get());
+  EXPECT_GE(result.Count(), 4);
+  for (int32_t i = 0; i < result.Count(); ++i)
+    EXPECT_TRUE(grays.count(result.GetRGBQuad(i))) << std::hex << result.GetRGBQuad(i) << " is not one of the grays";
 }
 
 TEST(CvQuantization, PaletteReducedInPlace) {
@@ -293,4 +330,139 @@ TEST(CvEHBQuantization, ResultOnTheGridAndHalvesCoverDarkColours) {
   }
   // The half-bright entries make the palette cover the picture better.
   EXPECT_LT(MeanError(*image, all), MeanError(*image, result));
+}
+
+// Required colours where one is the half-bright copy of another: every fixed
+// colour is the full colour of a pair of its own, no cluster sits in two
+// pairs, and one thread or several give the same palette. The picture mixes
+// bright magentas without green and dim magentas with much green, so the
+// cluster nearest a bright full colour comes before the one nearest its half.
+TEST(CvEHBQuantization, EveryFixedColourIsTheFullOfItsOwnPair) {
+  auto grid = TCvPaletteRGB::Create(TCvPaletteType::ptRGB444, false);
+  struct Case {
+    std::vector<uint32_t> Fixed;
+    uint32_t Seed;
+  };
+  const Case cases[] = {{{0xFF00FF, 0x770077}, 2},
+                        {{0xFF00FF, 0x770077, 0x00FF00}, 3},
+                        {{0xEE00EE, 0x770077, 0x330033}, 4}};
+  for (const Case& c : cases) {
+    std::mt19937 rng(c.Seed);
+    std::vector<uint32_t> px(16 * 16);
+    for (auto& p : px) {
+      const uint32_t v = rng();
+      p = v & 1 ? ((0xE0 + (v >> 8) % 32) << 16) | (((v >> 16) % 16) << 8) | (0xE0 + (v >> 24) % 32)
+                : ((0x60 + (v >> 8) % 48) << 16) | ((0xA0 + (v >> 16) % 32) << 8) | (0x60 + (v >> 24) % 48);
+    }
+    auto image = MakeImage(16, 16, px);
+    TCvPalette256 fixed;
+    for (uint32_t f : c.Fixed) fixed.AddRGBQuad(int32_t(f));
+    std::vector<TCvPalette256> results(2);
+    for (size_t run = 0; run < 2; ++run) {
+      TCvEHBQuantization q(grid.get());
+      q.SetSingleThreaded(run == 0);
+      ASSERT_NO_THROW(q.QuantizeImage(nullptr, image.get(), 8, false, &results[run], &fixed, grid.get()))
+          << "seed " << c.Seed;
+      const TCvPalette256& result = results[run];
+      ASSERT_LE(result.Count(), 8);
+      for (int32_t i = 0; i < fixed.Count(); ++i) EXPECT_EQ(result.GetRGBQuad(i), fixed.GetRGBQuad(i));
+      std::set<const TCvQuantizationCluster*> seen;
+      std::set<int32_t> fixedFulls;
+      for (int32_t i = 0; i < q.EHBClusterCount(); ++i) {
+        const TCvEHBQuantizationCluster* pair = q.GetEHBClusters(i);
+        EXPECT_TRUE(seen.insert(pair->Full).second) << "seed " << c.Seed << ": a cluster in two pairs";
+        EXPECT_TRUE(seen.insert(pair->Half).second) << "seed " << c.Seed << ": a cluster in two pairs";
+        EXPECT_FALSE(pair->Half->Fixed) << "seed " << c.Seed << ": a fixed colour became a half";
+        const TCvStdRGBColor full = pair->Full->StdRGB;
+        if (pair->Full->Fixed) fixedFulls.insert((full.R << 16) | (full.G << 8) | full.B);
+      }
+      EXPECT_EQ(fixedFulls, std::set<int32_t>(c.Fixed.begin(), c.Fixed.end())) << "seed " << c.Seed;
+    }
+    EXPECT_TRUE(results[0].IsEqual(&results[1])) << "seed " << c.Seed;
+  }
+}
+
+namespace {
+// An extra-half-brite quantiser on the 12-bit grid holding the given colours
+// (weight per colour), with no clusters yet.
+struct TEHBSetup {
+  explicit TEHBSetup(const std::vector<std::pair<uint32_t, uint32_t>>& AColors)
+      : Grid(TCvPaletteRGB::Create(TCvPaletteType::ptRGB444, false)), Q(Grid.get()) {
+    Q.Init(nullptr, 2, false, nullptr, Grid.get());
+    for (const auto& [rgb, weight] : AColors) Q.AddRGB(uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb), weight);
+  }
+  TCvQuantizationColor* Color(uint32_t ARGB) const {
+    for (int32_t i = 0; i < Q.ColorCount(); ++i)
+      if (Q.GetColor(i)->StdRGB == StdRGBColor(uint8_t(ARGB >> 16), uint8_t(ARGB >> 8), uint8_t(ARGB)))
+        return Q.GetColor(i);
+    ADD_FAILURE() << "no colour " << std::hex << ARGB;
+    return nullptr;
+  }
+  // A cluster whose middle is the grid colour ARGB but that has no members.
+  TCvQuantizationCluster* Placed(uint32_t ARGB) {
+    TCvQuantizationCluster* c = Q.NewCluster();
+    const int32_t index = Grid->FindNearestStdRGB(StdRGBColor(uint8_t(ARGB >> 16), uint8_t(ARGB >> 8), uint8_t(ARGB)));
+    c->Middle = Grid->GetLinRGB(index);
+    c->StdRGB = Grid->GetStdRGB(index);
+    c->Luminance = Grid->GetLinGray(index);
+    c->MiddleValid = true;
+    return c;
+  }
+  std::unique_ptr<TCvPaletteRGB> Grid;
+  TCvEHBQuantization Q;
+};
+
+int32_t Quad(const TCvStdRGBColor& AColor) { return (AColor.R << 16) | (AColor.G << 8) | AColor.B; }
+}  // namespace
+
+// One member each: the full colour $888888 (linear 0.246) and a half holding
+// $222222, whose full-bright copy is $444444 (0.058). By member counts the
+// full moves to their mean 0.152, snapped to $666666, and the half follows to
+// $333333; weighting by the half's weight 5 would give $555555.
+TEST(CvEHBQuantization, PairMiddleBlendsTheFullWithItsHalfByMemberCounts) {
+  TEHBSetup s({{0x888888, 1}, {0x222222, 5}});
+  TCvQuantizationCluster* full = s.Q.NewCluster();
+  full->AddColor(s.Color(0x888888));
+  TCvQuantizationCluster* half = s.Q.NewCluster();
+  half->AddColor(s.Color(0x222222));
+  TCvEHBQuantizationCluster pair(&s.Q, full, half);
+  pair.UpdateMiddle();
+  EXPECT_EQ(Quad(full->StdRGB), 0x666666);
+  EXPECT_EQ(Quad(half->StdRGB), 0x333333);
+}
+
+// A fixed full colour keeps its value whatever its members, and its half is
+// the half-bright copy of it, not the mean of the half's own members.
+TEST(CvEHBQuantization, HalfFollowsAFixedFull) {
+  TEHBSetup s({{0x10D010, 3}, {0x202020, 1}});
+  TCvQuantizationCluster* full = s.Placed(0xEE4422);
+  full->Fixed = true;
+  full->AddColor(s.Color(0x202020));
+  full->MiddleValid = true;
+  TCvQuantizationCluster* half = s.Q.NewCluster();
+  half->AddColor(s.Color(0x10D010));
+  TCvEHBQuantizationCluster pair(&s.Q, full, half);
+  pair.UpdateMiddle();
+  EXPECT_EQ(Quad(full->StdRGB), 0xEE4422);
+  EXPECT_EQ(Quad(half->StdRGB), 0x772211);
+}
+
+// The brighter cluster $CCCCCC has no members and becomes a full colour; the
+// cluster holding the picture's one colour $666666 is its half. Once nothing
+// else changes, the pair swaps: the former half is the palette colour and its
+// new half, $333333, is worked out from it.
+TEST(CvEHBQuantization, EmptyFullSwapsWithAHalfThatHasMembers) {
+  TEHBSetup s({{0x666666, 1}});
+  TCvQuantizationCluster* bright = s.Placed(0xCCCCCC);
+  TCvQuantizationCluster* held = s.Q.NewCluster();
+  held->AddColor(s.Color(0x666666));
+  s.Q.Run();
+  ASSERT_EQ(s.Q.EHBClusterCount(), 1);
+  const TCvEHBQuantizationCluster* pair = s.Q.GetEHBClusters(0);
+  EXPECT_EQ(pair->Full, held);
+  EXPECT_EQ(pair->Half, bright);
+  EXPECT_EQ(Quad(pair->Half->StdRGB), 0x333333);
+  TCvPalette256 result;
+  s.Q.GetPalette(&result);
+  EXPECT_EQ(ColorsOf(result), (std::set<int32_t>{0x666666, 0xFFFFFF}));
 }

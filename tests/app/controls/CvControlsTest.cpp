@@ -6,6 +6,8 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <fstream>
 
@@ -111,7 +113,9 @@ TEST(CvControls, PngImageNamesTheProgram) {
 TEST(CvControls, IsPictureFile) {
   const std::pair<const char*, bool> cases[] = {
       {"a.JpEg", true}, {"b.jpg", true}, {"c.BMP", true}, {"d.png", true}, {"e.Gif", true},
-      {"f.tif", false}, {"noextension", false}, {"g.png.txt", false}, {".png", false},
+      {"f.tif", false}, {"noextension", false}, {"g.png.txt", false}, {"h.", false},
+      // A name that is all extension is a picture, as for the command line.
+      {".png", true}, {"dir.d/.gif", true}, {"x.png/", false},
   };
   for (const auto& [name, expected] : cases) EXPECT_EQ(IsPictureFile(name), expected) << name;
 }
@@ -122,6 +126,9 @@ TEST(CvControls, ListFolderFilesTakesPicturesOnly) {
   const std::filesystem::path root = folder.path().toStdString();
   for (const char* name : {"one.png", "two.JPG", "notes.txt"}) std::ofstream(root / name) << "x";
   std::filesystem::create_directory(root / "dir.bmp");
+  // Neither a pipe nor a link to nowhere is a picture, whatever its name.
+  ASSERT_EQ(mkfifo((root / "pipe.gif").c_str(), 0600), 0);
+  std::filesystem::create_symlink(root / "missing.png", root / "dangling.png");
   std::vector<std::filesystem::path> names{"kept"};
   ListFolderFiles(root, names, true);
   std::sort(names.begin() + 1, names.end());

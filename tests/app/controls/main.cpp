@@ -1,12 +1,16 @@
-// Test main: settings go to a temporary folder, never to the user's own.
+// Test main: settings go to a temporary folder, never to the user's own;
+// the components' windows and message boxes open on the offscreen platform.
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include "SettingsFolder.h"
+#include "shell/velShellBaseExtension.h"
+#include "shell/velShellLang.h"
+#include "shell/velShellStrings.h"
 
 namespace {
 QTemporaryDir* GSettingsFolder = nullptr;
@@ -15,13 +19,22 @@ QTemporaryDir* GSettingsFolder = nullptr;
 QString TestSettingsFolder() { return GSettingsFolder->path(); }
 
 int main(int argc, char** argv) {
+  // Also when the tests are only listed, no display is needed.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QStandardPaths::setTestModeEnabled(true);
-  QCoreApplication app(argc, argv);
+  QApplication app(argc, argv);
   QTemporaryDir folder;
   if (!folder.isValid()) return 2;
   GSettingsFolder = &folder;
   QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder.path());
   QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder.path());
+  velShellBaseExtensionInitialize();
+  velShellLangInitialize();
+  velShellStringsInitialize();
   ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
+  const int result = RUN_ALL_TESTS();
+  velShellStringsFinalize();
+  velShellLangFinalize();
+  velShellBaseExtensionFinalize();
+  return result;
 }

@@ -48,16 +48,16 @@ TBytes Screen() {
 }
 
 TBytes Plus3Dos(const TBytes& AInner) {
-  TBytes file(128, 0);
+  TBytes file(128 + AInner.size(), 0);
   std::memcpy(file.data(), "PLUS3DOS\x1A\x01\x00", 11);
-  PutLE32(file, 11, uint32_t(128 + AInner.size()));
+  PutLE32(file, 11, uint32_t(file.size()));
   file[15] = 3;  // +3 BASIC header: code, its length and load address
   PutLE16(file, 16, uint32_t(AInner.size()));
   PutLE16(file, 18, 16384);
   uint32_t sum = 0;
   for (int i = 0; i < 127; ++i) sum += file[size_t(i)];
   file[127] = uint8_t(sum);
-  file.insert(file.end(), AInner.begin(), AInner.end());
+  std::copy(AInner.begin(), AInner.end(), file.begin() + 128);
   return file;
 }
 
@@ -71,13 +71,12 @@ void SetHobetaChecksum(TBytes& AFile) {
 TBytes Hobeta(const TBytes& AInner, const char* AName = "screen  C\x00\x40") {
   const uint32_t length = uint32_t(AInner.size());
   const uint32_t occupied = (length + 255) / 256 * 256;
-  TBytes file(17, 0);
+  TBytes file(17 + occupied, 0);
   std::memcpy(file.data(), AName, 11);
   PutLE16(file, 11, length);
   PutLE16(file, 13, occupied);
   SetHobetaChecksum(file);
-  file.insert(file.end(), AInner.begin(), AInner.end());
-  file.resize(17 + occupied, 0);
+  std::copy(AInner.begin(), AInner.end(), file.begin() + 17);
   return file;
 }
 
@@ -105,15 +104,14 @@ TBytes PackIce(const TBytes& AInner) {
     for (int i = 0; i < 32 && pos < bits.size(); ++i, ++pos) word |= uint32_t(bits[pos]) << (31 - i);
     words.push_back(word);
   }
-  TBytes file(12, 0);
+  // The file is sized once and filled in place.
+  TBytes file(12 + AInner.size() + 4 * words.size(), 0);
   std::memcpy(file.data(), "Ice!", 4);
-  PutBE32(file, 4, uint32_t(12 + AInner.size() + 4 * words.size()));
+  PutBE32(file, 4, uint32_t(file.size()));
   PutBE32(file, 8, uint32_t(AInner.size()));
-  file.insert(file.end(), AInner.begin(), AInner.end());
-  for (size_t i = words.size(); i-- > 0;) {
-    file.resize(file.size() + 4);
-    PutBE32(file, file.size() - 4, words[i]);
-  }
+  std::copy(AInner.begin(), AInner.end(), file.begin() + 12);
+  size_t at = 12 + AInner.size();
+  for (size_t i = words.size(); i-- > 0; at += 4) PutBE32(file, at, words[i]);
   return file;
 }
 

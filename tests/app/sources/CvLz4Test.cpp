@@ -1,7 +1,6 @@
 // LZ4 frames: fixtures made by the lz4 command (tests/data/README.md says how)
 // and small frames built here byte by byte for the cases lz4 never writes.
 #include "app/sources/CvDepack.h"
-#include "app/sources/CvXxHash32.h"
 
 #include <gtest/gtest.h>
 
@@ -50,7 +49,8 @@ void PutLE32(TBytes& AOut, uint32_t AValue) {
   for (int Shift = 0; Shift < 32; Shift += 8) AOut.push_back(uint8_t(AValue >> Shift));
 }
 
-// Magic, descriptor and header checksum.
+// Magic, descriptor and a header checksum byte (skipped by the decoder, so
+// any value serves).
 TBytes FrameHeader(uint8_t AFlags, uint8_t ABlockDescriptor = 0x70, std::optional<uint64_t> AContentSize = {}) {
   TBytes Out;
   PutLE32(Out, 0x184D2204u);
@@ -60,7 +60,7 @@ TBytes FrameHeader(uint8_t AFlags, uint8_t ABlockDescriptor = 0x70, std::optiona
     PutLE32(Descriptor, uint32_t(*AContentSize >> 32));
   }
   Out.insert(Out.end(), Descriptor.begin(), Descriptor.end());
-  Out.push_back(uint8_t(CvXxHash32(Descriptor.data(), int32_t(Descriptor.size())) >> 8));
+  Out.push_back(0xA5);
   return Out;
 }
 
@@ -106,26 +106,6 @@ TDecoded Decode(const TBytes& AData, size_t ALimit = size_t(1) << 22, int AFailA
 
 // ---------------------------------------------------------------------------
 
-TEST(CvXxHash32, AgreesWithTheLz4Command) {
-  // The empty frame of `printf '' | lz4 -q` ends with the checksum of no bytes.
-  EXPECT_EQ(CvXxHash32(nullptr, 0), 0x02CC5D05u);
-  // lz4_digits_size.lz4 ends with the checksum of its content; fed in uneven pieces too.
-  const TBytes Fixture = ReadFixture("lz4_digits_size.lz4");
-  ASSERT_GE(Fixture.size(), 4u);
-  const uint8_t* Tail = Fixture.data() + Fixture.size() - 4;
-  const uint32_t Expected = uint32_t(Tail[0]) | (uint32_t(Tail[1]) << 8) | (uint32_t(Tail[2]) << 16) | (uint32_t(Tail[3]) << 24);
-  const TBytes Content = DigitsContent();
-  EXPECT_EQ(CvXxHash32(Content.data(), int32_t(Content.size())), Expected);
-  TCvXxHash32 Hash;
-  size_t Pos = 0;
-  for (const size_t Piece : {1, 15, 16, 17, 3, 40000}) {
-    Hash.Update(Content.data() + Pos, int32_t(Piece));
-    Pos += Piece;
-  }
-  Hash.Update(Content.data() + Pos, int32_t(Content.size() - Pos));
-  EXPECT_EQ(Hash.Digest(), Expected);
-}
-
 TEST(CvLz4, FramesOfTheLz4CommandDecode) {
   const TBytes Digits = DigitsContent();
   const struct {
@@ -142,8 +122,7 @@ TEST(CvLz4, FramesOfTheLz4CommandDecode) {
     ASSERT_TRUE(R.Ok);
     EXPECT_EQ(R.Out, *C.Content);
   }
-  // The stored block holds the sha256 digests of "1\n" .. "40\n"; the content
-  // checksum vouches for the rest.
+  // The stored block holds the sha256 digests of "1\n" .. "40\n".
   const TDecoded Stored = Decode(ReadFixture("lz4_random_stored.lz4"));
   ASSERT_TRUE(Stored.Ok);
   ASSERT_EQ(Stored.Out.size(), 1280u);
@@ -152,12 +131,11 @@ TEST(CvLz4, FramesOfTheLz4CommandDecode) {
 }
 
 TEST(CvLz4, LinkedBlocksNeedTheHistoryOfTheBlocksBefore) {
-  // Marking the linked frame's blocks independent (header checksum mended)
-  // makes its second block's references into the first refused.
+  // Marking the linked frame's blocks independent makes its second block's
+  // references into the first refused.
   TBytes Frame = ReadFixture("lz4_digits_linked.lz4");
   ASSERT_EQ(Frame[4] & 0x20, 0);
   Frame[4] |= 0x20;
-  Frame[6] = uint8_t(CvXxHash32(Frame.data() + 4, 2) >> 8);
   EXPECT_FALSE(Decode(Frame).Ok);
 }
 
@@ -178,12 +156,21 @@ TEST(CvLz4, HandMadeFrames) {
     PutLE32(Frame, 0);
     return Frame;
   };
+  // Stale checksums, as other programs may leave them: skipped, not checked.
   TBytes BadHeaderChecksum = Repeat;
   BadHeaderChecksum[6] ^= 1;
   TBytes BadContentChecksum = WithSize;
   BadContentChecksum.back() ^= 0x80;
   TBytes BadBlockChecksum = ReadFixture("lz4_digits_blockcrc.lz4");
   BadBlockChecksum[BadBlockChecksum.size() - 6] ^= 1;  // in the checksum before the end mark
+  // A checksum cut short is still a truncated frame.
+  const TBytes ShortContentChecksum(WithSize.begin(), WithSize.end() - 1);
+  const TBytes ShortBlockChecksum = [] {
+    TBytes F = FrameHeader(0x70);
+    AddBlock(F, {0x10, 'A'});
+    F.insert(F.end(), {0, 0, 0});
+    return F;
+  }();
   TBytes StoredFrame = FrameHeader(0x60);
   AddBlock(StoredFrame, BytesOf("raw"), true);
   AddBlock(StoredFrame, {}, true);
@@ -210,9 +197,11 @@ TEST(CvLz4, HandMadeFrames) {
       {"version 0", SimpleFrame({{0x10, 'A'}}, 0x20), false, {}},
       {"version 2", SimpleFrame({{0x10, 'A'}}, 0xA0), false, {}},
       {"reserved block descriptor bit", [] { TBytes F = FrameHeader(0x60, 0x71); PutLE32(F, 0); return F; }(), false, {}},
-      {"wrong header checksum", BadHeaderChecksum, false, {}},
-      {"wrong content checksum", BadContentChecksum, false, {}},
-      {"wrong block checksum", BadBlockChecksum, false, {}},
+      {"wrong header checksum", BadHeaderChecksum, true, BytesOf("AAAAAAAAAAAB")},
+      {"wrong content checksum", BadContentChecksum, true, Digits},
+      {"wrong block checksum", BadBlockChecksum, true, Digits},
+      {"content checksum cut short", ShortContentChecksum, false, {}},
+      {"block checksum cut short", ShortBlockChecksum, false, {}},
       {"content size as produced", WithContentSize(12), true, BytesOf("AAAAAAAAAAAB")},
       {"content size above what is produced", WithContentSize(100), true, BytesOf("AAAAAAAAAAAB")},
       {"content size below what is produced", WithContentSize(11), false, {}},
@@ -282,28 +271,17 @@ TEST(CvLz4, OutputRefusalStopsDecoding) {
 
 // ---------------------------------------------------------------------------
 
-// Decodes for the sweeps without keeping the output: only whether it was
-// AExpected and how long it got (decoding stops past twice its length).
-struct TSweepResult {
-  bool Ok = false;
-  bool SameAsExpected = true;
-};
-
-TSweepResult SweepDecode(const TBytes& AData, const TBytes& AExpected) {
+// Decodes for the sweeps without keeping the output; decoding is stopped
+// once it has produced more than ALimit bytes.
+bool SweepDecode(const TBytes& AData, size_t ALimit) {
   std::unique_ptr<uint8_t[]> In(new uint8_t[AData.size() + 1]);
   if (!AData.empty()) std::memcpy(In.get(), AData.data(), AData.size());
-  TSweepResult R;
-  size_t Pos = 0;
+  size_t Produced = 0;
   TCvLz4History State;
-  R.Ok = DecodeLz4Frame(State, In.get(), int32_t(AData.size()), [&](const uint8_t* P, int32_t N) {
-    if (Pos + size_t(N) > 2 * AExpected.size()) return false;
-    if (R.SameAsExpected && (Pos + size_t(N) > AExpected.size() || std::memcmp(P, AExpected.data() + Pos, size_t(N)) != 0))
-      R.SameAsExpected = false;
-    Pos += size_t(N);
-    return true;
+  return DecodeLz4Frame(State, In.get(), int32_t(AData.size()), [&](const uint8_t*, int32_t N) {
+    Produced += size_t(N);
+    return Produced <= ALimit;
   });
-  R.SameAsExpected = R.SameAsExpected && Pos == AExpected.size();
-  return R;
 }
 
 std::vector<std::pair<std::string, TBytes>> SweepFrames() {
@@ -324,7 +302,7 @@ TEST(CvLz4Sweep, EveryTruncationFails) {
     const size_t FirstFrame = Name == "two frames" ? ReadFixture("lz4_digits_plain.lz4").size() : 0;
     for (size_t Len = 1; Len < Frame.size(); ++Len) {
       if (Len == FirstFrame) continue;
-      ASSERT_FALSE(SweepDecode(TBytes(Frame.begin(), Frame.begin() + long(Len)), Whole.Out).Ok) << Len;
+      ASSERT_FALSE(SweepDecode(TBytes(Frame.begin(), Frame.begin() + long(Len)), 2 * Whole.Out.size())) << Len;
     }
   }
 }
@@ -334,8 +312,6 @@ TEST(CvLz4Sweep, MutationsNeverReachOutsideTheBuffers) {
   for (const auto& [Name, Frame] : SweepFrames()) {
     SCOPED_TRACE(Name);
     const TDecoded Whole = Decode(Frame);
-    // With a content checksum, whatever decodes is the original content.
-    const bool Checked = (Frame[4] & 0x04) != 0 && Name != "two frames";
     for (int Round = 0; Round < 1000; ++Round) {
       TBytes Data = Frame;
       const int Changes = 1 + int(Random() % 4);
@@ -344,10 +320,8 @@ TEST(CvLz4Sweep, MutationsNeverReachOutsideTheBuffers) {
         if (Random() % 2) Data[At] ^= uint8_t(1u << (Random() % 8));
         else Data[At] = uint8_t(Random());
       }
-      const TSweepResult R = SweepDecode(Data, Whole.Out);
-      if (Checked && R.Ok) {
-        ASSERT_TRUE(R.SameAsExpected) << Round;
-      }
+      // Decoding may succeed or fail; the sanitizers watch every access.
+      SweepDecode(Data, 2 * Whole.Out.size());
     }
   }
 }

@@ -2,6 +2,7 @@
 // messages, exit status, the option grammar and the files written.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cctype>
@@ -53,10 +54,13 @@ protected:
   }
 
   // Runs the program in the work folder with AArgs; its two streams are
-  // captured apart.
+  // captured apart. A run that hangs is ended after a minute (status 124).
   TRunResult Run(const std::vector<std::string>& AArgs) {
-    std::string command = "cd " + Quote(FWork.string()) + " && " + Quote(CV_CHROMAVERT_EXE);
-    for (const std::string& a : AArgs) command += " " + Quote(a);
+    std::string command = "cd " + Quote(FWork.string()) + " && timeout 60 " + Quote(CV_CHROMAVERT_EXE);
+    for (const std::string& a : AArgs) {
+      command += ' ';
+      command += Quote(a);
+    }
     command += " >" + Quote((FRoot / "out").string()) + " 2>" + Quote((FRoot / "err").string());
     const int raw = std::system(command.c_str());
     TRunResult result;
@@ -123,6 +127,11 @@ TEST_F(CliTest, ArgumentMessagesGoToStandardErrorWithoutLineEndAndFail) {
   };
   const TCase cases[] = {
       {{"GMX160"}, "Please provide a directory name"},
+      // Nothing left of the folder is no folder, never the root.
+      {{"GMX160", ""}, "Please provide a directory name"},
+      {{"GMX160", "   "}, "Please provide a directory name"},
+      {{"GMX640", "\"\""}, "Please provide a directory name"},
+      {{"GMX640", "\" \""}, "Please provide a directory name"},
       {{"gmx640", "empty", "p"}, "Invalid parameter"},
       {{"GMX640", "missing", "p"}, "Invalid parameter"},  // options are read before the folder
       {{"GMX160", "missing", "/Q", "1"}, "Invalid parameter: q"},
@@ -228,6 +237,43 @@ TEST_F(CliTest, ConvertsEveryBmpWhateverTheExtensionsCase) {
   EXPECT_EQ(r640.Status, 0);
   EXPECT_EQ(ReadBytes("first.c").size(), 32768u);
   EXPECT_EQ(ReadBytes("Second.c").size(), 32768u);
+}
+
+TEST_F(CliTest, OnlyRegularFilesAreConverted) {
+  // A pipe named like a picture would block the run for ever if it were read.
+  ASSERT_EQ(mkfifo((FWork / "pipe.bmp").c_str(), 0600), 0);
+  fs::create_symlink(FWork / "missing.bmp", FWork / "dangling.bmp");
+  WriteBmp("real.bmp", 8, 8, 0xFFFFFF);
+  fs::create_symlink(FWork / "real.bmp", FWork / "linked.bmp");
+  const TRunResult r = Run({"GMX160", ".", "dm", "Ordered2x2"});
+  EXPECT_EQ(r.Status, 0) << r.Err;
+  EXPECT_EQ(r.Out.substr(0, 34), "2 bmp file(s) found. Processing:\r\n");
+  EXPECT_EQ(ReadBytes("real.c").size(), 16128u);
+  EXPECT_EQ(ReadBytes("linked.c").size(), 16128u);
+}
+
+TEST_F(CliTest, AFileNamedJustDotBmpIsAPictureWithAnEmptyName) {
+  WriteBmp(".bmp", 8, 8, 0xFFFFFF);
+  const TRunResult r = Run({"GMX160", ".", "dm", "Ordered2x2"});
+  EXPECT_EQ(r.Status, 0) << r.Err;
+  EXPECT_EQ(r.Out, "1 bmp file(s) found. Processing:\r\n(1/1) .bmp...\b\b\b: OK\r\n");
+  EXPECT_EQ(ReadBytes(".c").size(), 16128u);
+}
+
+TEST_F(CliTest, ATargetWrittenEarlierInTheRunIsNotReplaced) {
+  // x.bmp and x.BMP both make x.c: the second is an error, not an overwrite.
+  WriteBmp("x.bmp", 8, 8, 0xFFFFFF);
+  WriteBmp("x.BMP", 8, 8, 0x000000);
+  const std::vector<std::string> files = ListedBmps();
+  ASSERT_EQ(files.size(), 2u);
+  const TRunResult r = Run({"GMX160", ".", "dm", "Ordered2x2"});
+  EXPECT_EQ(r.Status, 1);
+  EXPECT_EQ(r.Out, "2 bmp file(s) found. Processing:\r\n(1/2) " + files[0] + "...\b\b\b: OK\r\n(2/2) " + files[1] +
+                       "...");
+  EXPECT_EQ(r.Err, "\r\nFile \"./x.c\" was already written in this run");
+  // x.c holds the first picture: white in the middle for x.bmp, black for x.BMP.
+  const uint8_t middle = ReadBytes("x.c").at(128 + 100 * 80 + 40);
+  EXPECT_EQ(middle, files[0] == "x.bmp" ? 0x7F : 0x00);
 }
 
 TEST_F(CliTest, PositionAndFillColourReachTheConversion) {

@@ -6,14 +6,18 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <functional>
 #include <stdexcept>
 
 #include "OpenTestSupport.h"
 #include "platforms/zx/CvOpenPlatformZxSpectrumScreens.h"
+#include "platforms/zx/CvPlatformZxSpectrum.h"
 
 using namespace open_test;
 using namespace CvOpenPlatformZxSpectrumScreens;
+using CvPlatformZxSpectrum::WriteMultiArtistHeader;
 using ::testing::ElementsAre;
 
 namespace {
@@ -31,6 +35,36 @@ TBytes MakeFile(size_t ASize, std::initializer_list<TPoke> APokes) {
   TBytes file(ASize, 0);
   for (const TPoke& poke : APokes) file.at(poke.Offset) = poke.Value;
   return file;
+}
+
+TBytes Poked(TBytes AFile, std::initializer_list<TPoke> APokes) {
+  for (const TPoke& poke : APokes) AFile.at(poke.Offset) = poke.Value;
+  return AFile;
+}
+
+// A .hlr file: the viewer code every such file starts with, zeros after it.
+TBytes HlrFile(std::initializer_list<TPoke> APokes) {
+  TBytes file{0x76, 0xAF, 0xD3, 0xFE, 0x21, 0x00, 0x58, 0x11, 0x01, 0x58, 0x01, 0xFF, 0x02, 0x75, 0xED, 0xB0, 0x21,
+              0x00, 0x40, 0xCD, 0x43, 0x80, 0x21, 0x00, 0x48, 0xCD, 0x43, 0x80, 0x21, 0x00, 0x50, 0xCD, 0x43, 0x80,
+              0x76, 0x21, 0x5C, 0x80, 0x11, 0x00, 0x58, 0x01, 0x00, 0x03, 0xED, 0xB0, 0x76, 0x21, 0x5C, 0x83, 0x11,
+              0x00, 0x58, 0x01, 0x00, 0x03, 0xED, 0xB0, 0xAF, 0xDB, 0xFE, 0xF6, 0xE0, 0x3C, 0x28, 0xE0, 0xC9, 0x11,
+              0x54, 0x80, 0x06, 0x08, 0x4C, 0x1A, 0x77, 0x13, 0x24, 0x10, 0xFA, 0x61, 0x2C, 0x20, 0xF0, 0xC9};
+  file.resize(1628, 0);
+  return Poked(file, APokes);
+}
+
+// A character set: "chr$", width, height and kind, then ASize bytes in all.
+TBytes ChrFile(uint8_t AWidth, uint8_t AHeight, uint8_t AKind, size_t ASize, std::initializer_list<TPoke> APokes) {
+  TBytes file{'c', 'h', 'r', '$', AWidth, AHeight, AKind};
+  file.resize(ASize, 0);
+  return Poked(file, APokes);
+}
+
+// A .bsp file of ASize bytes: signature, no texts, two empty screens.
+TBytes BspFile(size_t ASize, std::initializer_list<TPoke> APokes) {
+  TBytes file{'b', 's', 'p', 0xC0, 0};
+  file.resize(ASize, 0);
+  return Poked(file, APokes);
 }
 
 struct TFixture {
@@ -88,25 +122,77 @@ std::vector<TFixture> Fixtures() {
        MakeFile(13824, {{0, 0x80}, {6144, 0x47}, {6912, 0x40}, {13056, 0x0A}}),
        {{0, 0, 15 * 16 + 1}, {1, 0, 8 * 16 + 2}, {2, 0, 8 * 16 + 1}},
        "ZX Spectrum 256x192x4@2 image", TCvPixelAspect::pa1x1},
+      // Cell (0, 0) FLASH, bright, paper 0, ink 1: paper black, ink the pair
+      // (8, 9); cell (1, 0) bright, paper 1, ink 3: the plain colours 9 and 11
+      // (pair index colour * 17).
+      {"FlashColor", MakeReader<TCvZxSpectrumFlashColorEngine>, "pic.flash.scr",
+       MakeFile(6912, {{0, 0xF0}, {6144, 0xC1}, {1, 0x80}, {6145, 0x4B}}),
+       {{0, 0, 8 * 16 + 9}, {3, 0, 8 * 16 + 9}, {4, 0, 0}, {8, 0, 11 * 17}, {9, 0, 9 * 17}, {0, 1, 0}},
+       "ZX Spectrum 256x192x4 FlashColor image", TCvPixelAspect::pa1x1},
+      // Every byte is two pixels: paper on the left, ink on the right, both
+      // bright with bit 6. Byte 32 starts line 1.
+      {"attribute pixels 64x192", MakeReader<TCvZxSpectrumMulticolorMTLEngine>, "pic.mtl",
+       MakeFile(6144, {{0, 0x4A}, {32, 0x07}, {6143, 0x38}}),
+       {{0, 0, 9}, {1, 0, 10}, {2, 0, 0}, {0, 1, 0}, {1, 1, 7}, {62, 191, 7}, {63, 191, 0}},
+       "ZX Spectrum 64x192x4 multicolor image", TCvPixelAspect::pa4x1},
+      {"attribute pixels 64x96", MakeReader<TCvZxSpectrumMulticolor2AFLEngine>, "pic.afl",
+       MakeFile(3072, {{0, 0x4A}, {32, 0x07}, {3071, 0x38}}),
+       {{0, 0, 9}, {1, 0, 10}, {0, 1, 0}, {1, 1, 7}, {62, 95, 7}, {63, 95, 0}},
+       "ZX Spectrum 64x96x4 multicolor image", TCvPixelAspect::pa2x1},
+      // Cell (0, 0) paper white, ink black: over 0x55 on even lines and 0xAA
+      // on odd ones the top line starts with paper, the next with ink. The
+      // last cell is bright, paper 1, ink 2; line 184 is even, 191 odd.
+      {"attributes", MakeReader<TCvZxSpectrumAtrEngine>, "pic.atr", MakeFile(768, {{0, 0x38}, {767, 0x4A}}),
+       {{0, 0, 7}, {1, 0, 0}, {0, 1, 0}, {1, 1, 7}, {6, 7, 0}, {7, 7, 7}, {248, 184, 9}, {249, 184, 10}, {248, 191, 10},
+        {249, 191, 9}},
+       "ZX Spectrum 256x192x4 attr image", TCvPixelAspect::pa1x1},
+      // Pattern lines 0 and 1 (bytes 84, 85) serve every cell of both frames.
+      // Cell (0, 0): frame 1 bright paper 0, ink 7 (colours 8, 15); frame 2
+      // paper 1, ink 2. Last cell: frame 1 ink 2 (byte 859), frame 2 paper 2
+      // (byte 1627).
+      {"two-frame attributes", MakeReader<TCvZxSpectrumHlrEngine>, "pic.hlr",
+       HlrFile({{84, 0xF0}, {85, 0x0F}, {92, 0x47}, {860, 0x0A}, {859, 0x02}, {1627, 0x10}}),
+       {{0, 0, 15 * 16 + 2}, {4, 0, 8 * 16 + 1}, {0, 1, 8 * 16 + 1}, {4, 1, 15 * 16 + 2}, {0, 8, 0},
+        {248, 184, 2 * 16 + 0}, {252, 184, 0 * 16 + 2}},
+       "ZX Spectrum 256x192x4@2 attr image", TCvPixelAspect::pa1x1},
+      // Group 0 of line 0: frame 1 (paper 1, ink 2) and (bright paper 1, ink
+      // 3), frame 2 (paper 7, ink 0) and (paper 0, ink 7). The last group of
+      // line 47 starts at 3068.
+      {"two-frame attribute pixels", MakeReader<TCvZxSpectrumStlEngine>, "pic.stl",
+       MakeFile(3072, {{0, 0x0A}, {1, 0x4B}, {2, 0x38}, {3, 0x07}, {3068, 0x08}}),
+       {{0, 0, 1 * 16 + 7}, {1, 0, 2 * 16 + 0}, {2, 0, 9 * 16 + 0}, {3, 0, 11 * 16 + 7}, {4, 0, 0},
+        {60, 47, 1 * 16 + 0}, {61, 47, 0}},
+       "ZX Spectrum 64x48x4@2 image", TCvPixelAspect::pa1x1},
+      // The screen's pixel (0, 0) lands at (64, 64): ink 2 on paper 1.
+      {"screen with border", MakeReader<TCvZxSpectrumBscEngine>, "pic.bsc",
+       MakeFile(11136, {{0, 0x80}, {6144, 0x0A}, {6143, 0x01}, {6911, 0x4C}}),
+       {{64, 64, 2}, {65, 64, 1}, {63, 64, 0}, {319, 255, 12}, {318, 255, 9}, {320, 255, 0}},
+       "ZX Spectrum 384x304x4 image", TCvPixelAspect::pa1x1},
+      {"screen with border, 8x4 cells", MakeReader<TCvZxSpectrumBmc4Engine>, "pic.bmc4",
+       MakeFile(11904, {{0, 0x80}, {6144, 0x0A}, {7679, 0x4C}, {6143, 0x01}}),
+       {{64, 64, 2}, {65, 64, 1}, {319, 255, 12}, {318, 255, 9}},
+       "ZX Spectrum 384x304x4 image", TCvPixelAspect::pa1x1},
   };
 }
 
 TBytes Plus3Dos(const TBytes& AInner) {
-  TBytes file(128, 0);
+  // Sized in one go: appending to a 128-byte vector draws a false
+  // out-of-bounds warning from the optimiser.
+  TBytes file(128 + AInner.size(), 0);
   std::memcpy(file.data(), "PLUS3DOS\x1A\x01\x00", 11);
-  const uint32_t total = uint32_t(128 + AInner.size());
+  const uint32_t total = uint32_t(file.size());
   for (int i = 0; i < 4; ++i) file[size_t(11 + i)] = uint8_t(total >> (8 * i));
   uint32_t sum = 0;
   for (int i = 0; i < 127; ++i) sum += file[size_t(i)];
   file[127] = uint8_t(sum);
-  file.insert(file.end(), AInner.begin(), AInner.end());
+  std::copy(AInner.begin(), AInner.end(), file.begin() + 128);
   return file;
 }
 
 TBytes Hobeta(const TBytes& AInner) {
   const uint32_t length = uint32_t(AInner.size());
   const uint32_t occupied = (length + 255) / 256 * 256;
-  TBytes file(17, 0);
+  TBytes file(17 + occupied, 0);
   std::memcpy(file.data(), "screen  C\x00\x40", 11);
   file[11] = uint8_t(length);
   file[12] = uint8_t(length >> 8);
@@ -116,8 +202,7 @@ TBytes Hobeta(const TBytes& AInner) {
   for (uint32_t i = 0; i < 15; ++i) sum += 257 * file[i] + i;
   file[15] = uint8_t(sum);
   file[16] = uint8_t(sum >> 8);
-  file.insert(file.end(), AInner.begin(), AInner.end());
-  file.resize(17 + occupied, 0);
+  std::copy(AInner.begin(), AInner.end(), file.begin() + 17);
   return file;
 }
 
@@ -245,31 +330,302 @@ TEST(OpenZxSpectrum, TwoFrameFilesCarryBothFramesAndMixTheirColours) {
   }
 }
 
-TEST(OpenZxSpectrum, SizeDecidesAndTheExtensionRanksReadersOfOneSize) {
+TEST(OpenZxSpectrum, FlashCellsShowTheMixtureOnInkAndBlackOnPaper) {
+  // Cell (0, 0): FLASH, bright, paper 0, ink 1; cell (1, 0) the same without
+  // FLASH. Pixels 0-3 of each cell are ink.
+  TExactSource source(MakeFile(6912, {{0, 0xF0}, {6144, 0xC1}, {1, 0xF0}, {6145, 0x41}}), "pic.flash.scr");
+  auto reader = MakeReader<TCvZxSpectrumFlashColorEngine>(*source);
+  EXPECT_EQ(reader->GetPaletteTypeCount(), 3);
+  EXPECT_EQ(reader->Calculations(), 0);
+  for (TCvPaletteType type : {TCvPaletteType::ptColoredLinear, TCvPaletteType::ptPulsar}) {
+    reader->SetPaletteType(type);
+    auto bitmap = reader->Load();
+    EXPECT_EQ(bitmap->BitsPerPixel(), 8);
+    EXPECT_EQ(reader->Palette()->Count(), 256);
+    // Bright black with bright blue, half and half in linear light; bright
+    // colours are the same on every palette type.
+    EXPECT_EQ(bitmap->GetStdRGB(0, 0), StdRGBColor(0, 0, 188));
+    EXPECT_EQ(bitmap->GetStdRGB(4, 0), StdRGBColor(0, 0, 0));
+    EXPECT_EQ(bitmap->GetStdRGB(8, 0), StdRGBColor(0, 0, 255));
+    EXPECT_EQ(bitmap->GetStdRGB(12, 0), StdRGBColor(0, 0, 0));
+  }
+}
+
+TEST(OpenZxSpectrum, TwoFrameAttributePixelsGiveEachFrameItsColour) {
+  // Group 1 of line 2 (offset 2 * 64 + 4): frame 1 (paper 2, ink 4) and
+  // (bright paper 6, ink 5); frame 2 (paper 3, ink 1) and (paper 0, ink 7).
+  TExactSource source(MakeFile(3072, {{132, 0x14}, {133, 0x75}, {134, 0x19}, {135, 0x07}}), "pic.stl");
+  auto reader = MakeReader<TCvZxSpectrumStlEngine>(*source);
+  EXPECT_EQ(reader->Calculations(), 3);
+  auto bitmap = reader->Load();
+  ASSERT_EQ(bitmap->Frames()->Count(), 2);
+  const TCvBitmap* frame1 = bitmap->Frames()->GetBitmap(0);
+  const TCvBitmap* frame2 = bitmap->Frames()->GetBitmap(1);
+  const int32_t colours1[] = {2, 4, 14, 13};
+  const int32_t colours2[] = {3, 1, 0, 7};
+  for (int32_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE("pixel " + std::to_string(4 + i));
+    EXPECT_EQ(frame1->GetPixel(4 + i, 2), colours1[i]);
+    EXPECT_EQ(frame2->GetPixel(4 + i, 2), colours2[i]);
+    EXPECT_EQ(bitmap->GetPixel(4 + i, 2), colours1[i] * 16 + colours2[i]);
+  }
+  EXPECT_EQ(bitmap->GetPixel(8, 2), 0);
+  EXPECT_EQ(bitmap->GetPixel(4, 1), 0);
+  EXPECT_EQ(frame1->GetStdRGB(6, 2), StdRGBColor(255, 255, 0));
+  EXPECT_EQ(frame2->GetStdRGB(7, 2), StdRGBColor(0xBC, 0xBC, 0xBC));
+}
+
+TEST(OpenZxSpectrum, TwoFrameAttributesNeedTheViewerCode) {
+  RegisterReaders();
+  const TBytes intact = HlrFile({});
+  TExactSource good(intact, "pic.hlr");
+  EXPECT_EQ(TCvZxSpectrumHlrEngine::Detect(*good),
+            TCvDetectFlag::Content | TCvDetectFlag::ExactSize | TCvDetectFlag::Extension);
+  for (size_t offset : {size_t(0), size_t(40), size_t(83)}) {
+    SCOPED_TRACE("code byte " + std::to_string(offset));
+    TBytes changed = intact;
+    changed[offset] ^= 0x01;
+    TExactSource source(changed, "pic.hlr");
+    EXPECT_TRUE(TCvZxSpectrumHlrEngine::Detect(*source).Empty());
+    EXPECT_EQ(source->MatchEngines(SourceEngineRegistry())->GetCount(), 0);
+  }
+}
+
+TEST(OpenZxSpectrum, CharacterSetsOfEveryKind) {
+  struct TCase {
+    const char* Name;
+    TBytes File;
+    int32_t Width, Height, Bits, BitmapBits, Frames, PaletteTypes;
+    uint8_t Calculations;
+    std::vector<TPixel> Pixels;
+  };
+  const TCase cases[] = {
+      // 2 x 1 characters of 8 pixel bytes: character 1 starts at 15.
+      {"kind 8", ChrFile(2, 1, 8, 23, {{7, 0x80}, {22, 0x01}}), 16, 8, 1, 1, 1, 0, 0,
+       {{0, 0, 1}, {1, 0, 0}, {15, 7, 1}, {14, 7, 0}, {8, 0, 0}}},
+      // 2 x 2 characters of 8 pixel bytes and an attribute: character (1, 0)
+      // at 16 (attribute at 24), character (0, 1) at 25 (attribute at 33).
+      {"kind 9", ChrFile(2, 2, 9, 43, {{16, 0xF0}, {24, 0x4A}, {27, 0xFF}, {33, 0x06}}), 16, 16, 4, 4, 1, 3, 0,
+       {{8, 0, 10}, {11, 0, 10}, {12, 0, 9}, {8, 1, 9}, {0, 10, 6}, {0, 9, 0}, {0, 0, 0}}},
+      // 1 x 2 characters of two frames: pixels, attribute, pixels, attribute.
+      // Character 0 at 7: frame 1 bright paper 0, ink 7; frame 2 paper 1,
+      // ink 2. Character 1 at 25: frame 2 line 7 at 41, attribute at 42.
+      {"kind 18", ChrFile(1, 2, 18, 43, {{7, 0x80}, {15, 0x47}, {16, 0xC0}, {24, 0x0A}, {41, 0x01}, {42, 0x20}}), 8,
+       16, 4, 8, 2, 3, 3,
+       {{0, 0, 15 * 16 + 2}, {1, 0, 8 * 16 + 2}, {2, 0, 8 * 16 + 1}, {7, 15, 0}, {6, 15, 4}}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TExactSource source(c.File, "font.ch$");
+    auto reader = MakeReader<TCvZxSpectrumChrEngine>(*source);
+    EXPECT_EQ(reader->Width(), c.Width);
+    EXPECT_EQ(reader->Height(), c.Height);
+    EXPECT_EQ(reader->Bits(), c.Bits);
+    EXPECT_EQ(reader->FrameCount(), c.Frames);
+    EXPECT_EQ(reader->GetPaletteTypeCount(), c.PaletteTypes);
+    EXPECT_EQ(reader->Calculations(), c.Calculations);
+    EXPECT_EQ(reader->Calculation(), 0);
+    auto bitmap = reader->Load();
+    ASSERT_EQ(bitmap->Width(), c.Width);
+    ASSERT_EQ(bitmap->Height(), c.Height);
+    EXPECT_EQ(bitmap->BitsPerPixel(), c.BitmapBits);
+    EXPECT_EQ(bitmap->Frames() ? bitmap->Frames()->Count() : 0, c.Frames == 2 ? 2 : 0);
+    for (const TPixel& p : c.Pixels)
+      EXPECT_EQ(bitmap->GetPixel(p.X, p.Y), p.Value) << "pixel (" << p.X << ", " << p.Y << ")";
+    if (c.BitmapBits == 1) {
+      EXPECT_EQ(bitmap->GetStdRGB(0, 0), StdRGBColor(255, 255, 255));
+      EXPECT_EQ(bitmap->GetStdRGB(1, 0), StdRGBColor(0, 0, 0));
+    }
+  }
+  // The header's kind is checked by Detect; made directly, the reader
+  // refuses a kind or a size the format does not have.
+  for (const TBytes& file : {ChrFile(2, 2, 10, 80, {}), ChrFile(0, 2, 9, 80, {})}) {
+    TExactSource source(file, "font.ch$");
+    EXPECT_TRUE(TCvZxSpectrumChrEngine::Detect(*source).Empty());
+    try {
+      MakeReader<TCvZxSpectrumChrEngine>(*source);
+      ADD_FAILURE() << "no error";
+    } catch (const EOSError& e) {
+      EXPECT_EQ(e.ErrorCode(), ERROR_INVALID_PARAMETER_CODE);
+    }
+  }
+}
+
+TEST(OpenZxSpectrum, BorderBlocksLandWhereTheirLineSays) {
+  // Border data: lines 0-63 and 256-303 hold 24 bytes, lines 64-255 hold 4
+  // bytes for the left border and 4 for the right. Each byte: bits 0-2 the
+  // left block of 8 pixels, bits 3-5 the right block; bits 6-7 unused.
+  struct TBlock {
+    int32_t Line;
+    size_t Offset;  // into the border data
+    uint8_t Value;
+    int32_t X;  // of the left block
+    int32_t Left, Right;
+  };
+  const TBlock blocks[] = {
+      {0, 5, 0xCB, 80, 3, 1},                      // byte 5 of line 0
+      {0, 23, 0x3E, 368, 6, 7},                    // the last byte of line 0
+      {64, 1536 + 3, 0x0A, 48, 2, 1},              // the last left byte of line 64
+      {64, 1536 + 4, 0x21, 320, 1, 4},             // the first right byte of line 64
+      {255, 1536 + 191 * 8 + 7, 0x2C, 368, 4, 5},  // the last byte of line 255
+      {303, 3072 + 47 * 24, 0x13, 0, 3, 2},        // the first byte of line 303
+  };
+  struct TReader {
+    const char* Name;
+    std::function<std::unique_ptr<TCvSourceEngine>(TCvLoadSource&)> Make;
+    size_t Size, Border;
+  };
+  const TReader readers[] = {{"pic.bsc", MakeReader<TCvZxSpectrumBscEngine>, 11136, 6912},
+                             {"pic.bmc4", MakeReader<TCvZxSpectrumBmc4Engine>, 11904, 7680}};
+  for (const TReader& r : readers) {
+    SCOPED_TRACE(r.Name);
+    TBytes file(r.Size, 0);
+    for (const TBlock& b : blocks) file[r.Border + b.Offset] = b.Value;
+    TExactSource source(file, r.Name);
+    auto bitmap = r.Make(*source)->Load();
+    ASSERT_EQ(bitmap->Width(), 384);
+    ASSERT_EQ(bitmap->Height(), 304);
+    for (const TBlock& b : blocks) {
+      SCOPED_TRACE("line " + std::to_string(b.Line) + ", x " + std::to_string(b.X));
+      if (b.X > 0) {
+        EXPECT_EQ(bitmap->GetPixel(b.X - 1, b.Line), 0);
+      }
+      for (int32_t i = 0; i < 8; ++i) {
+        EXPECT_EQ(bitmap->GetPixel(b.X + i, b.Line), b.Left);
+        EXPECT_EQ(bitmap->GetPixel(b.X + 8 + i, b.Line), b.Right);
+      }
+      if (b.X + 16 < 384) {
+        EXPECT_EQ(bitmap->GetPixel(b.X + 16, b.Line), 0);
+      }
+    }
+    // Border colours are never bright: colour 1 is the dark blue.
+    EXPECT_EQ(bitmap->GetStdRGB(56, 64), StdRGBColor(0, 0, 0xBC));
+  }
+}
+
+TEST(OpenZxSpectrum, FourLineCellsTakeTheirAttributesFromTwoTables) {
+  // Character row 0, column 0: pixel lines 0, 3, 4 and 7 all ink. The first
+  // table (6144) gives ink 2, the second (6912) ink 5.
+  TExactSource source(MakeFile(11904, {{0, 0xFF}, {768, 0xFF}, {1024, 0xFF}, {1792, 0xFF}, {6144, 0x02},
+                                       {6912, 0x05}}),
+                      "pic.bmc4");
+  auto bitmap = MakeReader<TCvZxSpectrumBmc4Engine>(*source)->Load();
+  EXPECT_EQ(bitmap->GetPixel(64, 64 + 0), 2);
+  EXPECT_EQ(bitmap->GetPixel(64, 64 + 3), 2);
+  EXPECT_EQ(bitmap->GetPixel(64, 64 + 4), 5);
+  EXPECT_EQ(bitmap->GetPixel(71, 64 + 7), 5);
+  EXPECT_EQ(bitmap->GetPixel(72, 64 + 4), 0);
+}
+
+TEST(OpenZxSpectrum, TwoFrameScreenWithTextsReadsItsFirst13896Bytes) {
+  // Comment at 6 and author at 38, 32 bytes each of Windows-1252 text;
+  // screens at 72 and 6984; the bytes after 13895 are noise.
+  TBytes file = BspFile(20000, {{72, 0x80}, {72 + 6144, 0x47}, {6984, 0xC0}, {6984 + 6144, 0x0A}});
+  const char comment[] = "  Caf\xE9 at night";
+  const char author[] = "Someone                         ";
+  std::memcpy(file.data() + 6, comment, sizeof(comment) - 1);
+  std::memcpy(file.data() + 38, author, 32);
+  for (size_t i = 13896; i < file.size(); ++i) file[i] = uint8_t(i * 7);
+  RegisterReaders();
+  TExactSource source(file, "pic.bsp");
+  auto list = source->MatchEngines(SourceEngineRegistry());
+  ASSERT_EQ(Candidates(*list), std::vector<TCandidate>{Candidate<TCvZxSpectrumBspEngine>(13)});
+  TCvSourceEngine& reader = *list->GetEngine(0);
+  EXPECT_EQ(reader.Comment(), "Caf\u00E9 at night");
+  EXPECT_EQ(reader.Author(), "Someone");
+  EXPECT_EQ(reader.GetDescription(), "ZX Spectrum 384x304x4@2 image");
+  EXPECT_EQ(reader.Calculations(), 3);
+  auto bitmap = reader.Load();
+  ASSERT_EQ(bitmap->Width(), 384);
+  ASSERT_EQ(bitmap->Height(), 304);
+  ASSERT_EQ(bitmap->Frames()->Count(), 2);
+  const TCvBitmap* frame1 = bitmap->Frames()->GetBitmap(0);
+  const TCvBitmap* frame2 = bitmap->Frames()->GetBitmap(1);
+  // Frame 1 bright white ink on black, frame 2 ink 2 on paper 1.
+  const int32_t colours1[] = {15, 8, 8};
+  const int32_t colours2[] = {2, 2, 1};
+  for (int32_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(frame1->GetPixel(64 + i, 64), colours1[i]);
+    EXPECT_EQ(frame2->GetPixel(64 + i, 64), colours2[i]);
+    EXPECT_EQ(bitmap->GetPixel(64 + i, 64), colours1[i] * 16 + colours2[i]);
+  }
+  // Around the screen the picture keeps index 0 (black in both frames).
+  for (const TPixel& p : std::vector<TPixel>{{63, 64, 0}, {64, 63, 0}, {0, 0, 0}, {383, 303, 0}, {320, 255, 0}}) {
+    EXPECT_EQ(bitmap->GetPixel(p.X, p.Y), 0);
+    EXPECT_EQ(frame1->GetPixel(p.X, p.Y), 0);
+  }
+  EXPECT_EQ(bitmap->GetStdRGB(0, 0), StdRGBColor(0, 0, 0));
+}
+
+// Every file that several screen readers take, with the order in which they
+// are offered. Equal evidence falls to the registration order. Readers still
+// to come add their candidates to these rows and their own collisions below.
+TEST(OpenZxSpectrum, ReadersOfOneFileRankByEvidenceThenRegistration) {
   RegisterReaders();
   struct TCase {
-    size_t Size;
+    TBytes File;
     const char* Name;
     std::vector<TCandidate> Expected;
   };
+  auto filled = [](size_t ASize) { return TBytes(ASize, 0x55); };
+  using Bsc = TCvZxSpectrumBscEngine;
+  using Bmc4 = TCvZxSpectrumBmc4Engine;
+  using BW = TCvZxSpectrumBWEngine;
+  using Color = TCvZxSpectrumColorEngine;
+  using Flash = TCvZxSpectrumFlashColorEngine;
+  using MLT = TCvZxSpectrumMulticolorMLTEngine;
+  using MTL = TCvZxSpectrumMulticolorMTLEngine;
+  using IFL = TCvZxSpectrumMulticolor2Engine;
+  using AFL = TCvZxSpectrumMulticolor2AFLEngine;
+  using LCM = TCvZxSpectrumBWGigaEngine;
+  using IMG = TCvZxSpectrumGigaEngine;
+  using LCE = TCvZxSpectrumColorInterlacedEngine;
+  using Atr = TCvZxSpectrumAtrEngine;
+  using Hlr = TCvZxSpectrumHlrEngine;
+  using Stl = TCvZxSpectrumStlEngine;
+  using Chr = TCvZxSpectrumChrEngine;
+  using Bsp = TCvZxSpectrumBspEngine;
+  TBytes multiArtist8 = filled(15616);
+  WriteMultiArtistHeader(multiArtist8, 8, 0);
   const TCase cases[] = {
-      {6144, "pic.scr", {Candidate<TCvZxSpectrumBWEngine>(5)}},
-      {6144, "pic.bin", {Candidate<TCvZxSpectrumBWEngine>(1)}},
-      {6912, "PIC.SCR", {Candidate<TCvZxSpectrumColorEngine>(5)}},
-      {6912, "pic.scr", {Candidate<TCvZxSpectrumColorEngine>(5)}},
-      {9216, "pic.ifl", {Candidate<TCvZxSpectrumMulticolor2Engine>(5)}},
-      {12288, "pic.mlt", {Candidate<TCvZxSpectrumMulticolorMLTEngine>(5), Candidate<TCvZxSpectrumBWGigaEngine>(1)}},
-      {12288, "pic.lcm", {Candidate<TCvZxSpectrumBWGigaEngine>(5), Candidate<TCvZxSpectrumMulticolorMLTEngine>(1)}},
-      {12288, "pic.bin", {Candidate<TCvZxSpectrumMulticolorMLTEngine>(1), Candidate<TCvZxSpectrumBWGigaEngine>(1)}},
-      {13824, "pic.img", {Candidate<TCvZxSpectrumGigaEngine>(5), Candidate<TCvZxSpectrumColorInterlacedEngine>(1)}},
-      {13824, "pic.lce", {Candidate<TCvZxSpectrumColorInterlacedEngine>(5), Candidate<TCvZxSpectrumGigaEngine>(1)}},
-      {13824, "pic.bin", {Candidate<TCvZxSpectrumGigaEngine>(1), Candidate<TCvZxSpectrumColorInterlacedEngine>(1)}},
-      {6913, "pic.scr", {}},
-      {6911, "pic.scr", {}},
+      {filled(768), "pic.atr", {Candidate<Atr>(5)}},
+      {filled(768), "pic.bin", {Candidate<Atr>(1)}},
+      {HlrFile({}), "pic.hlr", {Candidate<Hlr>(13)}},
+      {HlrFile({}), "pic.bin", {Candidate<Hlr>(9)}},
+      {filled(3072), "pic.afl", {Candidate<AFL>(5), Candidate<Stl>(1)}},
+      {filled(3072), "pic.stl", {Candidate<Stl>(5), Candidate<AFL>(1)}},
+      {filled(3072), "pic.bin", {Candidate<AFL>(1), Candidate<Stl>(1)}},
+      {filled(6144), "pic.scr", {Candidate<BW>(5), Candidate<MTL>(1)}},
+      {filled(6144), "pic.mtl", {Candidate<MTL>(5), Candidate<BW>(1)}},
+      {filled(6144), "pic.bin", {Candidate<BW>(1), Candidate<MTL>(1)}},
+      {filled(6912), "pic.scr", {Candidate<Color>(5), Candidate<Flash>(5)}},
+      {filled(6912), "PIC.SCR", {Candidate<Color>(5), Candidate<Flash>(5)}},
+      {filled(6912), "pic.flash.scr", {Candidate<Flash>(7), Candidate<Color>(5)}},
+      {filled(6912), "Pic.Flash.Scr", {Candidate<Flash>(7), Candidate<Color>(5)}},
+      {filled(6912), "pic.flash.bin", {Candidate<Color>(1), Candidate<Flash>(1)}},
+      {filled(6912), "pic.bin", {Candidate<Color>(1), Candidate<Flash>(1)}},
+      {ChrFile(4, 3, 9, 6912, {}), "pic.scr", {Candidate<Chr>(9), Candidate<Color>(5), Candidate<Flash>(5)}},
+      {filled(9216), "pic.ifl", {Candidate<IFL>(5)}},
+      {filled(11136), "pic.bsc", {Candidate<Bsc>(5)}},
+      {filled(11904), "pic.bmc4", {Candidate<Bmc4>(5)}},
+      {filled(12288), "pic.mlt", {Candidate<MLT>(5), Candidate<LCM>(1)}},
+      {filled(12288), "pic.lcm", {Candidate<LCM>(5), Candidate<MLT>(1)}},
+      {filled(12288), "pic.bin", {Candidate<MLT>(1), Candidate<LCM>(1)}},
+      {filled(13824), "pic.img", {Candidate<IMG>(5), Candidate<LCE>(1)}},
+      {filled(13824), "pic.lce", {Candidate<LCE>(5), Candidate<IMG>(1)}},
+      {filled(13824), "pic.bin", {Candidate<IMG>(1), Candidate<LCE>(1)}},
+      {multiArtist8, "pic.mg8", {}},
+      {ChrFile(4, 3, 9, 115, {}), "pic.ch$", {Candidate<Chr>(13)}},
+      {ChrFile(4, 3, 9, 114, {}), "pic.ch$", {}},
+      {BspFile(13896, {}), "pic.bsp", {Candidate<Bsp>(13)}},
+      {BspFile(20000, {}), "pic.dat", {Candidate<Bsp>(9)}},
+      {BspFile(13895, {}), "pic.bsp", {}},
+      {filled(6913), "pic.scr", {}},
+      {filled(6911), "pic.scr", {}},
   };
   for (const TCase& c : cases) {
-    SCOPED_TRACE(std::string(c.Name) + " of " + std::to_string(c.Size));
-    TExactSource source(TBytes(c.Size, 0x55), c.Name);
+    SCOPED_TRACE(std::string(c.Name) + " of " + std::to_string(c.File.size()));
+    TExactSource source(c.File, c.Name);
     auto list = source->MatchEngines(SourceEngineRegistry());
     EXPECT_EQ(Candidates(*list), c.Expected);
   }
@@ -296,14 +652,16 @@ TEST(OpenZxSpectrum, ScreensBehindPlus3DosAndHobetaHeadersOpen) {
     auto list = wrapped->FindEngines(SourceEngineRegistry());
     ASSERT_NE(wrapped->Inner(), nullptr);
     EXPECT_EQ(wrapped->Inner()->Name(), "file.dat");
-    // Inside, the name is "file.dat": the size alone recognises the screen.
-    const std::vector<TCandidate> expected = {TCandidate{c.Class, 1}};
-    ASSERT_EQ(Candidates(*list), expected);
+    // Inside, the name is "file.dat": the size alone recognises the screen,
+    // and of the readers of that size the first registered comes first.
+    ASSERT_GE(list->GetCount(), 1);
+    EXPECT_EQ(Candidates(*list)[0], (TCandidate{c.Class, 1}));
     auto unwrapped = list->GetEngine(0)->Load();
 
     TExactSource bare(c.Inner, "pic.scr");
     auto bareList = bare->FindEngines(SourceEngineRegistry());
-    ASSERT_EQ(bareList->GetCount(), 1);
+    ASSERT_GE(bareList->GetCount(), 1);
+    EXPECT_EQ(Candidates(*bareList)[0].Class, c.Class);
     ExpectSameColors(*bareList->GetEngine(0)->Load(), *unwrapped);
   }
 }
@@ -322,4 +680,18 @@ TEST(OpenZxSpectrum, DamagedFilesEndInAnErrorOrAPicture) {
   ExpectSurvivesDamage<TCvZxSpectrumColorInterlacedEngine>(fixture("interlaced").File, "pic.lce");
   ExpectSurvivesDamage<TCvZxSpectrumBWGigaEngine>(fixture("black-and-white gigascreen").File, "pic.lcm");
   ExpectSurvivesDamage<TCvZxSpectrumGigaEngine>(fixture("gigascreen").File, "pic.img");
+  ExpectSurvivesDamage<TCvZxSpectrumFlashColorEngine>(fixture("FlashColor").File, "pic.flash.scr");
+  ExpectSurvivesDamage<TCvZxSpectrumMulticolorMTLEngine>(fixture("attribute pixels 64x192").File, "pic.mtl");
+  ExpectSurvivesDamage<TCvZxSpectrumMulticolor2AFLEngine>(fixture("attribute pixels 64x96").File, "pic.afl");
+  ExpectSurvivesDamage<TCvZxSpectrumAtrEngine>(fixture("attributes").File, "pic.atr");
+  ExpectSurvivesDamage<TCvZxSpectrumHlrEngine>(fixture("two-frame attributes").File, "pic.hlr");
+  ExpectSurvivesDamage<TCvZxSpectrumStlEngine>(fixture("two-frame attribute pixels").File, "pic.stl");
+  ExpectSurvivesDamage<TCvZxSpectrumBscEngine>(fixture("screen with border").File, "pic.bsc");
+  ExpectSurvivesDamage<TCvZxSpectrumBmc4Engine>(fixture("screen with border, 8x4 cells").File, "pic.bmc4");
+  // Formats whose header gives the size: a changed header may ask for more
+  // than the file holds or name a kind that does not exist.
+  ExpectReadersSurviveDamage(ChrFile(2, 2, 18, 80, {{7, 0xFF}, {15, 0x47}, {50, 0x3C}}), "pic.ch$",
+                             ZxSpectrumScreenEngineClasses(), 64);
+  ExpectReadersSurviveDamage(BspFile(14000, {{6, 'A'}, {80, 0xFF}, {7000, 0x47}}), "pic.bsp",
+                             ZxSpectrumScreenEngineClasses(), 16);
 }

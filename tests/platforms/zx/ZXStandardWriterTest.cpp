@@ -62,6 +62,8 @@ TEST(ZXStandardWriter, ModeAndOptions) {
   EXPECT_EQ(options->PaletteType(), TCvPaletteType::ptColoredLinear);
   EXPECT_EQ(options->PaletteMode(), TCvPaletteMode::pmColor);
   EXPECT_EQ(options->ErrorDiffusion(), 90);
+  EXPECT_FALSE(options->LimitErrorInsideBlock());
+  EXPECT_FALSE(options->LimitErrorAtBlockBoundary());
   EXPECT_EQ(options->GetCellWidth(), 8);
   EXPECT_EQ(options->GetCellHeight(), 8);
   options->SetWidth(320);
@@ -240,6 +242,28 @@ TEST(ZXStandardWriter, SolidCellsArePaperOnly) {
   EXPECT_EQ(file[6145], 0x12);
   EXPECT_EQ(file[6146], 0x00);
   EXPECT_EQ(std::set<uint8_t>(file.begin(), file.begin() + 6144), std::set<uint8_t>{0});
+}
+
+TEST(ZXStandardWriter, DarkTonesSurviveTheDefaults) {
+  // A flat dark blue, far below ZX blue in linear light: error diffusion has
+  // to build up across cells until blue pixels appear, in about the share
+  // of the colour's linear blue to ZX blue. A mode that drops a one-colour
+  // cell's incoming error never gets there and paints everything black.
+  TBitmap32 picture(256, 192);
+  picture.Clear(CvColor32(30, 50, 100));
+  TRun run = Convert(picture, [](TCvDestEngineOptions&) {});
+  ASSERT_TRUE(run.Result);
+  TCvColor dark;
+  dark.InitStdRGBBytes(30, 50, 100);
+  const double linearShare = dark.GetLinRGB().B / run.Options->GetPalette()->GetLinRGB(1).B;
+  int32_t blue = 0;
+  for (int32_t y = 0; y < 192; ++y)
+    for (int32_t x = 0; x < 256; ++x) {
+      const int32_t colour = run.Result->GetPixel(x, y);
+      if (colour == 1 || colour == 9) ++blue;
+    }
+  const double blueShare = blue / (256.0 * 192.0);
+  EXPECT_GE(blueShare, linearShare / 2) << "blue " << blueShare << ", linear share " << linearShare;
 }
 
 // A colourful picture: hue across, brightness down.

@@ -1,0 +1,85 @@
+#pragma once
+// Helpers of the component tests: small picture files made with our own
+// encoders, files in a temporary folder, and closing the message boxes that
+// an event handler under test shows.
+#include <QApplication>
+#include <QPointer>
+#include <QTimer>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/CvPictureCodec.h"
+#include "shell/velShellDialogs.h"
+
+namespace components {
+
+using Bytes = std::vector<uint8_t>;
+
+// A 4 x 2 picture of four colours, 4 bits per pixel: red, green, blue,
+// white in the top row and the same mirrored below.
+inline TCvPicture FourColorPicture() {
+  TCvPicture picture(4, 2, 4);
+  picture.Palette() = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
+  picture.ScanLine(0)[0] = 0x01;
+  picture.ScanLine(0)[1] = 0x23;
+  picture.ScanLine(1)[0] = 0x32;
+  picture.ScanLine(1)[1] = 0x10;
+  return picture;
+}
+
+// A W x H 24-bit picture of one colour.
+inline TCvPicture SolidPicture(int32_t AWidth, int32_t AHeight, uint8_t AR, uint8_t AG, uint8_t AB) {
+  TCvPicture picture(AWidth, AHeight, 24);
+  for (int32_t y = 0; y < AHeight; ++y)
+    for (int32_t x = 0; x < AWidth; ++x) {
+      picture.ScanLine(y)[3 * x] = AB;
+      picture.ScanLine(y)[3 * x + 1] = AG;
+      picture.ScanLine(y)[3 * x + 2] = AR;
+    }
+  return picture;
+}
+
+inline void WriteFile(const std::filesystem::path& AFileName, const Bytes& ABytes) {
+  std::ofstream file(AFileName, std::ios::binary);
+  file.write(reinterpret_cast<const char*>(ABytes.data()), std::streamsize(ABytes.size()));
+}
+
+// A PNG whose signature is right and whose data stops in its header chunk.
+inline Bytes BrokenPng() {
+  Bytes bytes = EncodePng(FourColorPicture().View());
+  bytes.resize(20);
+  return bytes;
+}
+
+// Closes every shell message box that shows from now on with OK, counting
+// them; stops when destroyed.
+class TBoxCloser {
+public:
+  TBoxCloser() {
+    FTimer.setInterval(10);
+    QObject::connect(&FTimer, &QTimer::timeout, [this] {
+      if (auto* box = dynamic_cast<TvelShellMessageBoxForm*>(QApplication::activeModalWidget())) {
+        if (box->isVisible() && box != FLast.data()) {
+          FLast = box;
+          ++FCount;
+          box->SetModalResult(1);
+        }
+      }
+    });
+    FTimer.start();
+  }
+  int Count() const { return FCount; }
+
+private:
+  QTimer FTimer;
+  // Cleared when the box is gone, so a new box at the same address counts.
+  QPointer<QWidget> FLast;
+  int FCount = 0;
+};
+
+}  // namespace components
