@@ -302,23 +302,12 @@ TCvAtariSTNEOchromeEngine::TCvAtariSTNEOchromeEngine(TCvLoadSource& ASource) : T
         }
         break;
       case 1:
-        FWidth = 640;
-        FHeight = 200;
-        FBits = 2;
-        FLayout = TCvAtariSTLayout::alMediumInterleaved;
+        SetResolution(1);
         FPaletteData = bytes.Sub(4, 8);
         DetectPaletteType(FPaletteData, 4);
-        SetMediumResAspect();
-        break;
-      case 2:
-        FWidth = 640;
-        FHeight = 400;
-        FBits = 1;
-        FLayout = TCvAtariSTLayout::alHighInterleaved;
-        SetHighResAspect();
         break;
       default:
-        RaiseInternalError();
+        SetResolution(bytes.WordBE(2));
     }
   }
   FPixelData = bytes.Sub(NeoPixelOffset, InterleavedSize(FWidth, FHeight, FBits));
