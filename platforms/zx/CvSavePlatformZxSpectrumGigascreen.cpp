@@ -59,33 +59,49 @@ TCvZxSpectrumGigascreenPalette::TCvZxSpectrumGigascreenPalette(const TCvPalette2
   if (!APairPalette) RaiseInternalError();
 }
 
-void TCvZxSpectrumGigascreenPalette::SetAttrs(int32_t APaper1, int32_t AInk1, int32_t APaper2, int32_t AInk2) {
+TCvZxSpectrumGigascreenPalette::TMixes TCvZxSpectrumGigascreenPalette::ComputeMixes(const TCvPalette256* APairPalette,
+                                                                                   int32_t APaper1, int32_t AInk1,
+                                                                                   int32_t APaper2, int32_t AInk2) {
   for (const int32_t c : {APaper1, AInk1, APaper2, AInk2})
     if (c < 0 || c > 15) RaiseInternalError();
+  TMixes m;
+  const std::array<std::pair<int32_t, int32_t>, 4> mixes{
+      {{APaper1, APaper2}, {APaper1, AInk2}, {AInk1, APaper2}, {AInk1, AInk2}}};
+  for (int32_t code = 0; code < 4; ++code) {
+    const TCvColor& mix = *APairPalette->PColors(mixes[size_t(code)].first * 16 + mixes[size_t(code)].second);
+    if (mix.Skip) continue;
+    const TCvLinRGBColor lin = mix.GetLinRGB();
+    bool present = false;
+    for (int32_t i = 0; i < m.Count && !present; ++i) {
+      const TCvLinRGBColor& o = m.Colors[size_t(i)];
+      present = o.R == lin.R && o.G == lin.G && o.B == lin.B;
+    }
+    if (present) continue;
+    m.Colors[size_t(m.Count)] = lin;
+    m.StdRGB[size_t(m.Count)] = mix.GetStdRGB();
+    m.Codes[size_t(m.Count)] = code;
+    m.Keys[size_t(m.Count)] = KeyOf(mix.GetStdRGB());
+    ++m.Count;
+  }
+  std::sort(m.Keys.begin(), m.Keys.begin() + m.Count);
+  return m;
+}
+
+bool TCvZxSpectrumGigascreenPalette::TMixes::SameColors(const TMixes& AOther) const {
+  return Count == AOther.Count && std::equal(Keys.begin(), Keys.begin() + Count, AOther.Keys.begin());
+}
+
+void TCvZxSpectrumGigascreenPalette::SetAttrs(int32_t APaper1, int32_t AInk1, int32_t APaper2, int32_t AInk2) {
+  const TMixes m = ComputeMixes(FPairPalette, APaper1, AInk1, APaper2, AInk2);
   FPaper1 = APaper1;
   FInk1 = AInk1;
   FPaper2 = APaper2;
   FInk2 = AInk2;
   TCvPalette256* p = Palette();
   p->Clear();
-  const std::array<std::pair<int32_t, int32_t>, 4> mixes{
-      {{APaper1, APaper2}, {APaper1, AInk2}, {AInk1, APaper2}, {AInk1, AInk2}}};
-  for (int32_t code = 0; code < 4; ++code) {
-    const TCvColor& mix = *FPairPalette->PColors(mixes[size_t(code)].first * 16 + mixes[size_t(code)].second);
-    if (mix.Skip) continue;
-    const TCvLinRGBColor lin = mix.GetLinRGB();
-    bool present = false;
-    for (int32_t i = 0; i < p->Count() && !present; ++i) {
-      const TCvLinRGBColor o = p->GetLinRGB(i);
-      present = o.R == lin.R && o.G == lin.G && o.B == lin.B;
-    }
-    if (present) continue;
-    FCodes[size_t(p->Count())] = code;
-    p->AddLinRGB(lin);
-  }
-  FKeys.fill(0);
-  for (int32_t i = 0; i < p->Count(); ++i) FKeys[size_t(i)] = KeyOf(p->GetStdRGB(i));
-  std::sort(FKeys.begin(), FKeys.begin() + p->Count());
+  for (int32_t i = 0; i < m.Count; ++i) p->AddLinRGB(m.Colors[size_t(i)]);
+  FCodes = m.Codes;
+  FKeys = m.Keys;
   // Candidates are read by pool threads during the search.
   p->FillCaches();
 }
@@ -109,15 +125,19 @@ TCvZxSpectrumGigascreenPaletteList::TCvZxSpectrumGigascreenPaletteList(TCvColorU
                                                                        const TCvPalette256* APairPalette,
                                                                        bool ASameAttributes) {
   if (!APairPalette || APairPalette->Count() != 256) RaiseInternalError();
-  std::vector<std::unique_ptr<TCvZxSpectrumGigascreenPalette>> items;
-  auto spare = std::make_unique<TCvZxSpectrumGigascreenPalette>(APairPalette);
+  APairPalette->FillCaches();
+  struct TItem {
+    TCvZxSpectrumGigascreenPalette::TMixes Mixes;
+    int32_t Attrs[4];
+  };
+  std::vector<TItem> items;
   const auto tryAttrs = [&](int32_t p1, int32_t i1, int32_t p2, int32_t i2) {
-    spare->SetAttrs(p1, i1, p2, i2);
-    if (spare->Palette()->Count() == 0) return;
-    for (const auto& item : items)
-      if (item->SameColors(*spare)) return;
-    items.push_back(std::move(spare));
-    spare = std::make_unique<TCvZxSpectrumGigascreenPalette>(APairPalette);
+    const TCvZxSpectrumGigascreenPalette::TMixes m =
+        TCvZxSpectrumGigascreenPalette::ComputeMixes(APairPalette, p1, i1, p2, i2);
+    if (m.Count == 0) return;
+    for (const TItem& item : items)
+      if (item.Mixes.SameColors(m)) return;
+    items.push_back({m, {p1, i1, p2, i2}});
   };
   constexpr std::array<std::pair<int32_t, int32_t>, 3> blocks{{{0, 0}, {0, 8}, {8, 8}}};
   for (int32_t block = 0; block < 3; ++block) {
@@ -133,15 +153,20 @@ TCvZxSpectrumGigascreenPaletteList::TCvZxSpectrumGigascreenPaletteList(TCvColorU
         for (int32_t paper2 = b2 + 7; paper2 >= b2; --paper2)
           for (int32_t ink2 = b2 + 7; ink2 >= paper2; --ink2) tryAttrs(paper1, ink1, paper2, ink2);
   }
-  std::stable_sort(items.begin(), items.end(), [](const auto& A, const auto& B) {
-    return A->Palette()->Count() > B->Palette()->Count();
-  });
+  std::stable_sort(items.begin(), items.end(),
+                   [](const TItem& A, const TItem& B) { return A.Mixes.Count > B.Mixes.Count; });
+  const auto contains = [](const TItem& A, const TItem& B) {
+    const auto end = A.Mixes.Keys.begin() + A.Mixes.Count;
+    for (int32_t k = 0; k < B.Mixes.Count; ++k)
+      if (std::find(A.Mixes.Keys.begin(), end, B.Mixes.Keys[size_t(k)]) == end) return false;
+    return true;
+  };
   // A candidate whose colours a richer one also offers can never do better.
   std::vector<bool> removed(items.size(), false);
   for (size_t i = items.size(); i-- > 0;) {
     for (size_t j = 0; j < i; ++j) {
-      if (removed[j] || items[j]->Palette()->Count() <= items[i]->Palette()->Count()) continue;
-      if (items[j]->ContainsColors(*items[i])) {
+      if (removed[j] || items[j].Mixes.Count <= items[i].Mixes.Count) continue;
+      if (contains(items[j], items[i])) {
         removed[i] = true;
         break;
       }
@@ -149,9 +174,11 @@ TCvZxSpectrumGigascreenPaletteList::TCvZxSpectrumGigascreenPaletteList(TCvColorU
   }
   for (size_t i = 0; i < items.size(); ++i) {
     if (removed[i]) continue;
-    for (int32_t k = 0; k < items[i]->Palette()->Count(); ++k)
-      FUnion.IndexOfOrAddStdRGB(items[i]->Palette()->GetStdRGB(k));
-    Add(std::move(items[i]));
+    const TItem& item = items[i];
+    for (int32_t k = 0; k < item.Mixes.Count; ++k) FUnion.IndexOfOrAddStdRGB(item.Mixes.StdRGB[size_t(k)]);
+    auto candidate = std::make_unique<TCvZxSpectrumGigascreenPalette>(APairPalette);
+    candidate->SetAttrs(item.Attrs[0], item.Attrs[1], item.Attrs[2], item.Attrs[3]);
+    Add(std::move(candidate));
   }
   FUnion.SortByLuminance(0);
   FUnion.FillCaches();
@@ -420,10 +447,10 @@ void TCvZxSpectrumGigascreenImage::WriteCell(TCvBitmap* ABitmap, int32_t ACellX,
   }
   if (changed) {
     if (a1 > b1) std::swap(a1, b1);
-    TCvZxSpectrumGigascreenPalette spare(FPairPalette);
-    spare.SetAttrs(a1, b1, a1, b1);
+    const TCvZxSpectrumGigascreenPalette::TMixes spare =
+        TCvZxSpectrumGigascreenPalette::ComputeMixes(FPairPalette, a1, b1, a1, b1);
     // Without a colour to encode with, the cell keeps its candidate.
-    if (spare.Palette()->Count() == 0) changed = false;
+    if (spare.Count == 0) changed = false;
     if (changed) {
       const uint8_t attr = ZxAttrFromPair(a1, b1, forceBright);
       screen.SetAttr(ACellX, ACellY, attr);
@@ -431,13 +458,16 @@ void TCvZxSpectrumGigascreenImage::WriteCell(TCvBitmap* ABitmap, int32_t ACellX,
       for (int32_t y = ARect.Top; y < ARect.Bottom; ++y)
         for (int32_t x = ARect.Left; x < ARect.Right; ++x) {
           const TCvStdRGBColor& c = pixelMix[size_t(y - ARect.Top) * size_t(w) + size_t(x - ARect.Left)];
-          int32_t k = spare.Palette()->IndexOfStdRGB(c);
-          if (k < 0) {
-            TCvColor nearest;
-            nearest.InitStdRGB(c);
-            k = spare.Palette()->FindNearest(nearest.GetLinRGB());
+          // The exact colour, or failing that the nearest one.
+          int32_t k = -1;
+          double best = 0.0;
+          for (int32_t j = 0; j < spare.Count && (k < 0 || best > 0.0); ++j) {
+            const TCvStdRGBColor& s = spare.StdRGB[size_t(j)];
+            const double d = double(s.R - c.R) * (s.R - c.R) + double(s.G - c.G) * (s.G - c.G) +
+                             double(s.B - c.B) * (s.B - c.B);
+            if (k < 0 || d < best) k = j, best = d;
           }
-          const int32_t code = spare.Code(k);
+          const int32_t code = spare.Codes[size_t(k)];
           int32_t bit1 = code == 3 ? 1 : 0, bit2 = bit1;
           if (code == 1 || code == 2) {
             // Half the pixels lit in each screen, alternating like a chessboard.

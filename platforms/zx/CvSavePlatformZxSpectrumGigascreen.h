@@ -27,6 +27,20 @@ namespace CvSavePlatformZxSpectrumGigascreen {
 // screen alternating with c2 of the second). The pair palette is not owned.
 class TCvZxSpectrumGigascreenPalette : public TCvCellPalette {
 public:
+  // The colours SetAttrs would give, without a palette object: building the
+  // candidate list tries thousands of combinations and keeps few.
+  struct TMixes {
+    int32_t Count = 0;
+    std::array<TCvLinRGBColor, 4> Colors{};
+    std::array<TCvStdRGBColor, 4> StdRGB{};
+    std::array<int32_t, 4> Codes{};
+    std::array<uint32_t, 4> Keys{};  // ascending, Count of them
+    bool SameColors(const TMixes& AOther) const;
+  };
+  // APairPalette's caches must be filled.
+  static TMixes ComputeMixes(const TCvPalette256* APairPalette, int32_t APaper1, int32_t AInk1, int32_t APaper2,
+                             int32_t AInk2);
+
   explicit TCvZxSpectrumGigascreenPalette(const TCvPalette256* APairPalette);
 
   // Mixes in code order 0..3; a mix the pair palette flags skip is left

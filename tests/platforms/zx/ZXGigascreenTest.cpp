@@ -173,11 +173,15 @@ TEST(ZXGigascreenPalette, CandidateList) {
       const auto& p = Candidate(list, i);
       c.Check(p);
       // Most colours first; nothing contained in a richer candidate; no repeats.
-      if (i > 0) EXPECT_LE(p.Palette()->Count(), Candidate(list, i - 1).Palette()->Count());
+      if (i > 0) {
+        EXPECT_LE(p.Palette()->Count(), Candidate(list, i - 1).Palette()->Count());
+      }
       for (int32_t j = 0; j < i; ++j) {
         const auto& q = Candidate(list, j);
         EXPECT_FALSE(q.SameColors(p));
-        if (q.Palette()->Count() > p.Palette()->Count()) EXPECT_FALSE(q.ContainsColors(p)) << j << " holds " << i;
+        if (q.Palette()->Count() > p.Palette()->Count()) {
+          EXPECT_FALSE(q.ContainsColors(p)) << j << " holds " << i;
+        }
       }
     }
   }
@@ -199,12 +203,14 @@ TEST(ZXGigascreenPalette, ZeroFlickeringLeavesEqualLuminanceMixes) {
     EXPECT_TRUE(found) << i;
   }
   // A one-colour candidate survives only when no richer one holds its colour.
-  const TCvZxSpectrumGigascreenPaletteList full(options->ColorUsage(), pairs, false);
+  const TCvZxSpectrumGigascreenPaletteList& full = list;
   for (int32_t i = 0; i < full.Count(); ++i) {
     const auto& p = Candidate(full, i);
     if (p.Palette()->Count() != 1) continue;
     for (int32_t j = 0; j < full.Count(); ++j)
-      if (Candidate(full, j).Palette()->Count() > 1) EXPECT_FALSE(Candidate(full, j).ContainsColors(p));
+      if (Candidate(full, j).Palette()->Count() > 1) {
+        EXPECT_FALSE(Candidate(full, j).ContainsColors(p));
+      }
   }
 }
 
@@ -344,7 +350,9 @@ TEST(ZXGigascreenImage, BalanceMakesACheckerboardOfBrighterScreens) {
 }
 
 TEST(ZXGigascreenImage, SameStreamsWithOneAndEightThreads) {
-  const TBitmap32 picture = Photo();
+  // A quarter of the screen keeps V1's trials affordable under the sanitizers.
+  const TBitmap32 full = Photo();
+  const TBitmap32 picture = Fill(128, 96, [&](int32_t x, int32_t y) { return full.ScanLine(y * 2)[x * 2]; });
   const std::pair<TCvCellMethod, TCvDitherMethod> settings[] = {
       {TCvCellMethod::cmV1, TCvDitherMethod::dmFloydSteinberg},
       {TCvCellMethod::cmV2, TCvDitherMethod::dmFloydSteinberg},
@@ -365,8 +373,8 @@ TEST(ZXGigascreenImage, SameStreamsWithOneAndEightThreads) {
         o.SetDitherMethod(dither);
       });
       files[k] = {run.File(0), run.File(1)};
-      for (int32_t y = 0; y < 192; ++y)
-        for (int32_t x = 0; x < 256; ++x) previews[k].push_back(run.Result->GetStdRGB(x, y));
+      for (int32_t y = 0; y < picture.Height(); ++y)
+        for (int32_t x = 0; x < picture.Width(); ++x) previews[k].push_back(run.Result->GetStdRGB(x, y));
     }
     SetProcessorCountForTesting(saved);
     SetCellSearchGrainForTesting(CvCellSearchGrainDefault);
