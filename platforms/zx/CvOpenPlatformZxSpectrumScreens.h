@@ -273,6 +273,21 @@ private:
 // The reader classes of this unit in their ranking order.
 const TCvSourceEngineClassList& ZxSpectrumScreenEngineClasses();
 
+// MultiArtist ".mg8", ".mg4" and ".mg2" (14080, 15616 or 18688 bytes): a
+// 256-byte header naming the cell height, both bitmaps, then each screen's
+// attributes, one row of 32 per cell row.
+class TCvZxSpectrumGigaMGEngine : public TCvBaseZxSpectrumGigaEngine {
+public:
+  explicit TCvZxSpectrumGigaMGEngine(TCvLoadSource& ASource);
+  static TCvDetectResult Detect(TCvLoadSource& ASource);
+  std::unique_ptr<TCvBitmap> Load() override;
+  int32_t CellHeight() const { return FCellHeight; }
+
+private:
+  TCvByteView FData;
+  int32_t FCellHeight = 8;
+};
+
 // Registers the readers of this unit, in their ranking order.
 void RegisterZxSpectrumSourceEngines();
 

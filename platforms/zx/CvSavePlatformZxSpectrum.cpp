@@ -3,6 +3,7 @@
 #include "core/CvExceptions.h"
 #include "core/CvImage.h"
 #include "core/CvStream.h"
+#include "platforms/zx/CvSavePlatformZxSpectrumGigascreen.h"
 
 namespace CvSavePlatformZxSpectrum {
 
@@ -88,4 +89,7 @@ std::unique_ptr<TCvBitmap> TCvZxSpectrumEngine::Convert(const std::atomic<bool>*
 
 void RegisterZxSpectrumDestEngines() {
   RegisterDestEngine<CvSavePlatformZxSpectrum::TCvZxSpectrumEngine>();
+  // The interlaced and multicolour modes of the list come between these once built.
+  RegisterDestEngine<CvSavePlatformZxSpectrumGigascreen::TCvZxSpectrumBWGigascreenEngine>();
+  RegisterDestEngine<CvSavePlatformZxSpectrumGigascreen::TCvZxSpectrumGigascreenEngine>();
 }
