@@ -9,6 +9,7 @@
 #include "core/CvRound.h"
 #include "platforms/amiga-atari/CvOpenPlatformAtariFalcon.h"
 #include "platforms/amiga-atari/CvOpenPlatformAtariFalconDepths.h"
+#include "platforms/amiga-atari/CvOpenPlatformAtariSTIcon.h"
 #include "platforms/amiga-atari/CvOpenPlatformAtariSTLinePalettes.h"
 #include "platforms/amiga-atari/CvOpenPlatformAtariSTPacked.h"
 #include "platforms/amiga-atari/CvOpenPlatformAtariSTPages.h"
@@ -591,6 +592,7 @@ void RegisterAtariSTSourceEngines() {
   using namespace CvOpenPlatformAtariSTPacked;
   using namespace CvOpenPlatformAtariSTLinePalettes;
   using namespace CvOpenPlatformAtariFalcon;
+  using namespace CvOpenPlatformAtariSTIcon;
   Register<TCvAtariSTGFAArtist>("TCvAtariSTGFAArtist");                          // 1
   Register<TCvAtariSTDEGASEngine>("TCvAtariSTDEGASEngine");                      // 2
   Register<TCvAtariSTSinbadSlideshowEngine>("TCvAtariSTSinbadSlideshowEngine");  // 3
@@ -637,6 +639,7 @@ void RegisterAtariSTSourceEngines() {
   Register<TCvAtariSTMonoSTarObjectEngine>("TCvAtariSTMonoSTarObjectEngine");    // 56
   Register<TCvAtariSTSTADEngine>("TCvAtariSTSTADEngine");                        // 57
   Register<TCvAtariSTPicworks>("TCvAtariSTPicworks");                            // 58
+  Register<TCvAtariSTDegasEliteIconEngine>("TCvAtariSTDegasEliteIconEngine");    // 59
   Register<TCvAtariSTDegasEliteBrushEngine>("TCvAtariSTDegasEliteBrushEngine");  // 60
   Register<TCvAtariSTImgScanLabEngine>("TCvAtariSTImgScanLabEngine");            // 61
   Register<TCvAtariSTImageLabEngine>("TCvAtariSTImageLabEngine");                // 62

@@ -225,6 +225,19 @@ def depths():
     write_png("ragd.rag", w, h, lambda x, y: tuple(lv[st[idx4(x, y)] >> s & 7] for s in (8, 4, 0)))
 
 
+def icon():
+    """A DEGAS Elite icon as C text (it lies with the Falcon files: text, not a screen)."""
+    w, h = 20, 3
+    rows = [[0xF0F0, 0xA000], [0x0FF0, 0x5000], [0x8001, 0xF000]]
+    values = [v for row in rows for v in row]
+    text = "/* DEGAS Elite Icon Definition */\r\n#define ICON_W 0x0014\r\n#define ICON_H\t3\r\n"
+    text += "#define ICONSIZE %d\r\nint image[ICONSIZE] =\r\n{ " % len(values)
+    text += ",\r\n  ".join("0x%04X" % v if i % 2 else "%d" % v for i, v in enumerate(values)) + " };\r\n"
+    write("icon.icn", text.encode())
+    bit = lambda x, y: rows[y][x // 16] >> (15 - x % 16) & 1  # noqa: E731
+    write_png("icon.icn", w, h, lambda x, y: (0, 0, 0) if bit(x, y) else (255, 255, 255))
+
+
 def main():
     os.makedirs(make_atari_st.OUT, exist_ok=True)
     true_colour()
@@ -232,6 +245,7 @@ def main():
     paletted()
     delmpaint()
     depths()
+    icon()
 
 
 if __name__ == "__main__":
