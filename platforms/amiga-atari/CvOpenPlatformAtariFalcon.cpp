@@ -104,12 +104,18 @@ void TCvAtariFalconEngine::UpdatePixelAspect() {
 bool TCvAtariFalconEngine::IsDelmPaintFile(const TCvByteView& AFile, int32_t ABlocks, bool ALastBlock) {
   const int64_t size = AFile.Size();
   if (ABlocks <= 0 || size <= int64_t(ABlocks) * 4) return false;
+  // Every length is checked before any block is unpacked: a cut file fails at once.
   int64_t position = int64_t(ABlocks) * 4;
+  for (int32_t i = 0; i < ABlocks; ++i) {
+    const int64_t length = AFile.LongWordBE(4 * i);
+    if (length < 1 || length > size - position) return false;
+    position += length;
+  }
+  position = int64_t(ABlocks) * 4;
   std::vector<uint8_t> scratch;
   TCvCrackArtReader reader;
   for (int32_t i = 0; i < ABlocks; ++i) {
     const int64_t length = AFile.LongWordBE(4 * i);
-    if (length < 1 || length > size - position) return false;
     reader.Init(AFile.Sub(position, length), 0);
     if (i == 0) {
       scratch.assign(DelmPaintBlockSize, 0);

@@ -133,17 +133,19 @@ def paletted():
 
 def delm_blocks(unpacked, blocks):
     data = unpacked + bytes(blocks * 32000 - len(unpacked))
-    return [crack_art_pack(data[i * 32000:(i + 1) * 32000]) for i in range(blocks)]
+    # A stride of one 320-pixel line runs down the columns of the planes.
+    return [crack_art_pack(data[i * 32000:(i + 1) * 32000], 320) for i in range(blocks)]
 
 
 def delmpaint():
     regs, pal = falcon_palette(9)
-    del_pattern = lambda x, y: (x // 20 + y // 30 * 16 + 1) & 255  # noqa: E731
+    # Broad bands keep the packed file small: every cut of it is tried against every reader.
+    del_pattern = lambda x, y: (y // 30 * 16 + x // 160 + 1) & 255  # noqa: E731
     packed = delm_blocks(pal + interleaved(del_pattern, 320, 240, 8), 3)
     write("delm.del", be32(len(packed[0])) + be32(len(packed[1])) + b"".join(packed))
     write_png("delm.del", 320, 240, lambda x, y: regs[del_pattern(x, y)])
     # Four quarters one below the other; quarter q's colours start at 64 q.
-    quarter = lambda x, y: (y // 240 * 64 + x // 40 + y % 240 // 30 * 8) & 255  # noqa: E731
+    quarter = lambda x, y: (y // 240 * 64 + x // 160 + y % 240 // 60 * 8) & 255  # noqa: E731
     packed = delm_blocks(pal + interleaved(quarter, 320, 960, 8), 10)
     write("delm.dph", b"".join(be32(len(p)) for p in packed) + b"".join(packed))
 
