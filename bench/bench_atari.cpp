@@ -1,7 +1,8 @@
 // Atari ST readers: detection over the whole reader registry (as the program
 // registers it) for a DEGAS file and for 1 MiB of random bytes, Load of a
-// NEOchrome picture whose raster file gives every line its own palette, and
-// detection of a one-plane GEM page of the largest accepted size.
+// NEOchrome picture whose raster file gives every line its own palette,
+// detection of a one-plane GEM page of the largest accepted size, and Load
+// of two Falcon pictures of 640 x 480: Music Compile 2 and DelmPaint ".dph".
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -12,6 +13,8 @@
 
 #include "app/sources/CvSourceEngines.h"
 #include "core/CvPictureCodec.h"
+#include "platforms/amiga-atari/CvOpenPlatformAtariFalcon.h"
+#include "platforms/amiga-atari/CvOpenPlatformAtariFalconDepths.h"
 #include "platforms/amiga-atari/CvOpenPlatformAtariST.h"
 #include "platforms/amiga-atari/CvOpenPlatformAtariSTPages.h"
 #include "platforms/zx/CvOpenPlatformZxSpectrum.h"
@@ -83,9 +86,49 @@ void BM_DetectGemAtLimit(benchmark::State& AState) {
   }
 }
 
+// A Music Compile 2 picture of 640 x 480 in 8 planes stored a byte per
+// pixel: Load first weighs the bit-plane reading against the byte reading.
+void BM_LoadMusicCompile2(benchmark::State& AState) {
+  constexpr uint32_t width = 640, height = 480;
+  std::vector<uint8_t> file = {'R', 'A', 'G', '-', 'D', '!', 0, 0};
+  auto put = [&](uint32_t AValue, int ABytes) {
+    for (int i = ABytes - 1; i >= 0; --i) file.push_back(uint8_t(AValue >> (8 * i)));
+  };
+  put(width / 8 * (height - 1) * 8, 4);
+  put(width, 2);
+  put(height - 1, 2);
+  put(8, 2);
+  put(1024, 4);
+  put(0xFFFFFFFF, 4);
+  put(0xFFFFFFFF, 4);
+  for (uint32_t i = 0; i < 256; ++i) file.insert(file.end(), {uint8_t(i), uint8_t(i), 0, uint8_t(255 - i)});
+  for (uint32_t y = 0; y < height; ++y)
+    for (uint32_t x = 0; x < width; ++x) file.push_back(uint8_t((x / 3 + y / 2) & 255));
+  TCvMemoryLoadSource source("music.rag", file.data(), int32_t(file.size()));
+  CvOpenPlatformAtariFalcon::TCvAtariFalconRagDEngine engine(source);
+  for (auto _ : AState) {
+    std::unique_ptr<TCvBitmap> bitmap = engine.Load();
+    benchmark::DoNotOptimize(bitmap.get());
+  }
+}
+
+// A DelmPaint ".dph" picture: 640 x 480 gathered from four quarters of planes.
+void BM_LoadDelmPaintDph(benchmark::State& AState) {
+  const std::vector<uint8_t> file =
+      ReadPictureFile(std::filesystem::path(CV_TEST_DATA_DIR) / "atari-falcon" / "delm.dph");
+  TCvMemoryLoadSource source("picture.dph", file.data(), int32_t(file.size()));
+  CvOpenPlatformAtariFalcon::TCvAtariFalconDelmPaintDphEngine engine(source);
+  for (auto _ : AState) {
+    std::unique_ptr<TCvBitmap> bitmap = engine.Load();
+    benchmark::DoNotOptimize(bitmap.get());
+  }
+}
+
 BENCHMARK(BM_DetectDegas)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DetectRandomMiB)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LoadNeoWithRaster)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DetectGemAtLimit)->Arg(255)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LoadMusicCompile2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadDelmPaintDph)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -7,6 +7,9 @@
 
 #include "core/CvColor.h"
 #include "core/CvRound.h"
+#include "platforms/amiga-atari/CvOpenPlatformAtariFalcon.h"
+#include "platforms/amiga-atari/CvOpenPlatformAtariFalconDepths.h"
+#include "platforms/amiga-atari/CvOpenPlatformAtariSTIcon.h"
 #include "platforms/amiga-atari/CvOpenPlatformAtariSTLinePalettes.h"
 #include "platforms/amiga-atari/CvOpenPlatformAtariSTPacked.h"
 #include "platforms/amiga-atari/CvOpenPlatformAtariSTPages.h"
@@ -588,6 +591,8 @@ void RegisterAtariSTSourceEngines() {
   using namespace CvOpenPlatformAtariSTPaint;
   using namespace CvOpenPlatformAtariSTPacked;
   using namespace CvOpenPlatformAtariSTLinePalettes;
+  using namespace CvOpenPlatformAtariFalcon;
+  using namespace CvOpenPlatformAtariSTIcon;
   Register<TCvAtariSTGFAArtist>("TCvAtariSTGFAArtist");                          // 1
   Register<TCvAtariSTDEGASEngine>("TCvAtariSTDEGASEngine");                      // 2
   Register<TCvAtariSTSinbadSlideshowEngine>("TCvAtariSTSinbadSlideshowEngine");  // 3
@@ -634,10 +639,29 @@ void RegisterAtariSTSourceEngines() {
   Register<TCvAtariSTMonoSTarObjectEngine>("TCvAtariSTMonoSTarObjectEngine");    // 56
   Register<TCvAtariSTSTADEngine>("TCvAtariSTSTADEngine");                        // 57
   Register<TCvAtariSTPicworks>("TCvAtariSTPicworks");                            // 58
+  Register<TCvAtariSTDegasEliteIconEngine>("TCvAtariSTDegasEliteIconEngine");    // 59
   Register<TCvAtariSTDegasEliteBrushEngine>("TCvAtariSTDegasEliteBrushEngine");  // 60
   Register<TCvAtariSTImgScanLabEngine>("TCvAtariSTImgScanLabEngine");            // 61
   Register<TCvAtariSTImageLabEngine>("TCvAtariSTImageLabEngine");                // 62
   Register<TCvAtariSTPrintTechnikEngine>("TCvAtariSTPrintTechnikEngine");        // 63
+  Register<TCvAtariFalconDelmPaintDelEngine>("TCvAtariFalconDelmPaintDelEngine");  // 64
+  Register<TCvAtariFalconDelmPaintDphEngine>("TCvAtariFalconDelmPaintDphEngine");  // 65
+  Register<TCvAtariFalconFuckpaintEngine>("TCvAtariFalconFuckpaintEngine");      // 66
+  Register<TCvAtariFalconXGAEngine>("TCvAtariFalconXGAEngine");                  // 67
+  Register<TCvAtariFalconTruePaintEngine>("TCvAtariFalconTruePaintEngine");      // 68
+  Register<TCvAtariFalconDuneDG1GraphEngine>("TCvAtariFalconDuneDG1GraphEngine");  // 69
+  Register<TCvAtariFalconDuneDC1GraphEngine>("TCvAtariFalconDuneDC1GraphEngine");  // 70
+  Register<TCvAtariFalconTmSCranachEngine>("TCvAtariFalconTmSCranachEngine");    // 71
+  Register<TCvAtariFalconFunnyPaintEngine>("TCvAtariFalconFunnyPaintEngine");    // 72
+  Register<TCvAtariFalconGodPaintEngine>("TCvAtariFalconGodPaintEngine");        // 73
+  Register<TCvAtariFalconInShapeEngine>("TCvAtariFalconInShapeEngine");          // 74
+  Register<TCvAtariFalconPixArtEngine>("TCvAtariFalconPixArtEngine");            // 75
+  Register<TCvAtariFalconRembrandtEngine>("TCvAtariFalconRembrandtEngine");      // 76
+  Register<TCvAtariFalconCOKEEngine>("TCvAtariFalconCOKEEngine");                // 77
+  Register<TCvAtariFalconEggPaintEngine>("TCvAtariFalconEggPaintEngine");        // 78
+  Register<TCvAtariFalconSpookySpritesEngine>("TCvAtariFalconSpookySpritesEngine");  // 79
+  Register<TCvAtariFalconIndyPaintEngine>("TCvAtariFalconIndyPaintEngine");      // 80
+  Register<TCvAtariFalconRagDEngine>("TCvAtariFalconRagDEngine");                // 81
 }
 
 }  // namespace CvOpenPlatformAtariST

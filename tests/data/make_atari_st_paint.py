@@ -126,7 +126,11 @@ def crack_art_pack(screen, stride=160):
     for column in range(stride):
         order.extend(range(column, SCREEN, stride))
     data = bytes(screen[p] for p in order)
-    esc = least_used(data)
+    # Escape values 0 to 2 would be read as the escape itself instead of their run codes.
+    counts = [0] * 256
+    for b in data:
+        counts[b] += 1
+    esc = min(range(3, 256), key=lambda v: (counts[v], v))
     counts = [0] * 256
     for b in data:
         counts[b] += 1

@@ -30,13 +30,8 @@ namespace {
 
 const fs::path CvAtariData = fs::path(CV_TEST_DATA_DIR) / "atari-st";
 
-void RegisterReaders() {
-  static const bool registered = [] {
-    CvOpenPlatformAtariST::RegisterAtariSTSourceEngines();
-    return true;
-  }();
-  (void)registered;
-}
+// The test files of this program share the registry: whichever runs first registers.
+void RegisterReaders() { RegisterOnce("TCvAtariSTDEGASEngine", CvOpenPlatformAtariST::RegisterAtariSTSourceEngines); }
 
 void Append(TBytes& AFile, std::initializer_list<int> ABytes) {
   for (int b : ABytes) AFile.push_back(uint8_t(b));
