@@ -12,6 +12,7 @@
 #include "platforms/amiga-atari/CvOpenPlatformAtariSTPages.h"
 #include "platforms/amiga-atari/CvOpenPlatformAtariSTPaint.h"
 #include "platforms/amiga-atari/CvOpenPlatformAtariSTSimple.h"
+#include "platforms/amiga-atari/CvOpenPlatformAtariSTSpectrum.h"
 
 namespace CvOpenPlatformAtariST {
 
@@ -588,6 +589,7 @@ void RegisterAtariSTSourceEngines() {
   using namespace CvOpenPlatformAtariSTPaint;
   using namespace CvOpenPlatformAtariSTPacked;
   using namespace CvOpenPlatformAtariSTLinePalettes;
+  using namespace CvOpenPlatformAtariSTSpectrum;
   Register<TCvAtariSTGFAArtist>("TCvAtariSTGFAArtist");                          // 1
   Register<TCvAtariSTDEGASEngine>("TCvAtariSTDEGASEngine");                      // 2
   Register<TCvAtariSTSinbadSlideshowEngine>("TCvAtariSTSinbadSlideshowEngine");  // 3
@@ -616,6 +618,10 @@ void RegisterAtariSTSourceEngines() {
   Register<TCvAtariSTGFAArtistEngine>("TCvAtariSTGFAArtistEngine");              // 26
   Register<TCvAtariSTPaletteMasterEngine>("TCvAtariSTPaletteMasterEngine");      // 27
   Register<TCvAtariSTHighresMediumEngine>("TCvAtariSTHighresMediumEngine");      // 32
+  Register<TCvAtariSTSpectrum512SPUEngine>("TCvAtariSTSpectrum512SPUEngine");    // 36
+  Register<TCvAtariSTSpectrum512SPSEngine>("TCvAtariSTSpectrum512SPSEngine");    // 37
+  Register<TCvAtariSTSpectrum512SPCEngine>("TCvAtariSTSpectrum512SPCEngine");    // 38
+  Register<TCvAtariSTSpectrum512SPXEngine>("TCvAtariSTSpectrum512SPXEngine");    // 39
   Register<TCvAtariSTCanvasCPTEngine>("TCvAtariSTCanvasCPTEngine");              // 40
   Register<TCvAtariSTCanvasFulEngine>("TCvAtariSTCanvasFulEngine");              // 41
   Register<TCvAtariSTComputerEyesEngine>("TCvAtariSTComputerEyesEngine");        // 42
