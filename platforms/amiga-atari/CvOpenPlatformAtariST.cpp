@@ -13,6 +13,7 @@
 #include "platforms/amiga-atari/CvOpenPlatformAtariSTPaint.h"
 #include "platforms/amiga-atari/CvOpenPlatformAtariSTSimple.h"
 #include "platforms/amiga-atari/CvOpenPlatformAtariSTSpectrum.h"
+#include "platforms/amiga-atari/CvOpenPlatformAtariSTTwoScreens.h"
 
 namespace CvOpenPlatformAtariST {
 
@@ -590,6 +591,7 @@ void RegisterAtariSTSourceEngines() {
   using namespace CvOpenPlatformAtariSTPacked;
   using namespace CvOpenPlatformAtariSTLinePalettes;
   using namespace CvOpenPlatformAtariSTSpectrum;
+  using namespace CvOpenPlatformAtariSTTwoScreens;
   Register<TCvAtariSTGFAArtist>("TCvAtariSTGFAArtist");                          // 1
   Register<TCvAtariSTDEGASEngine>("TCvAtariSTDEGASEngine");                      // 2
   Register<TCvAtariSTSinbadSlideshowEngine>("TCvAtariSTSinbadSlideshowEngine");  // 3
@@ -617,6 +619,10 @@ void RegisterAtariSTSourceEngines() {
   Register<TCvAtariSTTinyEngine>("TCvAtariSTTinyEngine");                        // 25
   Register<TCvAtariSTGFAArtistEngine>("TCvAtariSTGFAArtistEngine");              // 26
   Register<TCvAtariSTPaletteMasterEngine>("TCvAtariSTPaletteMasterEngine");      // 27
+  Register<TCvAtariSTDUOEngine>("TCvAtariSTDUOEngine");                          // 28
+  Register<TCvAtariSTDU2Engine>("TCvAtariSTDU2Engine");                          // 29
+  Register<TCvAtariSTDGRAPHEngine>("TCvAtariSTDGRAPHEngine");                    // 30
+  Register<TCvAtariSTPL4Engine>("TCvAtariSTPL4Engine");                          // 31
   Register<TCvAtariSTHighresMediumEngine>("TCvAtariSTHighresMediumEngine");      // 32
   Register<TCvAtariSTSpectrum512SPUEngine>("TCvAtariSTSpectrum512SPUEngine");    // 36
   Register<TCvAtariSTSpectrum512SPSEngine>("TCvAtariSTSpectrum512SPSEngine");    // 37

@@ -12,6 +12,8 @@ One screen, written by netpbm's ppmtospu from astronaut.png, in every form:
   planes (last byte odd); expected: the .spu picture.
 - netpbm_spectrum.spx: the same as a stored version 1 extended file with two
   texts; expected: the .spu picture.
+- pl4_lz4.pl4 / pl4_lz4_long.pl4: a hand-made 64070-byte PL4 block (and the
+  same with one byte more) packed by the lz4 tool, for the unit tests.
 ppmtospu writes 3-bit ST words and leaves entries 0 and 15 of every set
 black, so every form can hold the palettes exactly.
 
@@ -166,5 +168,26 @@ def main():
         shutil.copyfile(path("netpbm_spectrum.spu.png"), path(name + ".png"))
 
 
+# ---------------------------------------------------------------------------
+# PL4 blocks packed by the lz4 tool (used by the unit tests, no expected picture)
+
+def pl4_frames():
+    from make_atari_st import interleaved, pattern
+    pal1 = [0x000, 0x700, 0x070, 0x007, 0x770, 0x707, 0x077, 0x777,
+            0x111, 0x222, 0x333, 0x444, 0x555, 0x666, 0x123, 0x321]
+    pal2 = [w ^ 0x111 for w in pal1]
+    block = (be16(0) + b"".join(be16(w) for w in pal1) + interleaved(lambda x, y: 3 if x < 16 else pattern(x, y, 16), 320, 200, 4)
+             + b"\0\0" + be16(0) + b"".join(be16(w) for w in pal2)
+             + interleaved(lambda x, y: 5 if x < 16 else pattern(y, x, 16), 320, 200, 4))
+    assert len(block) == 64070
+    for name, data in (("pl4_lz4.pl4", block), ("pl4_lz4_long.pl4", block + b"\0")):
+        raw = path(name + ".raw")
+        with open(raw, "wb") as f:
+            f.write(data)
+        sh(f"lz4 -9 -q -f '{raw}' '{path(name)}'")
+        os.remove(raw)
+
+
 if __name__ == "__main__":
     main()
+    pl4_frames()
