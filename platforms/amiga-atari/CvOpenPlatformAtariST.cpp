@@ -10,6 +10,7 @@
 #include "platforms/amiga-atari/CvOpenPlatformAtariSTLinePalettes.h"
 #include "platforms/amiga-atari/CvOpenPlatformAtariSTPacked.h"
 #include "platforms/amiga-atari/CvOpenPlatformAtariSTPages.h"
+#include "platforms/amiga-atari/CvOpenPlatformAtariSTPhotoChrome.h"
 #include "platforms/amiga-atari/CvOpenPlatformAtariSTPaint.h"
 #include "platforms/amiga-atari/CvOpenPlatformAtariSTSimple.h"
 #include "platforms/amiga-atari/CvOpenPlatformAtariSTSpectrum.h"
@@ -590,6 +591,7 @@ void RegisterAtariSTSourceEngines() {
   using namespace CvOpenPlatformAtariSTPaint;
   using namespace CvOpenPlatformAtariSTPacked;
   using namespace CvOpenPlatformAtariSTLinePalettes;
+  using namespace CvOpenPlatformAtariSTPhotoChrome;
   using namespace CvOpenPlatformAtariSTSpectrum;
   using namespace CvOpenPlatformAtariSTTwoScreens;
   Register<TCvAtariSTGFAArtist>("TCvAtariSTGFAArtist");                          // 1
@@ -624,6 +626,7 @@ void RegisterAtariSTSourceEngines() {
   Register<TCvAtariSTDGRAPHEngine>("TCvAtariSTDGRAPHEngine");                    // 30
   Register<TCvAtariSTPL4Engine>("TCvAtariSTPL4Engine");                          // 31
   Register<TCvAtariSTHighresMediumEngine>("TCvAtariSTHighresMediumEngine");      // 32
+  Register<TCvAtariSTPhotoChromeEngine>("TCvAtariSTPhotoChromeEngine");          // 35
   Register<TCvAtariSTSpectrum512SPUEngine>("TCvAtariSTSpectrum512SPUEngine");    // 36
   Register<TCvAtariSTSpectrum512SPSEngine>("TCvAtariSTSpectrum512SPSEngine");    // 37
   Register<TCvAtariSTSpectrum512SPCEngine>("TCvAtariSTSpectrum512SPCEngine");    // 38

@@ -1,16 +1,21 @@
 // Two-screen flicker readers: the DUO sizes and zero tail, the D-GRAPH length
 // lines, PL4 stored and as LZ4 frames made by the lz4 tool, and for every
 // reader that each colour of the result is the linear average of the two
-// frames' colours.
+// frames' colours. Also PhotoChrome, whose second screen flickers the same
+// way: where colours switch sets, the frame flags, the palette length and
+// the run code's empty controls.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "ReaderTestSupport.h"
 #include "core/CvColor.h"
+#include "platforms/amiga-atari/CvOpenPlatformAtariSTPhotoChrome.h"
 #include "platforms/amiga-atari/CvOpenPlatformAtariSTTwoScreens.h"
 
 using namespace open_test;
@@ -171,6 +176,110 @@ TEST(OpenAtariTwoScreens, PL4StoredAndLz4Frames) {
   EXPECT_TRUE(TCvAtariSTPL4Engine::Detect(*longer).Empty());
   ExpectReadersSurviveDamage(TBytes(packed.begin(), packed.begin() + 2000), "a.pl4",
                              {SourceEngineClass<TCvAtariSTPL4Engine>("TCvAtariSTPL4Engine")});
+}
+
+// ---------------------------------------------------------------------------
+// PhotoChrome
+
+using CvOpenPlatformAtariSTPhotoChrome::TCvAtariSTPhotoChromeEngine;
+
+// One block of the run code holding AUnits (bytes, or words as two bytes)
+// as literal controls of up to 128 units, after the empty controls asked for.
+TBytes PcsBlock(const TBytes& AUnits, bool AWords, bool AEmptyControls = false) {
+  const size_t unit = AWords ? 2 : 1;
+  const size_t count = AUnits.size() / unit;
+  TBytes body;
+  size_t controls = 0;
+  if (AEmptyControls) {
+    // A run of 0 units (count word, then its unit) and a literal of 0 units.
+    body.insert(body.end(), {0, 0, 0, 0x12});
+    if (AWords) body.push_back(0x34);
+    body.insert(body.end(), {1, 0, 0});
+    controls += 2;
+  }
+  for (size_t i = 0; i < count; i += 128) {
+    const size_t n = std::min<size_t>(128, count - i);
+    body.push_back(uint8_t(256 - n));
+    body.insert(body.end(), AUnits.begin() + long(i * unit), AUnits.begin() + long((i + n) * unit));
+    ++controls;
+  }
+  TBytes block;
+  block.push_back(uint8_t(controls >> 8));
+  block.push_back(uint8_t(controls));
+  block.insert(block.end(), body.begin(), body.end());
+  return block;
+}
+
+// A block of one run of ACount units of AValue.
+TBytes PcsRunBlock(uint16_t ACount, uint16_t AValue, bool AWords) {
+  TBytes block = {0, 1, 0, uint8_t(ACount >> 8), uint8_t(ACount)};
+  if (AWords) block.push_back(uint8_t(AValue >> 8));
+  block.push_back(uint8_t(AValue));
+  return block;
+}
+
+TBytes PcsPalette(size_t AWords, uint16_t AFirst, uint16_t AOthers) {
+  TBytes words(2 * AWords, 0);
+  for (size_t i = 0; i < AWords; ++i) PutWord(words, 2 * i, i == 0 ? AFirst : AOthers);
+  return words;
+}
+
+TBytes PcsFile(uint8_t AFlags, const std::vector<TBytes>& ABlocks) {
+  TBytes file = {0x01, 0x40, 0x00, 0xC8, AFlags, 0};
+  for (const TBytes& block : ABlocks) file.insert(file.end(), block.begin(), block.end());
+  return file;
+}
+
+TEST(OpenAtariPhotoChrome, ColoursSwitchSetsAlongTheLine) {
+  struct TCase {
+    int32_t Color, X, Set;
+  };
+  const TCase cases[] = {
+      {2, 7, 0},   {2, 8, 1},   {2, 83, 1},  {2, 84, 2},    {2, 195, 2},   {2, 196, 3},  {3, 199, 2},
+      {3, 200, 3}, {14, 55, 0}, {14, 56, 1}, {14, 147, 1}, {14, 148, 2}, {14, 319, 2}, {0, 0, 1},
+  };
+  for (const TCase& c : cases)
+    EXPECT_EQ(TCvAtariSTPhotoChromeEngine::GetPhotoChromeOffset(c.Color, c.X), 2 * c.Color + 32 * c.Set)
+        << c.Color << " at " << c.X;
+}
+
+TEST(OpenAtariPhotoChrome, FrameFlagsChooseDirectOrCombinedData) {
+  // All-zero screens: pixel (0, 0) of line 0 shows word 16 (colour 0, set 1).
+  const TBytes screen = PcsRunBlock(32000, 0, false);
+  const TBytes palette1 = PcsBlock(PcsPalette(9552, 0, 0x700), true);
+  const TBytes palette2 = PcsBlock(PcsPalette(9552, 0, 0x070), true);
+  struct TCase {
+    uint8_t Flags;
+    TCvStdRGBColor Second;
+  };
+  for (const TCase& c : {TCase{3, {0, 255, 0}}, TCase{1, {255, 255, 0}}}) {
+    TExactSource source(PcsFile(c.Flags, {screen, palette1, screen, palette2}), "a.pcs");
+    ASSERT_FALSE(TCvAtariSTPhotoChromeEngine::Detect(*source).Empty()) << int(c.Flags);
+    auto reader = MakeReader<TCvAtariSTPhotoChromeEngine>(*source);
+    auto bitmap = reader->Load();
+    EXPECT_EQ(bitmap->Frames()->GetBitmap(0)->GetStdRGB(0, 0), (TCvStdRGBColor{255, 0, 0}));
+    EXPECT_EQ(bitmap->Frames()->GetBitmap(1)->GetStdRGB(0, 0), c.Second) << int(c.Flags);
+    ExpectLinearMix(*bitmap);
+  }
+}
+
+TEST(OpenAtariPhotoChrome, PaletteLengthAndEmptyControls) {
+  const TBytes screen = PcsRunBlock(32000, 0, false);
+  // 9552 words: the last line's set 3 lies beyond them and stays black.
+  TExactSource exact(PcsFile(0, {screen, PcsBlock(PcsPalette(9552, 0x777, 0x777), true, true)}), "a.pcs");
+  ASSERT_FALSE(TCvAtariSTPhotoChromeEngine::Detect(*exact).Empty());
+  auto bitmap = MakeReader<TCvAtariSTPhotoChromeEngine>(*exact)->Load();
+  EXPECT_EQ(bitmap->GetStdRGB(175, 198), (TCvStdRGBColor{255, 255, 255}));
+  EXPECT_EQ(bitmap->GetStdRGB(176, 198), (TCvStdRGBColor{0, 0, 0}));
+  EXPECT_EQ(bitmap->GetStdRGB(176, 197), (TCvStdRGBColor{255, 255, 255}));
+
+  TExactSource shortOne(PcsFile(0, {screen, PcsBlock(PcsPalette(9551, 0x777, 0x777), true)}), "a.pcs");
+  EXPECT_TRUE(TCvAtariSTPhotoChromeEngine::Detect(*shortOne).Empty());
+
+  const TBytes small = PcsFile(2, {screen, PcsRunBlock(9600, 0x123, true), PcsRunBlock(32000, 0xAA, false),
+                                   PcsRunBlock(9552, 0x070, true)});
+  ExpectReadersSurviveDamage(small, "a.pcs",
+                             {SourceEngineClass<TCvAtariSTPhotoChromeEngine>("TCvAtariSTPhotoChromeEngine")});
 }
 
 }  // namespace

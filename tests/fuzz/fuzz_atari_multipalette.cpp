@@ -1,0 +1,54 @@
+// Detect, Create and Load of the Atari ST readers with many colours per line
+// over arbitrary bytes: the packed Spectrum 512 forms, PhotoChrome and the
+// packed two-screen readers.
+// The first byte picks the file name's extension; the rest is the file.
+// Every reader is offered the file directly, as the registry would after its
+// Detect accepted it.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <iterator>
+#include <memory>
+#include <string>
+
+#include "app/sources/CvSourceEngines.h"
+#include "platforms/amiga-atari/CvOpenPlatformAtariSTPhotoChrome.h"
+#include "platforms/amiga-atari/CvOpenPlatformAtariSTSpectrum.h"
+#include "platforms/amiga-atari/CvOpenPlatformAtariSTTwoScreens.h"
+
+namespace {
+
+using namespace CvOpenPlatformAtariSTSpectrum;
+using namespace CvOpenPlatformAtariSTTwoScreens;
+
+const TCvSourceEngineClass Classes[] = {
+    SourceEngineClass<TCvAtariSTSpectrum512SPSEngine>("TCvAtariSTSpectrum512SPSEngine"),
+    SourceEngineClass<TCvAtariSTSpectrum512SPCEngine>("TCvAtariSTSpectrum512SPCEngine"),
+    SourceEngineClass<TCvAtariSTSpectrum512SPXEngine>("TCvAtariSTSpectrum512SPXEngine"),
+    SourceEngineClass<TCvAtariSTDGRAPHEngine>("TCvAtariSTDGRAPHEngine"),
+    SourceEngineClass<TCvAtariSTPL4Engine>("TCvAtariSTPL4Engine"),
+    SourceEngineClass<CvOpenPlatformAtariSTPhotoChrome::TCvAtariSTPhotoChromeEngine>("TCvAtariSTPhotoChromeEngine"),
+};
+
+const char* const Extensions[] = {".sps", ".spc", ".spx", ".p3c", ".pl4", ".pcs", ".dat"};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
+  if (ASize < 1 || ASize > 200000) return 0;
+  const std::string name = std::string("fuzz") + Extensions[AData[0] % std::size(Extensions)];
+  TCvMemoryLoadSource source(name, AData + 1, int32_t(ASize - 1));
+  for (const TCvSourceEngineClass& engineClass : Classes) {
+    if (engineClass.Detect(source).Empty()) continue;
+    try {
+      std::unique_ptr<TCvSourceEngine> engine = engineClass.Create(source);
+      std::unique_ptr<TCvBitmap> bitmap = engine->Load();
+      // A second Load reuses what the first unpacked.
+      bitmap = engine->Load();
+    } catch (const Exception& e) {
+      // A clear error is an answer; an impossible state is a fault.
+      if (e.Message() == "Internal error") std::abort();
+    }
+  }
+  return 0;
+}
