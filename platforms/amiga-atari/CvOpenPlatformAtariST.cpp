@@ -8,6 +8,7 @@
 #include "core/CvColor.h"
 #include "core/CvRound.h"
 #include "platforms/amiga-atari/CvOpenPlatformAtariSTLinePalettes.h"
+#include "platforms/amiga-atari/CvOpenPlatformAtariSTMultiPalette.h"
 #include "platforms/amiga-atari/CvOpenPlatformAtariSTPacked.h"
 #include "platforms/amiga-atari/CvOpenPlatformAtariSTPages.h"
 #include "platforms/amiga-atari/CvOpenPlatformAtariSTPhotoChrome.h"
@@ -591,6 +592,7 @@ void RegisterAtariSTSourceEngines() {
   using namespace CvOpenPlatformAtariSTPaint;
   using namespace CvOpenPlatformAtariSTPacked;
   using namespace CvOpenPlatformAtariSTLinePalettes;
+  using namespace CvOpenPlatformAtariSTMultiPalette;
   using namespace CvOpenPlatformAtariSTPhotoChrome;
   using namespace CvOpenPlatformAtariSTSpectrum;
   using namespace CvOpenPlatformAtariSTTwoScreens;
@@ -626,6 +628,7 @@ void RegisterAtariSTSourceEngines() {
   Register<TCvAtariSTDGRAPHEngine>("TCvAtariSTDGRAPHEngine");                    // 30
   Register<TCvAtariSTPL4Engine>("TCvAtariSTPL4Engine");                          // 31
   Register<TCvAtariSTHighresMediumEngine>("TCvAtariSTHighresMediumEngine");      // 32
+  Register<TCvAtariSTMultiPalettePicture>("TCvAtariSTMultiPalettePicture");      // 33
   Register<TCvAtariSTPhotoChromeEngine>("TCvAtariSTPhotoChromeEngine");          // 35
   Register<TCvAtariSTSpectrum512SPUEngine>("TCvAtariSTSpectrum512SPUEngine");    // 36
   Register<TCvAtariSTSpectrum512SPSEngine>("TCvAtariSTSpectrum512SPSEngine");    // 37
