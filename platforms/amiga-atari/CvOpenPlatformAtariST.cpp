@@ -629,6 +629,8 @@ void RegisterAtariSTSourceEngines() {
   Register<TCvAtariSTPL4Engine>("TCvAtariSTPL4Engine");                          // 31
   Register<TCvAtariSTHighresMediumEngine>("TCvAtariSTHighresMediumEngine");      // 32
   Register<TCvAtariSTMultiPalettePicture>("TCvAtariSTMultiPalettePicture");      // 33
+  Register<TCvAtariSTTobiasRichterFullscreenSlideshowEngine>(
+      "TCvAtariSTTobiasRichterFullscreenSlideshowEngine");                        // 34
   Register<TCvAtariSTPhotoChromeEngine>("TCvAtariSTPhotoChromeEngine");          // 35
   Register<TCvAtariSTSpectrum512SPUEngine>("TCvAtariSTSpectrum512SPUEngine");    // 36
   Register<TCvAtariSTSpectrum512SPSEngine>("TCvAtariSTSpectrum512SPSEngine");    // 37

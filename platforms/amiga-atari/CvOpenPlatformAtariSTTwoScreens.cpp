@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/sources/CvDepack.h"
+#include "core/CvColor.h"
 #include "platforms/amiga-atari/CvOpenPlatformAtariSTPacked.h"
 
 namespace CvOpenPlatformAtariSTTwoScreens {
@@ -27,6 +28,30 @@ constexpr int64_t Pl4Separator = 32036;
 constexpr int64_t Pl4Palette2 = 32038;
 constexpr int64_t Pl4Screen2 = 32070;
 const uint8_t Lz4Magic[4] = {0x04, 0x22, 0x4D, 0x18};
+
+constexpr int64_t PciSize = 115648;
+constexpr int32_t PciWidth = 352;
+constexpr int32_t PciHeight = 278;
+constexpr int64_t PciScreenBytes = 48928;
+constexpr int64_t PciPalettes1 = 97856;
+constexpr int64_t PciPalettes2 = 106752;
+constexpr int64_t PciPaletteBytes = PciHeight * PaletteBytes;
+
+// Calls AWord(word) for the palette word of every pixel of both screens, in
+// order, until it answers false; false then.
+template <class TVisit>
+bool ForEachPciWord(const TCvByteView& ABytes, TVisit AWord) {
+  for (int32_t screen = 0; screen < 2; ++screen) {
+    const TCvByteView pixels = ABytes.Sub(screen * PciScreenBytes, PciScreenBytes);
+    const TCvByteView palettes = ABytes.Sub(screen ? PciPalettes2 : PciPalettes1, PciPaletteBytes);
+    for (int32_t y = 0; y < PciHeight; ++y)
+      for (int32_t x = 0; x < PciWidth; ++x) {
+        const uint32_t value = TCvAtariSTBaseEngine::ReadPlanarPixelAt(pixels, x, y, PciWidth, PciHeight, 4);
+        if (!AWord(palettes.WordBE(PaletteBytes * y + 2 * value))) return false;
+      }
+  }
+  return true;
+}
 
 // The D-GRAPH walk: palette and the two streams; false where the file is none.
 bool WalkDGraph(const TCvByteView& ABytes, TCvByteView& APalette, TCvByteView& AStream1, TCvByteView& AStream2) {
@@ -220,6 +245,63 @@ std::unique_ptr<TCvBitmap> TCvAtariSTPL4Engine::Load() {
       bitmap->SetPixel(x, y, a * 16 + b);
       frame1->SetPixel(x, y, a);
       frame2->SetPixel(x, y, b);
+    }
+  return bitmap;
+}
+
+// ---------------------------------------------------------------------------
+// Fullscreen slideshow
+
+TCvAtariSTTobiasRichterFullscreenSlideshowEngine::TCvAtariSTTobiasRichterFullscreenSlideshowEngine(
+    TCvLoadSource& ASource)
+    : TCvAtariSTBaseEngine(ASource) {
+  const TCvByteView bytes = Source().Bytes();
+  if (bytes.Size() != PciSize) RaiseTruncatedData();
+  FWidth = PciWidth;
+  FHeight = PciHeight;
+  FBits = 4;
+  FFrameCount = 2;
+  FFormatName = "Tobias Richter Fullscreen Slideshow";
+  FDefaultExtension = ".pci";
+  FPixelData = bytes.Sub(0, PciScreenBytes);
+  FPixelData2 = bytes.Sub(PciScreenBytes, PciScreenBytes);
+  FPaletteData = bytes.Sub(PciPalettes1, PciPaletteBytes);
+  FPaletteData2 = bytes.Sub(PciPalettes2, PciPaletteBytes);
+  const bool ste = !ForEachPciWord(bytes, [](uint16_t AWord) { return (AWord & 0x0888) == 0; });
+  FPaletteTypes = {TCvPaletteType::ptAtariST, TCvPaletteType::ptAtariSTE};
+  FPaletteType = ste ? TCvPaletteType::ptAtariSTE : TCvPaletteType::ptAtariST;
+  FPlatformName = ste ? "Atari STE" : "Atari ST";
+  SetLowResAspect();
+}
+
+TCvDetectResult TCvAtariSTTobiasRichterFullscreenSlideshowEngine::Detect(TCvLoadSource& ASource) {
+  const TCvByteView bytes = ASource.Bytes();
+  if (bytes.Size() != PciSize) return {};
+  bool used = false;
+  if (!ForEachPciWord(bytes, [&](uint16_t AWord) {
+        used = used || AWord != 0;
+        return AWord < 0x1000;
+      }) ||
+      !used)
+    return {};
+  return SizeEvidence(ASource, ".pci");
+}
+
+std::unique_ptr<TCvBitmap> TCvAtariSTTobiasRichterFullscreenSlideshowEngine::Load() {
+  auto bitmap = std::make_unique<TCvBitmap24>(FWidth, FHeight);
+  TCvBitmap* frame1 = bitmap->AddFrame(nullptr);
+  TCvBitmap* frame2 = bitmap->AddFrame(nullptr);
+  for (int32_t y = 0; y < FHeight; ++y)
+    for (int32_t x = 0; x < FWidth; ++x) {
+      const uint32_t p = ReadPlanarPixel(FPixelData, x, y, 4);
+      const uint32_t q = ReadPlanarPixel(FPixelData2, x, y, 4);
+      const uint16_t a = FPaletteData.WordBE(PaletteBytes * y + 2 * p);
+      const uint16_t b = FPaletteData2.WordBE(PaletteBytes * y + 2 * q);
+      frame1->SetPixel(x, y, AtariWordToRGB(a));
+      frame2->SetPixel(x, y, AtariWordToRGB(b));
+      TCvColor mix;
+      mix.InitLinRGB(LinRGBAverage(AtariWordToLinRGB(a), AtariWordToLinRGB(b)));
+      bitmap->SetPixel(x, y, mix.ToRGBQuad());
     }
   return bitmap;
 }

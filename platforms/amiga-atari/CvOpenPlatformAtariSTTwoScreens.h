@@ -1,8 +1,9 @@
 #pragma once
 // Readers of Atari ST pictures made of two screens shown in turn, which the
 // eye mixes into more colours than one screen holds: DUO (overscan low and
-// medium resolution), D-GRAPH (two Crack Art streams) and PL4 (a palette per
-// screen, stored or as an LZ4 frame). Each gives the mixed picture with the
+// medium resolution), D-GRAPH (two Crack Art streams), PL4 (a palette per
+// screen, stored or as an LZ4 frame) and the fullscreen slideshow (a palette
+// per line and screen). Each gives the mixed picture with the
 // two screens as its frames.
 #include <cstdint>
 #include <memory>
@@ -71,6 +72,14 @@ public:
 
 private:
   std::unique_ptr<TCvAtariSTPL4CheckBuffer> FBlock;  // for a packed file
+};
+
+// ".pci": two overscan screens of four whole planes, each line with its own palette.
+class TCvAtariSTTobiasRichterFullscreenSlideshowEngine : public TCvAtariSTBaseEngine {
+public:
+  explicit TCvAtariSTTobiasRichterFullscreenSlideshowEngine(TCvLoadSource& ASource);
+  static TCvDetectResult Detect(TCvLoadSource& ASource);
+  std::unique_ptr<TCvBitmap> Load() override;
 };
 
 }  // namespace CvOpenPlatformAtariSTTwoScreens

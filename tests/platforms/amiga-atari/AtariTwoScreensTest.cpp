@@ -178,6 +178,41 @@ TEST(OpenAtariTwoScreens, PL4StoredAndLz4Frames) {
                              {SourceEngineClass<TCvAtariSTPL4Engine>("TCvAtariSTPL4Engine")});
 }
 
+TEST(OpenAtariTwoScreens, FullscreenSlideshowLinePalettes) {
+  // Screen 1 all value 1 (plane 0 set), screen 2 all value 2 (plane 1 set).
+  TBytes file(115648, 0);
+  std::fill(file.begin(), file.begin() + 12232, 0xFF);
+  std::fill(file.begin() + 48928 + 12232, file.begin() + 48928 + 2 * 12232, 0xFF);
+  // Only entry 0 of every line palette has a colour: no pixel shows it.
+  for (size_t y = 0; y < 278; ++y) {
+    PutWord(file, 97856 + 32 * y, 0x777);
+    PutWord(file, 106752 + 32 * y, 0x777);
+  }
+  TExactSource black(file, "a.pci");
+  EXPECT_TRUE(TCvAtariSTTobiasRichterFullscreenSlideshowEngine::Detect(*black).Empty());
+
+  for (size_t y = 0; y < 278; ++y) {
+    PutWord(file, 97856 + 32 * y + 2, y == 100 ? 0x070 : 0x700);
+    PutWord(file, 106752 + 32 * y + 4, 0x007);
+  }
+  TExactSource source(file, "a.pci");
+  ASSERT_FALSE(TCvAtariSTTobiasRichterFullscreenSlideshowEngine::Detect(*source).Empty());
+  auto reader = MakeReader<TCvAtariSTTobiasRichterFullscreenSlideshowEngine>(*source);
+  EXPECT_EQ(reader->PlatformName(), "Atari ST");
+  auto bitmap = reader->Load();
+  EXPECT_EQ(bitmap->Frames()->GetBitmap(0)->GetStdRGB(351, 0), (TCvStdRGBColor{255, 0, 0}));
+  EXPECT_EQ(bitmap->Frames()->GetBitmap(0)->GetStdRGB(5, 100), (TCvStdRGBColor{0, 255, 0}));
+  EXPECT_EQ(bitmap->Frames()->GetBitmap(1)->GetStdRGB(5, 277), (TCvStdRGBColor{0, 0, 255}));
+  ExpectLinearMix(*bitmap);
+
+  PutWord(file, 106752 + 4, 0x008);  // used, with an STE bit
+  TExactSource ste(file, "a.pci");
+  EXPECT_EQ(MakeReader<TCvAtariSTTobiasRichterFullscreenSlideshowEngine>(*ste)->PlatformName(), "Atari STE");
+  PutWord(file, 106752 + 4, 0x1007);  // used, beyond 12 bits
+  TExactSource bad(file, "a.pci");
+  EXPECT_TRUE(TCvAtariSTTobiasRichterFullscreenSlideshowEngine::Detect(*bad).Empty());
+}
+
 // ---------------------------------------------------------------------------
 // PhotoChrome
 
