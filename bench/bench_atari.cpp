@@ -1,8 +1,11 @@
 // Atari ST readers: detection over the whole reader registry (as the program
 // registers it) for a DEGAS file and for 1 MiB of random bytes, Load of a
 // NEOchrome picture whose raster file gives every line its own palette,
-// detection of a one-plane GEM page of the largest accepted size, and Load
-// of two Falcon pictures of 640 x 480: Music Compile 2 and DelmPaint ".dph".
+// detection of a one-plane GEM page of the largest accepted size, the
+// making and Load of a Spectrum 512 picture (the ST/STE scan of every
+// pixel's palette word, the per-pixel set choice and the reduction to
+// indexed), and Load of two Falcon pictures of 640 x 480: Music Compile 2
+// and DelmPaint ".dph".
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -17,6 +20,7 @@
 #include "platforms/amiga-atari/CvOpenPlatformAtariFalconDepths.h"
 #include "platforms/amiga-atari/CvOpenPlatformAtariST.h"
 #include "platforms/amiga-atari/CvOpenPlatformAtariSTPages.h"
+#include "platforms/amiga-atari/CvOpenPlatformAtariSTSpectrum.h"
 #include "platforms/zx/CvOpenPlatformZxSpectrum.h"
 
 namespace {
@@ -124,9 +128,23 @@ void BM_LoadDelmPaintDph(benchmark::State& AState) {
   }
 }
 
+void BM_LoadSpectrumSPU(benchmark::State& AState) {
+  using CvOpenPlatformAtariSTSpectrum::TCvAtariSTSpectrum512SPUEngine;
+  const std::vector<uint8_t> file = ReadPictureFile(CvAtariData / "netpbm_spectrum.spu");
+  const TCvSourceEngineClass engineClass =
+      SourceEngineClass<TCvAtariSTSpectrum512SPUEngine>("TCvAtariSTSpectrum512SPUEngine");
+  for (auto _ : AState) {
+    TCvMemoryLoadSource source("picture.spu", file.data(), int32_t(file.size()));
+    std::unique_ptr<TCvSourceEngine> engine = engineClass.Create(source);
+    std::unique_ptr<TCvBitmap> bitmap = engine->Load();
+    benchmark::DoNotOptimize(bitmap.get());
+  }
+}
+
 BENCHMARK(BM_DetectDegas)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DetectRandomMiB)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LoadNeoWithRaster)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadSpectrumSPU)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DetectGemAtLimit)->Arg(255)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LoadMusicCompile2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadDelmPaintDph)->Unit(benchmark::kMillisecond);

@@ -11,10 +11,14 @@
 #include "platforms/amiga-atari/CvOpenPlatformAtariFalconDepths.h"
 #include "platforms/amiga-atari/CvOpenPlatformAtariSTIcon.h"
 #include "platforms/amiga-atari/CvOpenPlatformAtariSTLinePalettes.h"
+#include "platforms/amiga-atari/CvOpenPlatformAtariSTMultiPalette.h"
 #include "platforms/amiga-atari/CvOpenPlatformAtariSTPacked.h"
 #include "platforms/amiga-atari/CvOpenPlatformAtariSTPages.h"
+#include "platforms/amiga-atari/CvOpenPlatformAtariSTPhotoChrome.h"
 #include "platforms/amiga-atari/CvOpenPlatformAtariSTPaint.h"
 #include "platforms/amiga-atari/CvOpenPlatformAtariSTSimple.h"
+#include "platforms/amiga-atari/CvOpenPlatformAtariSTSpectrum.h"
+#include "platforms/amiga-atari/CvOpenPlatformAtariSTTwoScreens.h"
 
 namespace CvOpenPlatformAtariST {
 
@@ -593,6 +597,10 @@ void RegisterAtariSTSourceEngines() {
   using namespace CvOpenPlatformAtariSTLinePalettes;
   using namespace CvOpenPlatformAtariFalcon;
   using namespace CvOpenPlatformAtariSTIcon;
+  using namespace CvOpenPlatformAtariSTMultiPalette;
+  using namespace CvOpenPlatformAtariSTPhotoChrome;
+  using namespace CvOpenPlatformAtariSTSpectrum;
+  using namespace CvOpenPlatformAtariSTTwoScreens;
   Register<TCvAtariSTGFAArtist>("TCvAtariSTGFAArtist");                          // 1
   Register<TCvAtariSTDEGASEngine>("TCvAtariSTDEGASEngine");                      // 2
   Register<TCvAtariSTSinbadSlideshowEngine>("TCvAtariSTSinbadSlideshowEngine");  // 3
@@ -620,7 +628,19 @@ void RegisterAtariSTSourceEngines() {
   Register<TCvAtariSTTinyEngine>("TCvAtariSTTinyEngine");                        // 25
   Register<TCvAtariSTGFAArtistEngine>("TCvAtariSTGFAArtistEngine");              // 26
   Register<TCvAtariSTPaletteMasterEngine>("TCvAtariSTPaletteMasterEngine");      // 27
+  Register<TCvAtariSTDUOEngine>("TCvAtariSTDUOEngine");                          // 28
+  Register<TCvAtariSTDU2Engine>("TCvAtariSTDU2Engine");                          // 29
+  Register<TCvAtariSTDGRAPHEngine>("TCvAtariSTDGRAPHEngine");                    // 30
+  Register<TCvAtariSTPL4Engine>("TCvAtariSTPL4Engine");                          // 31
   Register<TCvAtariSTHighresMediumEngine>("TCvAtariSTHighresMediumEngine");      // 32
+  Register<TCvAtariSTMultiPalettePicture>("TCvAtariSTMultiPalettePicture");      // 33
+  Register<TCvAtariSTTobiasRichterFullscreenSlideshowEngine>(
+      "TCvAtariSTTobiasRichterFullscreenSlideshowEngine");                        // 34
+  Register<TCvAtariSTPhotoChromeEngine>("TCvAtariSTPhotoChromeEngine");          // 35
+  Register<TCvAtariSTSpectrum512SPUEngine>("TCvAtariSTSpectrum512SPUEngine");    // 36
+  Register<TCvAtariSTSpectrum512SPSEngine>("TCvAtariSTSpectrum512SPSEngine");    // 37
+  Register<TCvAtariSTSpectrum512SPCEngine>("TCvAtariSTSpectrum512SPCEngine");    // 38
+  Register<TCvAtariSTSpectrum512SPXEngine>("TCvAtariSTSpectrum512SPXEngine");    // 39
   Register<TCvAtariSTCanvasCPTEngine>("TCvAtariSTCanvasCPTEngine");              // 40
   Register<TCvAtariSTCanvasFulEngine>("TCvAtariSTCanvasFulEngine");              // 41
   Register<TCvAtariSTComputerEyesEngine>("TCvAtariSTComputerEyesEngine");        // 42

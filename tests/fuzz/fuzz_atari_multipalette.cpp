@@ -1,5 +1,6 @@
 // Detect, Create and Load of the Atari ST readers with many colours per line
-// over arbitrary bytes: the Spectrum 512 forms and the two-screen readers.
+// over arbitrary bytes: the packed Spectrum 512 forms, Multi Palette, PhotoChrome and the
+// packed two-screen readers.
 // The first byte picks the file name's extension; the rest is the file.
 // Every reader is offered the file directly, as the registry would after its
 // Detect accepted it.
@@ -11,6 +12,8 @@
 #include <string>
 
 #include "app/sources/CvSourceEngines.h"
+#include "platforms/amiga-atari/CvOpenPlatformAtariSTMultiPalette.h"
+#include "platforms/amiga-atari/CvOpenPlatformAtariSTPhotoChrome.h"
 #include "platforms/amiga-atari/CvOpenPlatformAtariSTSpectrum.h"
 #include "platforms/amiga-atari/CvOpenPlatformAtariSTTwoScreens.h"
 
@@ -25,9 +28,12 @@ const TCvSourceEngineClass Classes[] = {
     SourceEngineClass<TCvAtariSTSpectrum512SPXEngine>("TCvAtariSTSpectrum512SPXEngine"),
     SourceEngineClass<TCvAtariSTDGRAPHEngine>("TCvAtariSTDGRAPHEngine"),
     SourceEngineClass<TCvAtariSTPL4Engine>("TCvAtariSTPL4Engine"),
+    SourceEngineClass<CvOpenPlatformAtariSTPhotoChrome::TCvAtariSTPhotoChromeEngine>("TCvAtariSTPhotoChromeEngine"),
+    SourceEngineClass<CvOpenPlatformAtariSTMultiPalette::TCvAtariSTMultiPalettePicture>(
+        "TCvAtariSTMultiPalettePicture"),
 };
 
-const char* const Extensions[] = {".sps", ".spc", ".spx", ".p3c", ".pl4", ".dat"};
+const char* const Extensions[] = {".sps", ".spc", ".spx", ".p3c", ".pl4", ".pcs", ".mpp", ".dat"};
 
 }  // namespace
 
