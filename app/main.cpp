@@ -8,13 +8,7 @@
 #include "app/controls/CvPaletteLibrary.h"
 #include "app/dests/CvDestEngines.h"
 #include "core/CvThreadJob.h"
-#include "platforms/amiga-atari/CvOpenPlatformAtariST.h"
-#include "platforms/amiga-atari/CvSavePlatformAmiga.h"
-#include "platforms/msx/CvOpenPlatformMAG.h"
-#include "platforms/msx/CvSavePlatformMSX.h"
-#include "platforms/zx/CvOpenPlatformZxSpectrum.h"
-#include "platforms/zx/CvSavePlatformScorpionGMX.h"
-#include "platforms/zx/CvSavePlatformZxSpectrum.h"
+#include "platforms/CvPlatforms.h"
 #include "shell/velShellBaseExtension.h"
 #include "shell/velShellLang.h"
 #include "shell/velShellStrings.h"
@@ -32,17 +26,8 @@ void StartUp() {
   ProcessorCount();
   CvControlsInitialize();
   InitializeDestEngines();
-  // ZX Spectrum family.
-  RegisterZxSpectrumDestEngines();
-  RegisterScorpionGMXDestEngines();
-  RegisterZXSourceEngines();
-  // Amiga family.
-  RegisterAmigaDestEngines();
-  // Atari ST, STE, TT and Falcon family (the Amiga family's readers come before it).
-  CvOpenPlatformAtariST::RegisterAtariSTSourceEngines();
-  // MAG, then the MSX family.
-  RegisterMAGSourceEngines();
-  RegisterMSXDestEngines();
+  RegisterPlatformDestEngines();
+  RegisterPlatformSourceEngines();
 }
 
 void ShutDown() {

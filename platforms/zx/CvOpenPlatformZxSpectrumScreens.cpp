@@ -451,28 +451,6 @@ std::unique_ptr<TCvBitmap> TCvZxSpectrumAtrEngine::Load() {
 }
 
 TCvZxSpectrumHlrEngine::TCvZxSpectrumHlrEngine(TCvLoadSource& ASource) : TCvBaseZxSpectrumGigaEngine(ASource) {
-// MultiArtist
-
-namespace {
-
-// The cell height (8, 4 or 2) whose file size and header the data match; 0 for none.
-int32_t FindMultiArtistCellHeight(const TCvByteView& AData) {
-  for (const int32_t h : {8, 4, 2}) {
-    const int64_t size = 12544 + int64_t(8 / h) * 1536;
-    if (AData.Size() != size) continue;
-    if (CvPlatformZxSpectrum::IsMultiArtistHeader(
-            std::span<const uint8_t>(AData.Ptr(0, CvPlatformZxSpectrum::ZxMultiArtistHeaderSize),
-                                     CvPlatformZxSpectrum::ZxMultiArtistHeaderSize),
-            static_cast<uint8_t>(h)))
-      return h;
-  }
-  return 0;
-}
-
-}  // namespace
-
-TCvZxSpectrumGigaMGEngine::TCvZxSpectrumGigaMGEngine(TCvLoadSource& ASource)
-    : TCvBaseZxSpectrumGigaEngine(ASource) {
   FWidth = ZxWidth;
   FHeight = ZxHeight;
   FBits = 4;
@@ -492,25 +470,6 @@ TCvDetectResult TCvZxSpectrumHlrEngine::Detect(TCvLoadSource& ASource) {
 }
 
 std::unique_ptr<TCvBitmap> TCvZxSpectrumHlrEngine::Load() {
-  FDefaultExtension = ".mg";
-  FFormatName = "MultiArtist";
-  FCellHeight = FindMultiArtistCellHeight(Source().Bytes());
-  if (FCellHeight == 0) throw EUnknownImageType();
-  FSuffix = " MG" + std::to_string(FCellHeight) + " image";
-  const int32_t attrSize = (ZxHeight / FCellHeight) * ZxBytesPerLine;
-  FData = Source().Bytes().Sub(CvPlatformZxSpectrum::ZxMultiArtistHeaderSize, 2 * ZxBitmapSize + 2 * attrSize);
-}
-
-TCvDetectResult TCvZxSpectrumGigaMGEngine::Detect(TCvLoadSource& ASource) {
-  const int32_t h = FindMultiArtistCellHeight(ASource.Bytes());
-  if (h == 0) return {};
-  TCvDetectResult result = TCvDetectFlag::Content;
-  result |= TCvDetectFlag::ExactSize;
-  if (ASource.Extension() == ".mg" + std::to_string(h)) result |= TCvDetectFlag::Extension;
-  return result;
-}
-
-std::unique_ptr<TCvBitmap> TCvZxSpectrumGigaMGEngine::Load() {
   MakePairPalettes();
   auto bitmap = std::make_unique<TCvBitmap8>(FWidth, FHeight, FPalette.get());
   TCvBitmap* frame1 = bitmap->AddFrame(FPalette2.get());
@@ -521,21 +480,11 @@ std::unique_ptr<TCvBitmap> TCvZxSpectrumGigaMGEngine::Load() {
   for (int32_t y = 0; y < ZxHeight; ++y) {
     const uint8_t bits = pattern[y % 8];
     const int32_t row = (y / 8) * ZxBytesPerLine;
-  const int32_t attrSize = (ZxHeight / FCellHeight) * ZxBytesPerLine;
-  const uint8_t* bits1 = FData.Ptr(0, ZxBitmapSize);
-  const uint8_t* bits2 = FData.Ptr(ZxBitmapSize, ZxBitmapSize);
-  const uint8_t* attrs1 = FData.Ptr(2 * ZxBitmapSize, attrSize);
-  const uint8_t* attrs2 = FData.Ptr(2 * ZxBitmapSize + attrSize, attrSize);
-  for (int32_t y = 0; y < ZxHeight; ++y) {
-    const int32_t line = ZxLineOffset(y);
-    const int32_t row = (y / FCellHeight) * ZxBytesPerLine;
     for (int32_t c = 0; c < ZxBytesPerLine; ++c) {
       int32_t paper1, ink1, paper2, ink2;
       DecodeZxAttribute(attrs1[row + c], paper1, ink1);
       DecodeZxAttribute(attrs2[row + c], paper2, ink2);
       PutInkPaperBytePair(*bitmap, frame1, frame2, bits, bits, paper1, ink1, paper2, ink2, c, y, 8);
-      PutInkPaperBytePair(*bitmap, frame1, frame2, bits1[line + c], bits2[line + c], paper1, ink1, paper2, ink2, c,
-                          y, 8);
     }
   }
   return bitmap;
@@ -721,6 +670,76 @@ std::unique_ptr<TCvBitmap> TCvZxSpectrumBspEngine::Load() {
   DecodeGigaScreens(*bitmap, *frame1, *frame2, FScreen1, FScreen2, BorderLeft / 8, BorderTop);
   return bitmap;
 }
+
+// ---------------------------------------------------------------------------
+// MultiArtist
+
+namespace {
+
+// The cell height (8, 4 or 2) whose file size and header the data match; 0 for none.
+int32_t FindMultiArtistCellHeight(const TCvByteView& AData) {
+  for (const int32_t h : {8, 4, 2}) {
+    const int64_t size = 12544 + int64_t(8 / h) * 1536;
+    if (AData.Size() != size) continue;
+    if (CvPlatformZxSpectrum::IsMultiArtistHeader(
+            std::span<const uint8_t>(AData.Ptr(0, CvPlatformZxSpectrum::ZxMultiArtistHeaderSize),
+                                     CvPlatformZxSpectrum::ZxMultiArtistHeaderSize),
+            static_cast<uint8_t>(h)))
+      return h;
+  }
+  return 0;
+}
+
+}  // namespace
+
+TCvZxSpectrumGigaMGEngine::TCvZxSpectrumGigaMGEngine(TCvLoadSource& ASource)
+    : TCvBaseZxSpectrumGigaEngine(ASource) {
+  FWidth = ZxWidth;
+  FHeight = ZxHeight;
+  FBits = 4;
+  FFrameCount = 2;
+  FDefaultExtension = ".mg";
+  FFormatName = "MultiArtist";
+  FCellHeight = FindMultiArtistCellHeight(Source().Bytes());
+  if (FCellHeight == 0) throw EUnknownImageType();
+  FSuffix = " MG" + std::to_string(FCellHeight) + " image";
+  const int32_t attrSize = (ZxHeight / FCellHeight) * ZxBytesPerLine;
+  FData = Source().Bytes().Sub(CvPlatformZxSpectrum::ZxMultiArtistHeaderSize, 2 * ZxBitmapSize + 2 * attrSize);
+}
+
+TCvDetectResult TCvZxSpectrumGigaMGEngine::Detect(TCvLoadSource& ASource) {
+  const int32_t h = FindMultiArtistCellHeight(ASource.Bytes());
+  if (h == 0) return {};
+  TCvDetectResult result = TCvDetectFlag::Content;
+  result |= TCvDetectFlag::ExactSize;
+  if (ASource.Extension() == ".mg" + std::to_string(h)) result |= TCvDetectFlag::Extension;
+  return result;
+}
+
+std::unique_ptr<TCvBitmap> TCvZxSpectrumGigaMGEngine::Load() {
+  MakePairPalettes();
+  auto bitmap = std::make_unique<TCvBitmap8>(FWidth, FHeight, FPalette.get());
+  TCvBitmap* frame1 = bitmap->AddFrame(FPalette2.get());
+  TCvBitmap* frame2 = bitmap->AddFrame(FPalette2.get());
+  const int32_t attrSize = (ZxHeight / FCellHeight) * ZxBytesPerLine;
+  const uint8_t* bits1 = FData.Ptr(0, ZxBitmapSize);
+  const uint8_t* bits2 = FData.Ptr(ZxBitmapSize, ZxBitmapSize);
+  const uint8_t* attrs1 = FData.Ptr(2 * ZxBitmapSize, attrSize);
+  const uint8_t* attrs2 = FData.Ptr(2 * ZxBitmapSize + attrSize, attrSize);
+  for (int32_t y = 0; y < ZxHeight; ++y) {
+    const int32_t line = ZxLineOffset(y);
+    const int32_t row = (y / FCellHeight) * ZxBytesPerLine;
+    for (int32_t c = 0; c < ZxBytesPerLine; ++c) {
+      int32_t paper1, ink1, paper2, ink2;
+      DecodeZxAttribute(attrs1[row + c], paper1, ink1);
+      DecodeZxAttribute(attrs2[row + c], paper2, ink2);
+      PutInkPaperBytePair(*bitmap, frame1, frame2, bits1[line + c], bits2[line + c], paper1, ink1, paper2, ink2, c,
+                          y, 8);
+    }
+  }
+  return bitmap;
+}
+
 
 // ---------------------------------------------------------------------------
 

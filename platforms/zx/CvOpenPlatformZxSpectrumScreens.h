@@ -127,6 +127,21 @@ private:
   TCvByteView FData;
 };
 
+// MultiArtist ".mg8", ".mg4" and ".mg2" (14080, 15616 or 18688 bytes): a
+// 256-byte header naming the cell height, both bitmaps, then each screen's
+// attributes, one row of 32 per cell row.
+class TCvZxSpectrumGigaMGEngine : public TCvBaseZxSpectrumGigaEngine {
+public:
+  explicit TCvZxSpectrumGigaMGEngine(TCvLoadSource& ASource);
+  static TCvDetectResult Detect(TCvLoadSource& ASource);
+  std::unique_ptr<TCvBitmap> Load() override;
+  int32_t CellHeight() const { return FCellHeight; }
+
+private:
+  TCvByteView FData;
+  int32_t FCellHeight = 8;
+};
+
 // ".flash.scr", 6912 bytes: a standard screen whose FLASH cells show the
 // mixture of INK and PAPER on their ink pixels and black on their paper
 // pixels. The picture is 8-bit over the 256 linear pair colours.
@@ -272,21 +287,6 @@ private:
 
 // The reader classes of this unit in their ranking order.
 const TCvSourceEngineClassList& ZxSpectrumScreenEngineClasses();
-
-// MultiArtist ".mg8", ".mg4" and ".mg2" (14080, 15616 or 18688 bytes): a
-// 256-byte header naming the cell height, both bitmaps, then each screen's
-// attributes, one row of 32 per cell row.
-class TCvZxSpectrumGigaMGEngine : public TCvBaseZxSpectrumGigaEngine {
-public:
-  explicit TCvZxSpectrumGigaMGEngine(TCvLoadSource& ASource);
-  static TCvDetectResult Detect(TCvLoadSource& ASource);
-  std::unique_ptr<TCvBitmap> Load() override;
-  int32_t CellHeight() const { return FCellHeight; }
-
-private:
-  TCvByteView FData;
-  int32_t FCellHeight = 8;
-};
 
 // Registers the readers of this unit, in their ranking order.
 void RegisterZxSpectrumSourceEngines();

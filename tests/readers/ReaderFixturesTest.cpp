@@ -17,9 +17,7 @@
 
 #include "ReaderTestSupport.h"
 #include "core/CvPictureCodec.h"
-#include "platforms/amiga-atari/CvOpenPlatformAtariST.h"
-#include "platforms/msx/CvOpenPlatformMAG.h"
-#include "platforms/zx/CvOpenPlatformZxSpectrum.h"
+#include "platforms/CvPlatforms.h"
 
 namespace fs = std::filesystem;
 using namespace open_test;
@@ -29,9 +27,7 @@ namespace {
 // Every family's readers in the program's start-up order.
 void RegisterAllReaders() {
   static const bool registered = [] {
-    RegisterZXSourceEngines();
-    CvOpenPlatformAtariST::RegisterAtariSTSourceEngines();
-    RegisterMAGSourceEngines();
+    RegisterPlatformSourceEngines();
     return true;
   }();
   (void)registered;

@@ -1,0 +1,28 @@
+#include "platforms/CvPlatforms.h"
+
+#include "platforms/amiga-atari/CvOpenPlatformAtariST.h"
+#include "platforms/amiga-atari/CvSavePlatformAmiga.h"
+#include "platforms/msx/CvOpenPlatformMAG.h"
+#include "platforms/msx/CvSavePlatformMSX.h"
+#include "platforms/zx/CvOpenPlatformZxSpectrum.h"
+#include "platforms/zx/CvSavePlatformScorpionGMX.h"
+#include "platforms/zx/CvSavePlatformZxSpectrum.h"
+
+void RegisterPlatformDestEngines() {
+  // ZX Spectrum family.
+  RegisterZxSpectrumDestEngines();
+  RegisterScorpionGMXDestEngines();
+  // Amiga family.
+  RegisterAmigaDestEngines();
+  // MSX family.
+  RegisterMSXDestEngines();
+}
+
+void RegisterPlatformSourceEngines() {
+  // ZX Spectrum family.
+  RegisterZXSourceEngines();
+  // Atari ST, STE, TT and Falcon family (the Amiga family's readers come before it).
+  CvOpenPlatformAtariST::RegisterAtariSTSourceEngines();
+  // MAG, before the MSX family's readers.
+  RegisterMAGSourceEngines();
+}
