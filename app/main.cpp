@@ -8,6 +8,7 @@
 #include "app/controls/CvPaletteLibrary.h"
 #include "app/dests/CvDestEngines.h"
 #include "core/CvThreadJob.h"
+#include "platforms/amiga-atari/CvOpenPlatformAmiga.h"
 #include "platforms/amiga-atari/CvOpenPlatformAtariST.h"
 #include "platforms/amiga-atari/CvSavePlatformAmiga.h"
 #include "platforms/zx/CvOpenPlatformZxSpectrum.h"
@@ -36,6 +37,7 @@ void StartUp() {
   RegisterZXSourceEngines();
   // Amiga family.
   RegisterAmigaDestEngines();
+  CvOpenPlatformAmiga::RegisterAmigaSourceEngines();
   // Atari ST, STE, TT and Falcon family (the Amiga family's readers come before it).
   CvOpenPlatformAtariST::RegisterAtariSTSourceEngines();
 }

@@ -17,6 +17,7 @@
 
 #include "ReaderTestSupport.h"
 #include "core/CvPictureCodec.h"
+#include "platforms/amiga-atari/CvOpenPlatformAmiga.h"
 #include "platforms/amiga-atari/CvOpenPlatformAtariST.h"
 #include "platforms/zx/CvOpenPlatformZxSpectrum.h"
 
@@ -29,6 +30,7 @@ namespace {
 void RegisterAllReaders() {
   static const bool registered = [] {
     RegisterZXSourceEngines();
+    CvOpenPlatformAmiga::RegisterAmigaSourceEngines();
     CvOpenPlatformAtariST::RegisterAtariSTSourceEngines();
     return true;
   }();
