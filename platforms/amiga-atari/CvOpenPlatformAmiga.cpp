@@ -714,7 +714,8 @@ void TCvAmigaIFFEngine::AddColorCycles() {
     const int64_t micros = int64_t(int32_t(FCcrt.LongWordBE(12))) * 1000000 + int32_t(FCcrt.LongWordBE(16));
     int64_t steps = RoundHalfEven(micros * 60, 1000000);
     if (steps == 0) steps = 1;
-    FColorCycles.Add(FCcrt.Byte(10), FCcrt.Byte(11), true, int32_t(std::min<int64_t>(steps, INT32_MAX)));
+    FColorCycles.Add(FCcrt.Byte(10), FCcrt.Byte(11), int16_t(FCcrt.WordBE(8)) == 1,
+                     int32_t(std::min<int64_t>(steps, INT32_MAX)));
     FHasColorCycling = true;
   }
 }
