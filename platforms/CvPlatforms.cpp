@@ -1,5 +1,6 @@
 #include "platforms/CvPlatforms.h"
 
+#include "platforms/amiga-atari/CvOpenPlatformAmiga.h"
 #include "platforms/amiga-atari/CvOpenPlatformAtariST.h"
 #include "platforms/amiga-atari/CvSavePlatformAmiga.h"
 #include "platforms/msx/CvOpenPlatformMAG.h"
@@ -21,7 +22,9 @@ void RegisterPlatformDestEngines() {
 void RegisterPlatformSourceEngines() {
   // ZX Spectrum family.
   RegisterZXSourceEngines();
-  // Atari ST, STE, TT and Falcon family (the Amiga family's readers come before it).
+  // Amiga family.
+  CvOpenPlatformAmiga::RegisterAmigaSourceEngines();
+  // Atari ST, STE, TT and Falcon family.
   CvOpenPlatformAtariST::RegisterAtariSTSourceEngines();
   // MAG, before the MSX family's readers.
   RegisterMAGSourceEngines();

@@ -103,7 +103,7 @@ void SetCAMGValue(TCvCAMGChunk& ACAMG, uint32_t AValue);
 
 // "FORM" and the form type; the length is not looked at.
 bool IsIFFForm(const TCvByteView& AHeader, uint32_t AFormType);
-// Length 20, width and height 1..2000, planes not 0, compression 0..2.
+// Length 20, width and height 1..2048 (the largest picture the writers make), planes not 0, compression 0..2.
 bool IsValidILBMBMHD(const TCvByteView& ABMHD);
 // The same sizes, 25 planes, compression 3 or 4.
 bool IsValidRGB8BMHD(const TCvByteView& ABMHD);

@@ -121,11 +121,11 @@ TEST(AmigaChunkTests, BitmapHeaders) {
   // chunk, ILBM, RGB8, RGBN, PBM
   const std::vector<std::tuple<TBytes, bool, bool, bool, bool>> cases = {
       {BMHD(320, 200, 5, 1), true, false, false, false},
-      {BMHD(1, 2000, 1, 2), true, false, false, false},
+      {BMHD(1, 2048, 1, 2), true, false, false, false},
       {BMHD(320, 200, 5, 3), false, false, false, false},
       {BMHD(320, 200, 0, 0), false, false, false, false},
       {BMHD(0, 200, 5, 0), false, false, false, false},
-      {BMHD(320, 2001, 5, 0), false, false, false, false},
+      {BMHD(320, 2049, 5, 0), false, false, false, false},
       {BMHD(320, 200, 5, 0, 21), false, false, false, false},
       {BMHD(320, 200, 25, 3), false, true, false, false},
       {BMHD(320, 200, 25, 1), true, false, false, false},

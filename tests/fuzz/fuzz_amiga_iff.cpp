@@ -1,0 +1,45 @@
+// Detect, Create and Load of every registered Amiga reader over arbitrary
+// bytes. The first byte picks the file name's extension (which also selects
+// evidence and naming); the rest is the file.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <iterator>
+#include <memory>
+#include <string>
+
+#include "app/sources/CvSourceEngines.h"
+#include "platforms/amiga-atari/CvOpenPlatformAmiga.h"
+
+namespace {
+
+const char* const Extensions[] = {".iff", ".ilbm", ".lbm", ".bl1", ".bl2", ".bl3", ".acbm", ".dat"};
+
+const TCvSourceEngineClassList& Classes() {
+  static const TCvSourceEngineClassList classes = [] {
+    CvOpenPlatformAmiga::RegisterAmigaSourceEngines();
+    return SourceEngineRegistry();
+  }();
+  return classes;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
+  if (ASize < 1 || ASize > 200000) return 0;
+  const std::string name = std::string("fuzz") + Extensions[AData[0] % std::size(Extensions)];
+  TCvMemoryLoadSource source(name, AData + 1, int32_t(ASize - 1));
+  for (const TCvSourceEngineClass& engineClass : Classes()) {
+    if (engineClass.Detect(source).Empty()) continue;
+    try {
+      std::unique_ptr<TCvSourceEngine> engine = engineClass.Create(source);
+      std::unique_ptr<TCvBitmap> bitmap = engine->Load();
+      // A second Load reuses what the first unpacked.
+      bitmap = engine->Load();
+    } catch (const Exception& e) {
+      // A clear error is an answer; an impossible state is a fault.
+      if (e.Message() == "Internal error") std::abort();
+    }
+  }
+  return 0;
+}
