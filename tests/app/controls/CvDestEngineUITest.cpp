@@ -1,0 +1,337 @@
+// The option-panel base: a test panel calling every group builder, on a
+// destination component with a stand-in writer.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+
+#include <memory>
+
+#include "ComponentTestSupport.h"
+#include "app/controls/CvDest.h"
+#include "app/controls/CvDestEngineUI.h"
+#include "app/dests/CvDestEngines.h"
+#include "core/CvPictureCodec.h"
+#include "shell/velShellForm.h"
+
+namespace {
+
+// A mode of 256 x 192 with pixels 12:7 wide.
+class TStandInOptions : public TCvDestEngineOptions {
+public:
+  TStandInOptions() { FPixelAspect = TCvPixelAspect::pa12x7; }
+  uint64_t GetDefaultSize() const override { return CvMakePair(256, 192); }
+  uint64_t GetMaxSize() const override { return CvMakePair(512, 384); }
+};
+
+class TStandInEngine : public TCvDestEngine {
+public:
+  std::string GetPlatformName() const override { return "Test"; }
+  std::string GetModeName() const override { return "Panel"; }
+  std::unique_ptr<TCvBitmap> Convert(const std::atomic<bool>*, const TBitmap32& ABitmap32, const TCvPalette256*,
+                                     const TCvPalette256*, TCvDestEngineOptions*, TCvDestProgress*,
+                                     std::unique_ptr<TCvStreamList>&) const override {
+    return TCvBitmap24::CreateFromBitmap32(ABitmap32);
+  }
+  std::unique_ptr<TCvDestEngineOptions> CreateOptions() override {
+    return TCvDestEngineOptions::Create<TStandInOptions>();
+  }
+};
+
+// Calls every builder there is; counts the change flows.
+class TTestPanel : public TCvDestEngineUIEx {
+public:
+  TTestPanel(QWidget* AOwner, TCvDestEngineOptions* AOptions) : TCvDestEngineUIEx(AOwner, AOptions) {
+    CreateDimensionControls(true);
+    CreatePositionControls({}, true);
+    // Builders may run a change of their own: it must not count.
+    Changed();
+  }
+  void ReadControls() override {
+    ++Flows;
+    TCvDestEngineUIEx::ReadControls();
+  }
+  void ArrangeControls(const TvelShellUI& AUI, int32_t& ATop) override {
+    TCvDestEngineUIEx::ArrangeControls(AUI, ATop);
+    ArrangeDimensionControls(AUI, ATop);
+    ArrangePositionControls(AUI, ATop);
+  }
+  int Flows = 0;
+};
+
+TCvDestEngineUI* MakeTestPanel(QWidget* AOwner, TCvDestEngineOptions* AOptions) {
+  return CvCreateEngineUI<TTestPanel>(AOwner, AOptions);
+}
+
+// A colour dialog that answers as told.
+class TScriptedDialogs : public ICvDialogService {
+public:
+  bool SelectColor(QWidget*, const QColor&, QColor& AColor) override {
+    ++Opened;
+    if (!Confirm) return false;
+    AColor = Answer;
+    return true;
+  }
+  bool Confirm = true;
+  QColor Answer;
+  int Opened = 0;
+};
+
+class PanelTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    RegisterDestEngineUI(CvEngineClass<TStandInEngine>(), &MakeTestPanel);
+    Dest.SetEngine(CvEngineClass<TStandInEngine>());
+  }
+  void TearDown() override { RegisterDestEngineUI(CvEngineClass<TStandInEngine>(), nullptr); }
+  void LoadPicture(int32_t AWidth, int32_t AHeight) {
+    Source.LoadFromStream("p.png", EncodePng(components::SolidPicture(AWidth, AHeight, 10, 20, 30).View()));
+  }
+  std::unique_ptr<TTestPanel> Attach() {
+    return std::unique_ptr<TTestPanel>(dynamic_cast<TTestPanel*>(Dest.CreateEngineUI(&Owner)));
+  }
+  // Runs the resize until the resized pictures are there.
+  void WaitResized() {
+    for (int i = 0; i < 500 && !Dest.Resized(); ++i) {
+      Dest.ResizeStep();
+      if (!Dest.Resized()) QTest::qWait(5);
+    }
+    ASSERT_NE(Dest.Resized(), nullptr);
+  }
+  QWidget Owner;
+  TCvSource Source;
+  TCvDest Dest;
+};
+
+TEST_F(PanelTest, ConstructionStartsNothingAndAttachingRunsOneFlow) {
+  TStandInOptions options;
+  std::unique_ptr<TTestPanel> bare(CvCreateEngineUI<TTestPanel>(&Owner, &options));
+  EXPECT_EQ(bare->Flows, 0);
+  EXPECT_EQ(bare->UpdateCount(), 0);
+
+  LoadPicture(640, 400);
+  Dest.SetSource(&Source);
+  const int32_t generation = Dest.WorkGeneration();
+  auto panel = Attach();
+  ASSERT_TRUE(panel);
+  EXPECT_EQ(panel->Source(), &Source);
+  EXPECT_EQ(panel->Dest(), &Dest);
+  // Registering with the source delivered the region once, before Dest was linked.
+  EXPECT_EQ(panel->Flows, 1);
+  EXPECT_EQ(Dest.WorkGeneration(), generation);
+  // 640 x 400 at 12:7 is 373 x 400, fitted into the mode's 512 x 384.
+  EXPECT_EQ(panel->WidthEdit->GetValue(), 358);
+  EXPECT_EQ(panel->HeightEdit->GetValue(), 384);
+  EXPECT_EQ(Dest.Options()->GetWidth(), 358);
+}
+
+TEST_F(PanelTest, LockAloneStartsNoConversion) {
+  auto panel = Attach();
+  const int32_t generation = Dest.WorkGeneration();
+  panel->LockCheckBox->click();
+  EXPECT_TRUE(Dest.Options()->LockSize());
+  EXPECT_EQ(panel->Flows, 1);
+  EXPECT_EQ(Dest.WorkGeneration(), generation);
+  EXPECT_EQ(Dest.WorkGeneration(), generation);
+  panel->PositionCombo->setCurrentIndex(2);
+  panel->PositionCombo->Change();
+  EXPECT_EQ(panel->Flows, 2);
+  EXPECT_EQ(Dest.WorkGeneration(), generation + 1);
+}
+
+TEST_F(PanelTest, WithoutDestControlsAreReadAndNothingStarts) {
+  TStandInOptions options;
+  std::unique_ptr<TTestPanel> panel(CvCreateEngineUI<TTestPanel>(&Owner, &options));
+  panel->WidthEdit->setText("300");
+  panel->WidthEdit->FireChange();
+  EXPECT_EQ(options.GetWidth(), 300);
+  EXPECT_EQ(panel->Flows, 1);
+}
+
+TEST_F(PanelTest, AuthorAndCommentReachTheOptionsWithoutACommentGroup) {
+  auto panel = Attach();
+  TBitmap32 region(64, 48);
+  panel->RegionTextsChanged(&region, nullptr, nullptr, "Ann", "Hello");
+  EXPECT_EQ(Dest.Options()->Author(), "Ann");
+  EXPECT_EQ(Dest.Options()->Comment(), "Hello");
+}
+
+TEST_F(PanelTest, EachControlReachesItsOption) {
+  auto panel = Attach();
+  TCvDestEngineOptions& o = *Dest.Options();
+  struct TCase {
+    const char* Name;
+    std::function<void()> Edit;
+    std::function<bool()> Check;
+  };
+  const TCase cases[] = {
+      {"width", [&] { panel->WidthEdit->setText("100"); panel->WidthEdit->FireChange(); },
+       [&] { return o.GetWidth() == 100; }},
+      {"height", [&] { panel->HeightEdit->setText("90"); panel->HeightEdit->FireChange(); },
+       [&] { return o.GetHeight() == 90; }},
+      {"width clamped", [&] { panel->WidthEdit->setText("9999"); panel->WidthEdit->FireChange(); },
+       [&] { return o.GetWidth() == 512 && panel->WidthEdit->text() == "512"; }},
+      {"lock", [&] { panel->LockCheckBox->click(); }, [&] { return o.LockSize(); }},
+      {"position", [&] { panel->PositionCombo->setCurrentIndex(3); panel->PositionCombo->Change(); },
+       [&] { return o.Position() == TCvPositionMode::poCentred; }},
+      {"aspect", [&] { panel->AspectCombo->SetAspect(TCvPixelAspect::pa2x1); panel->AspectCombo->Change(); },
+       [&] { return o.PixelAspect() == TCvPixelAspect::pa2x1; }},
+      {"fill as border", [&] { panel->FillAsBorderCheckBox->click(); }, [&] { return o.FillAsBorder(); }},
+  };
+  for (const TCase& c : cases) {
+    c.Edit();
+    EXPECT_TRUE(c.Check()) << c.Name;
+  }
+}
+
+TEST_F(PanelTest, ResizedPicturesDroppedOnPositionOrAspectChangeOnly) {
+  LoadPicture(64, 48);
+  Dest.SetSource(&Source);
+  auto panel = Attach();
+  WaitResized();
+  const int32_t generation = Dest.WorkGeneration();
+  panel->FillAsBorderCheckBox->click();
+  EXPECT_EQ(Dest.WorkGeneration(), generation + 1);
+  EXPECT_NE(Dest.Resized(), nullptr);
+  panel->PositionCombo->setCurrentIndex(0);
+  panel->PositionCombo->Change();
+  EXPECT_EQ(Dest.Resized(), nullptr);
+  WaitResized();
+  panel->AspectCombo->SetAspect(TCvPixelAspect::pa1x1);
+  panel->AspectCombo->Change();
+  EXPECT_EQ(Dest.Resized(), nullptr);
+}
+
+TEST(PanelSizeTables, SourceSizeForAspect) {
+  struct TCase {
+    int32_t Width, Height;
+    uint64_t Aspect, Max;
+    int32_t W, H;
+  } const cases[] = {
+      {640, 400, CvMakePair(1, 2), CvMakePair(2048, 2048), 320, 400},
+      {640, 400, CvMakePair(1, 2), CvMakePair(320, 200), 160, 200},
+      {640, 400, CvMakePair(1, 1), CvMakePair(2048, 2048), 640, 400},
+      {100, 100, CvMakePair(7, 12), CvMakePair(2048, 2048), 58, 100},
+      {3, 2, CvMakePair(1, 1), CvMakePair(2048, 2048), 8, 8},
+  };
+  for (const TCase& c : cases) {
+    const auto [w, h] = SourceSizeForAspect(c.Width, c.Height, c.Aspect, CvMakePair(8, 8), c.Max);
+    EXPECT_EQ(w, c.W) << c.Width << "x" << c.Height;
+    EXPECT_EQ(h, c.H) << c.Width << "x" << c.Height;
+  }
+}
+
+TEST(PanelSizeTables, OfferedPixelAspects) {
+  using A = TCvPixelAspect;
+  const auto offered = [](int ACode) { return OfferedPixelAspects({}, static_cast<A>(ACode)); };
+  struct TCase {
+    int Code;
+    int Simple;
+  } const cases[] = {{0, 1}, {2, 1}, {5, 9}, {10, 9}, {13, 9}, {45, 49}, {50, 49}, {53, 49}, {57, 58}, {59, 58}, {62, 58}};
+  for (const TCase& c : cases)
+    EXPECT_EQ(offered(c.Code), (std::set<A>{static_cast<A>(c.Code), static_cast<A>(c.Simple), A::pa1x1})) << c.Code;
+  EXPECT_EQ(offered(28), std::set<A>{A::pa1x1});
+  // The writer's own set is kept, with "1:1" and the current code.
+  EXPECT_EQ(OfferedPixelAspects({A::pa4x3}, A::pa2x1), (std::set<A>{A::pa4x3, A::pa2x1, A::pa1x1}));
+}
+
+TEST_F(PanelTest, LockHoldsWithAnEmptiedEdit) {
+  LoadPicture(64, 48);
+  Dest.SetSource(&Source);
+  auto panel = Attach();
+  panel->WidthEdit->setText("");
+  panel->LockCheckBox->click();
+  LoadPicture(200, 100);
+  EXPECT_EQ(Dest.Options()->GetWidth(), 37);
+  EXPECT_EQ(Dest.Options()->GetHeight(), 48);
+  panel->LockCheckBox->click();
+  LoadPicture(200, 100);
+  EXPECT_EQ(Dest.Options()->GetWidth(), 117);
+}
+
+TEST_F(PanelTest, NativeImageToggle) {
+  auto panel = Attach();
+  panel->NativeDimensionButton->click();
+  EXPECT_EQ(Dest.Options()->GetWidth(), 256);
+  EXPECT_EQ(panel->NativeDimensionButton->text(), "&Native dimension");
+  EXPECT_FALSE(panel->ShowsNativeDimension());
+
+  LoadPicture(64, 48);
+  Dest.SetSource(&Source);
+  panel->SetSource(&Source);
+  Source.SetRegion(TRect{0, 0, 32, 24});
+  panel->AspectCombo->SetAspect(TCvPixelAspect::pa2x1);
+  panel->NativeDimensionButton->click();
+  EXPECT_EQ(panel->NativeDimensionButton->text(), "&Image dimension");
+  EXPECT_EQ(Dest.Options()->GetHeight(), 192);
+  EXPECT_EQ(Dest.Options()->PixelAspect(), TCvPixelAspect::pa12x7);
+  panel->NativeDimensionButton->click();
+  EXPECT_EQ(panel->NativeDimensionButton->text(), "&Native dimension");
+  EXPECT_EQ(Dest.Options()->GetWidth(), 64);
+  EXPECT_EQ(Dest.Options()->GetHeight(), 48);
+  EXPECT_EQ(Dest.Options()->PixelAspect(), TCvPixelAspect::pa1x1);
+}
+
+TEST_F(PanelTest, FillColourThroughTheDialog) {
+  TScriptedDialogs dialogs;
+  SetDialogService(&dialogs);
+  LoadPicture(64, 48);
+  Dest.SetSource(&Source);
+  auto panel = Attach();
+  panel->PositionCombo->setCurrentIndex(int(TCvPositionMode::poFitSourceInResult));
+  panel->PositionCombo->Change();
+  panel->WidthEdit->setText("64");
+  panel->WidthEdit->FireChange();
+  panel->HeightEdit->setText("64");
+  panel->HeightEdit->FireChange();
+  WaitResized();
+  const TBitmap32* resized = Dest.Resized();
+  const int32_t generation = Dest.WorkGeneration();
+
+  dialogs.Confirm = false;
+  panel->FillColorButton->click();
+  EXPECT_EQ(dialogs.Opened, 1);
+  EXPECT_EQ(Dest.WorkGeneration(), generation);
+  EXPECT_EQ(Dest.FillColor(), 0);
+
+  dialogs.Confirm = true;
+  dialogs.Answer = QColor(0x12, 0x34, 0x56);
+  panel->FillColorButton->click();
+  EXPECT_EQ(Dest.Resized(), resized);
+  EXPECT_EQ(Dest.FillColor(), 0x123456);
+  EXPECT_EQ(Dest.Options()->FillColor(), 0x123456);
+  EXPECT_EQ(Dest.Resized()->ScanLine(0)[0] & 0xFFFFFF, 0x123456u);
+  EXPECT_EQ(Dest.WorkGeneration(), generation + 1);
+  SetDialogService(nullptr);
+}
+
+TEST_F(PanelTest, LayoutAtTwoFontSizes) {
+  auto panel = Attach();
+  for (int32_t height : {-12, -20}) {
+    std::unique_ptr<TvelShellUI> ui = TvelShellUI::Create(nullptr, 96, 96);
+    ui->SetFontHeight(height);
+    panel->setFont(ui->Font());
+    panel->UpdateMetrics(*ui);
+    int32_t top = 0;
+    panel->ArrangeControls(*ui, top);
+    const int32_t column = panel->LabelColumn();
+    EXPECT_EQ(panel->WidthEdit->x(), column);
+    EXPECT_EQ(panel->PositionCombo->x(), column);
+    EXPECT_EQ(panel->AspectCombo->x(), column);
+    EXPECT_EQ(panel->FillColorBox->x(), column);
+    for (QWidget* label : {static_cast<QWidget*>(panel->PositionLabel), static_cast<QWidget*>(panel->AspectLabel),
+                           static_cast<QWidget*>(panel->FillColorLabel)}) {
+      EXPECT_EQ(label->x(), ui->MarginX());
+      EXPECT_LE(label->x() + label->width(), column);
+    }
+    // Rows stand one below the other.
+    EXPECT_LE(panel->WidthEdit->geometry().bottom(), panel->PositionCombo->y());
+    EXPECT_LE(panel->PositionCombo->geometry().bottom(), panel->AspectCombo->y());
+    EXPECT_LE(panel->AspectCombo->geometry().bottom(), panel->FillColorButton->y());
+    EXPECT_GE(panel->LockCheckBox->x(), panel->NativeDimensionButton->geometry().right());
+    EXPECT_GE(panel->FillAsBorderCheckBox->x(), panel->FillColorButton->geometry().right());
+    EXPECT_GT(top, panel->FillColorButton->geometry().bottom());
+  }
+}
+
+}  // namespace
