@@ -136,6 +136,23 @@ void TCvDestEngineUIEx::ReadControls() {
   // The palette section reads here, between the position group and the
   // calculation choice.
   if (CalculationCombo) o.SetLinearCalculation(CalculationCombo->currentIndex() == 1);
+  if (ColorUsageCombo && ColorUsageCombo->currentIndex() >= 0)
+    o.SetColorUsage(static_cast<TCvColorUsage>(ColorUsageCombo->currentData().toInt()));
+  if (MaxFlickeringTrackBar) o.SetMaxFlickering(MaxFlickeringTrackBar->value());
+  if (StyleCombo) o.SetFlickerStyle(static_cast<TCvFlickerStyle>(std::clamp(StyleCombo->currentIndex(), 0, 2)));
+  if (SafeModeCheckBox) o.SetSafeMode(SafeModeCheckBox->isChecked());
+  if (InitialLinesTrackBar) o.SetInitialPaletteLines(InitialLinesTrackBar->value());
+  if (PrevLinesTrackBar) o.SetPrevLines(PrevLinesTrackBar->value());
+  if (NextLinesTrackBar) o.SetNextLines(NextLinesTrackBar->value());
+  if (MaxChangeCountTrackBar) o.SetMaxChangeCount(MaxChangeCountTrackBar->value());
+  if (LightnessFixTrackBar) o.SetLightnessFix(LightnessFixTrackBar->value());
+  if (SaturationFixTrackBar) o.SetSaturationFix(SaturationFixTrackBar->value());
+  if (MethodCombo) o.SetDitherMethod(static_cast<TCvDitherMethod>(std::clamp(MethodCombo->currentIndex(), 0, 12)));
+  if (ErrorDiffusionTrackBar) o.SetErrorDiffusion(ErrorDiffusionTrackBar->value());
+  if (LimitInsideBlockCheckBox) o.SetLimitErrorInsideBlock(LimitInsideBlockCheckBox->isChecked());
+  if (LimitAtBoundaryCheckBox) o.SetLimitErrorAtBlockBoundary(LimitAtBoundaryCheckBox->isChecked());
+  if (SerpentineCheckBox) o.SetSerpentine(SerpentineCheckBox->isChecked());
+  if (CellMethodCombo) o.SetCellMethod(static_cast<TCvCellMethod>(std::clamp(CellMethodCombo->currentIndex(), 0, 1)));
 }
 
 void TCvDestEngineUIEx::UpdateDest() {
@@ -175,15 +192,29 @@ void TCvDestEngineUIEx::UpdateMetrics(const TvelShellUI& AUI) {
   }
   for (TCvButton* button : {NativeDimensionButton, FillColorButton})
     if (button) AUI.SizeButton(button);
-  for (TCvCheckBox* box : {LockCheckBox, FillAsBorderCheckBox})
+  for (TCvCheckBox* box : {LockCheckBox, FillAsBorderCheckBox, SafeModeCheckBox, LimitInsideBlockCheckBox,
+                           LimitAtBoundaryCheckBox, SerpentineCheckBox})
     if (box) AUI.SizeCheckBox(box);
-  for (QWidget* combo : std::initializer_list<QWidget*>{PositionCombo, AspectCombo, CalculationCombo})
+  for (QWidget* combo : std::initializer_list<QWidget*>{PositionCombo, AspectCombo, CalculationCombo, StyleCombo,
+                                                        MethodCombo, CellMethodCombo})
     if (combo) combo->resize(chars(25), combo->sizeHint().height());
+  if (ColorUsageCombo) ColorUsageCombo->resize(chars(30), ColorUsageCombo->sizeHint().height());
+  for (TCvTrackBar* bar : {MaxFlickeringTrackBar, InitialLinesTrackBar, PrevLinesTrackBar, NextLinesTrackBar,
+                           MaxChangeCountTrackBar, LightnessFixTrackBar, SaturationFixTrackBar, ErrorDiffusionTrackBar})
+    if (bar) {
+      bar->resize(chars(25), bar->height());
+      bar->UpdateMetrics(AUI);
+    }
+  for (TCvSeparator* separator : {PchgSeparator, DitheringSeparator})
+    if (separator) separator->AutoSizeToText();
   if (FillColorBox) {
     const int32_t side = FillColorButton ? FillColorButton->height() : AUI.LinesToHeight(1);
     FillColorBox->resize(side, side);
   }
-  for (TCvLabel* label : {DimensionLabel, TimesLabel, PositionLabel, AspectLabel, FillColorLabel, CalculationLabel})
+  for (TCvLabel* label : {DimensionLabel, TimesLabel, PositionLabel, AspectLabel, FillColorLabel, CalculationLabel,
+                          ColorUsageLabel, MaxFlickeringLabel, StyleLabel, InitialLinesLabel, PrevLinesLabel,
+                          NextLinesLabel, MaxChangeCountLabel, MethodLabel, ErrorDiffusionLabel, CellMethodLabel,
+                          LightnessFixLabel, SaturationFixLabel})
     if (label) label->AutoSizeToText();
 }
 
@@ -408,4 +439,196 @@ void TCvDestEngineUIEx::ArrangePositionControls(const TvelShellUI& AUI, int32_t&
     TvelShellUI::CenterVertically(FillColorButton, FillAsBorderCheckBox);
   }
   ATop += FillColorButton->height() + AUI.UnrelatedGapY();
+}
+
+// ---------------------------------------------------------------------------
+// Dithering, colour usage, flicker, line palettes
+
+TCvLabel* TCvDestEngineUIEx::NewLabel(const char* ACaption, QWidget* AFocus, bool ARegister) {
+  auto* label = new TCvLabel(this);
+  label->SetCaption(QString::fromUtf8(ACaption));
+  label->SetFocusControl(AFocus);
+  if (ARegister) AddLabel(label);
+  return label;
+}
+
+TCvComboBox* TCvDestEngineUIEx::NewCombo(std::initializer_list<const char*> AItems, int AIndex, bool APaletteChange) {
+  auto* combo = new TCvComboBox(this);
+  for (const char* item : AItems) combo->addItem(QString::fromUtf8(item));
+  combo->setMaxVisibleItems(std::max(combo->count(), 1));
+  combo->setCurrentIndex(AIndex);
+  combo->OnChange = [this, APaletteChange] {
+    Guarded([this, APaletteChange] { APaletteChange ? PaletteControlChange() : Changed(); });
+  };
+  return combo;
+}
+
+TCvTrackBar* TCvDestEngineUIEx::NewTrackBar(int32_t ADefault, int32_t AMin, int32_t AMax, int32_t AValue,
+                                            bool APaletteChange) {
+  auto* bar = new TCvTrackBar(this, ADefault);
+  bar->setRange(AMin, AMax);
+  bar->setPageStep(1);
+  bar->setValue(AValue);
+  connect(bar, &QSlider::valueChanged, this, [this, APaletteChange] {
+    Guarded([this, APaletteChange] { APaletteChange ? PaletteControlChange() : Changed(); });
+  });
+  return bar;
+}
+
+TCvCheckBox* TCvDestEngineUIEx::NewCheckBox(const char* ACaption, bool AChecked, bool APaletteChange) {
+  auto* box = new TCvCheckBox(this);
+  box->setText(QString::fromUtf8(ACaption));
+  box->setChecked(AChecked);
+  connect(box, &QCheckBox::clicked, this, [this, APaletteChange] {
+    Guarded([this, APaletteChange] { APaletteChange ? PaletteControlChange() : Changed(); });
+  });
+  return box;
+}
+
+TCvSeparator* TCvDestEngineUIEx::NewSeparator(const char* ACaption) {
+  auto* separator = new TCvSeparator(this);
+  separator->SetCaption(QString::fromUtf8(ACaption));
+  return separator;
+}
+
+void TCvDestEngineUIEx::CreateDitheringControls(bool AWithBlockLimits, bool AWithCellMethod) {
+  const TCvDestEngineOptions& o = *FOptions;
+  DitheringSeparator = NewSeparator("Dithering");
+  MethodCombo = NewCombo({"None", "Floyd-Steinberg", "Jarvis, Judice & Ninke", "Burkes", "Sierra", "Two-row Sierra",
+                          "Sierra Lite", "Stucki", "Atkinson", "Ordered 2x2", "Ordered 4x4", "Ordered 8x8",
+                          "Ordered 16x16"},
+                         int(o.DitherMethod()), false);
+  MethodLabel = NewLabel("Me&thod:", MethodCombo, true);
+  ErrorDiffusionTrackBar = NewTrackBar(100, 0, 100, o.ErrorDiffusion(), false);
+  ErrorDiffusionLabel = NewLabel("&Error diffusion:", ErrorDiffusionTrackBar, true);
+  if (AWithBlockLimits) {
+    LimitInsideBlockCheckBox = NewCheckBox("Limit error inside block", o.LimitErrorInsideBlock(), false);
+    LimitAtBoundaryCheckBox = NewCheckBox("Limit error at block boundary", o.LimitErrorAtBlockBoundary(), false);
+  }
+  SerpentineCheckBox = NewCheckBox("Serpentine scanning", o.Serpentine(), false);
+  if (AWithCellMethod) {
+    CellMethodCombo = NewCombo({"V1", "V2"}, int(o.CellMethod()), false);
+    CellMethodLabel = NewLabel("Cell method:", CellMethodCombo, true);
+  }
+  LightnessFixTrackBar = NewTrackBar(0, -90, 90, o.LightnessFix(), false);
+  LightnessFixLabel = NewLabel("Lightness fix:", LightnessFixTrackBar, true);
+  SaturationFixTrackBar = NewTrackBar(0, -90, 90, o.SaturationFix(), false);
+  SaturationFixLabel = NewLabel("Saturation fix:", SaturationFixTrackBar, true);
+  // Every method but "None" spreads an error; the track bar's number edit follows the bar.
+  for (QWidget* control : std::initializer_list<QWidget*>{ErrorDiffusionLabel, ErrorDiffusionTrackBar,
+                                                          LimitInsideBlockCheckBox, LimitAtBoundaryCheckBox,
+                                                          SerpentineCheckBox})
+    if (control) MethodCombo->AddRelated(0, control, true);
+}
+
+void TCvDestEngineUIEx::CreateColorUsageControls(bool AWithForceBright) {
+  ColorUsageCombo = new TCvComboBox(this);
+  ColorUsageCombo->addItem(QStringLiteral("Dark and bright"), int(TCvColorUsage::cuDarkAndBright));
+  ColorUsageCombo->addItem(QStringLiteral("Dark only"), int(TCvColorUsage::cuDarkOnly));
+  if (AWithForceBright)
+    ColorUsageCombo->addItem(QStringLiteral("Dark only but force set bright bit"),
+                             int(TCvColorUsage::cuDarkOnlyForceBright));
+  ColorUsageCombo->addItem(QStringLiteral("Bright only"), int(TCvColorUsage::cuBrightOnly));
+  ColorUsageCombo->setCurrentIndex(0);
+  ColorUsageCombo->OnChange = [this] { Guarded([this] { PaletteControlChange(); }); };
+  ColorUsageLabel = NewLabel("Color &usage:", ColorUsageCombo, true);
+}
+
+void TCvDestEngineUIEx::CreateMaxFlickeringControls() {
+  MaxFlickeringTrackBar = NewTrackBar(50, 0, 100, FOptions->MaxFlickering(), true);
+  MaxFlickeringLabel = NewLabel("Max &flickering:", MaxFlickeringTrackBar, true);
+}
+
+void TCvDestEngineUIEx::CreateStyleControls() {
+  StyleCombo = NewCombo({"Lines", "Chessboard", "Mixed"}, int(FOptions->FlickerStyle()), true);
+  StyleLabel = NewLabel("St&yle:", StyleCombo, true);
+}
+
+void TCvDestEngineUIEx::CreateSafeModeControls() {
+  SafeModeCheckBox = NewCheckBox("Safe mode", FOptions->SafeMode(), true);
+}
+
+void TCvDestEngineUIEx::CreatePchgControls(bool ASeparator, bool AInitial, bool APrev, bool ANext, bool AMaxChange) {
+  const TCvDestEngineOptions& o = *FOptions;
+  if (ASeparator) PchgSeparator = NewSeparator("PCHG");
+  if (AInitial) {
+    InitialLinesTrackBar = NewTrackBar(1, 1, 100, o.InitialPaletteLines(), false);
+    InitialLinesLabel = NewLabel("Initial palette lines:", InitialLinesTrackBar, true);
+  }
+  if (APrev) {
+    PrevLinesTrackBar = NewTrackBar(1, 0, 10, o.PrevLines(), false);
+    PrevLinesLabel = NewLabel(ANext ? "Prev lines:" : "Extra lines:", PrevLinesTrackBar, true);
+  }
+  if (ANext) {
+    NextLinesTrackBar = NewTrackBar(1, 0, 10, o.NextLines(), false);
+    NextLinesLabel = NewLabel("Next lines:", NextLinesTrackBar, true);
+  }
+  if (AMaxChange) {
+    MaxChangeCountTrackBar = NewTrackBar(1, 1, 100, std::clamp(o.MaxChangeCount(), 1, 100), false);
+    MaxChangeCountLabel = NewLabel("Max change count:", MaxChangeCountTrackBar, true);
+  }
+}
+
+void TCvDestEngineUIEx::ComboRow(const TvelShellUI& AUI, int32_t& ATop, QWidget* ALabel, QWidget* ACombo) {
+  ACombo->move(LabelColumn(), ATop);
+  ALabel->move(AUI.MarginX(), ATop);
+  TvelShellUI::CenterLabel(ALabel, ACombo);
+  ATop += ACombo->height() + AUI.UnrelatedGapY();
+}
+
+void TCvDestEngineUIEx::TrackBarRow(const TvelShellUI& AUI, int32_t& ATop, QWidget* ALabel, TCvTrackBar* ATrackBar) {
+  ATrackBar->move(LabelColumn(), ATop);
+  ATrackBar->ArrangeEdit();
+  ALabel->move(AUI.MarginX(), ATop);
+  TvelShellUI::CenterVertically(ATrackBar, ALabel);
+  ATop += ATrackBar->height() + AUI.UnrelatedGapY();
+}
+
+void TCvDestEngineUIEx::CheckBoxRow(const TvelShellUI& AUI, int32_t& ATop, QWidget* ACheckBox, int32_t AGap) {
+  ACheckBox->move(AUI.MarginX(), ATop);
+  ATop += ACheckBox->height() + AGap;
+}
+
+void TCvDestEngineUIEx::SeparatorRow(const TvelShellUI& AUI, int32_t& ATop, TCvSeparator* ASeparator) {
+  ASeparator->setGeometry(AUI.MarginX(), ATop, std::max(width() - 2 * AUI.MarginX(), 0), ASeparator->height());
+  ATop += ASeparator->height() + AUI.UnrelatedGapY();
+}
+
+void TCvDestEngineUIEx::ArrangeDitheringControls(const TvelShellUI& AUI, int32_t& ATop) {
+  if (!MethodCombo) return;
+  SeparatorRow(AUI, ATop, DitheringSeparator);
+  ComboRow(AUI, ATop, MethodLabel, MethodCombo);
+  TrackBarRow(AUI, ATop, ErrorDiffusionLabel, ErrorDiffusionTrackBar);
+  if (LimitInsideBlockCheckBox) {
+    CheckBoxRow(AUI, ATop, LimitInsideBlockCheckBox, AUI.RelatedGapY());
+    CheckBoxRow(AUI, ATop, LimitAtBoundaryCheckBox, AUI.UnrelatedGapY());
+  }
+  CheckBoxRow(AUI, ATop, SerpentineCheckBox, AUI.UnrelatedGapY());
+  if (CellMethodCombo) ComboRow(AUI, ATop, CellMethodLabel, CellMethodCombo);
+  TrackBarRow(AUI, ATop, LightnessFixLabel, LightnessFixTrackBar);
+  TrackBarRow(AUI, ATop, SaturationFixLabel, SaturationFixTrackBar);
+}
+
+void TCvDestEngineUIEx::ArrangeColorUsageControls(const TvelShellUI& AUI, int32_t& ATop) {
+  if (ColorUsageCombo) ComboRow(AUI, ATop, ColorUsageLabel, ColorUsageCombo);
+}
+
+void TCvDestEngineUIEx::ArrangeMaxFlickeringControls(const TvelShellUI& AUI, int32_t& ATop) {
+  if (MaxFlickeringTrackBar) TrackBarRow(AUI, ATop, MaxFlickeringLabel, MaxFlickeringTrackBar);
+}
+
+void TCvDestEngineUIEx::ArrangeStyleControls(const TvelShellUI& AUI, int32_t& ATop) {
+  if (StyleCombo) ComboRow(AUI, ATop, StyleLabel, StyleCombo);
+}
+
+void TCvDestEngineUIEx::ArrangeSafeModeControls(const TvelShellUI& AUI, int32_t& ATop) {
+  if (SafeModeCheckBox) CheckBoxRow(AUI, ATop, SafeModeCheckBox, AUI.UnrelatedGapY());
+}
+
+void TCvDestEngineUIEx::ArrangePchgControls(const TvelShellUI& AUI, int32_t& ATop) {
+  if (PchgSeparator) SeparatorRow(AUI, ATop, PchgSeparator);
+  if (InitialLinesTrackBar) TrackBarRow(AUI, ATop, InitialLinesLabel, InitialLinesTrackBar);
+  if (PrevLinesTrackBar) TrackBarRow(AUI, ATop, PrevLinesLabel, PrevLinesTrackBar);
+  if (NextLinesTrackBar) TrackBarRow(AUI, ATop, NextLinesLabel, NextLinesTrackBar);
+  if (MaxChangeCountTrackBar) TrackBarRow(AUI, ATop, MaxChangeCountLabel, MaxChangeCountTrackBar);
 }

@@ -145,6 +145,20 @@ public:
   void FillAsBorderClick();
   bool ShowsNativeDimension() const { return FShowsNativeDimension; }
 
+  // --- Dithering, colour usage, flicker, line palettes ---
+  void CreateDitheringControls(bool AWithBlockLimits, bool AWithCellMethod);
+  void CreateColorUsageControls(bool AWithForceBright);
+  void CreateMaxFlickeringControls();
+  void CreateStyleControls();
+  void CreateSafeModeControls();
+  void CreatePchgControls(bool ASeparator, bool AInitial, bool APrev, bool ANext, bool AMaxChange);
+  void ArrangeDitheringControls(const TvelShellUI& AUI, int32_t& ATop);
+  void ArrangeColorUsageControls(const TvelShellUI& AUI, int32_t& ATop);
+  void ArrangeMaxFlickeringControls(const TvelShellUI& AUI, int32_t& ATop);
+  void ArrangeStyleControls(const TvelShellUI& AUI, int32_t& ATop);
+  void ArrangeSafeModeControls(const TvelShellUI& AUI, int32_t& ATop);
+  void ArrangePchgControls(const TvelShellUI& AUI, int32_t& ATop);
+
   // --- Slots (null until their builder made them) ---
   TCvLabel* DimensionLabel = nullptr;
   TCvIntEdit* WidthEdit = nullptr;
@@ -160,6 +174,36 @@ public:
   TCvColorBox* FillColorBox = nullptr;
   TCvButton* FillColorButton = nullptr;
   TCvCheckBox* FillAsBorderCheckBox = nullptr;
+  TCvLabel* ColorUsageLabel = nullptr;
+  TCvComboBox* ColorUsageCombo = nullptr;
+  TCvLabel* MaxFlickeringLabel = nullptr;
+  TCvTrackBar* MaxFlickeringTrackBar = nullptr;
+  TCvLabel* StyleLabel = nullptr;
+  TCvComboBox* StyleCombo = nullptr;
+  TCvCheckBox* SafeModeCheckBox = nullptr;
+  TCvSeparator* PchgSeparator = nullptr;
+  TCvLabel* InitialLinesLabel = nullptr;
+  TCvTrackBar* InitialLinesTrackBar = nullptr;
+  TCvLabel* PrevLinesLabel = nullptr;
+  TCvTrackBar* PrevLinesTrackBar = nullptr;
+  TCvLabel* NextLinesLabel = nullptr;
+  TCvTrackBar* NextLinesTrackBar = nullptr;
+  TCvLabel* MaxChangeCountLabel = nullptr;
+  TCvTrackBar* MaxChangeCountTrackBar = nullptr;
+  TCvSeparator* DitheringSeparator = nullptr;
+  TCvLabel* MethodLabel = nullptr;
+  TCvComboBox* MethodCombo = nullptr;
+  TCvLabel* ErrorDiffusionLabel = nullptr;
+  TCvTrackBar* ErrorDiffusionTrackBar = nullptr;
+  TCvCheckBox* LimitInsideBlockCheckBox = nullptr;
+  TCvCheckBox* LimitAtBoundaryCheckBox = nullptr;
+  TCvCheckBox* SerpentineCheckBox = nullptr;
+  TCvLabel* CellMethodLabel = nullptr;
+  TCvComboBox* CellMethodCombo = nullptr;
+  TCvLabel* LightnessFixLabel = nullptr;
+  TCvTrackBar* LightnessFixTrackBar = nullptr;
+  TCvLabel* SaturationFixLabel = nullptr;
+  TCvTrackBar* SaturationFixTrackBar = nullptr;
   // Made by writer panels that offer the choice; sized and read here.
   TCvLabel* CalculationLabel = nullptr;
   TCvComboBox* CalculationCombo = nullptr;
@@ -170,6 +214,16 @@ protected:
   bool FSyncingControls = false;
 
 private:
+  TCvLabel* NewLabel(const char* ACaption, QWidget* AFocus, bool ARegister);
+  TCvComboBox* NewCombo(std::initializer_list<const char*> AItems, int AIndex, bool APaletteChange);
+  TCvTrackBar* NewTrackBar(int32_t ADefault, int32_t AMin, int32_t AMax, int32_t AValue, bool APaletteChange);
+  TCvCheckBox* NewCheckBox(const char* ACaption, bool AChecked, bool APaletteChange);
+  TCvSeparator* NewSeparator(const char* ACaption);
+  void ComboRow(const TvelShellUI& AUI, int32_t& ATop, QWidget* ALabel, QWidget* ACombo);
+  void TrackBarRow(const TvelShellUI& AUI, int32_t& ATop, QWidget* ALabel, TCvTrackBar* ATrackBar);
+  void CheckBoxRow(const TvelShellUI& AUI, int32_t& ATop, QWidget* ACheckBox, int32_t AGap);
+  void SeparatorRow(const TvelShellUI& AUI, int32_t& ATop, TCvSeparator* ASeparator);
+
   TCvDestEngineOptions* FOptions;
   bool FShowsNativeDimension = false;
 };

@@ -44,6 +44,12 @@ public:
   TTestPanel(QWidget* AOwner, TCvDestEngineOptions* AOptions) : TCvDestEngineUIEx(AOwner, AOptions) {
     CreateDimensionControls(true);
     CreatePositionControls({}, true);
+    CreateColorUsageControls(false);
+    CreateMaxFlickeringControls();
+    CreateStyleControls();
+    CreateSafeModeControls();
+    CreatePchgControls(true, false, true, false, false);
+    CreateDitheringControls(true, true);
     // Builders may run a change of their own: it must not count.
     Changed();
   }
@@ -55,6 +61,12 @@ public:
     TCvDestEngineUIEx::ArrangeControls(AUI, ATop);
     ArrangeDimensionControls(AUI, ATop);
     ArrangePositionControls(AUI, ATop);
+    ArrangeColorUsageControls(AUI, ATop);
+    ArrangeMaxFlickeringControls(AUI, ATop);
+    ArrangeStyleControls(AUI, ATop);
+    ArrangeSafeModeControls(AUI, ATop);
+    ArrangePchgControls(AUI, ATop);
+    ArrangeDitheringControls(AUI, ATop);
   }
   int Flows = 0;
 };
@@ -177,6 +189,26 @@ TEST_F(PanelTest, EachControlReachesItsOption) {
       {"aspect", [&] { panel->AspectCombo->SetAspect(TCvPixelAspect::pa2x1); panel->AspectCombo->Change(); },
        [&] { return o.PixelAspect() == TCvPixelAspect::pa2x1; }},
       {"fill as border", [&] { panel->FillAsBorderCheckBox->click(); }, [&] { return o.FillAsBorder(); }},
+      {"max flickering", [&] { panel->MaxFlickeringTrackBar->setValue(77); }, [&] { return o.MaxFlickering() == 77; }},
+      {"style", [&] { panel->StyleCombo->setCurrentIndex(1); panel->StyleCombo->Change(); },
+       [&] { return o.FlickerStyle() == TCvFlickerStyle::fsChessboard; }},
+      {"safe mode", [&] { panel->SafeModeCheckBox->click(); }, [&] { return o.SafeMode(); }},
+      {"extra lines", [&] { panel->PrevLinesTrackBar->setValue(4); }, [&] { return o.PrevLines() == 4; }},
+      {"error diffusion", [&] { panel->ErrorDiffusionTrackBar->setValue(40); },
+       [&] { return o.ErrorDiffusion() == 40; }},
+      {"method", [&] { panel->MethodCombo->setCurrentIndex(1); panel->MethodCombo->Change(); },
+       [&] { return o.DitherMethod() == TCvDitherMethod(1); }},
+      {"limit inside", [&] { panel->LimitInsideBlockCheckBox->click(); },
+       [&, was = o.LimitErrorInsideBlock()] { return o.LimitErrorInsideBlock() != was; }},
+      {"limit boundary", [&] { panel->LimitAtBoundaryCheckBox->click(); },
+       [&, was = o.LimitErrorAtBlockBoundary()] { return o.LimitErrorAtBlockBoundary() != was; }},
+      {"serpentine", [&] { panel->SerpentineCheckBox->click(); },
+       [&, was = o.Serpentine()] { return o.Serpentine() != was; }},
+      {"cell method", [&] { panel->CellMethodCombo->setCurrentIndex(1); panel->CellMethodCombo->Change(); },
+       [&] { return o.CellMethod() == TCvCellMethod::cmV2; }},
+      {"lightness", [&] { panel->LightnessFixTrackBar->Edit()->setText("-90"); panel->LightnessFixTrackBar->Edit()->FireChange(); },
+       [&] { return o.LightnessFix() == -90; }},
+      {"saturation", [&] { panel->SaturationFixTrackBar->setValue(90); }, [&] { return o.SaturationFix() == 90; }},
   };
   for (const TCase& c : cases) {
     c.Edit();
@@ -200,6 +232,44 @@ TEST_F(PanelTest, ResizedPicturesDroppedOnPositionOrAspectChangeOnly) {
   panel->AspectCombo->SetAspect(TCvPixelAspect::pa1x1);
   panel->AspectCombo->Change();
   EXPECT_EQ(Dest.Resized(), nullptr);
+}
+
+TEST_F(PanelTest, DitheringMethodsAndTheirRow) {
+  auto panel = Attach();
+  TCvComboBox& method = *panel->MethodCombo;
+  const auto choose = [&](int AIndex) {
+    method.setCurrentIndex(AIndex);
+    method.Change();
+  };
+  choose(0);
+  for (QWidget* control : std::initializer_list<QWidget*>{
+           panel->ErrorDiffusionLabel, panel->ErrorDiffusionTrackBar, panel->ErrorDiffusionTrackBar->Edit(),
+           panel->LimitInsideBlockCheckBox, panel->LimitAtBoundaryCheckBox, panel->SerpentineCheckBox})
+    EXPECT_FALSE(control->isEnabled());
+  EXPECT_TRUE(panel->LightnessFixTrackBar->isEnabled());
+  choose(7);
+  EXPECT_EQ(Dest.Options()->DitherMethod(), TCvDitherMethod(7));
+  EXPECT_EQ(method.currentText(), "Stucki");
+  choose(3);
+  EXPECT_EQ(Dest.Options()->DitherMethod(), TCvDitherMethod(3));
+  EXPECT_EQ(method.currentText(), "Burkes");
+  choose(11);
+  EXPECT_TRUE(panel->ErrorDiffusionTrackBar->Edit()->isEnabled());
+  EXPECT_TRUE(panel->SerpentineCheckBox->isEnabled());
+  EXPECT_EQ(method.count(), 13);
+}
+
+TEST_F(PanelTest, ColorUsageAndLinePaletteRows) {
+  Dest.Options()->SetColorUsage(TCvColorUsage::cuBrightOnly);
+  auto panel = Attach();
+  EXPECT_EQ(panel->ColorUsageCombo->currentText(), "Dark and bright");
+  ASSERT_EQ(panel->ColorUsageCombo->count(), 3);
+  panel->ColorUsageCombo->setCurrentIndex(2);
+  panel->ColorUsageCombo->Change();
+  EXPECT_EQ(panel->ColorUsageCombo->currentText(), "Bright only");
+  EXPECT_EQ(Dest.Options()->ColorUsage(), TCvColorUsage::cuBrightOnly);
+  EXPECT_EQ(panel->PrevLinesLabel->Caption(), "Extra lines:");
+  EXPECT_EQ(panel->NextLinesTrackBar, nullptr);
 }
 
 TEST(PanelSizeTables, SourceSizeForAspect) {
@@ -307,6 +377,7 @@ TEST_F(PanelTest, FillColourThroughTheDialog) {
 
 TEST_F(PanelTest, LayoutAtTwoFontSizes) {
   auto panel = Attach();
+  panel->resize(600, 900);
   for (int32_t height : {-12, -20}) {
     std::unique_ptr<TvelShellUI> ui = TvelShellUI::Create(nullptr, 96, 96);
     ui->SetFontHeight(height);
@@ -330,7 +401,29 @@ TEST_F(PanelTest, LayoutAtTwoFontSizes) {
     EXPECT_LE(panel->AspectCombo->geometry().bottom(), panel->FillColorButton->y());
     EXPECT_GE(panel->LockCheckBox->x(), panel->NativeDimensionButton->geometry().right());
     EXPECT_GE(panel->FillAsBorderCheckBox->x(), panel->FillColorButton->geometry().right());
-    EXPECT_GT(top, panel->FillColorButton->geometry().bottom());
+    EXPECT_GT(top, panel->SaturationFixTrackBar->geometry().bottom());
+    for (QWidget* box : std::initializer_list<QWidget*>{panel->SafeModeCheckBox, panel->SerpentineCheckBox,
+                                                        panel->LimitInsideBlockCheckBox})
+      EXPECT_EQ(box->x(), ui->MarginX());
+    for (TCvSeparator* separator : {panel->PchgSeparator, panel->DitheringSeparator}) {
+      EXPECT_EQ(separator->x(), ui->MarginX());
+      EXPECT_EQ(separator->geometry().right() + 1, panel->width() - ui->MarginX());
+    }
+    for (TCvTrackBar* bar : {panel->MaxFlickeringTrackBar, panel->PrevLinesTrackBar, panel->LightnessFixTrackBar}) {
+      EXPECT_EQ(bar->x(), column);
+      EXPECT_GT(bar->Edit()->x(), bar->geometry().right());
+      EXPECT_LE(bar->Edit()->y(), bar->geometry().center().y());
+      EXPECT_GE(bar->Edit()->geometry().bottom(), bar->geometry().center().y());
+    }
+    // Every row of the panel below the one before it.
+    std::vector<QWidget*> rows = {panel->PositionCombo, panel->AspectCombo, panel->FillColorButton,
+                                  panel->ColorUsageCombo, panel->MaxFlickeringTrackBar, panel->StyleCombo,
+                                  panel->SafeModeCheckBox, panel->PchgSeparator, panel->PrevLinesTrackBar,
+                                  panel->DitheringSeparator, panel->MethodCombo, panel->ErrorDiffusionTrackBar,
+                                  panel->LimitInsideBlockCheckBox, panel->LimitAtBoundaryCheckBox,
+                                  panel->SerpentineCheckBox, panel->CellMethodCombo, panel->LightnessFixTrackBar,
+                                  panel->SaturationFixTrackBar};
+    for (size_t i = 1; i < rows.size(); ++i) EXPECT_LT(rows[i - 1]->geometry().bottom(), rows[i]->y()) << i;
   }
 }
 
