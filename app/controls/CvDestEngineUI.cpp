@@ -1,6 +1,7 @@
 #include "app/controls/CvDestEngineUI.h"
 
 #include <QColorDialog>
+#include <QPlainTextEdit>
 
 #include <algorithm>
 
@@ -153,6 +154,9 @@ void TCvDestEngineUIEx::ReadControls() {
   if (LimitAtBoundaryCheckBox) o.SetLimitErrorAtBlockBoundary(LimitAtBoundaryCheckBox->isChecked());
   if (SerpentineCheckBox) o.SetSerpentine(SerpentineCheckBox->isChecked());
   if (CellMethodCombo) o.SetCellMethod(static_cast<TCvCellMethod>(std::clamp(CellMethodCombo->currentIndex(), 0, 1)));
+  if (FileFormatCheckBox) o.SetAmsdosHeader(FileFormatCheckBox->isChecked());
+  if (AuthorEdit) o.SetAuthor(AuthorEdit->GetTrimmedText().toStdString());
+  if (CommentEdit) o.SetComment(CommentEdit->GetTrimmedText().toStdString());
 }
 
 void TCvDestEngineUIEx::UpdateDest() {
@@ -190,7 +194,14 @@ void TCvDestEngineUIEx::UpdateMetrics(const TvelShellUI& AUI) {
     AUI.SizeEdit(edit);
     edit->resize(chars(6), edit->height());
   }
-  for (TCvButton* button : {NativeDimensionButton, FillColorButton})
+  for (TCvEdit* edit : {AuthorEdit, CommentEdit})
+    if (edit) AUI.SizeEdit(edit);
+  if (FileFormatCheckBox) AUI.SizeCheckBox(FileFormatCheckBox);
+  for (TCvSeparator* separator : {FileFormatSeparator, CommentSeparator})
+    if (separator) separator->AutoSizeToText();
+  for (TCvLabel* label : {AuthorLabel, CommentLabel})
+    if (label) label->AutoSizeToText();
+  for (TCvButton* button : {NativeDimensionButton, FillColorButton, EditCommentButton})
     if (button) AUI.SizeButton(button);
   for (TCvCheckBox* box : {LockCheckBox, FillAsBorderCheckBox, SafeModeCheckBox, LimitInsideBlockCheckBox,
                            LimitAtBoundaryCheckBox, SerpentineCheckBox})
@@ -226,10 +237,10 @@ void TCvDestEngineUIEx::RegionTextsChanged(const TBitmap32* ARegion, const TCvPa
                                            const TCvPalette256* AUsedPalette, const std::string& AAuthor,
                                            const std::string& AComment) {
   RegionChanged(ARegion, AFilePalette, AUsedPalette);
-  if (FOptions) {
-    FOptions->SetAuthor(AAuthor);
-    FOptions->SetComment(AComment);
-  }
+  if (AuthorEdit) AuthorEdit->SetTrimmedText(QString::fromStdString(AAuthor));
+  if (FOptions) FOptions->SetAuthor(AAuthor);
+  if (CommentEdit) CommentEdit->SetTrimmedText(QString::fromStdString(AComment));
+  if (FOptions) FOptions->SetComment(AComment);
 }
 
 // ---------------------------------------------------------------------------
@@ -631,4 +642,106 @@ void TCvDestEngineUIEx::ArrangePchgControls(const TvelShellUI& AUI, int32_t& ATo
   if (PrevLinesTrackBar) TrackBarRow(AUI, ATop, PrevLinesLabel, PrevLinesTrackBar);
   if (NextLinesTrackBar) TrackBarRow(AUI, ATop, NextLinesLabel, NextLinesTrackBar);
   if (MaxChangeCountTrackBar) TrackBarRow(AUI, ATop, MaxChangeCountLabel, MaxChangeCountTrackBar);
+}
+
+// ---------------------------------------------------------------------------
+// File format and comment
+
+void TCvDestEngineUIEx::CreateFileFormatSeparator() { FileFormatSeparator = NewSeparator("File format"); }
+
+void TCvDestEngineUIEx::CreateFileFormatCheckBox(const QString& ACaption) {
+  FileFormatCheckBox = NewCheckBox("", FOptions->AmsdosHeader(), false);
+  FileFormatCheckBox->setText(ACaption);
+}
+
+void TCvDestEngineUIEx::CreateCommentSeparator() { CommentSeparator = NewSeparator("Comment"); }
+
+void TCvDestEngineUIEx::CreateCommentControls(bool AWithAuthor) {
+  const auto makeEdit = [this](const std::string& AText) {
+    auto* edit = new TCvEdit(this);
+    edit->SetTrimmedText(QString::fromStdString(AText));
+    edit->OnChange = [this] { Guarded([this] { Changed(); }); };
+    return edit;
+  };
+  if (AWithAuthor) {
+    AuthorEdit = makeEdit(FOptions->Author());
+    AuthorLabel = NewLabel("A&uthor:", AuthorEdit, true);
+  }
+  CommentEdit = makeEdit(FOptions->Comment());
+  CommentLabel = NewLabel("&Comment:", CommentEdit, true);
+  EditCommentButton = new TCvButton(this);
+  EditCommentButton->setText(QStringLiteral("Edit..."));
+  connect(EditCommentButton, &QPushButton::clicked, this, [this] { Guarded([this] { EditCommentClick(); }); });
+}
+
+void TCvDestEngineUIEx::EditCommentClick() {
+  if (!CommentEdit) return;
+  QString text = CommentEdit->GetTrimmedText();
+  if (EditComment(text)) CommentEdit->SetTrimmedText(text);
+}
+
+bool TCvDestEngineUIEx::EditComment(QString& AText) {
+  auto form = ShellCreateForm<TCvEditCommentForm>(window());
+  return form->Execute(AText);
+}
+
+void TCvDestEngineUIEx::ArrangeFileFormatControls(const TvelShellUI& AUI, int32_t& ATop) {
+  if (FileFormatSeparator) SeparatorRow(AUI, ATop, FileFormatSeparator);
+  if (FileFormatCheckBox) CheckBoxRow(AUI, ATop, FileFormatCheckBox, AUI.UnrelatedGapY());
+}
+
+void TCvDestEngineUIEx::ArrangeCommentControls(const TvelShellUI& AUI, int32_t& ATop) {
+  if (CommentSeparator) SeparatorRow(AUI, ATop, CommentSeparator);
+  if (!CommentEdit) return;
+  const int32_t right = width() - AUI.MarginX();
+  if (AuthorEdit) {
+    AuthorEdit->setGeometry(LabelColumn(), ATop, std::max(right - LabelColumn(), 1), AuthorEdit->height());
+    AuthorLabel->move(AUI.MarginX(), ATop);
+    TvelShellUI::AlignClientTop(AuthorLabel, AuthorEdit);
+    ATop += AuthorEdit->height() + AUI.UnrelatedGapY();
+  }
+  EditCommentButton->move(right - EditCommentButton->width(), ATop);
+  CommentEdit->setGeometry(LabelColumn(), ATop,
+                           std::max(EditCommentButton->x() - AUI.RelatedGapX() - LabelColumn(), 1),
+                           CommentEdit->height());
+  CommentLabel->move(AUI.MarginX(), ATop);
+  TvelShellUI::AlignClientTop(CommentLabel, CommentEdit);
+  TvelShellUI::CenterVertically(CommentEdit, EditCommentButton);
+  ATop += CommentEdit->height() + AUI.UnrelatedGapY();
+}
+
+// ---------------------------------------------------------------------------
+// TCvEditCommentForm
+
+TCvEditCommentForm::TCvEditCommentForm(HWND AWnd) : TvelShellCustomDialogForm(AWnd, AWnd) {
+  setWindowTitle(QStringLiteral("Edit comment"));
+  FMemo = new QPlainTextEdit(this);
+  FMemo->setLineWrapMode(QPlainTextEdit::NoWrap);
+  FMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  FMemo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  AddOkButton(QStringLiteral("&Ok"), true, false);
+  AddCancelButton(QStringLiteral("&Cancel"), false, true);
+  FMemo->setFocus();
+}
+
+bool TCvEditCommentForm::Execute(QString& AText) {
+  FMemo->setPlainText(AText);
+  FMemo->setFocus();
+  if (ShowModal() != 1) return false;
+  AText = FMemo->toPlainText();
+  return true;
+}
+
+int32_t TCvEditCommentForm::GetContentWidth() { return GetUI()->CharsToWidth(100); }
+
+void TCvEditCommentForm::UpdateSizes() {
+  TvelShellCustomDialogForm::UpdateSizes();
+  FMemo->setFont(GetUI()->Font());
+  FMemo->resize(FMemo->width(), GetUI()->LinesToHeight(30));
+}
+
+void TCvEditCommentForm::ArrangeContent(TRect& ARect) {
+  TvelShellCustomDialogForm::ArrangeContent(ARect);
+  FMemo->setGeometry(ARect.Left, ARect.Bottom, ARect.Width(), FMemo->height());
+  ARect.Bottom += FMemo->height() + GetUI()->UnrelatedGapY();
 }

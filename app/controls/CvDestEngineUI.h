@@ -26,8 +26,26 @@
 #include "app/controls/CvPaletteControls.h"
 #include "app/controls/CvSource.h"
 #include "core/CvDestEngineOptions.h"
+#include "shell/velShellDialogs.h"
 
+class QPlainTextEdit;
 class TvelShellUI;
+
+// The comment editor: a modal dialog with one memo.
+class TCvEditCommentForm : public TvelShellCustomDialogForm {
+public:
+  explicit TCvEditCommentForm(HWND AWnd);
+  // Shows AText; on OK it becomes the memo's text and the result is True.
+  bool Execute(QString& AText);
+  QPlainTextEdit* Memo() const { return FMemo; }
+
+  int32_t GetContentWidth() override;
+  void UpdateSizes() override;
+  void ArrangeContent(TRect& ARect) override;
+
+private:
+  QPlainTextEdit* FMemo;
+};
 
 // A plain panel painting its whole client area in its parent's colour.
 class TCvPanel : public QWidget {
@@ -159,6 +177,17 @@ public:
   void ArrangeSafeModeControls(const TvelShellUI& AUI, int32_t& ATop);
   void ArrangePchgControls(const TvelShellUI& AUI, int32_t& ATop);
 
+  // --- File format and comment ---
+  void CreateFileFormatSeparator();
+  void CreateFileFormatCheckBox(const QString& ACaption);
+  void CreateCommentSeparator();
+  void CreateCommentControls(bool AWithAuthor);
+  void ArrangeFileFormatControls(const TvelShellUI& AUI, int32_t& ATop);
+  void ArrangeCommentControls(const TvelShellUI& AUI, int32_t& ATop);
+  void EditCommentClick();
+  // Opens the comment editor on AText; True when it was confirmed.
+  virtual bool EditComment(QString& AText);
+
   // --- Slots (null until their builder made them) ---
   TCvLabel* DimensionLabel = nullptr;
   TCvIntEdit* WidthEdit = nullptr;
@@ -204,6 +233,14 @@ public:
   TCvTrackBar* LightnessFixTrackBar = nullptr;
   TCvLabel* SaturationFixLabel = nullptr;
   TCvTrackBar* SaturationFixTrackBar = nullptr;
+  TCvSeparator* FileFormatSeparator = nullptr;
+  TCvCheckBox* FileFormatCheckBox = nullptr;
+  TCvSeparator* CommentSeparator = nullptr;
+  TCvLabel* AuthorLabel = nullptr;
+  TCvEdit* AuthorEdit = nullptr;
+  TCvLabel* CommentLabel = nullptr;
+  TCvEdit* CommentEdit = nullptr;
+  TCvButton* EditCommentButton = nullptr;
   // Made by writer panels that offer the choice; sized and read here.
   TCvLabel* CalculationLabel = nullptr;
   TCvComboBox* CalculationCombo = nullptr;

@@ -14,6 +14,8 @@
 #include "core/CvPictureCodec.h"
 #include "shell/velShellForm.h"
 
+#include <QPlainTextEdit>
+
 namespace {
 
 // A mode of 256 x 192 with pixels 12:7 wide.
@@ -50,6 +52,10 @@ public:
     CreateSafeModeControls();
     CreatePchgControls(true, false, true, false, false);
     CreateDitheringControls(true, true);
+    CreateFileFormatSeparator();
+    CreateFileFormatCheckBox(QStringLiteral("Write AMSDOS header"));
+    CreateCommentSeparator();
+    CreateCommentControls(true);
     // Builders may run a change of their own: it must not count.
     Changed();
   }
@@ -67,6 +73,8 @@ public:
     ArrangeSafeModeControls(AUI, ATop);
     ArrangePchgControls(AUI, ATop);
     ArrangeDitheringControls(AUI, ATop);
+    ArrangeFileFormatControls(AUI, ATop);
+    ArrangeCommentControls(AUI, ATop);
   }
   int Flows = 0;
 };
@@ -160,8 +168,16 @@ TEST_F(PanelTest, WithoutDestControlsAreReadAndNothingStarts) {
   EXPECT_EQ(panel->Flows, 1);
 }
 
+// Builds the size group only.
+class TPlainPanel : public TCvDestEngineUIEx {
+public:
+  TPlainPanel(QWidget* AOwner, TCvDestEngineOptions* AOptions) : TCvDestEngineUIEx(AOwner, AOptions) {
+    CreateDimensionControls(false);
+  }
+};
+
 TEST_F(PanelTest, AuthorAndCommentReachTheOptionsWithoutACommentGroup) {
-  auto panel = Attach();
+  std::unique_ptr<TPlainPanel> panel(CvCreateEngineUI<TPlainPanel>(&Owner, Dest.Options()));
   TBitmap32 region(64, 48);
   panel->RegionTextsChanged(&region, nullptr, nullptr, "Ann", "Hello");
   EXPECT_EQ(Dest.Options()->Author(), "Ann");
@@ -208,6 +224,10 @@ TEST_F(PanelTest, EachControlReachesItsOption) {
        [&] { return o.CellMethod() == TCvCellMethod::cmV2; }},
       {"lightness", [&] { panel->LightnessFixTrackBar->Edit()->setText("-90"); panel->LightnessFixTrackBar->Edit()->FireChange(); },
        [&] { return o.LightnessFix() == -90; }},
+      {"file format", [&] { panel->FileFormatCheckBox->click(); },
+       [&, was = o.AmsdosHeader()] { return o.AmsdosHeader() != was; }},
+      {"author", [&] { panel->AuthorEdit->setText("  Bo  "); panel->AuthorEdit->FireChange(); },
+       [&] { return o.Author() == "Bo"; }},
       {"saturation", [&] { panel->SaturationFixTrackBar->setValue(90); }, [&] { return o.SaturationFix() == 90; }},
   };
   for (const TCase& c : cases) {
@@ -270,6 +290,54 @@ TEST_F(PanelTest, ColorUsageAndLinePaletteRows) {
   EXPECT_EQ(Dest.Options()->ColorUsage(), TCvColorUsage::cuBrightOnly);
   EXPECT_EQ(panel->PrevLinesLabel->Caption(), "Extra lines:");
   EXPECT_EQ(panel->NextLinesTrackBar, nullptr);
+}
+
+// Answers the comment editor once it shows: types ATyped and confirms, or cancels.
+void AnswerCommentEditor(const QString* ATyped, QString* ASeen) {
+  QTimer::singleShot(0, [ATyped, ASeen] {
+    auto* form = dynamic_cast<TCvEditCommentForm*>(QApplication::activeModalWidget());
+    if (!form) {
+      AnswerCommentEditor(ATyped, ASeen);
+      return;
+    }
+    *ASeen = form->Memo()->toPlainText();
+    if (ATyped) form->Memo()->setPlainText(*ATyped);
+    form->SetModalResult(ATyped ? 1 : 2);
+  });
+}
+
+TEST_F(PanelTest, CommentEditor) {
+  auto panel = Attach();
+  TCvEdit& edit = *panel->CommentEdit;
+  edit.setText("old");
+  edit.FireChange();
+  ASSERT_EQ(Dest.Options()->Comment(), "old");
+  const int32_t generation = Dest.WorkGeneration();
+  QString seen;
+
+  AnswerCommentEditor(nullptr, &seen);
+  panel->EditCommentButton->click();
+  EXPECT_EQ(seen, "old");
+  EXPECT_EQ(edit.text(), "old");
+  EXPECT_FALSE(edit.ChangePending());
+  EXPECT_EQ(Dest.WorkGeneration(), generation);
+
+  struct TCase {
+    bool KeepLeadingBlanks;
+    QString Typed;
+    std::string Comment;
+  } const cases[] = {
+      {false, "first line\nsecond line  ", "first line\nsecond line"},
+      {false, "   indented\n  more  ", "indented\n  more"},
+      {true, "   kept\n  more  ", "   kept\n  more"},
+  };
+  for (const TCase& c : cases) {
+    edit.SetKeepLeadingBlanks(c.KeepLeadingBlanks);
+    AnswerCommentEditor(&c.Typed, &seen);
+    panel->EditCommentButton->click();
+    edit.FireChange();
+    EXPECT_EQ(Dest.Options()->Comment(), c.Comment) << c.Typed.toStdString();
+  }
 }
 
 TEST(PanelSizeTables, SourceSizeForAspect) {
@@ -401,11 +469,14 @@ TEST_F(PanelTest, LayoutAtTwoFontSizes) {
     EXPECT_LE(panel->AspectCombo->geometry().bottom(), panel->FillColorButton->y());
     EXPECT_GE(panel->LockCheckBox->x(), panel->NativeDimensionButton->geometry().right());
     EXPECT_GE(panel->FillAsBorderCheckBox->x(), panel->FillColorButton->geometry().right());
-    EXPECT_GT(top, panel->SaturationFixTrackBar->geometry().bottom());
+    EXPECT_GT(top, panel->CommentEdit->geometry().bottom());
+    EXPECT_EQ(panel->EditCommentButton->geometry().right() + 1, panel->width() - ui->MarginX());
+    EXPECT_LT(panel->CommentEdit->geometry().right(), panel->EditCommentButton->x());
     for (QWidget* box : std::initializer_list<QWidget*>{panel->SafeModeCheckBox, panel->SerpentineCheckBox,
                                                         panel->LimitInsideBlockCheckBox})
       EXPECT_EQ(box->x(), ui->MarginX());
-    for (TCvSeparator* separator : {panel->PchgSeparator, panel->DitheringSeparator}) {
+    for (TCvSeparator* separator : {panel->PchgSeparator, panel->DitheringSeparator, panel->FileFormatSeparator,
+                                    panel->CommentSeparator}) {
       EXPECT_EQ(separator->x(), ui->MarginX());
       EXPECT_EQ(separator->geometry().right() + 1, panel->width() - ui->MarginX());
     }
@@ -422,7 +493,9 @@ TEST_F(PanelTest, LayoutAtTwoFontSizes) {
                                   panel->DitheringSeparator, panel->MethodCombo, panel->ErrorDiffusionTrackBar,
                                   panel->LimitInsideBlockCheckBox, panel->LimitAtBoundaryCheckBox,
                                   panel->SerpentineCheckBox, panel->CellMethodCombo, panel->LightnessFixTrackBar,
-                                  panel->SaturationFixTrackBar};
+                                  panel->SaturationFixTrackBar, panel->FileFormatSeparator,
+                                  panel->FileFormatCheckBox, panel->CommentSeparator, panel->AuthorEdit,
+                                  panel->CommentEdit};
     for (size_t i = 1; i < rows.size(); ++i) EXPECT_LT(rows[i - 1]->geometry().bottom(), rows[i]->y()) << i;
   }
 }
