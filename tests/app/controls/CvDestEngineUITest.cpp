@@ -11,6 +11,7 @@
 #include "app/controls/CvDest.h"
 #include "app/controls/CvDestEngineUI.h"
 #include "app/dests/CvDestEngines.h"
+#include "core/CvExceptions.h"
 #include "core/CvPictureCodec.h"
 #include "shell/velShellForm.h"
 
@@ -338,6 +339,63 @@ TEST_F(PanelTest, CommentEditor) {
     edit.FireChange();
     EXPECT_EQ(Dest.Options()->Comment(), c.Comment) << c.Typed.toStdString();
   }
+}
+
+// Its reading fails once asked to.
+class TFailingPanel : public TCvDestEngineUIEx {
+public:
+  using TCvDestEngineUIEx::TCvDestEngineUIEx;
+  void ReadControls() override {
+    TCvDestEngineUIEx::ReadControls();
+    if (Fail) throw Exception("Reading failed");
+  }
+  void Build() { CreateSafeModeControls(); }
+  bool Fail = false;
+};
+
+TEST_F(PanelTest, AReadingErrorClosesTheBracketAndIsShown) {
+  auto* raw = new TFailingPanel(&Owner, Dest.Options());
+  raw->Build();
+  raw->AfterConstruction();
+  std::unique_ptr<TFailingPanel> panel(raw);
+  panel->Fail = true;
+  components::TBoxCloser closer;
+  panel->SafeModeCheckBox->click();
+  EXPECT_EQ(closer.Count(), 1);
+  EXPECT_EQ(Dest.Options()->UpdateCount(), 0);
+}
+
+TEST_F(PanelTest, AnEmptyPaletteOpensNoEditor) {
+  int opened = 0;
+  TCvDestEngineUIEx::EditPaletteHook = [&](TCvDestEngineUIEx&, TCvPalette256&, int32_t) { ++opened; };
+  auto panel = Attach();
+  TCvPalette256 palette;
+  panel->EditPalette(palette, 0);
+  EXPECT_EQ(opened, 0);
+  palette.AddRGB(1, 2, 3);
+  panel->EditPalette(palette, 0);
+  EXPECT_EQ(opened, 1);
+  TCvDestEngineUIEx::EditPaletteHook = nullptr;
+}
+
+// Not a check: a picture of the test panel for a person to look at, when
+// CV_SHOT_DIR names a folder.
+TEST_F(PanelTest, Picture) {
+  const QByteArray folder = qgetenv("CV_SHOT_DIR");
+  if (folder.isEmpty()) GTEST_SKIP();
+  LoadPicture(320, 200);
+  Dest.SetSource(&Source);
+  auto panel = Attach();
+  std::unique_ptr<TvelShellUI> ui = TvelShellUI::Create(nullptr, 96, 96);
+  panel->setFont(ui->Font());
+  panel->resize(ui->CharsToWidth(70), 1000);
+  panel->UpdateMetrics(*ui);
+  int32_t top = 0;
+  panel->ArrangeControls(*ui, top);
+  panel->resize(panel->width(), top);
+  panel->show();
+  QTest::qWait(100);
+  ASSERT_TRUE(panel->grab().save(QString::fromUtf8(folder) + "/panel.png"));
 }
 
 TEST(PanelSizeTables, SourceSizeForAspect) {
