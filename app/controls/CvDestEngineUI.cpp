@@ -219,8 +219,8 @@ void TCvDestEngineUIEx::UpdateMetrics(const TvelShellUI& AUI) {
   for (TCvSeparator* separator : {PchgSeparator, DitheringSeparator})
     if (separator) separator->AutoSizeToText();
   if (FillColorBox) {
-    const int32_t side = FillColorButton ? FillColorButton->height() : AUI.LinesToHeight(1);
-    FillColorBox->resize(side, side);
+    const int32_t height = FillColorButton ? FillColorButton->height() : AUI.LinesToHeight(1);
+    FillColorBox->resize(2 * height, height);
   }
   for (TCvLabel* label : {DimensionLabel, TimesLabel, PositionLabel, AspectLabel, FillColorLabel, CalculationLabel,
                           ColorUsageLabel, MaxFlickeringLabel, StyleLabel, InitialLinesLabel, PrevLinesLabel,
