@@ -1,4 +1,5 @@
 #include "app/controls/CvDest.h"
+#include "app/controls/CvDestEngineUI.h"
 
 #include <QMimeData>
 #include <QTimer>
@@ -121,7 +122,20 @@ void TCvDest::SetEngine(const TCvDestEngineClass* AClass) {
 
 TCvDestEngineUI* TCvDest::CreateEngineUI(QWidget* AParent) {
   if (!FEngine || !FOptions) return nullptr;
-  return FEngine->CreateUI(AParent, FOptions.get());
+  const TCvDestEngineUIFactory factory = FindDestEngineUI(FEngineClass);
+  TCvDestEngineUI* panel = factory ? factory(AParent, FOptions.get()) : FEngine->CreateUI(AParent, FOptions.get());
+  if (auto* ex = dynamic_cast<TCvDestEngineUIEx*>(panel)) {
+    ex->SetSource(Source());
+    ex->SetDest(this);
+    ex->UpdateEnabling();
+    ex->UpdateControls();
+  }
+  return panel;
+}
+
+void TCvDest::DropOutdatedResized() {
+  if (!FOptions || !FResized) return;
+  if (FPosition != FOptions->Position() || FResizedAspect != FOptions->GetPixelAspect()) FreeResized();
 }
 
 std::unique_ptr<TCvDestEngineOptions> TCvDest::CloneOptions() const {

@@ -95,6 +95,9 @@ public:
   // pictures no longer fit the options (or AResizedToo announces them as
   // coming), then a new conversion.
   void Update(bool AResizedToo);
+  // Frees the resized pictures when they were made for another position or
+  // pixel aspect than the options now ask for, so the next update resizes.
+  void DropOutdatedResized();
 
   // --- View switches ---
   int32_t FillColor() const { return FFillColor; }

@@ -1,5 +1,7 @@
 #include "app/dests/CvDestEngines.h"
 
+#include <map>
+
 #include <cctype>
 #include <cstdio>
 #include <locale>
@@ -11,6 +13,26 @@
 TCvDestEngine::~TCvDestEngine() = default;
 
 TCvDestEngineUI* TCvDestEngine::CreateUI(QWidget*, TCvDestEngineOptions*) { return nullptr; }
+
+namespace {
+std::map<const TCvDestEngineClass*, TCvDestEngineUIFactory>& UIFactories() {
+  static std::map<const TCvDestEngineClass*, TCvDestEngineUIFactory> LFactories;
+  return LFactories;
+}
+}  // namespace
+
+void RegisterDestEngineUI(const TCvDestEngineClass* AClass, TCvDestEngineUIFactory AFactory) {
+  if (!AClass) return;
+  if (AFactory)
+    UIFactories()[AClass] = AFactory;
+  else
+    UIFactories().erase(AClass);
+}
+
+TCvDestEngineUIFactory FindDestEngineUI(const TCvDestEngineClass* AClass) {
+  const auto it = UIFactories().find(AClass);
+  return it == UIFactories().end() ? nullptr : it->second;
+}
 
 std::unique_ptr<TCvDestEngineOptions> TCvDestEngine::CreateOptions() { return TCvDestEngineOptions::Create(); }
 

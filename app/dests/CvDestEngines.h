@@ -179,6 +179,14 @@ private:
 TCvDestEngineList& EngineList();
 // EngineList().Add(AClass).
 void RegisterDestEngine(const TCvDestEngineClass* AClass);
+
+// Option panels live in the GUI libraries, which the engines do not link:
+// each family's GUI start-up files a maker of its panel under the writer's
+// class, and the destination component asks here before the engine.
+using TCvDestEngineUIFactory = TCvDestEngineUI* (*)(QWidget* AOwner, TCvDestEngineOptions* AOptions);
+void RegisterDestEngineUI(const TCvDestEngineClass* AClass, TCvDestEngineUIFactory AFactory);
+// The maker filed under AClass; null when none.
+TCvDestEngineUIFactory FindDestEngineUI(const TCvDestEngineClass* AClass);
 template <class T>
 void RegisterDestEngine() {
   RegisterDestEngine(CvEngineClass<T>());
