@@ -1,6 +1,5 @@
 #include "app/controls/CvDestEngineUI.h"
 
-#include <QColorDialog>
 #include <QPlainTextEdit>
 
 #include <algorithm>
@@ -18,30 +17,6 @@ TCvPanel::TCvPanel(QWidget* AParent) : QWidget(AParent) { setAutoFillBackground(
 void TCvDestEngineUI::UpdateMetrics(const TvelShellUI&) {}
 
 void TCvDestEngineUI::ArrangeControls(const TvelShellUI&, int32_t&) {}
-
-// ---------------------------------------------------------------------------
-// Dialogs
-
-namespace {
-class TCvQtDialogService : public ICvDialogService {
-public:
-  bool SelectColor(QWidget* AOwner, const QColor& AInitial, QColor& AColor) override {
-    const QColor chosen = QColorDialog::getColor(AInitial, AOwner ? AOwner->window() : nullptr);
-    if (!chosen.isValid()) return false;
-    AColor = chosen;
-    return true;
-  }
-};
-
-ICvDialogService* GDialogService = nullptr;
-}  // namespace
-
-ICvDialogService& DialogService() {
-  static TCvQtDialogService LQtService;
-  return GDialogService ? *GDialogService : LQtService;
-}
-
-void SetDialogService(ICvDialogService* AService) { GDialogService = AService; }
 
 // ---------------------------------------------------------------------------
 // TCvSourceDestUI

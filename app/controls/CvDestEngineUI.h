@@ -22,6 +22,7 @@
 
 #include "app/controls/CvClientList.h"
 #include "app/controls/CvDest.h"
+#include "app/controls/CvDialogService.h"
 #include "app/controls/CvOptionControls.h"
 #include "app/controls/CvPaletteControls.h"
 #include "app/controls/CvSource.h"
@@ -64,18 +65,6 @@ public:
   // The step after the constructor (see CvCreateEngineUI).
   virtual void AfterConstruction() {}
 };
-
-// The dialogs the panels open, replaceable by a scripted one in tests.
-class ICvDialogService {
-public:
-  virtual ~ICvDialogService() = default;
-  // The full colour dialog over AOwner starting at AInitial; nothing when cancelled.
-  virtual bool SelectColor(QWidget* AOwner, const QColor& AInitial, QColor& AColor) = 0;
-};
-// The service in use (Qt's dialogs unless one was set).
-ICvDialogService& DialogService();
-// Puts AService in use (null: Qt's dialogs again); it is not owned.
-void SetDialogService(ICvDialogService* AService);
 
 // Links a panel to the source and destination components and counts updates.
 class TCvSourceDestUI : public TCvDestEngineUI, public ICvSourceClient {

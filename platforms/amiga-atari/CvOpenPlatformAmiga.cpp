@@ -538,7 +538,7 @@ void TCvAmigaIFFEngine::LoadTextChunks() {
 
 void TCvAmigaIFFEngine::MakeInfoText() {
   const TCvByteView file = Source().Bytes();
-  std::string text = Latin1ToUtf8(file.Ptr(8, 4), 4);
+  std::string text = AnsiToUtf8(std::string_view(reinterpret_cast<const char*>(file.Ptr(8, 4)), 4));
   if (!FBmhd.Empty())
     text += " " + std::to_string(FBmhd.Byte(18)) + "/" + std::to_string(FBmhd.Byte(19));
   if (!FCamg.Empty()) {
@@ -569,7 +569,7 @@ void TCvAmigaIFFEngine::MakeInfoText() {
   while (walker.Next(chunk)) {
     if (std::find(std::begin(known), std::end(known), ChunkId(chunk)) != std::end(known)) continue;
     if (!others.empty()) others += "/";
-    others += Latin1ToUtf8(chunk.Data(), 4);
+    others += AnsiToUtf8(std::string_view(reinterpret_cast<const char*>(chunk.Data()), 4));
   }
   if (!others.empty()) text += " " + others;
   FDetails = text;
