@@ -530,31 +530,7 @@ int64_t TCvAtariCanvasEngine::ReadCanvasBandPalettes(const TCvByteView& AData, T
 }
 
 void TCvAtariCanvasEngine::InitCanvasHeader(const TCvByteView& AHeader) {
-  switch (AHeader.WordBE(32)) {
-    case 0:
-      FLayout = TCvAtariSTLayout::alLowInterleaved;
-      FWidth = 320;
-      FHeight = 200;
-      FBits = 4;
-      SetLowResAspect();
-      break;
-    case 1:
-      FLayout = TCvAtariSTLayout::alMediumInterleaved;
-      FWidth = 640;
-      FHeight = 200;
-      FBits = 2;
-      SetMediumResAspect();
-      break;
-    case 2:
-      FLayout = TCvAtariSTLayout::alHighInterleaved;
-      FWidth = 640;
-      FHeight = 400;
-      FBits = 1;
-      SetHighResAspect();
-      break;
-    default:
-      RaiseInternalError();
-  }
+  SetResolution(AHeader.WordBE(32));
   FPaletteData = AHeader.Sub(0, int64_t(2) << FBits);
   DetectPaletteType(FPaletteData, 1 << FBits);
   FFormatName = "Canvas";
