@@ -539,8 +539,14 @@ void TCvAmigaIFFEngine::LoadTextChunks() {
 void TCvAmigaIFFEngine::MakeInfoText() {
   const TCvByteView file = Source().Bytes();
   std::string text = AnsiToUtf8(std::string_view(reinterpret_cast<const char*>(file.Ptr(8, 4)), 4));
-  if (!FBmhd.Empty())
-    text += " " + std::to_string(FBmhd.Byte(18)) + "/" + std::to_string(FBmhd.Byte(19));
+  if (!FBmhd.Empty()) {
+    // Appended piece by piece: GCC 12 misjudges the overlap of a chained
+    // string sum here.
+    text += ' ';
+    text += std::to_string(FBmhd.Byte(18));
+    text += '/';
+    text += std::to_string(FBmhd.Byte(19));
+  }
   if (!FCamg.Empty()) {
     const uint32_t mode = FCamg.LongWordBE(8);
     const uint32_t monitor = mode & 0xFFFF1000u;

@@ -435,8 +435,7 @@ namespace {
 TBytes LinePaletteFile(int32_t AHeight, const TBytes& AExtra, uint32_t ACamg = 0) {
   THeader h;
   h.Height = AHeight;
-  TBytes body;
-  for (int32_t y = 0; y < AHeight; ++y) body.insert(body.end(), {0x55, 0x55});
+  TBytes body(size_t(2 * AHeight), 0x55);
   return Form("ILBM", {BMHD(h), Chunk("CAMG", Be32(ACamg)), CMAP({0x000000, 0xFFFFFF}), AExtra, Chunk("BODY", body)});
 }
 

@@ -415,7 +415,7 @@ TEST(OpenAtariFalcon, IconTextEdges) {
     std::string text = sixteen;
     text.replace(text.find('%'), 1, ASize);
     std::string data;
-    for (int i = 0; i < 16; ++i) data += (i ? "," : "") + std::string("1");
+    for (int i = 0; i < 16; ++i) data += i ? ",1" : "1";
     return IconText(text, data + "};");
   };
   const std::vector<TCase> cases = {

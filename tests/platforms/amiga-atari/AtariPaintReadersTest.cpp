@@ -217,7 +217,10 @@ TEST(OpenAtariPacked, TinyCodes) {
   // Words are numbered by their place in the data block.
   auto data = [](int32_t ACount) {
     TBytes d;
-    for (int32_t i = 0; i < ACount; ++i) d.insert(d.end(), {uint8_t(0x10 + i / 256), uint8_t(i)});
+    for (int32_t i = 0; i < ACount; ++i) {
+      d.push_back(uint8_t(0x10 + i / 256));
+      d.push_back(uint8_t(i));
+    }
     return d;
   };
   auto stream = [&](const TBytes& AControls, int32_t AWords) {

@@ -68,8 +68,9 @@ void ExpectLinearMix(const TCvBitmap& ABitmap) {
 // A Crack Art stream: stride 1, the given bytes, then the rest of the screen zero.
 TBytes CrackArtStream(const TBytes& AStart) {
   TBytes stream = {0xCD, 0x00, 0x00, 0x01};
-  stream.insert(stream.end(), AStart.begin(), AStart.end());
-  stream.insert(stream.end(), {0xCD, 0x02, 0x00});
+  // Byte by byte: GCC 12 sees a false overflow in a vector range insert here.
+  for (const uint8_t byte : AStart) stream.push_back(byte);
+  for (const uint8_t byte : {0xCD, 0x02, 0x00}) stream.push_back(byte);
   return stream;
 }
 
@@ -241,7 +242,7 @@ TBytes PcsBlock(const TBytes& AUnits, bool AWords, bool AEmptyControls = false) 
   TBytes block;
   block.push_back(uint8_t(controls >> 8));
   block.push_back(uint8_t(controls));
-  block.insert(block.end(), body.begin(), body.end());
+  for (const uint8_t byte : body) block.push_back(byte);
   return block;
 }
 
