@@ -20,8 +20,8 @@
 #include "platforms/amiga-atari/CvOpenPlatformAtariFalconDepths.h"
 #include "platforms/amiga-atari/CvOpenPlatformAtariST.h"
 #include "platforms/amiga-atari/CvOpenPlatformAtariSTPages.h"
-#include "platforms/amiga-atari/CvOpenPlatformAtariSTSpectrum.h"
-#include "platforms/zx/CvOpenPlatformZxSpectrum.h"
+#include "platforms/amiga-atari/CvOpenPlatformAtariSTSP512.h"
+#include "platforms/zx/CvOpenPlatformZX.h"
 
 namespace {
 
@@ -129,8 +129,8 @@ void BM_LoadDelmPaintDph(benchmark::State& AState) {
 }
 
 void BM_LoadSpectrumSPU(benchmark::State& AState) {
-  using CvOpenPlatformAtariSTSpectrum::TCvAtariSTSpectrum512SPUEngine;
-  const std::vector<uint8_t> file = ReadPictureFile(CvAtariData / "netpbm_spectrum.spu");
+  using CvOpenPlatformAtariSTSP512::TCvAtariSTSpectrum512SPUEngine;
+  const std::vector<uint8_t> file = ReadPictureFile(CvAtariData / "netpbm_sp512.spu");
   const TCvSourceEngineClass engineClass =
       SourceEngineClass<TCvAtariSTSpectrum512SPUEngine>("TCvAtariSTSpectrum512SPUEngine");
   for (auto _ : AState) {

@@ -14,7 +14,7 @@
 #include "core/CvStream.h"
 #include "platform/CvResampler.h"
 #include "platforms/zx/CvSavePlatformScorpionGMX.h"
-#include "platforms/zx/CvSavePlatformZxSpectrum.h"
+#include "platforms/zx/CvSavePlatformZX.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "bench/BenchPhoto.h"
 #include "core/CvStream.h"
-#include "platforms/zx/CvSavePlatformZxSpectrumGigascreen.h"
+#include "platforms/zx/CvSavePlatformZXGigascreen.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include "platforms/amiga-atari/CvSavePlatformAmiga.h"
 #include "platforms/msx/CvOpenPlatformMAG.h"
 #include "platforms/msx/CvSavePlatformMSX.h"
-#include "platforms/zx/CvOpenPlatformZxSpectrum.h"
+#include "platforms/zx/CvOpenPlatformZX.h"
 #include "platforms/zx/CvSavePlatformScorpionGMX.h"
-#include "platforms/zx/CvSavePlatformZxSpectrum.h"
+#include "platforms/zx/CvSavePlatformZX.h"
 
 void RegisterPlatformDestEngines() {
   // ZX Spectrum family.

@@ -17,7 +17,7 @@
 #include "platforms/amiga-atari/CvOpenPlatformAtariSTPhotoChrome.h"
 #include "platforms/amiga-atari/CvOpenPlatformAtariSTPaint.h"
 #include "platforms/amiga-atari/CvOpenPlatformAtariSTSimple.h"
-#include "platforms/amiga-atari/CvOpenPlatformAtariSTSpectrum.h"
+#include "platforms/amiga-atari/CvOpenPlatformAtariSTSP512.h"
 #include "platforms/amiga-atari/CvOpenPlatformAtariSTTwoScreens.h"
 
 namespace CvOpenPlatformAtariST {
@@ -599,7 +599,7 @@ void RegisterAtariSTSourceEngines() {
   using namespace CvOpenPlatformAtariSTIcon;
   using namespace CvOpenPlatformAtariSTMultiPalette;
   using namespace CvOpenPlatformAtariSTPhotoChrome;
-  using namespace CvOpenPlatformAtariSTSpectrum;
+  using namespace CvOpenPlatformAtariSTSP512;
   using namespace CvOpenPlatformAtariSTTwoScreens;
   Register<TCvAtariSTGFAArtist>("TCvAtariSTGFAArtist");                          // 1
   Register<TCvAtariSTDEGASEngine>("TCvAtariSTDEGASEngine");                      // 2

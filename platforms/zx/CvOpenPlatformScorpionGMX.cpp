@@ -4,7 +4,7 @@
 #include <span>
 
 #include "platforms/zx/CvPlatformScorpionGMX.h"
-#include "platforms/zx/CvPlatformZxSpectrum.h"
+#include "platforms/zx/CvPlatformZX.h"
 
 namespace CvOpenPlatformScorpionGMX {
 

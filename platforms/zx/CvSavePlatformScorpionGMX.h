@@ -18,7 +18,7 @@
 #include "app/dests/CvDestEngines.h"
 #include "core/CvBitmap.h"
 #include "core/CvDestEngineOptions.h"
-#include "platforms/zx/CvSavePlatformZxSpectrumCommon.h"
+#include "platforms/zx/CvSavePlatformZXCommon.h"
 
 namespace CvSavePlatformScorpionGMX {
 

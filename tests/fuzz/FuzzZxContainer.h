@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "app/sources/CvSourceEngines.h"
-#include "platforms/zx/CvOpenPlatformZxSpectrum.h"
+#include "platforms/zx/CvOpenPlatformZX.h"
 
 template <class T>
 int FuzzZxContainer(const uint8_t* AData, size_t ASize, const char* AFileName) {

@@ -14,12 +14,12 @@
 #include "app/sources/CvSourceEngines.h"
 #include "platforms/amiga-atari/CvOpenPlatformAtariSTMultiPalette.h"
 #include "platforms/amiga-atari/CvOpenPlatformAtariSTPhotoChrome.h"
-#include "platforms/amiga-atari/CvOpenPlatformAtariSTSpectrum.h"
+#include "platforms/amiga-atari/CvOpenPlatformAtariSTSP512.h"
 #include "platforms/amiga-atari/CvOpenPlatformAtariSTTwoScreens.h"
 
 namespace {
 
-using namespace CvOpenPlatformAtariSTSpectrum;
+using namespace CvOpenPlatformAtariSTSP512;
 using namespace CvOpenPlatformAtariSTTwoScreens;
 
 const TCvSourceEngineClass Classes[] = {

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "app/sources/CvSourceEngines.h"
-#include "platforms/zx/CvOpenPlatformZxSpectrumScreens.h"
+#include "platforms/zx/CvOpenPlatformZXScreens.h"
 
 namespace {
 

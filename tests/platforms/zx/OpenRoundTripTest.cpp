@@ -11,9 +11,9 @@
 #include "OpenTestSupport.h"
 #include "core/CvStream.h"
 #include "platforms/zx/CvOpenPlatformScorpionGMX.h"
-#include "platforms/zx/CvOpenPlatformZxSpectrumScreens.h"
+#include "platforms/zx/CvOpenPlatformZXScreens.h"
 #include "platforms/zx/CvSavePlatformScorpionGMX.h"
-#include "platforms/zx/CvSavePlatformZxSpectrum.h"
+#include "platforms/zx/CvSavePlatformZX.h"
 
 using namespace open_test;
 

@@ -12,8 +12,8 @@
 #include <stdexcept>
 
 #include "OpenTestSupport.h"
-#include "platforms/zx/CvOpenPlatformZxSpectrumScreens.h"
-#include "platforms/zx/CvPlatformZxSpectrum.h"
+#include "platforms/zx/CvOpenPlatformZXScreens.h"
+#include "platforms/zx/CvPlatformZX.h"
 
 using namespace open_test;
 using namespace CvOpenPlatformZxSpectrumScreens;

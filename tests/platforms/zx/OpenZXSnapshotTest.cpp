@@ -14,8 +14,8 @@
 #include <random>
 
 #include "OpenTestSupport.h"
-#include "platforms/zx/CvOpenPlatformZxSpectrumScreens.h"
-#include "platforms/zx/CvOpenPlatformZxSpectrumSnapshot.h"
+#include "platforms/zx/CvOpenPlatformZXScreens.h"
+#include "platforms/zx/CvOpenPlatformZXSnapshot.h"
 
 using namespace open_test;
 using namespace CvOpenPlatformZxSpectrumSnapshot;

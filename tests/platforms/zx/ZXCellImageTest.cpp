@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "platforms/zx/CvPlatformZxSpectrum.h"
-#include "platforms/zx/CvSavePlatformZxSpectrumCommon.h"
+#include "platforms/zx/CvPlatformZX.h"
+#include "platforms/zx/CvSavePlatformZXCommon.h"
 
 using namespace CvSavePlatformZxSpectrumCommon;
 using namespace CvPlatformZxSpectrum;

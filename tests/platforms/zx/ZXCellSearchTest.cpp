@@ -18,7 +18,7 @@
 #include "core/CvStream.h"
 #include "core/CvThreadJob.h"
 #include "platforms/zx/CvSavePlatformScorpionGMX.h"
-#include "platforms/zx/CvSavePlatformZxSpectrum.h"
+#include "platforms/zx/CvSavePlatformZX.h"
 #include "reduction/CellSearchReference.h"
 
 using namespace CellSearchReference;

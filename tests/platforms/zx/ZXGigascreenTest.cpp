@@ -12,9 +12,9 @@
 #include "OpenTestSupport.h"
 #include "core/CvStream.h"
 #include "core/CvThreadJob.h"
-#include "platforms/zx/CvOpenPlatformZxSpectrumScreens.h"
-#include "platforms/zx/CvPlatformZxSpectrum.h"
-#include "platforms/zx/CvSavePlatformZxSpectrumGigascreen.h"
+#include "platforms/zx/CvOpenPlatformZXScreens.h"
+#include "platforms/zx/CvPlatformZX.h"
+#include "platforms/zx/CvSavePlatformZXGigascreen.h"
 
 using namespace CvPlatformZxSpectrum;
 using namespace CvSavePlatformZxSpectrumGigascreen;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/CvDestEngineOptions.h"
-#include "platforms/zx/CvPlatformZxSpectrum.h"
+#include "platforms/zx/CvPlatformZX.h"
 
 using namespace CvPlatformZxSpectrum;
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "core/CvStream.h"
-#include "platforms/zx/CvPlatformZxSpectrum.h"
-#include "platforms/zx/CvSavePlatformZxSpectrum.h"
+#include "platforms/zx/CvPlatformZX.h"
+#include "platforms/zx/CvSavePlatformZX.h"
 
 using namespace CvPlatformZxSpectrum;
 using namespace CvSavePlatformZxSpectrum;

@@ -3,7 +3,7 @@
 // them), two attribute screens shown in turn (the picture is the pair of
 // colours, one per frame), attribute bytes read as two pixels each, and
 // plain bitmaps. Screens with border add coloured 8-pixel blocks around.
-#include "platforms/zx/CvOpenPlatformZxSpectrumScreens.h"
+#include "platforms/zx/CvOpenPlatformZXScreens.h"
 
 #include <cstring>
 #include <span>
@@ -12,7 +12,7 @@
 
 #include "core/CvAnsi.h"
 #include "core/CvExceptions.h"
-#include "platforms/zx/CvPlatformZxSpectrum.h"
+#include "platforms/zx/CvPlatformZX.h"
 
 namespace CvOpenPlatformZxSpectrumScreens {
 

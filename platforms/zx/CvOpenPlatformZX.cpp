@@ -1,8 +1,8 @@
-#include "platforms/zx/CvOpenPlatformZxSpectrum.h"
+#include "platforms/zx/CvOpenPlatformZX.h"
 
 #include "platforms/zx/CvOpenPlatformScorpionGMX.h"
-#include "platforms/zx/CvOpenPlatformZxSpectrumScreens.h"
-#include "platforms/zx/CvOpenPlatformZxSpectrumSnapshot.h"
+#include "platforms/zx/CvOpenPlatformZXScreens.h"
+#include "platforms/zx/CvOpenPlatformZXSnapshot.h"
 
 void RegisterZXSourceEngines() {
   CvOpenPlatformZxSpectrumScreens::RegisterZxSpectrumSourceEngines();

@@ -1,4 +1,4 @@
-#include "platforms/zx/CvPlatformZxSpectrum.h"
+#include "platforms/zx/CvPlatformZX.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "platforms/zx/CvSavePlatformZxSpectrumGigascreen.h"
+#include "platforms/zx/CvSavePlatformZXGigascreen.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,7 +3,7 @@
 // reduction to an indexed picture, and the extended files packed with
 // Pack-Ice and the backward LZ format (and the headers that must be refused
 // before anything is allocated). Whole pictures of every form are compared
-// in tests/readers (fixtures atari-st/netpbm_spectrum.*).
+// in tests/readers (fixtures atari-st/netpbm_sp512.*).
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -13,10 +13,10 @@
 #include "DepackTestEncoders.h"
 #include "ReaderTestSupport.h"
 #include "app/sources/CvDepack.h"
-#include "platforms/amiga-atari/CvOpenPlatformAtariSTSpectrum.h"
+#include "platforms/amiga-atari/CvOpenPlatformAtariSTSP512.h"
 
 using namespace open_test;
-using namespace CvOpenPlatformAtariSTSpectrum;
+using namespace CvOpenPlatformAtariSTSP512;
 
 namespace {
 
@@ -132,7 +132,7 @@ TEST(OpenAtariSpectrum, FewColoursBecomeAnIndexedPicture) {
 // The first lines of the netpbm screen as extended files packed every way
 // give the SPU reader's first lines.
 TEST(OpenAtariSpectrum, PackedExtendedFilesGiveThePlainPicture) {
-  const TBytes spu = ReadFixture("netpbm_spectrum.spu");
+  const TBytes spu = ReadFixture("netpbm_sp512.spu");
   ASSERT_EQ(spu.size(), ScreenBytes + PaletteBytes);
   TExactSource plain(spu, "a.spu");
   const auto expected = MakeReader<TCvAtariSTSpectrum512SPUEngine>(*plain)->Load();

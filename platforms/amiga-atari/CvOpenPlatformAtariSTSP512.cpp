@@ -1,5 +1,5 @@
 // Readers of Spectrum 512 pictures.
-#include "platforms/amiga-atari/CvOpenPlatformAtariSTSpectrum.h"
+#include "platforms/amiga-atari/CvOpenPlatformAtariSTSP512.h"
 
 #include <algorithm>
 #include <cstring>
@@ -7,7 +7,7 @@
 #include "app/sources/CvByteReaders.h"
 #include "app/sources/CvDepack.h"
 
-namespace CvOpenPlatformAtariSTSpectrum {
+namespace CvOpenPlatformAtariSTSP512 {
 
 namespace {
 
@@ -497,4 +497,4 @@ TCvDetectResult TCvAtariSTSpectrum512SPXEngine::Detect(TCvLoadSource& ASource) {
   return ContentEvidence(ASource, ".spx");
 }
 
-}  // namespace CvOpenPlatformAtariSTSpectrum
+}  // namespace CvOpenPlatformAtariSTSP512

@@ -10,7 +10,7 @@
 
 #include "platforms/amiga-atari/CvOpenPlatformAtariST.h"
 
-namespace CvOpenPlatformAtariSTSpectrum {
+namespace CvOpenPlatformAtariSTSP512 {
 
 using CvOpenPlatformAtariST::TCvAtariSTBaseEngine;
 
@@ -73,4 +73,4 @@ public:
   static TCvDetectResult Detect(TCvLoadSource& ASource);
 };
 
-}  // namespace CvOpenPlatformAtariSTSpectrum
+}  // namespace CvOpenPlatformAtariSTSP512

@@ -1,9 +1,9 @@
-#include "platforms/zx/CvSavePlatformZxSpectrum.h"
+#include "platforms/zx/CvSavePlatformZX.h"
 
 #include "core/CvExceptions.h"
 #include "core/CvImage.h"
 #include "core/CvStream.h"
-#include "platforms/zx/CvSavePlatformZxSpectrumGigascreen.h"
+#include "platforms/zx/CvSavePlatformZXGigascreen.h"
 
 namespace CvSavePlatformZxSpectrum {
 

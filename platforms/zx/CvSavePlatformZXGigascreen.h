@@ -15,8 +15,8 @@
 #include "app/dests/CvDestEngines.h"
 #include "core/CvBitmap.h"
 #include "core/CvPalette.h"
-#include "platforms/zx/CvPlatformZxSpectrum.h"
-#include "platforms/zx/CvSavePlatformZxSpectrumCommon.h"
+#include "platforms/zx/CvPlatformZX.h"
+#include "platforms/zx/CvSavePlatformZXCommon.h"
 #include "reduction/CvCellImage.h"
 #include "reduction/CvCellPalette.h"
 

@@ -1,8 +1,8 @@
-#include "platforms/zx/CvSavePlatformZxSpectrumCommon.h"
+#include "platforms/zx/CvSavePlatformZXCommon.h"
 
 #include "core/CvExceptions.h"
 #include "core/CvImage.h"
-#include "platforms/zx/CvPlatformZxSpectrum.h"
+#include "platforms/zx/CvPlatformZX.h"
 
 namespace CvSavePlatformZxSpectrumCommon {
 

@@ -3,7 +3,7 @@
 // data; lengths taken from the file are compared with what remains before
 // they are skipped or handed on, so no value in the file can move a read
 // outside it.
-#include "platforms/zx/CvOpenPlatformZxSpectrumSnapshot.h"
+#include "platforms/zx/CvOpenPlatformZXSnapshot.h"
 
 #include <algorithm>
 #include <cstring>
@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/sources/CvZLib.h"
-#include "platforms/zx/CvOpenPlatformZxSpectrumScreens.h"
+#include "platforms/zx/CvOpenPlatformZXScreens.h"
 
 namespace CvOpenPlatformZxSpectrumSnapshot {
 

@@ -10,8 +10,8 @@
 
 #include "app/dests/CvDestEngines.h"
 #include "core/CvBitmap.h"
-#include "platforms/zx/CvPlatformZxSpectrum.h"
-#include "platforms/zx/CvSavePlatformZxSpectrumCommon.h"
+#include "platforms/zx/CvPlatformZX.h"
+#include "platforms/zx/CvSavePlatformZXCommon.h"
 
 namespace CvSavePlatformZxSpectrum {
 
