@@ -31,7 +31,8 @@ void BM_NearestEntryMask(benchmark::State& AState) {
 }
 BENCHMARK(BM_NearestEntryMask)->Args({320, 256})->Args({1920, 1080})->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// A destination holding a resized 1920 x 1080 photo, made once.
+// A destination holding a resized 1920 x 1080 photo and its result, made
+// once; its conversion is over, so it does not compete for the job pool.
 TCvDest& PhotoDest() {
   static TBitmap32 LRegion = BenchPhoto(1920, 1080);
   static TCvDest* LDest = [] {
@@ -40,7 +41,8 @@ TCvDest& PhotoDest() {
     dest->SetEngine(CvEngineClass<TCvCustomBWEngine>());
     QElapsedTimer waited;
     waited.start();
-    while (!dest->Resized() && waited.elapsed() < 60000) QApplication::processEvents(QEventLoop::AllEvents, 10);
+    while ((!dest->Resized() || !dest->ResultBitmap32()) && waited.elapsed() < 60000)
+      QApplication::processEvents(QEventLoop::AllEvents, 10);
     return dest;
   }();
   return *LDest;
@@ -48,8 +50,8 @@ TCvDest& PhotoDest() {
 
 void BM_OpenDialog4096(benchmark::State& AState) {
   TCvDest& dest = PhotoDest();
-  if (!dest.Resized()) {
-    AState.SkipWithError("no resized picture");
+  if (!dest.Resized() || !dest.ResultBitmap32()) {
+    AState.SkipWithError("no resized picture or result");
     return;
   }
   for (auto _ : AState) {
