@@ -97,7 +97,9 @@ TEST(AmigaIFFForms, RunCodedAndChunkyFilesReadAsNetpbmDecodesThem) {
   const TBytes rgbn = Form("RGBN", {Header(6, 4, 13, 4),
                                     Chunk("BODY", Concat({Be16(0xF0F1), Be16(0x0F0A), Be16(0x00F8), {5},
                                                           Be16(0x1230), {0}, Be16(16)}))});
-  // PBM rows of even width, raw and packed row by row.
+  // PBM rows of even width, raw and packed row by row. (ilbmtoppm reads the
+  // rows of an odd width without their pad byte; odd widths are checked
+  // against worked-out pixels below and in the fixtures.)
   TBytes cmap;
   for (int i = 0; i < 8; ++i) cmap.insert(cmap.end(), {uint8_t(i * 32), uint8_t(255 - i * 30), uint8_t(i * 7)});
   TBytes raw, packed;
