@@ -110,16 +110,15 @@ TLoadScrForm::TLoadScrForm(TCvLoadSource& ALoadSource, TCvSourceEngineList& AEng
   FInfoEdit->hide();
 
   if (FEngines.GetCount() == 1) {
-    FReaderLabel = new TCvLabel(this);
+    FReaderLabel = NewLabel("", nullptr);
     FReaderLabel->SetAlignment(TAlignment::taCenter);
   } else {
     FTypeCombo = NewCombo();
     FTypeLabel = NewLabel("Image &type:", FTypeCombo);
     FTypeCombo->OnChange = [this] { SelectEngine(FTypeCombo->currentIndex()); };
   }
-  FGeometryLabel = new TCvLabel(this);
+  FGeometryLabel = NewLabel("-", nullptr);
   FGeometryLabel->SetAlignment(TAlignment::taCenter);
-  FGeometryLabel->SetCaption(QStringLiteral("-"));
 
   FPixelWidthBar = NewTrackBar();
   FPixelWidthLabel = NewLabel("Pixel &width:", FPixelWidthBar);
@@ -164,6 +163,8 @@ TLoadScrForm::~TLoadScrForm() { FPreviewImage->SetPicture(nullptr); }
 
 TCvLabel* TLoadScrForm::NewLabel(const char* ACaption, QWidget* AFocus) {
   auto* label = new TCvLabel(this);
+  // The labels lie on the dialog's content area, which has its own colour.
+  label->SetTransparent(true);
   label->SetCaption(QString::fromUtf8(ACaption));
   label->SetFocusControl(AFocus);
   return label;

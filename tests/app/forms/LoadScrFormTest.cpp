@@ -381,6 +381,44 @@ TEST_F(ImportDialog, CommentBlockAndInfoLine) {
   }
 }
 
+TEST_F(ImportDialog, LayoutKeepsTheColumnsAndThePreviewArea) {
+  TReaderSetup setup;
+  setup.Colors = 200;
+  setup.Author = "Me";
+  setup.CommentBlock = "A comment block of a file";
+  TCandidates candidates("pic.tst", {setup, TReaderSetup{}});
+  auto form = Open(candidates);
+  const QRect memo = form->CommentMemo()->geometry();
+  const QRect preview = form->PreviewImage()->geometry();
+  const QRect info = form->InfoEdit()->geometry();
+  const QRect bar = form->PixelWidthBar()->geometry();
+  const QRect edit = form->PixelWidthBar()->Edit()->geometry();
+  // The comment block at the top left, the preview beside it, the info line
+  // under the preview as wide as it; the area is three quarters as high as wide.
+  EXPECT_EQ(memo.top(), preview.top());
+  EXPECT_GT(preview.left(), memo.right());
+  EXPECT_EQ(info.left(), preview.left());
+  EXPECT_EQ(info.width(), preview.width());
+  EXPECT_GT(info.top(), preview.bottom());
+  EXPECT_EQ(info.bottom() + 1 - preview.top(), preview.width() * 3 / 4);
+  // The lists start where the track bars do; the value edits end the column.
+  for (QWidget* combo : std::initializer_list<QWidget*>{form->TypeCombo(), form->PaletteCombo(), form->VariantCombo(),
+                                                         form->CalculationCombo()}) {
+    EXPECT_EQ(combo->x(), bar.x());
+    EXPECT_EQ(combo->geometry().right(), edit.right());
+  }
+  EXPECT_EQ(form->PixelHeightBar()->x(), bar.x());
+  for (QWidget* label : std::initializer_list<QWidget*>{form->TypeLabel(), form->PixelWidthLabel(),
+                                                         form->PaletteLabel(), form->CalculationLabel()})
+    EXPECT_LT(label->geometry().right(), bar.left());
+  EXPECT_GT(form->PaletteStrip()->y(), form->CalculationCombo()->geometry().bottom());
+  // Nothing runs into the button row, not even a strip of 13 rows.
+  const int buttons = form->ImportButton()->y();
+  for (QWidget* control : std::initializer_list<QWidget*>{form->PreviewImage(), form->InfoEdit(), form->CommentMemo(),
+                                                           form->PaletteStrip()})
+    EXPECT_LT(control->geometry().bottom(), buttons);
+}
+
 TEST_F(ImportDialog, PaletteStripRowsAndColumns) {
   struct TCase {
     int32_t Colors, Columns;
