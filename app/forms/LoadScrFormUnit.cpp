@@ -64,6 +64,19 @@ QString InfoText(const std::string& AAuthor, const std::string& AComment) {
   return author.isEmpty() ? comment : author;
 }
 
+// Raises the dialog's update counter for a scope: its own changes to the
+// controls are no user choices.
+class TUpdating {
+public:
+  explicit TUpdating(int32_t& ACount) : FCount(ACount) { ++FCount; }
+  ~TUpdating() { --FCount; }
+  TUpdating(const TUpdating&) = delete;
+  TUpdating& operator=(const TUpdating&) = delete;
+
+private:
+  int32_t& FCount;
+};
+
 }  // namespace
 
 std::pair<int32_t, int32_t> ImportPixelFactors(TCvPixelAspect AAspect) {
@@ -202,18 +215,14 @@ void TLoadScrForm::SelectEngine(int32_t ACandidate) {
   ClearPicture();
   FEngine = engine;
   if (FReaderLabel) FReaderLabel->SetCaption(Text(engine->GetDescription()));
-  ++FUpdateCount;
-  try {
+  {
+    const TUpdating updating(FUpdateCount);
     const auto [width, height] = ImportPixelFactors(engine->DefaultPixelAspect());
     FPixelWidth = width;
     FPixelHeight = height;
     FPixelWidthBar->setValue(width);
     FPixelHeightBar->setValue(height);
-  } catch (...) {
-    --FUpdateCount;
-    throw;
   }
-  --FUpdateCount;
   UpdateTexts();
   Refresh();
 }
@@ -255,11 +264,7 @@ void TLoadScrForm::Refresh() {
 }
 
 void TLoadScrForm::FillLists() {
-  ++FUpdateCount;
-  struct TLeave {
-    int32_t& Count;
-    ~TLeave() { --Count; }
-  } leave{FUpdateCount};
+  const TUpdating updating(FUpdateCount);
 
   const auto setList = [](TCvLabel* ALabel, TCvComboBox* ACombo, bool AEnabled) {
     ALabel->setEnabled(AEnabled);
