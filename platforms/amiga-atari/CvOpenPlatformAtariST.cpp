@@ -7,6 +7,7 @@
 
 #include "core/CvColor.h"
 #include "core/CvRound.h"
+#include "core/CvThreadJob.h"
 #include "platforms/amiga-atari/CvOpenPlatformAtariFalcon.h"
 #include "platforms/amiga-atari/CvOpenPlatformAtariFalconDepths.h"
 #include "platforms/amiga-atari/CvOpenPlatformAtariSTIcon.h"
@@ -16,6 +17,7 @@
 #include "platforms/amiga-atari/CvOpenPlatformAtariSTPages.h"
 #include "platforms/amiga-atari/CvOpenPlatformAtariSTPhotoChrome.h"
 #include "platforms/amiga-atari/CvOpenPlatformAtariSTPaint.h"
+#include "platforms/amiga-atari/CvOpenPlatformAtariSTQuantumPaint.h"
 #include "platforms/amiga-atari/CvOpenPlatformAtariSTSimple.h"
 #include "platforms/amiga-atari/CvOpenPlatformAtariSTSP512.h"
 #include "platforms/amiga-atari/CvOpenPlatformAtariSTTwoScreens.h"
@@ -49,6 +51,21 @@ uint32_t InterleavedPixel(const TCvByteView& AData, int32_t X, int32_t Y, int32_
 }
 
 int32_t RGBQuad(int32_t R, int32_t G, int32_t B) { return (R << 16) | (G << 8) | B; }
+
+// Below this many pixels a decoder costs less than handing it to the pool.
+constexpr int64_t ParallelPixels = 32768;
+
+class TLinesJob : public TCvJob {
+public:
+  TLinesJob(const std::function<void(int32_t, int32_t)>& AWork, int32_t AFirst, int32_t ALast)
+      : FWork(AWork), FFirst(AFirst), FLast(ALast) {}
+  void Execute() override { FWork(FFirst, FLast); }
+
+private:
+  const std::function<void(int32_t, int32_t)>& FWork;
+  int32_t FFirst;
+  int32_t FLast;
+};
 
 }  // namespace
 
@@ -409,19 +426,42 @@ std::unique_ptr<TCvBitmap> TCvAtariSTBaseEngine::CreateBitmap(int32_t ABits, boo
   return std::make_unique<TCvBitmap1>(FWidth, FHeight, FPalette.get());
 }
 
+void TCvAtariSTBaseEngine::ForEachLineChunk(int32_t AHeight, int64_t APixels,
+                                            const std::function<void(int32_t, int32_t)>& AWork) {
+  if (AHeight <= 0) return;
+  TCvJobRange range;
+  range.Init(AHeight, 0);
+  if (APixels < ParallelPixels || range.Parts <= 1) {
+    AWork(0, AHeight - 1);
+    return;
+  }
+  TCvJobList jobs;
+  int32_t first = 0, last = 0;
+  while (range.Next(first, last)) jobs.AddNew<TLinesJob>(AWork, first, last);
+  jobs.Run(nullptr);
+}
+
+// Pages of a GEM or Falcon picture reach tens of millions of pixels: the
+// lines are decoded in parallel.
 template <class TValue>
 std::unique_ptr<TCvBitmap> TCvAtariSTBaseEngine::DecodeIndexed(int32_t ABits, bool AKeepPalette, TValue AValue) {
   std::unique_ptr<TCvBitmap> bitmap = CreateBitmap(ABits, AKeepPalette);
-  for (int32_t y = 0; y < FHeight; ++y)
-    for (int32_t x = 0; x < FWidth; ++x) bitmap->SetPixel(x, y, int32_t(AValue(x, y)));
+  TCvBitmap& target = *bitmap;
+  ForEachLineChunk(FHeight, int64_t(FWidth) * FHeight, [&](int32_t AFirst, int32_t ALast) {
+    for (int32_t y = AFirst; y <= ALast; ++y)
+      for (int32_t x = 0; x < FWidth; ++x) target.SetPixel(x, y, int32_t(AValue(x, y)));
+  });
   return bitmap;
 }
 
 template <class TValue>
 std::unique_ptr<TCvBitmap> TCvAtariSTBaseEngine::DecodeDirect(TValue AValue) {
   auto bitmap = std::make_unique<TCvBitmap24>(FWidth, FHeight);
-  for (int32_t y = 0; y < FHeight; ++y)
-    for (int32_t x = 0; x < FWidth; ++x) bitmap->SetPixel(x, y, AValue(x, y));
+  TCvBitmap24& target = *bitmap;
+  ForEachLineChunk(FHeight, int64_t(FWidth) * FHeight, [&](int32_t AFirst, int32_t ALast) {
+    for (int32_t y = AFirst; y <= ALast; ++y)
+      for (int32_t x = 0; x < FWidth; ++x) target.SetPixel(x, y, AValue(x, y));
+  });
   return bitmap;
 }
 
@@ -599,6 +639,7 @@ void RegisterAtariSTSourceEngines() {
   using namespace CvOpenPlatformAtariSTIcon;
   using namespace CvOpenPlatformAtariSTMultiPalette;
   using namespace CvOpenPlatformAtariSTPhotoChrome;
+  using namespace CvOpenPlatformAtariSTQuantumPaint;
   using namespace CvOpenPlatformAtariSTSP512;
   using namespace CvOpenPlatformAtariSTTwoScreens;
   Register<TCvAtariSTGFAArtist>("TCvAtariSTGFAArtist");                          // 1
@@ -650,6 +691,7 @@ void RegisterAtariSTSourceEngines() {
   Register<TCvAtariSTDeskPicEngine>("TCvAtariSTDeskPicEngine");                  // 46
   Register<TCvAtariSTGEMBitImage>("TCvAtariSTGEMBitImage");                      // 47
   Register<TCvAtariSTRGBIntermediateEngine>("TCvAtariSTRGBIntermediateEngine");  // 48
+  Register<TCvAtariSTQuantumPaintEngine>("TCvAtariSTQuantumPaintEngine");        // 49
   Register<TCvAtariSTDoodleEngine>("TCvAtariSTDoodleEngine");                    // 50
   Register<TCvAtariSTMegaPaintEngine>("TCvAtariSTMegaPaintEngine");              // 51
   Register<TCvAtariSTPublicPainterEngine>("TCvAtariSTPublicPainterEngine");      // 52

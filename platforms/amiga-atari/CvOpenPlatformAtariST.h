@@ -13,6 +13,7 @@
 // a reader made over a file too short for what it reads raises
 // ETruncatedData, never reads past the bytes.
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "app/sources/CvSourceEngines.h"
@@ -140,6 +141,11 @@ protected:
   // The size evidence, plus the extension when it is AExtension.
   static TCvDetectResult SizeEvidence(const TCvLoadSource& ASource, const char* AExtension);
   static TCvDetectResult ContentEvidence(const TCvLoadSource& ASource, const char* AExtension);
+
+  // AWork(first, last) over chunks of the lines 0..AHeight-1: on the job pool
+  // when APixels are enough to gain from it, else at once in this thread.
+  // Chunks are disjoint, so each may set the pixels of its own lines.
+  static void ForEachLineChunk(int32_t AHeight, int64_t APixels, const std::function<void(int32_t, int32_t)>& AWork);
 
   // Palette (unless kept; 1 bit without palette data: white 0, black 1) and
   // a bitmap of Width x Height of the depth ABits asks for.
