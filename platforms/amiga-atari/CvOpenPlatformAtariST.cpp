@@ -441,15 +441,42 @@ void TCvAtariSTBaseEngine::ForEachLineChunk(int32_t AHeight, int64_t APixels,
   jobs.Run(nullptr);
 }
 
-// Pages of a GEM or Falcon picture reach tens of millions of pixels: the
-// lines are decoded in parallel.
-template <class TValue>
-std::unique_ptr<TCvBitmap> TCvAtariSTBaseEngine::DecodeIndexed(int32_t ABits, bool AKeepPalette, TValue AValue) {
+// Pages of a GEM or Falcon picture reach tens of millions of pixels: each
+// group's plane words are read once, one-plane lines go into the bitmap as
+// they are, and the lines are decoded in parallel.
+std::unique_ptr<TCvBitmap> TCvAtariSTBaseEngine::DecodePlaneWords(int32_t ABits, bool AKeepPalette, int64_t ALineSize,
+                                                                  int64_t AGroupStep, int64_t APlaneStride) {
+  if (ABits <= 0 || ABits > 32) RaiseInternalError();
   std::unique_ptr<TCvBitmap> bitmap = CreateBitmap(ABits, AKeepPalette);
   TCvBitmap& target = *bitmap;
+  const bool mono = ABits == 1 && FWidth > 0 && dynamic_cast<TCvBitmap1*>(bitmap.get()) && !bitmap->Mirrored();
+  const int32_t groups = int32_t(WordsPerPlaneRow(FWidth));
+  const int64_t shownBytes = (int64_t(FWidth) + 7) / 8;
+  const auto lastMask = uint8_t(0xFF00 >> (FWidth % 8 == 0 ? 8 : FWidth % 8));
   ForEachLineChunk(FHeight, int64_t(FWidth) * FHeight, [&](int32_t AFirst, int32_t ALast) {
-    for (int32_t y = AFirst; y <= ALast; ++y)
-      for (int32_t x = 0; x < FWidth; ++x) target.SetPixel(x, y, int32_t(AValue(x, y)));
+    std::array<uint16_t, 32> words{};
+    for (int32_t y = AFirst; y <= ALast; ++y) {
+      uint8_t* row = mono ? target.GetScanline(y) : nullptr;
+      for (int32_t g = 0; g < groups; ++g) {
+        const int64_t offset = int64_t(y) * ALineSize + int64_t(g) * AGroupStep;
+        for (int32_t k = 0; k < ABits; ++k) words[size_t(k)] = FPixelData.WordBE(offset + k * APlaneStride);
+        if (mono) {
+          const int64_t at = 2 * int64_t(g);
+          row[at] = uint8_t(words[0] >> 8);
+          if (at + 1 < shownBytes) row[at + 1] = uint8_t(words[0]);
+          continue;
+        }
+        const int32_t x0 = 16 * g;
+        const int32_t count = std::min(16, FWidth - x0);
+        for (int32_t i = 0; i < count; ++i) {
+          uint32_t value = 0;
+          for (int32_t k = 0; k < ABits; ++k) value |= uint32_t((words[size_t(k)] >> (15 - i)) & 1) << k;
+          target.SetPixel(x0 + i, y, int32_t(value));
+        }
+      }
+      // Pixels past the width stay clear, as pixel by pixel.
+      if (mono) row[shownBytes - 1] &= lastMask;
+    }
   });
   return bitmap;
 }
@@ -466,14 +493,13 @@ std::unique_ptr<TCvBitmap> TCvAtariSTBaseEngine::DecodeDirect(TValue AValue) {
 }
 
 std::unique_ptr<TCvBitmap> TCvAtariSTBaseEngine::DecodeInterleaved(bool AKeepPalette) {
-  return DecodeIndexed(FBits, AKeepPalette,
-                       [this](int32_t x, int32_t y) { return ReadInterleavedPixel(FPixelData, x, y, FBits); });
+  const int64_t rowSize = WordsPerPlaneRow(FWidth) * 2;
+  return DecodePlaneWords(FBits, AKeepPalette, rowSize * FBits + FLinePadding, 2 * int64_t(FBits), 2);
 }
 
 std::unique_ptr<TCvBitmap> TCvAtariSTBaseEngine::DecodeLineInterleaved(bool AKeepPalette) {
-  if (FBits <= 8)
-    return DecodeIndexed(FBits, AKeepPalette,
-                         [this](int32_t x, int32_t y) { return ReadLineInterleavedPixel(FPixelData, x, y, FBits); });
+  const int64_t rowSize = WordsPerPlaneRow(FWidth) * 2;
+  if (FBits <= 8) return DecodePlaneWords(FBits, AKeepPalette, rowSize * FBits, 2, rowSize);
   if (FBits != 15 && FBits != 16 && FBits != 24 && FBits != 32) RaiseInternalError();
   return DecodeDirect([this](int32_t x, int32_t y) {
     const uint32_t v = ReadLineInterleavedPixel(FPixelData, x, y, FBits);
@@ -486,8 +512,8 @@ std::unique_ptr<TCvBitmap> TCvAtariSTBaseEngine::DecodeLineInterleaved(bool AKee
 }
 
 std::unique_ptr<TCvBitmap> TCvAtariSTBaseEngine::DecodePlanar(bool AKeepPalette) {
-  return DecodeIndexed(FBits, AKeepPalette,
-                       [this](int32_t x, int32_t y) { return ReadPlanarPixel(FPixelData, x, y, FBits); });
+  const int64_t rowSize = WordsPerPlaneRow(FWidth) * 2;
+  return DecodePlaneWords(FBits, AKeepPalette, rowSize, 2, rowSize * FHeight);
 }
 
 std::unique_ptr<TCvBitmap> TCvAtariSTBaseEngine::DecodeLinePalettes() {

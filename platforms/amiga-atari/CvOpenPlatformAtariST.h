@@ -159,9 +159,11 @@ protected:
   int32_t FLinePadding = 0;   // bytes after every word-interleaved line
 
 private:
-  // CreateBitmap(ABits, AKeepPalette) with every pixel set to AValue(x, y).
-  template <class TValue>
-  std::unique_ptr<TCvBitmap> DecodeIndexed(int32_t ABits, bool AKeepPalette, TValue AValue);
+  // CreateBitmap(ABits, AKeepPalette) filled from FPixelData's plane words,
+  // 16 pixels at a time: plane k's word of 16-pixel group g on line y at
+  // y * ALineSize + g * AGroupStep + k * APlaneStride.
+  std::unique_ptr<TCvBitmap> DecodePlaneWords(int32_t ABits, bool AKeepPalette, int64_t ALineSize, int64_t AGroupStep,
+                                              int64_t APlaneStride);
   // A 24-bit bitmap of Width x Height with every pixel set to AValue(x, y) ($RRGGBB).
   template <class TValue>
   std::unique_ptr<TCvBitmap> DecodeDirect(TValue AValue);
