@@ -4,8 +4,9 @@
 // detection of a one-plane GEM page of the largest accepted size, the
 // making and Load of a Spectrum 512 picture (the ST/STE scan of every
 // pixel's palette word, the per-pixel set choice and the reduction to
-// indexed), and Load of two Falcon pictures of 640 x 480: Music Compile 2
-// and DelmPaint ".dph".
+// indexed), the making and Load of a two-frame PhotoChrome picture and of a
+// packed two-frame QuantumPaint picture (32 colours per line), and Load of
+// two Falcon pictures of 640 x 480: Music Compile 2 and DelmPaint ".dph".
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -20,6 +21,8 @@
 #include "platforms/amiga-atari/CvOpenPlatformAtariFalconDepths.h"
 #include "platforms/amiga-atari/CvOpenPlatformAtariST.h"
 #include "platforms/amiga-atari/CvOpenPlatformAtariSTPages.h"
+#include "platforms/amiga-atari/CvOpenPlatformAtariSTPhotoChrome.h"
+#include "platforms/amiga-atari/CvOpenPlatformAtariSTQuantumPaint.h"
 #include "platforms/amiga-atari/CvOpenPlatformAtariSTSP512.h"
 #include "platforms/zx/CvOpenPlatformZX.h"
 
@@ -141,10 +144,92 @@ void BM_LoadSpectrumSPU(benchmark::State& AState) {
   }
 }
 
+// Made once and loaded anew each time: the reader's constructor unpacks.
+template <class T>
+void LoadMadeFile(benchmark::State& AState, const std::vector<uint8_t>& AFile, const char* AName) {
+  const TCvSourceEngineClass engineClass = SourceEngineClass<T>(AName);
+  for (auto _ : AState) {
+    TCvMemoryLoadSource source(AName, AFile.data(), int32_t(AFile.size()));
+    std::unique_ptr<TCvSourceEngine> engine = engineClass.Create(source);
+    std::unique_ptr<TCvBitmap> bitmap = engine->Load();
+    benchmark::DoNotOptimize(bitmap.get());
+  }
+}
+
+// A varied byte or palette word; palette words stay within 12 bits.
+uint8_t PatternByte(size_t AIndex) { return uint8_t(AIndex * 37 + AIndex / 113); }
+uint16_t PatternWord(size_t AIndex) { return uint16_t((AIndex * 0x135 + AIndex / 48) & 0x0FFF); }
+
+// A two-frame PhotoChrome file: each frame a screen block and a palette
+// block of literal controls, both frames stored directly (flags 3).
+std::vector<uint8_t> PhotoChromeFile() {
+  std::vector<uint8_t> file = {0x01, 0x40, 0x00, 0xC8, 3, 0};
+  auto block = [&](size_t AUnits, bool AWords, size_t ASeed) {
+    const size_t controls = (AUnits + 127) / 128;
+    file.push_back(uint8_t(controls >> 8));
+    file.push_back(uint8_t(controls));
+    for (size_t i = 0; i < AUnits; i += 128) {
+      const size_t n = std::min<size_t>(128, AUnits - i);
+      file.push_back(uint8_t(256 - n));
+      for (size_t k = i; k < i + n; ++k) {
+        if (AWords) {
+          const uint16_t w = PatternWord(k + ASeed);
+          file.push_back(uint8_t(w >> 8));
+          file.push_back(uint8_t(w));
+        } else {
+          file.push_back(PatternByte(k + ASeed));
+        }
+      }
+    }
+  };
+  for (size_t frame = 0; frame < 2; ++frame) {
+    block(32000, false, frame * 7);
+    block(9616, true, frame * 11);
+  }
+  return file;
+}
+
+// A packed mode-129 QuantumPaint file: 2 x 6400 palette words, then the
+// screen down its plane-word columns, all as literal PackBits pieces.
+std::vector<uint8_t> QuantumPaintFramesFile() {
+  std::vector<uint8_t> body;
+  for (size_t i = 0; i < 12800; ++i) {
+    const uint16_t w = PatternWord(i);
+    body.push_back(uint8_t(w >> 8));
+    body.push_back(uint8_t(w));
+  }
+  for (size_t plane = 0; plane < 8; plane += 2)
+    for (size_t column = plane; column < 160; column += 8)
+      for (size_t y = 0; y < 200; ++y)
+        for (size_t k = 0; k < 2; ++k) body.push_back(PatternByte(y * 160 + column + k));
+  std::vector<uint8_t> file(128, 0);
+  file[3] = 129;
+  file[4] = 0x80;
+  file[5] = 0x01;
+  for (size_t i = 0; i < body.size(); i += 128) {
+    const size_t n = std::min<size_t>(128, body.size() - i);
+    file.push_back(uint8_t(n - 1));
+    file.insert(file.end(), body.begin() + long(i), body.begin() + long(i + n));
+  }
+  return file;
+}
+
+void BM_LoadPhotoChromeTwoFrames(benchmark::State& AState) {
+  LoadMadeFile<CvOpenPlatformAtariSTPhotoChrome::TCvAtariSTPhotoChromeEngine>(AState, PhotoChromeFile(),
+                                                                               "picture.pcs");
+}
+
+void BM_LoadQuantumPaintFrames(benchmark::State& AState) {
+  LoadMadeFile<CvOpenPlatformAtariSTQuantumPaint::TCvAtariSTQuantumPaintEngine>(AState, QuantumPaintFramesFile(),
+                                                                                  "picture.pbx");
+}
+
 BENCHMARK(BM_DetectDegas)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DetectRandomMiB)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LoadNeoWithRaster)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadSpectrumSPU)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadPhotoChromeTwoFrames)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadQuantumPaintFrames)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DetectGemAtLimit)->Arg(255)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LoadMusicCompile2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadDelmPaintDph)->Unit(benchmark::kMillisecond);

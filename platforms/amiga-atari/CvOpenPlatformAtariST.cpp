@@ -7,6 +7,7 @@
 
 #include "core/CvColor.h"
 #include "core/CvRound.h"
+#include "core/CvThreadJob.h"
 #include "platforms/amiga-atari/CvOpenPlatformAtariFalcon.h"
 #include "platforms/amiga-atari/CvOpenPlatformAtariFalconDepths.h"
 #include "platforms/amiga-atari/CvOpenPlatformAtariSTIcon.h"
@@ -16,6 +17,7 @@
 #include "platforms/amiga-atari/CvOpenPlatformAtariSTPages.h"
 #include "platforms/amiga-atari/CvOpenPlatformAtariSTPhotoChrome.h"
 #include "platforms/amiga-atari/CvOpenPlatformAtariSTPaint.h"
+#include "platforms/amiga-atari/CvOpenPlatformAtariSTQuantumPaint.h"
 #include "platforms/amiga-atari/CvOpenPlatformAtariSTSimple.h"
 #include "platforms/amiga-atari/CvOpenPlatformAtariSTSP512.h"
 #include "platforms/amiga-atari/CvOpenPlatformAtariSTTwoScreens.h"
@@ -49,6 +51,21 @@ uint32_t InterleavedPixel(const TCvByteView& AData, int32_t X, int32_t Y, int32_
 }
 
 int32_t RGBQuad(int32_t R, int32_t G, int32_t B) { return (R << 16) | (G << 8) | B; }
+
+// Below this many pixels a decoder costs less than handing it to the pool.
+constexpr int64_t ParallelPixels = 32768;
+
+class TLinesJob : public TCvJob {
+public:
+  TLinesJob(const std::function<void(int32_t, int32_t)>& AWork, int32_t AFirst, int32_t ALast)
+      : FWork(AWork), FFirst(AFirst), FLast(ALast) {}
+  void Execute() override { FWork(FFirst, FLast); }
+
+private:
+  const std::function<void(int32_t, int32_t)>& FWork;
+  int32_t FFirst;
+  int32_t FLast;
+};
 
 }  // namespace
 
@@ -409,31 +426,80 @@ std::unique_ptr<TCvBitmap> TCvAtariSTBaseEngine::CreateBitmap(int32_t ABits, boo
   return std::make_unique<TCvBitmap1>(FWidth, FHeight, FPalette.get());
 }
 
-template <class TValue>
-std::unique_ptr<TCvBitmap> TCvAtariSTBaseEngine::DecodeIndexed(int32_t ABits, bool AKeepPalette, TValue AValue) {
+void TCvAtariSTBaseEngine::ForEachLineChunk(int32_t AHeight, int64_t APixels,
+                                            const std::function<void(int32_t, int32_t)>& AWork) {
+  if (AHeight <= 0) return;
+  TCvJobRange range;
+  range.Init(AHeight, 0);
+  if (APixels < ParallelPixels || range.Parts <= 1) {
+    AWork(0, AHeight - 1);
+    return;
+  }
+  TCvJobList jobs;
+  int32_t first = 0, last = 0;
+  while (range.Next(first, last)) jobs.AddNew<TLinesJob>(AWork, first, last);
+  jobs.Run(nullptr);
+}
+
+// Pages of a GEM or Falcon picture reach tens of millions of pixels: each
+// group's plane words are read once, one-plane lines go into the bitmap as
+// they are, and the lines are decoded in parallel.
+std::unique_ptr<TCvBitmap> TCvAtariSTBaseEngine::DecodePlaneWords(int32_t ABits, bool AKeepPalette, int64_t ALineSize,
+                                                                  int64_t AGroupStep, int64_t APlaneStride) {
+  if (ABits <= 0 || ABits > 32) RaiseInternalError();
   std::unique_ptr<TCvBitmap> bitmap = CreateBitmap(ABits, AKeepPalette);
-  for (int32_t y = 0; y < FHeight; ++y)
-    for (int32_t x = 0; x < FWidth; ++x) bitmap->SetPixel(x, y, int32_t(AValue(x, y)));
+  TCvBitmap& target = *bitmap;
+  const bool mono = ABits == 1 && FWidth > 0 && dynamic_cast<TCvBitmap1*>(bitmap.get()) && !bitmap->Mirrored();
+  const int32_t groups = int32_t(WordsPerPlaneRow(FWidth));
+  const int64_t shownBytes = (int64_t(FWidth) + 7) / 8;
+  const auto lastMask = uint8_t(0xFF00 >> (FWidth % 8 == 0 ? 8 : FWidth % 8));
+  ForEachLineChunk(FHeight, int64_t(FWidth) * FHeight, [&](int32_t AFirst, int32_t ALast) {
+    std::array<uint16_t, 32> words{};
+    for (int32_t y = AFirst; y <= ALast; ++y) {
+      uint8_t* row = mono ? target.GetScanline(y) : nullptr;
+      for (int32_t g = 0; g < groups; ++g) {
+        const int64_t offset = int64_t(y) * ALineSize + int64_t(g) * AGroupStep;
+        for (int32_t k = 0; k < ABits; ++k) words[size_t(k)] = FPixelData.WordBE(offset + k * APlaneStride);
+        if (mono) {
+          const int64_t at = 2 * int64_t(g);
+          row[at] = uint8_t(words[0] >> 8);
+          if (at + 1 < shownBytes) row[at + 1] = uint8_t(words[0]);
+          continue;
+        }
+        const int32_t x0 = 16 * g;
+        const int32_t count = std::min(16, FWidth - x0);
+        for (int32_t i = 0; i < count; ++i) {
+          uint32_t value = 0;
+          for (int32_t k = 0; k < ABits; ++k) value |= uint32_t((words[size_t(k)] >> (15 - i)) & 1) << k;
+          target.SetPixel(x0 + i, y, int32_t(value));
+        }
+      }
+      // Pixels past the width stay clear, as pixel by pixel.
+      if (mono) row[shownBytes - 1] &= lastMask;
+    }
+  });
   return bitmap;
 }
 
 template <class TValue>
 std::unique_ptr<TCvBitmap> TCvAtariSTBaseEngine::DecodeDirect(TValue AValue) {
   auto bitmap = std::make_unique<TCvBitmap24>(FWidth, FHeight);
-  for (int32_t y = 0; y < FHeight; ++y)
-    for (int32_t x = 0; x < FWidth; ++x) bitmap->SetPixel(x, y, AValue(x, y));
+  TCvBitmap24& target = *bitmap;
+  ForEachLineChunk(FHeight, int64_t(FWidth) * FHeight, [&](int32_t AFirst, int32_t ALast) {
+    for (int32_t y = AFirst; y <= ALast; ++y)
+      for (int32_t x = 0; x < FWidth; ++x) target.SetPixel(x, y, AValue(x, y));
+  });
   return bitmap;
 }
 
 std::unique_ptr<TCvBitmap> TCvAtariSTBaseEngine::DecodeInterleaved(bool AKeepPalette) {
-  return DecodeIndexed(FBits, AKeepPalette,
-                       [this](int32_t x, int32_t y) { return ReadInterleavedPixel(FPixelData, x, y, FBits); });
+  const int64_t rowSize = WordsPerPlaneRow(FWidth) * 2;
+  return DecodePlaneWords(FBits, AKeepPalette, rowSize * FBits + FLinePadding, 2 * int64_t(FBits), 2);
 }
 
 std::unique_ptr<TCvBitmap> TCvAtariSTBaseEngine::DecodeLineInterleaved(bool AKeepPalette) {
-  if (FBits <= 8)
-    return DecodeIndexed(FBits, AKeepPalette,
-                         [this](int32_t x, int32_t y) { return ReadLineInterleavedPixel(FPixelData, x, y, FBits); });
+  const int64_t rowSize = WordsPerPlaneRow(FWidth) * 2;
+  if (FBits <= 8) return DecodePlaneWords(FBits, AKeepPalette, rowSize * FBits, 2, rowSize);
   if (FBits != 15 && FBits != 16 && FBits != 24 && FBits != 32) RaiseInternalError();
   return DecodeDirect([this](int32_t x, int32_t y) {
     const uint32_t v = ReadLineInterleavedPixel(FPixelData, x, y, FBits);
@@ -446,8 +512,8 @@ std::unique_ptr<TCvBitmap> TCvAtariSTBaseEngine::DecodeLineInterleaved(bool AKee
 }
 
 std::unique_ptr<TCvBitmap> TCvAtariSTBaseEngine::DecodePlanar(bool AKeepPalette) {
-  return DecodeIndexed(FBits, AKeepPalette,
-                       [this](int32_t x, int32_t y) { return ReadPlanarPixel(FPixelData, x, y, FBits); });
+  const int64_t rowSize = WordsPerPlaneRow(FWidth) * 2;
+  return DecodePlaneWords(FBits, AKeepPalette, rowSize, 2, rowSize * FHeight);
 }
 
 std::unique_ptr<TCvBitmap> TCvAtariSTBaseEngine::DecodeLinePalettes() {
@@ -599,6 +665,7 @@ void RegisterAtariSTSourceEngines() {
   using namespace CvOpenPlatformAtariSTIcon;
   using namespace CvOpenPlatformAtariSTMultiPalette;
   using namespace CvOpenPlatformAtariSTPhotoChrome;
+  using namespace CvOpenPlatformAtariSTQuantumPaint;
   using namespace CvOpenPlatformAtariSTSP512;
   using namespace CvOpenPlatformAtariSTTwoScreens;
   Register<TCvAtariSTGFAArtist>("TCvAtariSTGFAArtist");                          // 1
@@ -650,6 +717,7 @@ void RegisterAtariSTSourceEngines() {
   Register<TCvAtariSTDeskPicEngine>("TCvAtariSTDeskPicEngine");                  // 46
   Register<TCvAtariSTGEMBitImage>("TCvAtariSTGEMBitImage");                      // 47
   Register<TCvAtariSTRGBIntermediateEngine>("TCvAtariSTRGBIntermediateEngine");  // 48
+  Register<TCvAtariSTQuantumPaintEngine>("TCvAtariSTQuantumPaintEngine");        // 49
   Register<TCvAtariSTDoodleEngine>("TCvAtariSTDoodleEngine");                    // 50
   Register<TCvAtariSTMegaPaintEngine>("TCvAtariSTMegaPaintEngine");              // 51
   Register<TCvAtariSTPublicPainterEngine>("TCvAtariSTPublicPainterEngine");      // 52

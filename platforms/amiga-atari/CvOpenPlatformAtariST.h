@@ -13,6 +13,7 @@
 // a reader made over a file too short for what it reads raises
 // ETruncatedData, never reads past the bytes.
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "app/sources/CvSourceEngines.h"
@@ -141,6 +142,11 @@ protected:
   static TCvDetectResult SizeEvidence(const TCvLoadSource& ASource, const char* AExtension);
   static TCvDetectResult ContentEvidence(const TCvLoadSource& ASource, const char* AExtension);
 
+  // AWork(first, last) over chunks of the lines 0..AHeight-1: on the job pool
+  // when APixels are enough to gain from it, else at once in this thread.
+  // Chunks are disjoint, so each may set the pixels of its own lines.
+  static void ForEachLineChunk(int32_t AHeight, int64_t APixels, const std::function<void(int32_t, int32_t)>& AWork);
+
   // Palette (unless kept; 1 bit without palette data: white 0, black 1) and
   // a bitmap of Width x Height of the depth ABits asks for.
   std::unique_ptr<TCvBitmap> CreateBitmap(int32_t ABits, bool AKeepPalette);
@@ -153,9 +159,11 @@ protected:
   int32_t FLinePadding = 0;   // bytes after every word-interleaved line
 
 private:
-  // CreateBitmap(ABits, AKeepPalette) with every pixel set to AValue(x, y).
-  template <class TValue>
-  std::unique_ptr<TCvBitmap> DecodeIndexed(int32_t ABits, bool AKeepPalette, TValue AValue);
+  // CreateBitmap(ABits, AKeepPalette) filled from FPixelData's plane words,
+  // 16 pixels at a time: plane k's word of 16-pixel group g on line y at
+  // y * ALineSize + g * AGroupStep + k * APlaneStride.
+  std::unique_ptr<TCvBitmap> DecodePlaneWords(int32_t ABits, bool AKeepPalette, int64_t ALineSize, int64_t AGroupStep,
+                                              int64_t APlaneStride);
   // A 24-bit bitmap of Width x Height with every pixel set to AValue(x, y) ($RRGGBB).
   template <class TValue>
   std::unique_ptr<TCvBitmap> DecodeDirect(TValue AValue);

@@ -219,14 +219,18 @@ std::unique_ptr<TCvBitmap> TCvAtariSTPhotoChromeEngine::Load() {
     color.InitLinRGB(AColor);
     return color.ToRGBQuad();
   };
-  for (int32_t y = 0; y < FHeight; ++y)
-    for (int32_t x = 0; x < FWidth; ++x) {
-      const uint16_t a = word(FPixelData, FPaletteData, x, y);
-      const uint16_t b = word(FPixelData2, FPaletteData2, x, y);
-      frame1->SetPixel(x, y, AtariWordToRGB(a));
-      frame2->SetPixel(x, y, AtariWordToRGB(b));
-      bitmap->SetPixel(x, y, rgb(LinRGBAverage(AtariWordToLinRGB(a), AtariWordToLinRGB(b))));
-    }
+  // The mix of two colours back in sRGB is the costly step: lines in parallel.
+  TCvBitmap24& target = *bitmap;
+  ForEachLineChunk(FHeight, int64_t(FWidth) * FHeight, [&](int32_t AFirst, int32_t ALast) {
+    for (int32_t y = AFirst; y <= ALast; ++y)
+      for (int32_t x = 0; x < FWidth; ++x) {
+        const uint16_t a = word(FPixelData, FPaletteData, x, y);
+        const uint16_t b = word(FPixelData2, FPaletteData2, x, y);
+        frame1->SetPixel(x, y, AtariWordToRGB(a));
+        frame2->SetPixel(x, y, AtariWordToRGB(b));
+        target.SetPixel(x, y, rgb(LinRGBAverage(AtariWordToLinRGB(a), AtariWordToLinRGB(b))));
+      }
+  });
   return bitmap;
 }
 

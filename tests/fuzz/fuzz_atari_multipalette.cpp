@@ -1,6 +1,6 @@
 // Detect, Create and Load of the Atari ST readers with many colours per line
-// over arbitrary bytes: the packed Spectrum 512 forms, Multi Palette, PhotoChrome and the
-// packed two-screen readers.
+// over arbitrary bytes: the packed Spectrum 512 forms, Multi Palette, PhotoChrome,
+// QuantumPaint and the packed two-screen readers.
 // The first byte picks the file name's extension; the rest is the file.
 // Every reader is offered the file directly, as the registry would after its
 // Detect accepted it.
@@ -14,6 +14,7 @@
 #include "app/sources/CvSourceEngines.h"
 #include "platforms/amiga-atari/CvOpenPlatformAtariSTMultiPalette.h"
 #include "platforms/amiga-atari/CvOpenPlatformAtariSTPhotoChrome.h"
+#include "platforms/amiga-atari/CvOpenPlatformAtariSTQuantumPaint.h"
 #include "platforms/amiga-atari/CvOpenPlatformAtariSTSP512.h"
 #include "platforms/amiga-atari/CvOpenPlatformAtariSTTwoScreens.h"
 
@@ -31,9 +32,11 @@ const TCvSourceEngineClass Classes[] = {
     SourceEngineClass<CvOpenPlatformAtariSTPhotoChrome::TCvAtariSTPhotoChromeEngine>("TCvAtariSTPhotoChromeEngine"),
     SourceEngineClass<CvOpenPlatformAtariSTMultiPalette::TCvAtariSTMultiPalettePicture>(
         "TCvAtariSTMultiPalettePicture"),
+    SourceEngineClass<CvOpenPlatformAtariSTQuantumPaint::TCvAtariSTQuantumPaintEngine>(
+        "TCvAtariSTQuantumPaintEngine"),
 };
 
-const char* const Extensions[] = {".sps", ".spc", ".spx", ".p3c", ".pl4", ".pcs", ".mpp", ".dat"};
+const char* const Extensions[] = {".sps", ".spc", ".spx", ".p3c", ".pl4", ".pcs", ".mpp", ".pbx", ".dat"};
 
 }  // namespace
 

@@ -294,6 +294,47 @@ TEST(OpenAtariGem, VenturaRunsEndingEarly) {
   EXPECT_EQ(bitmap->GetStdRGB(2, 1), (TCvStdRGBColor{0, 0, 0}));
 }
 
+// Large pages and widths off the 16-pixel grid: every plane of every line
+// lands in its place. The first is the geometry of a fuzzer input that a
+// pixel-by-pixel decoder took seconds over: one line repeated down the page.
+TEST(OpenAtariGem, LargeAndRaggedPagesDecodeWhole) {
+  struct TCase {
+    int32_t Planes, Width, Height, Repeat;
+  };
+  for (const TCase& c : {TCase{1, 14349, 1272, 255}, TCase{4, 1001, 37, 1}, TCase{2, 23, 5, 2}}) {
+    SCOPED_TRACE(std::to_string(c.Planes) + " planes, " + std::to_string(c.Width) + " wide");
+    const int32_t rowBytes = (c.Width + 7) / 8;  // a plane row in the stream
+    // Byte i of plane k on line y; lines within one repeat are equal.
+    auto byteAt = [&](int32_t ALine, int32_t APlane, int32_t AIndex) {
+      return uint8_t((AIndex * 37 + APlane * 101 + ALine / c.Repeat * 13) ^ (AIndex >> 3));
+    };
+    TBytes data;
+    for (int32_t y = 0; y < c.Height; y += c.Repeat) {
+      if (c.Repeat > 1) Append(data, {0x00, 0x00, 0xFF, std::min(c.Repeat, c.Height - y)});
+      for (int32_t k = 0; k < c.Planes; ++k)
+        for (int32_t i = 0; i < rowBytes; i += 255) {
+          const int32_t n = std::min(255, rowBytes - i);
+          Append(data, {0x80, n});
+          for (int32_t j = i; j < i + n; ++j) data.push_back(byteAt(y, k, j));
+        }
+    }
+    const TBytes file = GemFile(c.Planes, c.Width, c.Height, data);
+    ASSERT_FALSE(DetectGem(file).Empty());
+    TExactSource source(file, "p.img");
+    auto bitmap = MakeReader<TCvAtariSTGEMBitImage>(*source)->Load();
+    ASSERT_EQ(bitmap->Width(), c.Width);
+    int32_t mismatches = 0;
+    for (int32_t y = 0; y < c.Height; ++y)
+      for (int32_t x = 0; x < c.Width; ++x) {
+        // The big page: its first and last lines whole, elsewhere the edges and a sample.
+        if (c.Width > 2000 && y > 0 && y + 1 < c.Height && x > 15 && x + 16 < c.Width && (x + y) % 61 != 0) continue;
+        int32_t value = 0;
+        for (int32_t k = 0; k < c.Planes; ++k) value |= ((byteAt(y, k, x / 8) >> (7 - x % 8)) & 1) << k;
+        if (bitmap->GetPixel(x, y) != value && ++mismatches <= 5) ADD_FAILURE() << "pixel " << x << ", " << y;
+      }
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Page limits: a header just over the picture or buffer limit is declined
 // before any decoding, although its stream would fill the page.

@@ -505,25 +505,11 @@ TEST(OpenAtariRegistration, ClassesKeepTheirOrder) {
       "TCvAtariFalconIndyPaintEngine", "TCvAtariFalconRagDEngine",
   };
   RegisterReaders();
-  const std::vector<std::string> names(std::begin(order), std::end(order));
-  std::vector<size_t> places;
-  for (const TCvSourceEngineClass& c : SourceEngineRegistry()) {
-    if (c.ClassName.rfind("TCvAtari", 0) != 0) continue;
-    const auto it = std::find(names.begin(), names.end(), c.ClassName);
-    ASSERT_NE(it, names.end()) << c.ClassName << " is no Atari reader class";
-    places.push_back(size_t(it - names.begin()));
-  }
-  EXPECT_TRUE(std::is_sorted(places.begin(), places.end()));
-  EXPECT_EQ(std::adjacent_find(places.begin(), places.end()), places.end()) << "a class registered twice";
-  for (const char* built : {"TCvAtariSTDEGASEngine", "TCvAtariSTNEOchromeEngine", "TCvAtariSTComputerEyesEngine",
-                            "TCvAtariSTImageManagerImEngine", "TCvAtariSTImageManagerColEngine",
-                            "TCvAtariSTDeskPicEngine", "TCvAtariSTRGBIntermediateEngine", "TCvAtariSTDoodleEngine",
-                            "TCvAtariSTMonoSTarObjectEngine", "TCvAtariSTDegasEliteBrushEngine",
-                            "TCvAtariSTImgScanLabEngine", "TCvAtariSTImageLabEngine", "TCvAtariSTPrintTechnikEngine"})
-    EXPECT_NE(std::find_if(SourceEngineRegistry().begin(), SourceEngineRegistry().end(),
-                           [&](const TCvSourceEngineClass& c) { return c.ClassName == built; }),
-              SourceEngineRegistry().end())
-        << built;
+  // Every Atari reader is registered, once, in exactly this order.
+  std::vector<std::string> registered;
+  for (const TCvSourceEngineClass& c : SourceEngineRegistry())
+    if (c.ClassName.rfind("TCvAtari", 0) == 0) registered.push_back(c.ClassName);
+  EXPECT_EQ(registered, std::vector<std::string>(std::begin(order), std::end(order)));
 }
 
 }  // namespace
