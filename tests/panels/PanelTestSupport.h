@@ -77,10 +77,12 @@ public:
   QColor Answer;
 };
 
-// One user action on a panel, named for the failure message.
+// One user action on a panel, named for the failure message, and what to
+// check once the files are written again.
 struct TControlChange {
   const char* Name;
   std::function<void(TCvDestEngineUIEx&)> Act;
+  std::function<void()> Then = {};
 };
 
 class PanelFixture : public ::testing::Test {
@@ -139,6 +141,10 @@ protected:
       Convert();
       const TBytes after = Files();
       EXPECT_NE(after, before) << change.Name;
+      if (change.Then) {
+        SCOPED_TRACE(change.Name);
+        change.Then();
+      }
       before = after;
     }
   }
