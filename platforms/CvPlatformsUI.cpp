@@ -2,6 +2,7 @@
 
 #include "app/dests/CvCommonEnginesUI.h"
 #include "platforms/amiga-atari/CvSavePlatformAmigaUI.h"
+#include "platforms/msx/CvSavePlatformMSXUI.h"
 #include "platforms/zx/CvSavePlatformZXUI.h"
 
 void RegisterPlatformDestEngineUIs() {
@@ -9,4 +10,5 @@ void RegisterPlatformDestEngineUIs() {
   RegisterCommonDestEngineUIs();
   RegisterZXDestEngineUIs();
   RegisterAmigaDestEngineUIs();
+  RegisterMSXDestEngineUIs();
 }
