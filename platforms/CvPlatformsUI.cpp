@@ -1,10 +1,14 @@
 #include "platforms/CvPlatformsUI.h"
 
 #include "app/dests/CvCommonEnginesUI.h"
+#include "platforms/amiga-atari/CvSavePlatformAmigaUI.h"
+#include "platforms/msx/CvSavePlatformMSXUI.h"
 #include "platforms/zx/CvSavePlatformZXUI.h"
 
 void RegisterPlatformDestEngineUIs() {
   // The "Common" panels first, then the families in the writers' order.
   RegisterCommonDestEngineUIs();
   RegisterZXDestEngineUIs();
+  RegisterAmigaDestEngineUIs();
+  RegisterMSXDestEngineUIs();
 }

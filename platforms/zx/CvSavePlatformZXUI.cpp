@@ -1,6 +1,7 @@
 #include "platforms/zx/CvSavePlatformZXUI.h"
 
 #include "platforms/zx/CvSavePlatformScorpionGMXUI.h"
+#include "platforms/zx/CvSavePlatformZXGigascreenUI.h"
 #include "platforms/zx/CvSavePlatformZX.h"
 
 TCvZxSpectrumColorEngineUI::TCvZxSpectrumColorEngineUI(QWidget* AOwner, TCvDestEngineOptions* AOptions)
@@ -33,5 +34,6 @@ TCvDestEngineUI* MakeZxSpectrumPanel(QWidget* AOwner, TCvDestEngineOptions* AOpt
 
 void RegisterZXDestEngineUIs() {
   RegisterDestEngineUI(CvEngineClass<CvSavePlatformZxSpectrum::TCvZxSpectrumEngine>(), &MakeZxSpectrumPanel);
+  RegisterZXGigascreenDestEngineUIs();
   RegisterScorpionGMXDestEngineUIs();
 }
