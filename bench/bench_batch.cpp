@@ -103,6 +103,11 @@ BENCHMARK_CAPTURE(BM_BatchDialog, palette_pngs, "Common", "Palette", TCvBatchFor
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(3);
+// The same as BMP: the difference is the PNG compression.
+BENCHMARK_CAPTURE(BM_BatchDialog, palette_bmps, "Common", "Palette", TCvBatchFormat::bfBmp)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 
 }  // namespace
 

@@ -40,12 +40,17 @@ public:
   }
   void Claim(const fs::path& AFileName) {
     const fs::path key = Key(AFileName);
-    if (FSources.count(key)) throw Exception("File \"" + AFileName.string() + "\" is a picture of this batch");
-    if (!FWritten.insert(key).second)
-      throw Exception("File \"" + AFileName.string() + "\" was already written in this batch");
+    if (FSources.count(key)) throw Exception(Quoted(AFileName) + " is a picture of this batch");
+    if (!FWritten.insert(key).second) throw Exception(Quoted(AFileName) + " was already written in this batch");
   }
 
 private:
+  static std::string Quoted(const fs::path& AFileName) {
+    std::string result = "File \"";
+    result += AFileName.string();
+    result += '"';
+    return result;
+  }
   static fs::path Key(const fs::path& AFileName) {
     std::error_code ec;
     fs::path result = fs::weakly_canonical(AFileName, ec);
@@ -129,7 +134,11 @@ void WriteBytes(const fs::path& AFileName, const std::vector<uint8_t>& ABytes) {
 // base.ext, frame i as base.i.ext.
 fs::path PictureName(const fs::path& AFolder, const std::string& ABase, int32_t AIndex, const char* AExtension) {
   std::string name = ABase;
-  if (AIndex >= 0) name += "." + std::to_string(AIndex);
+  if (AIndex >= 0) {
+    // Appended piece by piece: GCC 12 warns falsely on "literal" + temporary.
+    name += '.';
+    name += std::to_string(AIndex);
+  }
   name += AExtension;
   return AFolder / name;
 }
