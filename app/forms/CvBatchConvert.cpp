@@ -340,6 +340,8 @@ void TCvBatchThread::ProcessFile(const fs::path& AFileName) {
     if (work.Error()) std::rethrow_exception(work.Error());
     if (!work.BitmapHandle) RaiseInternalError();
 
+    // No folder at all would put the files wherever the program happens to run.
+    if (FDestFolder.empty()) throw Exception("No destination folder");
     // A folder that cannot be made fails at the first write, which says why.
     std::error_code ignored;
     fs::create_directories(FDestFolder, ignored);

@@ -235,6 +235,10 @@ TEST(CvBatchThread, AnUnwritableDestinationFailsEveryFileWithTheReason) {
     EXPECT_TRUE(line.starts_with("a.bmp: Cannot create file") || line.starts_with("b.bmp: Cannot create file"))
         << line;
   }
+  // An empty destination is no folder, not the working folder.
+  const Log empty = RunBatch(source.Path(), "", TCvBatchFormat::bfBmp);
+  ASSERT_EQ(empty.size(), 2u);
+  for (const std::string& line : empty) EXPECT_TRUE(line.ends_with(".bmp: No destination folder")) << line;
 }
 
 TEST(CvBatchThread, AnEmptyOrMissingSourceFolderEndsAtOnce) {
