@@ -109,9 +109,9 @@ TCvStream* TCvStreamList::GetStream(int32_t AIndex) const {
 
 const std::string& TCvStreamList::GetExtension(int32_t AIndex) const { return GetStream(AIndex)->Extension(); }
 
-void SaveStreamTree(TCvStream& AStream, const std::filesystem::path& AFileName) {
+void SaveStreamTree(TCvStream& AStream, const std::filesystem::path& AFileName, bool AAdjustFileName) {
   std::string name = AFileName.filename().string();
-  AStream.AdjustFileName(name);
+  if (AAdjustFileName) AStream.AdjustFileName(name);
   AStream.SetFileName(name);
   std::filesystem::path saved = AFileName.parent_path() / name;
   AStream.SaveToFile(saved);
@@ -119,7 +119,7 @@ void SaveStreamTree(TCvStream& AStream, const std::filesystem::path& AFileName) 
     TCvStream& sub = *AStream.GetSubStream(i);
     std::filesystem::path subName = saved;
     subName.replace_extension("." + sub.Extension());
-    SaveStreamTree(sub, subName);
+    SaveStreamTree(sub, subName, AAdjustFileName);
   }
 }
 

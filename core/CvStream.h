@@ -100,7 +100,8 @@ private:
 void SaveFileReplacing(const std::filesystem::path& AFileName, const void* AData, size_t ASize);
 
 // Saves a stream as AFileName: the name (without folder) goes through
-// AdjustFileName and SetFileName, the bytes are written to the folder plus
-// that name, then every sub-stream is saved the same way under the saved name
-// with its extension replaced by the sub-stream's.
-void SaveStreamTree(TCvStream& AStream, const std::filesystem::path& AFileName);
+// AdjustFileName (unless AAdjustFileName is false: the batch conversion keeps
+// its names as they are) and SetFileName, the bytes are written to the folder
+// plus that name, then every sub-stream is saved the same way under the saved
+// name with its extension replaced by the sub-stream's.
+void SaveStreamTree(TCvStream& AStream, const std::filesystem::path& AFileName, bool AAdjustFileName = true);

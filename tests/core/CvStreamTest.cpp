@@ -226,6 +226,21 @@ private:
 
 }  // namespace
 
+TEST(SaveStreamTree, WithoutAdjustingEveryNameStaysAsGiven) {
+  TempFolder folder;
+  NamedStream main("scr");
+  auto named = std::make_unique<NamedStream>("hdr");
+  NamedStream* hdr = named.get();
+  main.AddSubStream(std::move(named));
+  SaveStreamTree(main, folder.Path() / "shot.scr", false);
+  EXPECT_EQ(main.Calls, "set(shot.scr)");
+  EXPECT_EQ(hdr->Calls, "set(shot.hdr)");
+  EXPECT_EQ(FolderNames(folder.Path()).size(), 2u);
+  EXPECT_TRUE(fs::exists(folder.Path() / "shot.scr"));
+  EXPECT_TRUE(fs::exists(folder.Path() / "shot.hdr"));
+}
+
+
 TEST(SaveStreamTree, AFailedWriteKeepsTheOldFileAndSaysWhy) {
   TempFolder folder;
   const fs::path target = folder.Path() / "pic.scr";
