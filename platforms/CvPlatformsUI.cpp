@@ -1,5 +1,10 @@
 #include "platforms/CvPlatformsUI.h"
 
+#include "app/dests/CvCommonEnginesUI.h"
+#include "platforms/zx/CvSavePlatformZXUI.h"
+
 void RegisterPlatformDestEngineUIs() {
   // The "Common" panels first, then the families in the writers' order.
+  RegisterCommonDestEngineUIs();
+  RegisterZXDestEngineUIs();
 }

@@ -89,6 +89,15 @@ void TCvDestEngineUIEx::Changed() {
     throw;
   }
   FOptions->EndUpdate();
+  if (FixedPaletteCombo) {
+    // The list's filters may look at these; the refill follows the full
+    // palette the options just rebuilt.
+    FixedPaletteCombo->FillColor = FOptions->GetFillStdRGB();
+    FixedPaletteCombo->FillAsBorder = FOptions->FillAsBorder();
+    FixedPaletteCombo->PaletteUsage = FOptions->PaletteUsage();
+    FixedPaletteCombo->SetFullPalette(FOptions->GetFullPalette());
+    FOptions->SetFixedPalette(FixedPaletteCombo->GetPalette());
+  }
   UpdateEnabling();
   UpdateControls();
   if (FOptions->Modified()) UpdateDest();
@@ -109,8 +118,24 @@ void TCvDestEngineUIEx::ReadControls() {
   if (AspectCombo) o.SetPixelAspectIndex(AspectCombo->GetAspect());
   if (FillColorBox) o.SetFillColor(int32_t(FillColorBox->Color().rgb() & 0xFFFFFF));
   if (FillAsBorderCheckBox) o.SetFillAsBorder(FillAsBorderCheckBox->isChecked());
-  // The palette section reads here, between the position group and the
-  // calculation choice.
+  if (CustomPaletteCombo) o.SetPaletteType(CustomPaletteCombo->GetPaletteType());
+  if (CustomPaletteComboEx) o.SetPaletteType(CustomPaletteComboEx->GetPaletteType());
+  if (PaletteIndexCombo) o.SetPaletteIndex(PaletteIndexCombo->currentIndex());
+  if (BorderColorCombo) o.SetBorderColorIndex(BorderColorCombo->currentIndex());
+  if (PaletteCombo) {
+    o.SetPalette(PaletteCombo->GetPalette());
+    o.SetPaletteType(PaletteCombo->GetPaletteType());
+  }
+  if (UsageCombo && UsageCombo->currentIndex() >= 0) o.SetPaletteUsage(UsageCombo->GetUsage());
+  if (ModeCombo && ModeCombo->currentIndex() >= 0) o.SetPaletteMode(ModeCombo->GetMode());
+  if (MaxColorCountEdit) o.SetMaxColorCount(MaxColorCountEdit->GetValue());
+  if (PlaneCountTrackBar) o.SetPlaneCount(PlaneCountTrackBar->value());
+  if (EhbCheckBox) o.SetEHB(EhbCheckBox->isChecked());
+  if (Ham6CheckBox) o.SetHAM6(Ham6CheckBox->isChecked());
+  if (Ham8CheckBox) o.SetHAM8(Ham8CheckBox->isChecked());
+  if (KeepWholePaletteCheckBox) o.SetKeepWholePalette(KeepWholePaletteCheckBox->isChecked());
+  if (GrayPaletteCheckBox) o.SetGrayPalette(GrayPaletteCheckBox->isChecked());
+  if (OriginalColorsCheckBox) o.SetOnlyOriginalColors(OriginalColorsCheckBox->isChecked());
   if (CalculationCombo) o.SetLinearCalculation(CalculationCombo->currentIndex() == 1);
   if (ColorUsageCombo && ColorUsageCombo->currentIndex() >= 0)
     o.SetColorUsage(static_cast<TCvColorUsage>(ColorUsageCombo->currentData().toInt()));
@@ -141,9 +166,21 @@ void TCvDestEngineUIEx::UpdateDest() {
   dest->Update(false);
 }
 
-void TCvDestEngineUIEx::PaletteControlChange() { Changed(); }
+void TCvDestEngineUIEx::PaletteControlChange() {
+  Changed();
+  if (PaletteStrip && FOptions) PaletteStrip->SetPalette(FOptions->GetPalette());
+  if (PaletteIndexLabel) PaletteIndexLabel->SetCaption(QString());
+}
 
-void TCvDestEngineUIEx::UpdateEnabling() {}
+void TCvDestEngineUIEx::UpdateEnabling() {
+  if (ModeCombo) ModeCombo->UpdateEditButton();
+  if (FixedPaletteCombo && FOptions) {
+    const bool enabled = FOptions->GetFullPalette()->GetCount() > 0;
+    for (QWidget* control : std::initializer_list<QWidget*>{FixedPaletteLabel, FixedPaletteCombo, FixedPaletteStrip})
+      if (control) control->setEnabled(enabled);
+  }
+  UpdateHamState();
+}
 
 void TCvDestEngineUIEx::EditPalette(TCvPalette256& APalette, int32_t AColumns) {
   if (APalette.Count() <= 0) return;
@@ -164,7 +201,7 @@ void TCvDestEngineUIEx::PassDestToControls() {
 
 void TCvDestEngineUIEx::UpdateMetrics(const TvelShellUI& AUI) {
   const auto chars = [&](int32_t ACount) { return AUI.CharsToWidth(ACount); };
-  for (TCvIntEdit* edit : {WidthEdit, HeightEdit}) {
+  for (TCvIntEdit* edit : {WidthEdit, HeightEdit, MaxColorCountEdit}) {
     if (!edit) continue;
     AUI.SizeEdit(edit);
     edit->resize(chars(6), edit->height());
@@ -176,27 +213,37 @@ void TCvDestEngineUIEx::UpdateMetrics(const TvelShellUI& AUI) {
     if (separator) separator->AutoSizeToText();
   for (TCvLabel* label : {AuthorLabel, CommentLabel})
     if (label) label->AutoSizeToText();
-  for (TCvButton* button : {NativeDimensionButton, FillColorButton, EditCommentButton})
+  for (TCvButton* button : {NativeDimensionButton, FillColorButton, EditPaletteButton, EditCommentButton})
     if (button) AUI.SizeButton(button);
-  for (TCvCheckBox* box : {LockCheckBox, FillAsBorderCheckBox, SafeModeCheckBox, LimitInsideBlockCheckBox,
-                           LimitAtBoundaryCheckBox, SerpentineCheckBox})
+  for (TCvCheckBox* box : {LockCheckBox, FillAsBorderCheckBox, EhbCheckBox, Ham6CheckBox, Ham8CheckBox,
+                           KeepWholePaletteCheckBox, GrayPaletteCheckBox, OriginalColorsCheckBox, SafeModeCheckBox,
+                           LimitInsideBlockCheckBox, LimitAtBoundaryCheckBox, SerpentineCheckBox})
     if (box) AUI.SizeCheckBox(box);
-  for (QWidget* combo : std::initializer_list<QWidget*>{PositionCombo, AspectCombo, CalculationCombo, StyleCombo,
-                                                        MethodCombo, CellMethodCombo})
+  for (QWidget* combo : std::initializer_list<QWidget*>{PositionCombo, AspectCombo, PaletteCombo, CustomPaletteCombo,
+                                                        UsageCombo, ModeCombo, BorderColorCombo, FixedPaletteCombo,
+                                                        CalculationCombo, StyleCombo, MethodCombo, CellMethodCombo})
     if (combo) combo->resize(chars(25), combo->sizeHint().height());
+  // Their width comes from the layout.
+  for (QWidget* combo : std::initializer_list<QWidget*>{CustomPaletteComboEx, PaletteIndexCombo})
+    if (combo) combo->resize(combo->width(), combo->sizeHint().height());
+  for (TCvDestPalette* strip : {PaletteStrip, FixedPaletteStrip})
+    if (strip) strip->SetCellSize(chars(1) + 2);
   if (ColorUsageCombo) ColorUsageCombo->resize(chars(30), ColorUsageCombo->sizeHint().height());
-  for (TCvTrackBar* bar : {MaxFlickeringTrackBar, InitialLinesTrackBar, PrevLinesTrackBar, NextLinesTrackBar,
+  for (TCvTrackBar* bar : {PlaneCountTrackBar, MaxFlickeringTrackBar, InitialLinesTrackBar, PrevLinesTrackBar, NextLinesTrackBar,
                            MaxChangeCountTrackBar, LightnessFixTrackBar, SaturationFixTrackBar, ErrorDiffusionTrackBar})
     if (bar) {
       bar->resize(chars(25), bar->height());
       bar->UpdateMetrics(AUI);
     }
-  for (TCvSeparator* separator : {PchgSeparator, DitheringSeparator})
+  for (TCvSeparator* separator : {PaletteSeparator, PchgSeparator, DitheringSeparator})
     if (separator) separator->AutoSizeToText();
   if (FillColorBox) {
     const int32_t height = FillColorButton ? FillColorButton->height() : AUI.LinesToHeight(1);
     FillColorBox->resize(2 * height, height);
   }
+  for (TCvLabel* label : {PaletteLabel, BorderColorLabel, UsageLabel, ModeLabel, MaxColorCountLabel, PlaneCountLabel,
+                          FixedPaletteLabel, static_cast<TCvLabel*>(PaletteIndexLabel)})
+    if (label) label->AutoSizeToText();
   for (TCvLabel* label : {DimensionLabel, TimesLabel, PositionLabel, AspectLabel, FillColorLabel, CalculationLabel,
                           ColorUsageLabel, MaxFlickeringLabel, StyleLabel, InitialLinesLabel, PrevLinesLabel,
                           NextLinesLabel, MaxChangeCountLabel, MethodLabel, ErrorDiffusionLabel, CellMethodLabel,
@@ -372,12 +419,6 @@ void TCvDestEngineUIEx::SelectFillColorClick() {
   FillColorBox->SetColor(chosen);
   if (TCvDest* dest = Dest()) dest->SetFillColor(int32_t(chosen.rgb() & 0xFFFFFF));
   Changed();
-}
-
-void TCvDestEngineUIEx::FillAsBorderClick() {
-  if (FSyncingControls) return;
-  // The palette usage follows the box once the palette section exists.
-  PaletteControlChange();
 }
 
 void TCvDestEngineUIEx::ArrangeDimensionControls(const TvelShellUI& AUI, int32_t& ATop) {

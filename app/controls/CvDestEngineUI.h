@@ -24,7 +24,9 @@
 #include "app/controls/CvDest.h"
 #include "app/controls/CvDialogService.h"
 #include "app/controls/CvOptionControls.h"
+#include "app/controls/CvPaletteComboBoxes.h"
 #include "app/controls/CvPaletteControls.h"
+#include "app/controls/CvPaletteCoupling.h"
 #include "app/controls/CvSource.h"
 #include "core/CvDestEngineOptions.h"
 #include "shell/velShellDialogs.h"
@@ -114,6 +116,7 @@ public:
   ~TCvDestEngineUIEx() override;
 
   TCvDestEngineOptions* Options() const { return FOptions; }
+  void AfterConstruction() override;
 
   // --- Change flow ---
   void Changed() override;
@@ -151,6 +154,56 @@ public:
   void SelectFillColorClick();
   void FillAsBorderClick();
   bool ShowsNativeDimension() const { return FShowsNativeDimension; }
+
+  // --- Palette section ---
+  // Palette-mode and palette-usage sets: bit n stands for code n.
+  using TModeSet = uint32_t;
+  using TUsageSet = uint32_t;
+  static constexpr TModeSet ModeBit(TCvPaletteMode AMode) { return TModeSet(1) << int(AMode); }
+  static constexpr TUsageSet UsageBit(TCvPaletteUsage AUsage) { return TUsageSet(1) << int(AUsage); }
+  // Makes a fixed-palette list of a writer's own class.
+  using TFixedPaletteComboFactory = std::function<TCvFixedPaletteComboBox*(QWidget* AParent)>;
+
+  void CreatePaletteSeparator();
+  void CreatePaletteLabel();
+  void CreatePaletteLibraryControls();
+  void CreateCustomPaletteControls();
+  void CreateCustomPaletteExControls();
+  void CreatePaletteIndexControls();
+  void CreateBorderColorControls();
+  void CreateUsageControls(TUsageSet AUsages);
+  void CreateModeControls(TModeSet AModes);
+  void CreateDestPalette(int32_t AColumns, int32_t ARows, bool ARefuseDrops);
+  void CreatePaletteIndexLabel();
+  void CreateMaxColorCountControls(int32_t AMin, int32_t AMax);
+  void CreatePlaneCountControls(int32_t AMin, int32_t AMax);
+  void CreateEhbControls();
+  void CreateHam6Controls();
+  void CreateHam8Controls();
+  void CreateGrayPaletteControls();
+  void CreateOriginalColorsControls();
+  void CreateFixedPaletteControlsOfClass(const TFixedPaletteComboFactory& AComboClass, int32_t AColumns,
+                                         int32_t ARows);
+  void CreateFixedPaletteControls(int32_t AColumns, int32_t ARows);
+  void CreateZxSpectrumPaletteControls(TModeSet AModes);
+  void CreateSpectraPaletteControls(bool AWith64Single, TModeSet AModes);
+  // The "Original palette" group: separator, "Use only original colors" and
+  // a read-only 16 x 16 strip of the options' main palette.
+  void CreateOriginalPaletteControls();
+  void ArrangePaletteControls(const TvelShellUI& AUI, int32_t& ATop);
+  // The picture of a palette-type or border-colour item: cells of the first
+  // colours of APalette (crosses where there is none) right of a 3-pixel
+  // transparent margin; AMask marks the margin white.
+  static void DrawPaletteImage(const TCvPalette256* APalette, QImage& AImage, QImage& AMask);
+
+  void UsageChange();
+  void PlaneCountChange();
+  void EhbClick();
+  void Ham6Click();
+  void Ham8Click();
+  void EditPaletteClick();
+  void UpdateHamState();
+  bool SyncingControls() const { return FSyncingControls; }
 
   // --- Dithering, colour usage, flicker, line palettes ---
   void CreateDitheringControls(bool AWithBlockLimits, bool AWithCellMethod);
@@ -192,6 +245,36 @@ public:
   TCvColorBox* FillColorBox = nullptr;
   TCvButton* FillColorButton = nullptr;
   TCvCheckBox* FillAsBorderCheckBox = nullptr;
+  TCvSeparator* PaletteSeparator = nullptr;
+  TCvLabel* PaletteLabel = nullptr;
+  TCvPaletteComboBox* PaletteCombo = nullptr;
+  TCvCustomPaletteComboBox* CustomPaletteCombo = nullptr;
+  TCvCustomPaletteComboBoxEx* CustomPaletteComboEx = nullptr;
+  TCvPaletteIndexComboBoxEx* PaletteIndexCombo = nullptr;
+  TCvImageList* PaletteImages = nullptr;
+  TCvLabel* BorderColorLabel = nullptr;
+  TCvComboBoxEx* BorderColorCombo = nullptr;
+  TCvImageList* BorderColorImages = nullptr;
+  TCvLabel* UsageLabel = nullptr;
+  TCvPaletteUsageComboBox* UsageCombo = nullptr;
+  TCvLabel* ModeLabel = nullptr;
+  TCvPaletteModeComboBox* ModeCombo = nullptr;
+  TCvButton* EditPaletteButton = nullptr;
+  TCvDestPalette* PaletteStrip = nullptr;
+  TCvPaletteIndexLabel* PaletteIndexLabel = nullptr;
+  TCvLabel* MaxColorCountLabel = nullptr;
+  TCvIntEdit* MaxColorCountEdit = nullptr;
+  TCvLabel* PlaneCountLabel = nullptr;
+  TCvTrackBar* PlaneCountTrackBar = nullptr;
+  TCvCheckBox* EhbCheckBox = nullptr;
+  TCvCheckBox* Ham6CheckBox = nullptr;
+  TCvCheckBox* Ham8CheckBox = nullptr;
+  TCvCheckBox* KeepWholePaletteCheckBox = nullptr;
+  TCvCheckBox* GrayPaletteCheckBox = nullptr;
+  TCvCheckBox* OriginalColorsCheckBox = nullptr;
+  TCvLabel* FixedPaletteLabel = nullptr;
+  TCvFixedPaletteComboBox* FixedPaletteCombo = nullptr;
+  TCvDestPalette* FixedPaletteStrip = nullptr;
   TCvLabel* ColorUsageLabel = nullptr;
   TCvComboBox* ColorUsageCombo = nullptr;
   TCvLabel* MaxFlickeringLabel = nullptr;
@@ -249,6 +332,14 @@ private:
   void TrackBarRow(const TvelShellUI& AUI, int32_t& ATop, QWidget* ALabel, TCvTrackBar* ATrackBar);
   void CheckBoxRow(const TvelShellUI& AUI, int32_t& ATop, QWidget* ACheckBox, int32_t AGap);
   void SeparatorRow(const TvelShellUI& AUI, int32_t& ATop, TCvSeparator* ASeparator);
+  TCvImageList* NewImageList();
+  // The coupled controls as they stand, and the writing back of a state
+  // (while SyncingControls keeps their events from running the rules).
+  TCvPaletteCouplingState CouplingState() const;
+  void ApplyCouplingState(const TCvPaletteCouplingState& AState);
+  // Runs ARule on the coupled controls with SyncingControls set, then ends
+  // as the plane and EHB/HAM handlers do.
+  void RunCoupledRule(void (*ARule)(TCvPaletteCouplingState&));
 
   TCvDestEngineOptions* FOptions;
   bool FShowsNativeDimension = false;
