@@ -11,6 +11,7 @@
 #include "app/controls/CvPaletteLibrary.h"
 #include "app/dests/CvDestEngines.h"
 #include "app/forms/CvCustomPaletteDialog.h"
+#include "app/forms/LoadScrFormUnit.h"
 #include "app/forms/MainFormUnit.h"
 #include "core/CvThreadJob.h"
 #include "platforms/CvPlatforms.h"
@@ -45,12 +46,13 @@ void ShutDown() {
   FreeThreadPool();
 }
 
-// The window's run: the option panels and the dialogs they open, then the
-// main window until it is closed.
+// The window's run: the option panels, the dialogs they open and the Import
+// dialog, then the main window until it is closed.
 void RunWindow(int& AArgc, char** AArgv) {
   QApplication application(AArgc, AArgv);
   RegisterPlatformDestEngineUIs();
   RegisterCustomPaletteDialog();
+  InstallImportDialog();
   std::unique_ptr<TMainForm> form = ShellCreateForm<TMainForm>();
   form->show();
   QApplication::exec();

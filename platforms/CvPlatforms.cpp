@@ -7,12 +7,14 @@
 #include "platforms/msx/CvSavePlatformMSX.h"
 #include "platforms/zx/CvOpenPlatformZX.h"
 #include "platforms/zx/CvSavePlatformScorpionGMX.h"
+#include "platforms/zx/CvSavePlatformTimex.h"
 #include "platforms/zx/CvSavePlatformZX.h"
 
 void RegisterPlatformDestEngines() {
   // ZX Spectrum family.
   RegisterZxSpectrumDestEngines();
   RegisterScorpionGMXDestEngines();
+  RegisterTimexDestEngines();
   // Amiga family.
   RegisterAmigaDestEngines();
   // MSX family.

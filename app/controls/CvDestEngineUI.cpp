@@ -229,8 +229,9 @@ void TCvDestEngineUIEx::UpdateMetrics(const TvelShellUI& AUI) {
   for (TCvDestPalette* strip : {PaletteStrip, FixedPaletteStrip})
     if (strip) strip->SetCellSize(chars(1) + 2);
   if (ColorUsageCombo) ColorUsageCombo->resize(chars(30), ColorUsageCombo->sizeHint().height());
-  for (TCvTrackBar* bar : {PlaneCountTrackBar, MaxFlickeringTrackBar, InitialLinesTrackBar, PrevLinesTrackBar, NextLinesTrackBar,
-                           MaxChangeCountTrackBar, LightnessFixTrackBar, SaturationFixTrackBar, ErrorDiffusionTrackBar})
+  for (TCvTrackBar* bar : {PlaneCountTrackBar, MaxFlickeringTrackBar, InitialLinesTrackBar, PrevLinesTrackBar,
+                           NextLinesTrackBar, MaxChangeCountTrackBar, LightnessFixTrackBar, SaturationFixTrackBar,
+                           ErrorDiffusionTrackBar})
     if (bar) {
       bar->resize(chars(25), bar->height());
       bar->UpdateMetrics(AUI);

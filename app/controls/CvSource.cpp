@@ -141,10 +141,14 @@ void TCvSource::LoadNative(const std::filesystem::path& AFileName) {
     Import(*source, *engines);
 }
 
+std::function<bool(TCvLoadSource&, TCvSourceEngineList&, TCvImportResult&)> TCvSource::ImportDialogHook;
+
 void TCvSource::Import(TCvLoadSource& ASource, TCvSourceEngineList& AEngines) {
-  if (!FImportDialog) RaiseInternalError();
+  if (!FImportDialog && !ImportDialogHook) RaiseInternalError();
   TCvImportResult result;
-  if (!FImportDialog->Execute(ASource, AEngines, result) || !result.Picture) return;
+  const bool imported = FImportDialog ? FImportDialog->Execute(ASource, AEngines, result)
+                                      : ImportDialogHook(ASource, AEngines, result);
+  if (!imported || !result.Picture) return;
   FRegionBitmap.reset();
   FName = ASource.Name();
   FPicture = std::move(result.Picture);

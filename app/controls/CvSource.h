@@ -120,8 +120,13 @@ public:
   void SetRegion(const TRect& ARegion);
 
   void SetOnImport(TImportHandler AHandler) { FOnImport = std::move(AHandler); }
-  // The dialog Import shows (not owned).
+  // The dialog Import shows (not owned); without one, ImportDialogHook runs.
   void SetImportDialog(ICvImportDialog* ADialog) { FImportDialog = ADialog; }
+  // The program's Import dialog, installed at start-up by the window's
+  // library (the components cannot reach the dialogs themselves). Answers as
+  // ICvImportDialog::Execute does.
+  static std::function<bool(TCvLoadSource& ASource, TCvSourceEngineList& AEngines, TCvImportResult& AResult)>
+      ImportDialogHook;
 
   // A client offering ICvSourceClient is sent OriginalChanged and
   // RegionChanged with the current state at once.

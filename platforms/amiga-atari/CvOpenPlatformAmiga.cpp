@@ -8,6 +8,8 @@
 #include <utility>
 
 #include "core/CvAnsi.h"
+#include "platforms/amiga-atari/CvOpenPlatformAmigaAMOS.h"
+#include "platforms/amiga-atari/CvOpenPlatformAmigaIFF.h"
 #include "platforms/amiga-atari/CvPlatformAmiga.h"
 
 namespace CvOpenPlatformAmiga {
@@ -15,10 +17,6 @@ namespace CvOpenPlatformAmiga {
 using CvPlatformAmiga::IFFId;
 
 namespace {
-
-uint32_t ChunkId(const TCvByteView& AChunk) { return AChunk.LongWordBE(0); }
-uint32_t ChunkLength(const TCvByteView& AChunk) { return AChunk.LongWordBE(4); }
-TCvByteView ChunkData(const TCvByteView& AChunk) { return AChunk.From(8); }
 
 std::string ChunkText(const TCvByteView& AChunk) {
   if (AChunk.Empty()) return {};
@@ -681,11 +679,33 @@ void TCvAmigaIFFEngine::AddHalfBrite() {
 uint32_t TCvAmigaIFFEngine::GetPlanarPixel(int32_t AX, const uint8_t*& ACursor, int32_t APlanes,
                                            int32_t AStep) const {
   const int32_t shift = 7 - (AX & 7);
-  const int64_t planeStep = FPlaneContiguous ? int64_t(AStep) * BmhdHeight() : AStep;
+  const int64_t planeStep = FPlaneContiguous ? int64_t(AStep) * (FPlaneRows ? FPlaneRows : BmhdHeight()) : AStep;
   uint32_t value = 0;
   for (int32_t p = 0; p < APlanes; ++p) value |= uint32_t((ACursor[p * planeStep] >> shift) & 1) << p;
   if ((AX & 7) == 7) ++ACursor;
   return value;
+}
+
+void TCvAmigaIFFEngine::DrawHAM6Line(TCvBitmap& ABitmap, int32_t AY, const uint8_t* ALine, int32_t AStep) const {
+  const TCvStdRGBColor base = FPalette->GetStdRGB(0);
+  int32_t r = Level4(base.R), g = Level4(base.G), b = Level4(base.B);
+  const uint8_t* cursor = ALine;
+  for (int32_t x = 0; x < FWidth; ++x) {
+    const uint32_t v = GetPlanarPixel(x, cursor, 6, AStep);
+    switch (v >> 4) {
+      case 0: {
+        const TCvStdRGBColor c = FPalette->GetStdRGB(int32_t(v & 15));
+        r = Level4(c.R);
+        g = Level4(c.G);
+        b = Level4(c.B);
+        break;
+      }
+      case 1: b = int32_t(v & 15); break;
+      case 2: r = int32_t(v & 15); break;
+      default: g = int32_t(v & 15); break;
+    }
+    ABitmap.SetPixel(x, AY, (17 * r << 16) | (17 * g << 8) | (17 * b));
+  }
 }
 
 void TCvAmigaIFFEngine::AddColorCycles() {
@@ -978,29 +998,10 @@ std::unique_ptr<TCvBitmap> TCvAmigaILBMEngine::LoadHAM6() {
   std::unique_ptr<TCvAmigaBasePCHG> linePalette = CreateLinePalette();
   auto bitmap = std::make_unique<TCvBitmap24>(FWidth, FHeight);
   const TCvPaletteRGB& rgb444 = GetRgb444();
-  const int32_t rowBytes = RowBytes();
   const uint8_t* line = FBodyData;
   for (int32_t y = 0; y < FHeight; ++y, line += LineStep()) {
     if (linePalette) linePalette->ApplyLine(y, IsLaced(), *FPalette, rgb444);
-    const TCvStdRGBColor base = FPalette->GetStdRGB(0);
-    int32_t r = Level4(base.R), g = Level4(base.G), b = Level4(base.B);
-    const uint8_t* cursor = line;
-    for (int32_t x = 0; x < FWidth; ++x) {
-      const uint32_t v = GetPlanarPixel(x, cursor, 6, rowBytes);
-      switch (v >> 4) {
-        case 0: {
-          const TCvStdRGBColor c = FPalette->GetStdRGB(int32_t(v & 15));
-          r = Level4(c.R);
-          g = Level4(c.G);
-          b = Level4(c.B);
-          break;
-        }
-        case 1: b = int32_t(v & 15); break;
-        case 2: r = int32_t(v & 15); break;
-        default: g = int32_t(v & 15); break;
-      }
-      bitmap->SetPixel(x, y, (17 * r << 16) | (17 * g << 8) | (17 * b));
-    }
+    DrawHAM6Line(*bitmap, y, line, RowBytes());
   }
   FPalette->Clear();
   return bitmap;
@@ -1046,6 +1047,13 @@ std::unique_ptr<TCvBitmap> TCvAmigaILBMEngine::LoadDeep() {
 
 void RegisterAmigaSourceEngines() {
   RegisterSourceEngine(SourceEngineClass<TCvAmigaILBMEngine>("TCvAmigaILBMEngine"));
+  RegisterSourceEngine(SourceEngineClass<TCvAmigaRGB8Engine>("TCvAmigaRGB8Engine"));
+  RegisterSourceEngine(SourceEngineClass<TCvAmigaRGBNEngine>("TCvAmigaRGBNEngine"));
+  RegisterSourceEngine(SourceEngineClass<TCvAmigaPBMEngine>("TCvAmigaPBMEngine"));
+  RegisterSourceEngine(SourceEngineClass<TCvAmigaANIMEngine>("TCvAmigaANIMEngine"));
+  RegisterSourceEngine(SourceEngineClass<TCvAmigaDEEPEngine>("TCvAmigaDEEPEngine"));
+  RegisterSourceEngine(SourceEngineClass<TCvAmigaAMOSEngine>("TCvAmigaAMOSEngine"));
+  RegisterSourceEngine(SourceEngineClass<TCvAmigaAMOSSpriteBankEngine>("TCvAmigaAMOSSpriteBankEngine"));
 }
 
 }  // namespace CvOpenPlatformAmiga

@@ -2,7 +2,9 @@
 // Readers of Amiga (and Atari ST) IFF pictures: the frame the IFF readers
 // share (chunk walk, texts, display mode and pixel aspect, body unpacking,
 // colour maps, bit-plane fetches, colour cycling), the line-palette objects
-// of PCHG, CTBL/BEAM, SHAM and RAST, and the ILBM and ACBM reader.
+// of PCHG, CTBL/BEAM, SHAM and RAST, and the ILBM and ACBM reader. The
+// other IFF forms are read in CvOpenPlatformAmigaIFF, the AMOS banks in
+// CvOpenPlatformAmigaAMOS; RegisterAmigaSourceEngines registers them all.
 //
 // Every chunk is held as a checked view that starts at its 8-byte header.
 // The decoded body is always at least as long as the picture needs, so the
@@ -15,6 +17,11 @@
 #include "app/sources/CvSourceEngines.h"
 
 namespace CvOpenPlatformAmiga {
+
+// A chunk view starts at its 8-byte header.
+inline uint32_t ChunkId(const TCvByteView& AChunk) { return AChunk.LongWordBE(0); }
+inline uint32_t ChunkLength(const TCvByteView& AChunk) { return AChunk.LongWordBE(4); }
+inline TCvByteView ChunkData(const TCvByteView& AChunk) { return AChunk.From(8); }
 
 // Steps through the chunks of a FORM held in memory.
 struct TCvIFFChunkWalker {
@@ -143,6 +150,10 @@ protected:
   // Colour index of pixel AX of the line whose first plane row is at ACursor.
   uint32_t GetPlanarPixel(int32_t AX, const uint8_t*& ACursor, int32_t APlanes, int32_t AStep) const;
   void AddColorCycles();
+  // Draws line AY of a hold-and-modify picture of 6 planes from the plane
+  // rows at ALine (AStep apart), starting every line from colour 0 of the
+  // main palette.
+  void DrawHAM6Line(TCvBitmap& ABitmap, int32_t AY, const uint8_t* ALine, int32_t AStep) const;
 
   // BMHD fields.
   int32_t BmhdWidth() const { return FBmhd.WordBE(8); }
@@ -163,6 +174,8 @@ protected:
   std::unique_ptr<TCvPaletteRGB> FRgb333;
   std::unique_ptr<TCvPaletteRGB> FRgb444;
   bool FPlaneContiguous = false;
+  // Rows stored per plane when the planes are whole; 0 takes the BMHD height.
+  int32_t FPlaneRows = 0;
 };
 
 class TCvAmigaILBMEngine : public TCvAmigaIFFEngine {
@@ -188,8 +201,10 @@ private:
   int64_t LineStep() const;
 };
 
-// Registers the Amiga readers in their ranking order. Called once by the
-// program's start-up, after the ZX readers and before the Atari ST ones.
+// Registers the Amiga readers in their ranking order: ILBM/ACBM, RGB8,
+// RGBN, PBM, ANIM, DEEP/TVPP, AMOS pictures, AMOS sprites and icons.
+// Called once by the program's start-up, after the ZX readers and before
+// the Atari ST ones.
 void RegisterAmigaSourceEngines();
 
 }  // namespace CvOpenPlatformAmiga

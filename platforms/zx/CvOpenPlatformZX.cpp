@@ -1,6 +1,7 @@
 #include "platforms/zx/CvOpenPlatformZX.h"
 
 #include "platforms/zx/CvOpenPlatformScorpionGMX.h"
+#include "platforms/zx/CvOpenPlatformTimex.h"
 #include "platforms/zx/CvOpenPlatformZXScreens.h"
 #include "platforms/zx/CvOpenPlatformZXSnapshot.h"
 
@@ -8,4 +9,6 @@ void RegisterZXSourceEngines() {
   CvOpenPlatformZxSpectrumScreens::RegisterZxSpectrumSourceEngines();
   CvOpenPlatformScorpionGMX::RegisterScorpionGMXSourceEngines();
   CvOpenPlatformZxSpectrumSnapshot::RegisterZxSpectrumSnapshotSourceEngines();
+  // After the ZX Spectrum readers, which win ties at 12288 and 24576 bytes.
+  CvOpenPlatformTimex::RegisterTimexSourceEngines();
 }

@@ -218,6 +218,32 @@ TCvDetectResult TCvZxSpectrumMulticolorMLTEngine::Detect(TCvLoadSource& ASource)
   return DetectSize(ASource, 12288, ".mlt");
 }
 
+TCvZxSpectrumMulticolorMCEngine::TCvZxSpectrumMulticolorMCEngine(TCvLoadSource& ASource)
+    : TCvZxSpectrumEngine(ASource) {
+  FWidth = ZxWidth;
+  FHeight = ZxHeight;
+  FBits = 4;
+  FDefaultExtension = ".mc";
+  FSuffix = " multicolor image";
+  FPaletteType = SetZxSpectrumPaletteTypes();
+  FData = Source().Bytes().Sub(0, 2 * ZxBitmapSize);
+}
+
+TCvDetectResult TCvZxSpectrumMulticolorMCEngine::Detect(TCvLoadSource& ASource) {
+  return DetectSize(ASource, 2 * ZxBitmapSize, ".mc");
+}
+
+std::unique_ptr<TCvBitmap> TCvZxSpectrumMulticolorMCEngine::Load() {
+  MakeColorPalette();
+  auto bitmap = std::make_unique<TCvBitmap4>(FWidth, FHeight, FPalette.get());
+  const uint8_t* bits = FData.Ptr(0, ZxBitmapSize);
+  const uint8_t* attrs = FData.Ptr(ZxAttrOffset, ZxBitmapSize);
+  DecodeAttributeLines(
+      *bitmap, [bits](int32_t y) { return bits + y * ZxBytesPerLine; },
+      [attrs](int32_t y) { return attrs + y * ZxBytesPerLine; }, 1, 0, 0);
+  return bitmap;
+}
+
 TCvZxSpectrumMulticolor2Engine::TCvZxSpectrumMulticolor2Engine(TCvLoadSource& ASource)
     : TCvZxAttributeScreenEngine(ASource, 9216, ".ifl", " multicolor image", 2) {}
 
@@ -742,6 +768,63 @@ std::unique_ptr<TCvBitmap> TCvZxSpectrumGigaMGEngine::Load() {
 
 
 // ---------------------------------------------------------------------------
+// Tricolour planes
+
+namespace {
+
+constexpr int32_t TricolorSize = 3 * ZxBitmapSize;
+
+}  // namespace
+
+TCvZxSpectrumTricolorEngine::TCvZxSpectrumTricolorEngine(TCvLoadSource& ASource)
+    : TCvZxSpectrumEngine(ASource), FBlueRedGreen(ASource.Extension() == ".3") {
+  FWidth = ZxWidth;
+  FHeight = ZxHeight;
+  FBits = 3;
+  FFrameCount = 3;
+  FDefaultExtension = FBlueRedGreen ? ".3" : ".rgb";
+  FSuffix = " tricolor image";
+  FPaletteColumns = 8;
+  FData = Source().Bytes().Sub(0, TricolorSize);
+}
+
+TCvDetectResult TCvZxSpectrumTricolorEngine::Detect(TCvLoadSource& ASource) {
+  if (ASource.Size() != TricolorSize) return {};
+  TCvDetectResult result = TCvDetectFlag::ExactSize;
+  if (ASource.Extension() == ".3" || ASource.Extension() == ".rgb") result |= TCvDetectFlag::Extension;
+  return result;
+}
+
+std::unique_ptr<TCvBitmap> TCvZxSpectrumTricolorEngine::Load() {
+  // Index = plane-0 bit * 2 + plane-1 bit * 4 + plane-2 bit. A ".3" file's
+  // planes are blue, red and green, any other's red, green and blue.
+  static constexpr uint32_t Colors[2][8] = {
+      {0x000000, 0x0000FF, 0xFF0000, 0xFF00FF, 0x00FF00, 0x00FFFF, 0xFFFF00, 0xFFFFFF},
+      {0x000000, 0x00FF00, 0x0000FF, 0x00FFFF, 0xFF0000, 0xFFFF00, 0xFF00FF, 0xFFFFFF}};
+  FPalette->BeginUpdate();
+  FPalette->Clear();
+  for (const uint32_t color : Colors[FBlueRedGreen ? 1 : 0])
+    FPalette->AddRGB(uint8_t(color >> 16), uint8_t(color >> 8), uint8_t(color));
+  FPalette->EndUpdate();
+  constexpr int32_t planeBits[3] = {2, 4, 1};
+  auto bitmap = std::make_unique<TCvBitmap4>(FWidth, FHeight, FPalette.get());
+  const uint8_t* planes[3] = {FData.Ptr(0, ZxBitmapSize), FData.Ptr(ZxBitmapSize, ZxBitmapSize),
+                              FData.Ptr(2 * ZxBitmapSize, ZxBitmapSize)};
+  for (int32_t y = 0; y < FHeight; ++y) {
+    const int32_t line = ZxLineOffset(y);
+    for (int32_t x = 0; x < FWidth; ++x) {
+      const int32_t offset = line + (x >> 3);
+      const int32_t shift = 7 - (x & 7);
+      int32_t index = 0;
+      for (int32_t plane = 0; plane < 3; ++plane)
+        if ((planes[plane][offset] >> shift) & 1) index |= planeBits[plane];
+      bitmap->SetPixel(x, y, index);
+    }
+  }
+  return bitmap;
+}
+
+// ---------------------------------------------------------------------------
 
 const TCvSourceEngineClassList& ZxSpectrumScreenEngineClasses() {
   static const TCvSourceEngineClassList classes = {
@@ -750,6 +833,7 @@ const TCvSourceEngineClassList& ZxSpectrumScreenEngineClasses() {
       SourceEngineClass<TCvZxSpectrumFlashColorEngine>("TCvZxSpectrumFlashColorEngine"),
       SourceEngineClass<TCvZxSpectrumMulticolorMLTEngine>("TCvZxSpectrumMulticolorMLTEngine"),
       SourceEngineClass<TCvZxSpectrumMulticolorMTLEngine>("TCvZxSpectrumMulticolorMTLEngine"),
+      SourceEngineClass<TCvZxSpectrumMulticolorMCEngine>("TCvZxSpectrumMulticolorMCEngine"),
       SourceEngineClass<TCvZxSpectrumMulticolor2Engine>("TCvZxSpectrumMulticolor2Engine"),
       SourceEngineClass<TCvZxSpectrumMulticolor2AFLEngine>("TCvZxSpectrumMulticolor2AFLEngine"),
       SourceEngineClass<TCvZxSpectrumBWGigaEngine>("TCvZxSpectrumBWGigaEngine"),
@@ -759,6 +843,7 @@ const TCvSourceEngineClassList& ZxSpectrumScreenEngineClasses() {
       SourceEngineClass<TCvZxSpectrumAtrEngine>("TCvZxSpectrumAtrEngine"),
       SourceEngineClass<TCvZxSpectrumHlrEngine>("TCvZxSpectrumHlrEngine"),
       SourceEngineClass<TCvZxSpectrumStlEngine>("TCvZxSpectrumStlEngine"),
+      SourceEngineClass<TCvZxSpectrumTricolorEngine>("TCvZxSpectrumTricolorEngine"),
       SourceEngineClass<TCvZxSpectrumChrEngine>("TCvZxSpectrumChrEngine"),
       SourceEngineClass<TCvZxSpectrumBscEngine>("TCvZxSpectrumBscEngine"),
       SourceEngineClass<TCvZxSpectrumBmc4Engine>("TCvZxSpectrumBmc4Engine"),

@@ -85,6 +85,18 @@ public:
   static TCvDetectResult Detect(TCvLoadSource& ASource);
 };
 
+// ".mc", 12288 bytes: the bitmap in plain line order (line y at y * 32),
+// then one attribute per 8 x 1 cell.
+class TCvZxSpectrumMulticolorMCEngine : public TCvZxSpectrumEngine {
+public:
+  explicit TCvZxSpectrumMulticolorMCEngine(TCvLoadSource& ASource);
+  static TCvDetectResult Detect(TCvLoadSource& ASource);
+  std::unique_ptr<TCvBitmap> Load() override;
+
+private:
+  TCvByteView FData;
+};
+
 // ".ifl", 9216 bytes: the standard bitmap with one attribute per 8 x 2 cell.
 class TCvZxSpectrumMulticolor2Engine : public TCvZxAttributeScreenEngine {
 public:
@@ -217,6 +229,22 @@ public:
 
 private:
   TCvByteView FData;
+};
+
+// ".rgb" or ".3", 18432 bytes: three interleaved bitmaps, one per colour
+// channel, shown in turn. A ".3" file holds the blue, red and green
+// planes, any other the red, green and blue ones. The picture is a 4-bit
+// bitmap over the 8 pure colours; the three planes count as frames in the
+// description only.
+class TCvZxSpectrumTricolorEngine : public TCvZxSpectrumEngine {
+public:
+  explicit TCvZxSpectrumTricolorEngine(TCvLoadSource& ASource);
+  static TCvDetectResult Detect(TCvLoadSource& ASource);
+  std::unique_ptr<TCvBitmap> Load() override;
+
+private:
+  TCvByteView FData;
+  bool FBlueRedGreen;
 };
 
 // ".ch$": a character set of width x height characters after a 7-byte

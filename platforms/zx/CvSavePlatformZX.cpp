@@ -4,6 +4,9 @@
 #include "core/CvImage.h"
 #include "core/CvStream.h"
 #include "platforms/zx/CvSavePlatformZXGigascreen.h"
+#include "platforms/zx/CvSavePlatformZXInterlaced.h"
+#include "platforms/zx/CvSavePlatformZXMulticolor.h"
+#include "platforms/zx/CvSavePlatformZXTricolor.h"
 
 namespace CvSavePlatformZxSpectrum {
 
@@ -74,22 +77,35 @@ std::unique_ptr<TCvBitmap> TCvZxSpectrumEngine::Convert(const std::atomic<bool>*
     return image->DitherMono(ACancel, *AOptions, &screen, nullptr, 0, 1);
   }
 
-  TCvSpectrumZxColorImage image(8, AOptions->GetCellHeight(), ABitmap32, AOptions);
   TCvZxSpectrumColorScreen screen(StreamBytes(*AStreams->Add("scr", ZxScreenSize)));
-  AOptions->SetZxPalette();
-  if (AOptions->PaletteMode() == TCvPaletteMode::pmGray) {
-    std::unique_ptr<TCvBitmap> result = image.ConvertGray(ACancel, *AOptions, AProgress, &screen);
-    AOptions->SetZxPaletteForMode();
+  return ConvertZxColorCells(ACancel, ABitmap32, *AOptions, AProgress, &screen);
+}
+
+std::unique_ptr<TCvBitmap> ConvertZxColorCells(const std::atomic<bool>* ACancel, const TBitmap32& ABitmap32,
+                                               TCvDestEngineOptions& AOptions, TCvDestProgress* AProgress,
+                                               TCvCellScreen* AScreen) {
+  TCvSpectrumZxColorImage image(8, AOptions.GetCellHeight(), ABitmap32, &AOptions);
+  AOptions.SetZxPalette();
+  if (AOptions.PaletteMode() == TCvPaletteMode::pmGray) {
+    std::unique_ptr<TCvBitmap> result = image.ConvertGray(ACancel, AOptions, AProgress, AScreen);
+    AOptions.SetZxPaletteForMode();
     return result;
   }
-  return image.Convert(ACancel, *AOptions, AProgress, &screen);
+  return image.Convert(ACancel, AOptions, AProgress, AScreen);
 }
 
 }  // namespace CvSavePlatformZxSpectrum
 
 void RegisterZxSpectrumDestEngines() {
-  RegisterDestEngine<CvSavePlatformZxSpectrum::TCvZxSpectrumEngine>();
-  // The interlaced and multicolour modes of the list come between these once built.
-  RegisterDestEngine<CvSavePlatformZxSpectrumGigascreen::TCvZxSpectrumBWGigascreenEngine>();
-  RegisterDestEngine<CvSavePlatformZxSpectrumGigascreen::TCvZxSpectrumGigascreenEngine>();
+  using namespace CvSavePlatformZxSpectrum;
+  using namespace CvSavePlatformZxSpectrumGigascreen;
+  RegisterDestEngine<TCvZxSpectrumEngine>();
+  RegisterDestEngine<TCvZxSpectrumInterlacedEngine>();
+  // Interlaced v2 and v3 come here once built.
+  RegisterDestEngine<TCvZxSpectrumMultiColor1Engine>();
+  RegisterDestEngine<TCvZxSpectrumMultiColor2Engine>();
+  RegisterDestEngine<TCvZxSpectrumBWGigascreenEngine>();
+  RegisterDestEngine<TCvZxSpectrumGigascreenEngine>();
+  // The MultiGigascreen modes come here once built.
+  RegisterDestEngine<TCvZxSpectrumTricolorEngine>();
 }

@@ -1,7 +1,7 @@
 #pragma once
-// The writers of the platform "ZX Spectrum". Registered so far: the
-// standard screen "256x192x4" (6912 bytes, or the bare 6144-byte bitmap in
-// black and white).
+// The writers of the platform "ZX Spectrum" and their registration. Here is
+// the standard screen "256x192x4" (6912 bytes, or the bare 6144-byte bitmap
+// in black and white); the other modes have units of their own.
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -52,6 +52,13 @@ public:
                                      TCvDestEngineOptions* AOptions, TCvDestProgress* AProgress,
                                      std::unique_ptr<TCvStreamList>& AStreams) const override;
 };
+
+// The 16-colour cell conversion every ZX attribute writer runs: the image
+// over ABitmap32 with cells 8 x the options' cell height, the working
+// palette the 16 ZX colours (then 0, 7, 8 and 15 in palette mode 1).
+std::unique_ptr<TCvBitmap> ConvertZxColorCells(const std::atomic<bool>* ACancel, const TBitmap32& ABitmap32,
+                                               TCvDestEngineOptions& AOptions, TCvDestProgress* AProgress,
+                                               TCvCellScreen* AScreen);
 
 }  // namespace CvSavePlatformZxSpectrum
 

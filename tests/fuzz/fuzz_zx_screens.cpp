@@ -1,4 +1,4 @@
-// The ZX screen readers over arbitrary bytes and names. The first input byte
+// The ZX screen readers and the Timex readers over arbitrary bytes and names. The first input byte
 // picks a name: one of the formats' own names, or the following bytes taken
 // as a name as they are. Every reader is asked to detect the rest; the
 // readers that take it are made and loaded, and so is one that declines it:
@@ -13,14 +13,26 @@
 #include <string>
 
 #include "app/sources/CvSourceEngines.h"
+#include "platforms/zx/CvOpenPlatformTimex.h"
 #include "platforms/zx/CvOpenPlatformZXScreens.h"
 
 namespace {
 
-const char* const KnownNames[] = {"pic.scr", "pic.flash.scr", "pic.mlt", "pic.mtl", "pic.ifl", "pic.afl",
-                                  "pic.lcm", "pic.img",       "pic.lce", "pic.atr", "pic.hlr", "pic.stl",
-                                  "pic.ch$", "pic.bsc",       "pic.bmc4", "pic.bsp", "pic.bin"};
+const char* const KnownNames[] = {"pic.scr", "pic.flash.scr", "pic.mlt", "pic.mtl", "pic.ifl",  "pic.afl",
+                                  "pic.lcm", "pic.img",       "pic.lce", "pic.atr", "pic.hlr",  "pic.stl",
+                                  "pic.ch$", "pic.bsc",       "pic.bmc4", "pic.bsp", "pic.bin", "pic.mc",
+                                  "pic.rgb", "pic.3",         "pic.thr", "pic.hgr"};
 constexpr size_t KnownCount = std::size(KnownNames);
+
+const TCvSourceEngineClassList& Classes() {
+  static const TCvSourceEngineClassList classes = [] {
+    TCvSourceEngineClassList all = CvOpenPlatformZxSpectrumScreens::ZxSpectrumScreenEngineClasses();
+    const TCvSourceEngineClassList& timex = CvOpenPlatformTimex::TimexEngineClasses();
+    all.insert(all.end(), timex.begin(), timex.end());
+    return all;
+  }();
+  return classes;
+}
 
 }  // namespace
 
@@ -37,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
     start += length;
   }
   TCvMemoryLoadSource source(name, AData + start, int32_t(ASize - start));
-  const TCvSourceEngineClassList& classes = CvOpenPlatformZxSpectrumScreens::ZxSpectrumScreenEngineClasses();
+  const TCvSourceEngineClassList& classes = Classes();
   // Making a reader costs more than asking it, so of the readers that decline
   // only one, picked by the input's size, is made and loaded.
   const size_t forced = ASize % classes.size();

@@ -42,7 +42,8 @@ TCvPicture RainbowPicture(int32_t AWidth, int32_t AHeight) {
   TCvPicture picture(AWidth, AHeight, 24);
   for (int32_t y = 0; y < AHeight; ++y)
     for (int32_t x = 0; x < AWidth; ++x) {
-      const QColor color = QColor::fromHsv(359 * x / std::max(AWidth - 1, 1), 200, 40 + 215 * y / std::max(AHeight - 1, 1));
+      const QColor color =
+          QColor::fromHsv(359 * x / std::max(AWidth - 1, 1), 200, 40 + 215 * y / std::max(AHeight - 1, 1));
       uint8_t* p = picture.ScanLine(y) + 3 * x;
       p[0] = uint8_t(color.blue());
       p[1] = uint8_t(color.green());

@@ -339,6 +339,16 @@ TEST_F(PaletteLists, FixedListOffersOnlyFittingPalettes) {
   picky.SetFullPalette(&full);
   EXPECT_EQ(offered(picky), std::vector<std::string>({"None", "six", "two"}));
 
+  // The options rebuild their full palette at every change: the list keeps
+  // its own copy, so a freed one is never read at the next refill.
+  {
+    auto passing = std::make_unique<TCvPalette256>();
+    passing->Assign(&full);
+    picky.SetFullPalette(passing.get());
+  }
+  add("later five", colors(5));
+  EXPECT_EQ(offered(picky), std::vector<std::string>({"None", "six", "two", "later five"}));
+
   // The strip shows the choice, empty for "None".
   TCvDestPalette strip;
   plain.SetStrip(&strip);

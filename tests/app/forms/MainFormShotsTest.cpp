@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QTemporaryDir>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
@@ -16,6 +17,8 @@
 #include "app/controls/CvDestViews.h"
 #include "app/controls/CvDialogService.h"
 #include "app/dests/CvDestEngines.h"
+#include "core/CvStream.h"
+#include "app/forms/LoadScrFormUnit.h"
 #include "app/forms/MainFormUnit.h"
 #include "app/forms/RegionFormUnit.h"
 #include "platforms/CvPlatforms.h"
@@ -62,6 +65,7 @@ TEST(TMainFormShots, MainFlows) {
   CvControlsInitialize();
   InitializeDestEngines();
   RegisterPlatformDestEngines();
+  RegisterPlatformSourceEngines();
   RegisterDestEngine<TSlowEngine>();
   RegisterPlatformDestEngineUIs();
   WriteLastPlatform("");
@@ -85,6 +89,25 @@ TEST(TMainFormShots, MainFlows) {
     TCvDest* dest = form->Dest();
     QTest::qWaitFor([dest] { return dest->ResultBitmap() && !dest->Busy(); }, 60000);
     Save(form.get(), "main-zx.png");
+
+    // The result's screen file opened again: the Import dialog.
+    QTemporaryDir temporary;
+    const std::filesystem::path scr = temporary.filePath("astronaut.scr").toStdString();
+    dest->Streams()->GetStream(0)->SaveToFile(scr);
+    InstallImportDialog();
+    QTimer accept;
+    QObject::connect(&accept, &QTimer::timeout, [&] {
+      if (auto* dialog = dynamic_cast<TLoadScrForm*>(QApplication::activeModalWidget())) {
+        accept.stop();
+        Save(dialog, "main-import.png");
+        dialog->SetModalResult(1);
+      }
+    });
+    accept.start(200);
+    form->Source()->LoadFromFile(scr);
+    QTest::qWaitFor([&] { return form->Source()->Name() != "astronaut.png"; }, 20000);
+    TCvSource::ImportDialogHook = nullptr;
+    form->OpenAction()->Execute();
 
     GShotRelease = false;
     choose("Slow", "");

@@ -34,6 +34,7 @@
 #include "app/dests/CvDestEngines.h"
 #include "app/forms/AboutFormUnit.h"
 #include "app/forms/CvVersion.h"
+#include "app/forms/LoadScrFormUnit.h"
 #include "app/forms/MainFormUnit.h"
 #include "app/forms/RegionFormUnit.h"
 #include "app/sources/CvSourceEngines.h"
@@ -329,10 +330,26 @@ TEST_F(MainForm, ZxResultSavedAsScreenAndPngAndReopened) {
   }
   EXPECT_TRUE(SamePixels(read, result));
 
-  // The native file goes to the Import dialog, which opens from the event loop.
+  // The native file goes to the program's Import dialog, which opens from
+  // the event loop once the open has returned; a timer accepts it.
+  Form->Source()->SetImportDialog(nullptr);
+  InstallImportDialog();
+  int dialogs = 0;
+  QTimer accept;
+  QObject::connect(&accept, &QTimer::timeout, [&] {
+    if (auto* dialog = dynamic_cast<TLoadScrForm*>(QApplication::activeModalWidget())) {
+      ++dialogs;
+      dialog->SetModalResult(1);
+    }
+  });
+  accept.start(20);
   LoadFile(scr);
-  EXPECT_EQ(Import.Shown, 0);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return Import.Shown == 1; }, 5000));
+  EXPECT_EQ(dialogs, 0);
+  EXPECT_EQ(Form->Source()->Name(), "astronaut.png");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Form->Source()->Name() != "astronaut.png"; }, 10000));
+  accept.stop();
+  TCvSource::ImportDialogHook = nullptr;
+  EXPECT_EQ(dialogs, 1);
   ASSERT_TRUE(Form->Source()->Picture());
   EXPECT_TRUE(SamePixels(*Form->Source()->Picture(), result));
   ASSERT_TRUE(WaitResult());

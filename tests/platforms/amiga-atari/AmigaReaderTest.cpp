@@ -10,6 +10,7 @@
 #include <iterator>
 #include <string>
 
+#include "AmigaFileSupport.h"
 #include "AmigaTestSupport.h"
 #include "ReaderTestSupport.h"
 #include "platforms/amiga-atari/CvOpenPlatformAmiga.h"
@@ -21,46 +22,6 @@ using open_test::TExactSource;
 namespace fs = std::filesystem;
 
 namespace {
-
-TBytes Concat(std::initializer_list<TBytes> AParts) {
-  TBytes result;
-  for (const TBytes& part : AParts) result.insert(result.end(), part.begin(), part.end());
-  return result;
-}
-TBytes Be16(uint32_t A) { return {uint8_t(A >> 8), uint8_t(A)}; }
-TBytes Be32(uint32_t A) { return {uint8_t(A >> 24), uint8_t(A >> 16), uint8_t(A >> 8), uint8_t(A)}; }
-TBytes Text(const std::string& A) { return TBytes(A.begin(), A.end()); }
-
-// A chunk with its pad byte.
-TBytes Chunk(const std::string& AId, const TBytes& AData, bool APad = true) {
-  TBytes result = Concat({Text(AId), Be32(uint32_t(AData.size())), AData});
-  if (APad && AData.size() % 2) result.push_back(0);
-  return result;
-}
-
-TBytes Form(const std::string& AType, std::initializer_list<TBytes> AChunks) {
-  TBytes body = Text(AType);
-  for (const TBytes& c : AChunks) body.insert(body.end(), c.begin(), c.end());
-  return Concat({Text("FORM"), Be32(uint32_t(body.size())), body});
-}
-
-struct THeader {
-  int32_t Width = 16, Height = 2, Planes = 1, Masking = 0, Compression = 0, Pad = 0;
-  int32_t XAspect = 0, YAspect = 0, PageWidth = 0, PageHeight = 0;
-};
-
-TBytes BMHD(const THeader& H) {
-  return Chunk("BMHD", Concat({Be16(uint32_t(H.Width)), Be16(uint32_t(H.Height)), Be16(0), Be16(0),
-                               {uint8_t(H.Planes), uint8_t(H.Masking), uint8_t(H.Compression), uint8_t(H.Pad)},
-                               Be16(0), {uint8_t(H.XAspect), uint8_t(H.YAspect)}, Be16(uint32_t(H.PageWidth)),
-                               Be16(uint32_t(H.PageHeight))}));
-}
-
-TBytes CMAP(std::initializer_list<uint32_t> AColors) {
-  TBytes data;
-  for (uint32_t c : AColors) data.insert(data.end(), {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c)});
-  return Chunk("CMAP", data);
-}
 
 struct TOpened {
   std::unique_ptr<TExactSource> Source;
@@ -87,73 +48,6 @@ bool Detected(const TBytes& AFile) {
 int32_t Rgb(const TCvBitmap& ABitmap, int32_t X, int32_t Y) {
   const TCvStdRGBColor c = ABitmap.GetStdRGB(X, Y);
   return (c.R << 16) | (c.G << 8) | c.B;
-}
-
-// --- netpbm ---
-
-struct TPpm {
-  int32_t Width = 0, Height = 0;
-  TBytes Pixels;
-};
-
-fs::path TempDir() {
-  const fs::path dir = fs::temp_directory_path() /
-                       ("cv_amiga_read_" + std::to_string(::getpid()) + "_" +
-                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-  fs::create_directories(dir);
-  return dir;
-}
-
-TPpm ReadPpm(const fs::path& APath) {
-  TPpm ppm;
-  std::ifstream in(APath, std::ios::binary);
-  std::string magic;
-  int32_t maxval = 0;
-  in >> magic >> ppm.Width >> ppm.Height >> maxval;
-  in.get();
-  ppm.Pixels.assign(std::istreambuf_iterator<char>(in), {});
-  EXPECT_EQ(magic, "P6");
-  EXPECT_EQ(maxval, 255);
-  return ppm;
-}
-
-bool RunTool(const std::string& ACommand) { return std::system((ACommand + " 2>/dev/null").c_str()) == 0; }
-
-TBytes ReadFile(const fs::path& APath) {
-  std::ifstream in(APath, std::ios::binary);
-  return TBytes(std::istreambuf_iterator<char>(in), {});
-}
-
-void ExpectEqualsPpm(const TCvBitmap& ABitmap, const TPpm& APpm, int32_t AShift) {
-  ASSERT_EQ(ABitmap.Width(), APpm.Width);
-  ASSERT_EQ(ABitmap.Height(), APpm.Height);
-  ASSERT_EQ(APpm.Pixels.size(), size_t(APpm.Width) * size_t(APpm.Height) * 3);
-  int32_t mismatches = 0;
-  for (int32_t y = 0; y < APpm.Height; ++y)
-    for (int32_t x = 0; x < APpm.Width; ++x) {
-      const TCvStdRGBColor ours = ABitmap.GetStdRGB(x, y);
-      const uint8_t* theirs = APpm.Pixels.data() + (size_t(y) * size_t(APpm.Width) + size_t(x)) * 3;
-      if ((ours.R >> AShift) == (theirs[0] >> AShift) && (ours.G >> AShift) == (theirs[1] >> AShift) &&
-          (ours.B >> AShift) == (theirs[2] >> AShift))
-        continue;
-      if (++mismatches <= 3)
-        ADD_FAILURE() << "pixel " << x << "," << y << ": ours " << int(ours.R) << " " << int(ours.G) << " "
-                      << int(ours.B) << ", theirs " << int(theirs[0]) << " " << int(theirs[1]) << " "
-                      << int(theirs[2]);
-    }
-  EXPECT_EQ(mismatches, 0);
-}
-
-// ilbmtoppm's picture of AFile.
-TPpm Ilbmtoppm(const TBytes& AFile) {
-  const fs::path dir = TempDir() / "ilbmtoppm";
-  fs::create_directories(dir);
-  std::ofstream(dir / "in.iff", std::ios::binary)
-      .write(reinterpret_cast<const char*>(AFile.data()), std::streamsize(AFile.size()));
-  EXPECT_TRUE(RunTool("ilbmtoppm '" + (dir / "in.iff").string() + "' > '" + (dir / "out.ppm").string() + "'"));
-  TPpm ppm = ReadPpm(dir / "out.ppm");
-  fs::remove_all(dir);
-  return ppm;
 }
 
 }  // namespace

@@ -11,9 +11,14 @@
 #include "OpenTestSupport.h"
 #include "core/CvStream.h"
 #include "platforms/zx/CvOpenPlatformScorpionGMX.h"
+#include "platforms/zx/CvOpenPlatformTimex.h"
 #include "platforms/zx/CvOpenPlatformZXScreens.h"
 #include "platforms/zx/CvSavePlatformScorpionGMX.h"
+#include "platforms/zx/CvSavePlatformTimex.h"
 #include "platforms/zx/CvSavePlatformZX.h"
+#include "platforms/zx/CvSavePlatformZXInterlaced.h"
+#include "platforms/zx/CvSavePlatformZXMulticolor.h"
+#include "platforms/zx/CvSavePlatformZXTricolor.h"
 
 using namespace open_test;
 
@@ -54,12 +59,16 @@ const TSetting Settings[] = {
     {"colour, bright only", TCvPaletteMode::pmColor, TCvColorUsage::cuBrightOnly, TCvCellMethod::cmV1},
 };
 const std::span<const TSetting> GMXSettings(Settings, std::size(Settings) - 1);
+// The multicolour panels offer no black and white.
+const std::span<const TSetting> ColourSettings(Settings + 1, std::size(Settings) - 1);
+const TSetting DefaultSetting = Settings[2];
 
-// Converts APicture with AWriter under ASetting, saves the one stream under
-// AFileName, finds its readers and loads the first: it must be of class
-// AReader and show the writer's preview.
+// Converts APicture with AWriter under ASetting, saves the stream of
+// extension AExtension (the only one unless given) under AFileName, finds its
+// readers and loads the first: it must be of class AReader and show the
+// writer's preview, frame by frame where the preview has frames.
 void ExpectRoundTrip(TCvDestEngine& AWriter, const TBitmap32& APicture, const TSetting& ASetting,
-                     const std::string& AFileName, std::type_index AReader) {
+                     const std::string& AFileName, std::type_index AReader, const char* AExtension = nullptr) {
   auto options = AWriter.CreateOptions();
   options->BeginUpdate();
   options->SetPaletteMode(ASetting.Mode);
@@ -72,8 +81,13 @@ void ExpectRoundTrip(TCvDestEngine& AWriter, const TBitmap32& APicture, const TS
   auto preview = AWriter.Convert(&cancel, APicture, nullptr, nullptr, options.get(), &progress, streams);
   ASSERT_NE(preview, nullptr);
   ASSERT_NE(streams, nullptr);
-  ASSERT_EQ(streams->Count(), 1);
-  TCvStream* stream = streams->GetStream(0);
+  if (!AExtension) {
+    ASSERT_EQ(streams->Count(), 1);
+  }
+  TCvStream* stream = nullptr;
+  for (int32_t i = 0; i < streams->Count(); ++i)
+    if (!AExtension || streams->GetExtension(i) == AExtension) stream = streams->GetStream(i);
+  ASSERT_NE(stream, nullptr);
   const TBytes file(stream->Memory(), stream->Memory() + stream->Size());
 
   TExactSource source(file, AFileName);
@@ -83,6 +97,12 @@ void ExpectRoundTrip(TCvDestEngine& AWriter, const TBitmap32& APicture, const TS
   EXPECT_EQ(std::type_index(typeid(*reader)), AReader);
   auto loaded = reader->Load();
   ExpectSameColors(*preview, *loaded);
+  const int32_t frames = preview->Frames() ? preview->Frames()->Count() : 0;
+  ASSERT_EQ(loaded->Frames() ? loaded->Frames()->Count() : 0, frames);
+  for (int32_t i = 0; i < frames; ++i) {
+    SCOPED_TRACE(::testing::Message() << "frame " << i + 1);
+    ExpectSameColors(*preview->Frames()->GetBitmap(i), *loaded->Frames()->GetBitmap(i));
+  }
 }
 
 }  // namespace
@@ -118,4 +138,49 @@ TEST(OpenRoundTrip, ScorpionGMX160) {
     SCOPED_TRACE(setting.Name);
     ExpectRoundTrip(writer, picture, setting, "pic.c", typeid(CvOpenPlatformScorpionGMX::TCvScorpiorGMX160Engine));
   }
+}
+
+TEST(OpenRoundTrip, ZxSpectrumMulticolorFiles) {
+  RegisterReaders();
+  using namespace CvOpenPlatformZxSpectrumScreens;
+  const TBitmap32 picture = Picture(256, 192);
+  CvSavePlatformZxSpectrum::TCvZxSpectrumMultiColor1Engine writer8x1;
+  CvSavePlatformZxSpectrum::TCvZxSpectrumMultiColor2Engine writer8x2;
+  for (const TSetting& setting : ColourSettings) {
+    SCOPED_TRACE(setting.Name);
+    ExpectRoundTrip(writer8x1, picture, setting, "pic.mlt", typeid(TCvZxSpectrumMulticolorMLTEngine), "mlt");
+    ExpectRoundTrip(writer8x1, picture, setting, "pic.mc", typeid(TCvZxSpectrumMulticolorMCEngine), "mc");
+    ExpectRoundTrip(writer8x2, picture, setting, "pic.ifl", typeid(TCvZxSpectrumMulticolor2Engine));
+  }
+}
+
+TEST(OpenRoundTrip, ZxSpectrumInterlacedAndTricolor) {
+  RegisterReaders();
+  using namespace CvOpenPlatformZxSpectrumScreens;
+  CvSavePlatformZxSpectrum::TCvZxSpectrumInterlacedEngine interlaced;
+  const TBitmap32 tall = Picture(256, 384);
+  for (const TSetting& setting : Settings) {
+    SCOPED_TRACE(setting.Name);
+    ExpectRoundTrip(interlaced, tall, setting, "pic.lce", typeid(TCvZxSpectrumColorInterlacedEngine));
+  }
+  CvSavePlatformZxSpectrum::TCvZxSpectrumTricolorEngine tricolor;
+  ExpectRoundTrip(tricolor, Picture(256, 192), DefaultSetting, "pic.rgb", typeid(TCvZxSpectrumTricolorEngine));
+}
+
+TEST(OpenRoundTrip, TimexFiles) {
+  RegisterReaders();
+  using namespace CvOpenPlatformTimex;
+  CvSavePlatformTimex::TCvTimexExtendedEngine hiColor;
+  CvSavePlatformTimex::TCvTimexExtendedInterlacedEngine hiColorInterlaced;
+  for (const TSetting& setting : ColourSettings) {
+    SCOPED_TRACE(setting.Name);
+    ExpectRoundTrip(hiColor, Picture(256, 192), setting, "pic.scr", typeid(TCvTimexEngine));
+    ExpectRoundTrip(hiColorInterlaced, Picture(256, 384), setting, "pic.lce", typeid(TCvTimexInterlacedEngine));
+  }
+  const TBitmap32 wide = Picture(512, 192);
+  CvSavePlatformTimex::TCvTimexMonoEngine hiRes;
+  ExpectRoundTrip(hiRes, wide, DefaultSetting, "pic.scr", typeid(TCvTimexBWEngine));
+  // Each frame and the picture they mix.
+  CvSavePlatformTimex::TCvTimexMono2Engine hiRes2;
+  ExpectRoundTrip(hiRes2, wide, DefaultSetting, "pic.hgr", typeid(TCvTimexBWGigaEngine));
 }

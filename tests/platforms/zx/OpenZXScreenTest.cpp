@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "OpenTestSupport.h"
+#include "platforms/zx/CvOpenPlatformTimex.h"
 #include "platforms/zx/CvOpenPlatformZXScreens.h"
 #include "platforms/zx/CvPlatformZX.h"
 
@@ -100,6 +101,13 @@ std::vector<TFixture> Fixtures() {
        MakeFile(12288, {{256, 0xF0}, {6176, 0x0A}, {6144, 0x38}, {3210, 0xFF}, {9354, 0x16}}),
        {{0, 0, 7}, {8, 0, 0}, {0, 1, 2}, {3, 1, 2}, {4, 1, 1}, {7, 1, 1}, {80, 100, 6}, {80, 101, 0}},
        "ZX Spectrum 256x192x4 multicolor image", TCvPixelAspect::pa1x1},
+      // The bitmap in plain line order (line 1 at 32, line 100 at 3200),
+      // attributes per line as in ".mlt".
+      {"multicolour 8x1, plain lines", MakeReader<TCvZxSpectrumMulticolorMCEngine>, "pic.mc",
+       MakeFile(12288, {{32, 0xF0}, {6176, 0x0A}, {6144, 0x38}, {3210, 0xFF}, {9354, 0x16}, {6143, 0x01},
+                        {12287, 0x4B}}),
+       {{0, 0, 7}, {0, 1, 2}, {3, 1, 2}, {4, 1, 1}, {80, 100, 6}, {80, 101, 0}, {255, 191, 11}, {254, 191, 9}},
+       "ZX Spectrum 256x192x4 multicolor image", TCvPixelAspect::pa1x1},
       // Attributes per pair of lines: lines 190-191 col 31 at 9215, lines
       // 100-101 col 10 at 7754.
       {"multicolour 8x2", MakeReader<TCvZxSpectrumMulticolor2Engine>, "pic.ifl",
@@ -163,6 +171,16 @@ std::vector<TFixture> Fixtures() {
        {{0, 0, 1 * 16 + 7}, {1, 0, 2 * 16 + 0}, {2, 0, 9 * 16 + 0}, {3, 0, 11 * 16 + 7}, {4, 0, 0},
         {60, 47, 1 * 16 + 0}, {61, 47, 0}},
        "ZX Spectrum 64x48x4@2 image", TCvPixelAspect::pa1x1},
+      // Planes 0, 1 and 2 weigh 2, 4 and 1: pixel (0, 0) only in plane 0,
+      // (0, 1) only in plane 1 (line 1 at 6144 + 256), (0, 8) only in plane 2
+      // (line 8 at 12288 + 32), (255, 191) in all three.
+      {"tricolour", MakeReader<TCvZxSpectrumTricolorEngine>, "pic.rgb",
+       MakeFile(18432, {{0, 0x80}, {6400, 0x80}, {12320, 0x80}, {6143, 0x01}, {12287, 0x01}, {18431, 0x01}}),
+       {{0, 0, 2}, {0, 1, 4}, {0, 8, 1}, {1, 0, 0}, {255, 191, 7}, {254, 191, 0}},
+       "ZX Spectrum 256x192x3@3 tricolor image", TCvPixelAspect::pa1x1},
+      {"tricolour, blue red green", MakeReader<TCvZxSpectrumTricolorEngine>, "pic.3",
+       MakeFile(18432, {{0, 0x80}, {6400, 0x80}, {12320, 0x80}}), {{0, 0, 2}, {0, 1, 4}, {0, 8, 1}, {1, 0, 0}},
+       "ZX Spectrum 256x192x3@3 tricolor image", TCvPixelAspect::pa1x1},
       // The screen's pixel (0, 0) lands at (64, 64): ink 2 on paper 1.
       {"screen with border", MakeReader<TCvZxSpectrumBscEngine>, "pic.bsc",
        MakeFile(11136, {{0, 0x80}, {6144, 0x0A}, {6143, 0x01}, {6911, 0x4C}}),
@@ -234,6 +252,33 @@ TEST(OpenZxSpectrum, BlackAndWhiteShowsSetBitsBlack) {
   EXPECT_EQ(bitmap->GetStdRGB(1, 0), StdRGBColor(255, 255, 255));
   EXPECT_EQ(reader->PaletteColumns(), 2);
   EXPECT_EQ(reader->GetPaletteTypeCount(), 0);
+}
+
+TEST(OpenZxSpectrum, TricolorPlanesTakeTheirColoursFromTheExtension) {
+  struct TCase {
+    int32_t Plane;
+    const char* Name;
+    TCvStdRGBColor Colour;
+  };
+  const TCase cases[] = {
+      {0, "pic.rgb", {255, 0, 0}}, {1, "pic.rgb", {0, 255, 0}}, {2, "pic.rgb", {0, 0, 255}},
+      {0, "pic.3", {0, 0, 255}},   {1, "pic.3", {255, 0, 0}},   {2, "pic.3", {0, 255, 0}},
+      {0, "PIC.DAT", {255, 0, 0}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.Name << ", plane " << c.Plane);
+    TBytes file(18432, 0);
+    std::fill(file.begin() + c.Plane * 6144, file.begin() + (c.Plane + 1) * 6144, uint8_t(0xFF));
+    TExactSource source(file, c.Name);
+    auto reader = MakeReader<TCvZxSpectrumTricolorEngine>(*source);
+    EXPECT_EQ(reader->GetPaletteTypeCount(), 0);
+    auto bitmap = reader->Load();
+    ASSERT_EQ(reader->Palette()->Count(), 8);
+    EXPECT_EQ(bitmap->GetStdRGB(0, 0), c.Colour);
+    EXPECT_EQ(bitmap->GetStdRGB(255, 191), c.Colour);
+    // Three planes, no frames attached.
+    EXPECT_EQ(bitmap->Frames(), nullptr);
+  }
 }
 
 TEST(OpenZxSpectrum, ColoursFollowThePaletteTypeOfEachLoad) {
@@ -575,6 +620,12 @@ TEST(OpenZxSpectrum, ReadersOfOneFileRankByEvidenceThenRegistration) {
   using Flash = TCvZxSpectrumFlashColorEngine;
   using MLT = TCvZxSpectrumMulticolorMLTEngine;
   using MTL = TCvZxSpectrumMulticolorMTLEngine;
+  using MC = TCvZxSpectrumMulticolorMCEngine;
+  using Tri = TCvZxSpectrumTricolorEngine;
+  using HiColor = CvOpenPlatformTimex::TCvTimexEngine;
+  using HiColorLce = CvOpenPlatformTimex::TCvTimexInterlacedEngine;
+  using HiRes = CvOpenPlatformTimex::TCvTimexBWEngine;
+  using HiRes2 = CvOpenPlatformTimex::TCvTimexBWGigaEngine;
   using IFL = TCvZxSpectrumMulticolor2Engine;
   using AFL = TCvZxSpectrumMulticolor2AFLEngine;
   using LCM = TCvZxSpectrumBWGigaEngine;
@@ -608,12 +659,23 @@ TEST(OpenZxSpectrum, ReadersOfOneFileRankByEvidenceThenRegistration) {
       {filled(9216), "pic.ifl", {Candidate<IFL>(5)}},
       {filled(11136), "pic.bsc", {Candidate<Bsc>(5)}},
       {filled(11904), "pic.bmc4", {Candidate<Bmc4>(5)}},
-      {filled(12288), "pic.mlt", {Candidate<MLT>(5), Candidate<LCM>(1)}},
-      {filled(12288), "pic.lcm", {Candidate<LCM>(5), Candidate<MLT>(1)}},
-      {filled(12288), "pic.bin", {Candidate<MLT>(1), Candidate<LCM>(1)}},
+      {filled(12288), "pic.mlt", {Candidate<MLT>(5), Candidate<MC>(1), Candidate<LCM>(1), Candidate<HiColor>(1)}},
+      {filled(12288), "pic.mc", {Candidate<MC>(5), Candidate<MLT>(1), Candidate<LCM>(1), Candidate<HiColor>(1)}},
+      {filled(12288), "pic.lcm", {Candidate<LCM>(5), Candidate<MLT>(1), Candidate<MC>(1), Candidate<HiColor>(1)}},
+      {filled(12288), "pic.scr", {Candidate<HiColor>(5), Candidate<MLT>(1), Candidate<MC>(1), Candidate<LCM>(1)}},
+      {filled(12288), "pic.bin", {Candidate<MLT>(1), Candidate<MC>(1), Candidate<LCM>(1), Candidate<HiColor>(1)}},
+      {filled(12289), "pic.scr", {Candidate<HiRes>(5)}},
+      {filled(12289), "pic.thr", {Candidate<HiRes>(5)}},
+      {filled(12289), "pic.bin", {Candidate<HiRes>(1)}},
       {filled(13824), "pic.img", {Candidate<IMG>(5), Candidate<LCE>(1)}},
       {filled(13824), "pic.lce", {Candidate<LCE>(5), Candidate<IMG>(1)}},
       {filled(13824), "pic.bin", {Candidate<IMG>(1), Candidate<LCE>(1)}},
+      {filled(18432), "pic.rgb", {Candidate<Tri>(5)}},
+      {filled(18432), "pic.3", {Candidate<Tri>(5)}},
+      {filled(18432), "pic.bin", {Candidate<Tri>(1)}},
+      {filled(24576), "pic.lce", {Candidate<HiColorLce>(5)}},
+      {filled(24576), "pic.bin", {Candidate<HiColorLce>(1)}},
+      {filled(24578), "pic.hgr", {Candidate<HiRes2>(5)}},
       {multiArtist8, "pic.mg8", {}},
       {ChrFile(4, 3, 9, 115, {}), "pic.ch$", {Candidate<Chr>(13)}},
       {ChrFile(4, 3, 9, 114, {}), "pic.ch$", {}},
@@ -676,7 +738,10 @@ TEST(OpenZxSpectrum, DamagedFilesEndInAnErrorOrAPicture) {
   ExpectSurvivesDamage<TCvZxSpectrumBWEngine>(fixture("black and white").File, "pic.scr");
   ExpectSurvivesDamage<TCvZxSpectrumColorEngine>(fixture("standard screen").File, "pic.scr");
   ExpectSurvivesDamage<TCvZxSpectrumMulticolorMLTEngine>(fixture("multicolour 8x1").File, "pic.mlt");
+  ExpectSurvivesDamage<TCvZxSpectrumMulticolorMCEngine>(fixture("multicolour 8x1, plain lines").File, "pic.mc");
   ExpectSurvivesDamage<TCvZxSpectrumMulticolor2Engine>(fixture("multicolour 8x2").File, "pic.ifl");
+  ExpectSurvivesDamage<TCvZxSpectrumTricolorEngine>(fixture("tricolour").File, "pic.rgb");
+  ExpectSurvivesDamage<TCvZxSpectrumTricolorEngine>(fixture("tricolour, blue red green").File, "pic.3");
   ExpectSurvivesDamage<TCvZxSpectrumColorInterlacedEngine>(fixture("interlaced").File, "pic.lce");
   ExpectSurvivesDamage<TCvZxSpectrumBWGigaEngine>(fixture("black-and-white gigascreen").File, "pic.lcm");
   ExpectSurvivesDamage<TCvZxSpectrumGigaEngine>(fixture("gigascreen").File, "pic.img");

@@ -1,0 +1,110 @@
+// Screenshots of the Import dialog for a person to look at: a ZX Spectrum
+// gigascreen file with several candidate readers, and a file with a comment
+// block, an author line and a 256-colour palette. Runs only on a real
+// display (the xcb platform, for example under Xvfb) with CV_SHOTS_DIR
+// naming the folder; skipped otherwise.
+#include "app/forms/LoadScrFormUnit.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "app/controls/ComponentTestSupport.h"
+#include "app/controls/CvOptionControls.h"
+#include "app/controls/CvPaletteLibrary.h"
+#include "app/sources/CvSourceEngines.h"
+#include "core/CvBitmap.h"
+#include "platforms/CvPlatforms.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Two ZX screens: diagonal stripes under cells of every ink and paper.
+components::Bytes GigascreenFile() {
+  components::Bytes data(2 * 6912);
+  for (int frame = 0; frame < 2; ++frame) {
+    uint8_t* screen = data.data() + frame * 6912;
+    for (int i = 0; i < 6144; ++i) screen[i] = uint8_t(0x0F << ((i / 256 + frame) % 4));
+    for (int cell = 0; cell < 768; ++cell) {
+      const int column = cell % 32, row = cell / 32;
+      screen[6144 + cell] = uint8_t(((column / 4 + frame) % 8) << 3 | (row / 3 + frame) % 8 | (row % 2) << 6);
+    }
+  }
+  return data;
+}
+
+// A reader of a 64 x 48 picture of 256 colours with the texts a file may carry.
+class TCommentedReader : public TCvSourceEngine {
+public:
+  explicit TCommentedReader(TCvLoadSource& ASource) : TCvSourceEngine(ASource) {
+    FPlatformName = "Test";
+    FFormatName = "commented";
+    FWidth = 64;
+    FHeight = 48;
+    FBits = 8;
+    FDefaultPixelAspect = TCvPixelAspect::pa1x1;
+    FAuthor = "A. Painter";
+    FComment = "Sunset over the bay";
+    FCommentBlock = "Drawn in 1989 for the demo party, sixteen characters a line.";
+  }
+  std::unique_ptr<TCvBitmap> Load() override {
+    FPalette->Clear();
+    for (int i = 0; i < 256; ++i) FPalette->AddRGB(uint8_t(i), uint8_t(255 - i), uint8_t((i * 7) & 255));
+    auto bitmap = std::make_unique<TCvBitmap8>(FWidth, FHeight, FPalette.get());
+    for (int32_t y = 0; y < FHeight; ++y)
+      for (int32_t x = 0; x < FWidth; ++x) bitmap->SetPixel(x, y, (x * 4 + y) & 255);
+    return bitmap;
+  }
+};
+
+class TImportShots : public ::testing::Test {
+protected:
+  void SetUp() override {
+    Folder = qEnvironmentVariable("CV_SHOTS_DIR");
+    if (QGuiApplication::platformName() != QLatin1String("xcb") || Folder.isEmpty())
+      GTEST_SKIP() << "needs the xcb platform and CV_SHOTS_DIR";
+    QDir().mkpath(Folder);
+    bool registered = false;
+    for (const TCvSourceEngineClass& reader : SourceEngineRegistry())
+      registered = registered || reader.ClassName == "TCvScorpiorGMX640Engine";
+    if (!registered) RegisterPlatformSourceEngines();
+  }
+
+  void Shot(TLoadScrForm& AForm, const QString& AName) {
+    AForm.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&AForm));
+    QTest::qWait(200);
+    const QPixmap shot = AForm.screen()->grabWindow(AForm.winId());
+    ASSERT_TRUE(shot.save(Folder + QStringLiteral("/") + AName + QStringLiteral(".png")));
+    AForm.hide();
+  }
+
+  QString Folder;
+  QTemporaryDir Temp;
+};
+
+TEST_F(TImportShots, GigascreenAndCommentedFile) {
+  const fs::path file = fs::path(Temp.path().toStdString()) / "stripes.img";
+  components::WriteFile(file, GigascreenFile());
+  TCvFileLoadSource source(file);
+  auto engines = source.FindEngines();
+  ASSERT_GT(engines->GetCount(), 1);
+  auto form = ShellCreateForm<TLoadScrForm>(source, *engines);
+  form->PixelHeightBar()->setValue(2);
+  Shot(*form, QStringLiteral("import-gigascreen"));
+
+  TCvMemoryLoadSource memory("sunset.tst", reinterpret_cast<const uint8_t*>("x"), 1);
+  TCvSourceEngineList list;
+  list.Add(std::make_unique<TCommentedReader>(memory));
+  auto commented = ShellCreateForm<TLoadScrForm>(memory, list);
+  commented->PixelWidthBar()->setValue(4);
+  commented->PixelHeightBar()->setValue(4);
+  Shot(*commented, QStringLiteral("import-commented"));
+}
+
+}  // namespace
