@@ -1,14 +1,21 @@
 // The program: every unit's start-up in a fixed order, then the command
 // line. The command-line mode needs no display, so nothing of the window
-// toolkit's GUI side starts before the mode word has been looked at.
+// toolkit's GUI side starts before the mode word has been looked at;
+// without a mode word the main window opens.
+#include <QApplication>
+
 #include <string>
 #include <vector>
 
 #include "app/cli/CvCommandLine.h"
 #include "app/controls/CvPaletteLibrary.h"
 #include "app/dests/CvDestEngines.h"
+#include "app/forms/CvCustomPaletteDialog.h"
+#include "app/forms/LoadScrFormUnit.h"
+#include "app/forms/MainFormUnit.h"
 #include "core/CvThreadJob.h"
 #include "platforms/CvPlatforms.h"
+#include "platforms/CvPlatformsUI.h"
 #include "shell/velShellBaseExtension.h"
 #include "shell/velShellLang.h"
 #include "shell/velShellStrings.h"
@@ -39,6 +46,18 @@ void ShutDown() {
   FreeThreadPool();
 }
 
+// The window's run: the option panels, the dialogs they open and the Import
+// dialog, then the main window until it is closed.
+void RunWindow(int& AArgc, char** AArgv) {
+  QApplication application(AArgc, AArgv);
+  RegisterPlatformDestEngineUIs();
+  RegisterCustomPaletteDialog();
+  InstallImportDialog();
+  std::unique_ptr<TMainForm> form = ShellCreateForm<TMainForm>();
+  form->show();
+  QApplication::exec();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -46,8 +65,8 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args(argv, argv + argc);
   int exitCode = 0;
   if (!RunCommandLineMode(args, exitCode)) {
-    WriteStdErr("The main window is not available yet; use GMX160 or GMX640 <folder>.\n");
-    exitCode = 2;
+    RunWindow(argc, argv);
+    exitCode = 0;
   }
   ShutDown();
   return exitCode;

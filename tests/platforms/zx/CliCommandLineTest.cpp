@@ -55,8 +55,10 @@ protected:
 
   // Runs the program in the work folder with AArgs; its two streams are
   // captured apart. A run that hangs is ended after a minute (status 124).
-  TRunResult Run(const std::vector<std::string>& AArgs) {
-    std::string command = "cd " + Quote(FWork.string()) + " && timeout 60 " + Quote(CV_CHROMAVERT_EXE);
+  // AEnvironment goes before the program (NAME=value ...).
+  TRunResult Run(const std::vector<std::string>& AArgs, const std::string& AEnvironment = {}) {
+    std::string command =
+        "cd " + Quote(FWork.string()) + " && " + AEnvironment + " timeout 60 " + Quote(CV_CHROMAVERT_EXE);
     for (const std::string& a : AArgs) {
       command += ' ';
       command += Quote(a);
@@ -109,14 +111,21 @@ protected:
 
 }  // namespace
 
-TEST_F(CliTest, WithoutModeWordTheWindowIsNotAvailableYet) {
+// Without a display the window toolkit cannot start: a run without a mode
+// word (or with an unknown one) tries to open the window and fails, while a
+// run with a mode word never starts the toolkit and converts.
+TEST_F(CliTest, OnlyTheWindowNeedsADisplay) {
+  const std::string noDisplay = "env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb";
   for (const std::vector<std::string>& args : {std::vector<std::string>{}, std::vector<std::string>{"GMX320", "."}}) {
-    const TRunResult r = Run(args);
-    EXPECT_EQ(r.Status, 2);
+    const TRunResult r = Run(args, noDisplay);
+    EXPECT_NE(r.Status, 0);
     EXPECT_EQ(r.Out, "");
-    EXPECT_NE(r.Err.find("window is not available yet"), std::string::npos) << r.Err;
-    EXPECT_EQ(r.Err.find('\n'), r.Err.size() - 1) << "one line";
+    EXPECT_NE(r.Err.find("xcb"), std::string::npos) << r.Err;
   }
+  WriteBmp("a.bmp", 16, 8, 0x808080);
+  const TRunResult r = Run({"GMX160", "."}, noDisplay);
+  EXPECT_EQ(r.Status, 0) << r.Err;
+  EXPECT_EQ(ReadBytes("a.c").size(), 16128u) << r.Out;
 }
 
 TEST_F(CliTest, ArgumentMessagesGoToStandardErrorWithoutLineEndAndFail) {

@@ -1,0 +1,134 @@
+// Screenshots of the main window for a person to look at; they run only on
+// a real display (the xcb platform, for example under Xvfb) with
+// CV_SHOTS_DIR naming the folder.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+
+#include <atomic>
+#include <thread>
+
+#include "app/controls/CvControls.h"
+#include "app/controls/CvDestViews.h"
+#include "app/controls/CvDialogService.h"
+#include "app/dests/CvDestEngines.h"
+#include "core/CvStream.h"
+#include "app/forms/LoadScrFormUnit.h"
+#include "app/forms/MainFormUnit.h"
+#include "app/forms/RegionFormUnit.h"
+#include "platforms/CvPlatforms.h"
+#include "platforms/CvPlatformsUI.h"
+
+namespace {
+
+std::atomic<bool> GShotRelease{false};
+
+// Holds its conversion until released, so the busy box can be seen.
+class TSlowEngine : public TCvDestEngine {
+public:
+  std::string GetPlatformName() const override { return "Slow"; }
+  std::string GetModeName() const override { return "Slow"; }
+  std::unique_ptr<TCvBitmap> Convert(const std::atomic<bool>* ACancel, const TBitmap32& ABitmap32,
+                                     const TCvPalette256*, const TCvPalette256*, TCvDestEngineOptions*,
+                                     TCvDestProgress* AProgress, std::unique_ptr<TCvStreamList>&) const override {
+    if (AProgress) AProgress->SetProgress(10, 6);
+    while (!GShotRelease && !(ACancel && *ACancel)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return TCvBitmap24::CreateFromBitmap32(ABitmap32);
+  }
+};
+
+class TOpenScript : public ICvDialogService {
+public:
+  bool SelectColor(QWidget*, const QColor&, QColor&) override { return false; }
+  bool OpenFileName(QWidget*, const QString&, const QString&, QString& AFileName) override {
+    AFileName = QStringLiteral(CV_SHARED_DATA_DIR "/astronaut.png");
+    return true;
+  }
+};
+
+void Save(QWidget* AWindow, const QString& AName) {
+  QTest::qWait(300);
+  const QPixmap shot = AWindow->screen()->grabWindow(AWindow->winId());
+  EXPECT_TRUE(shot.save(qEnvironmentVariable("CV_SHOTS_DIR") + "/" + AName));
+}
+
+TEST(TMainFormShots, MainFlows) {
+  const QString folder = qEnvironmentVariable("CV_SHOTS_DIR");
+  if (QGuiApplication::platformName() != QLatin1String("xcb") || folder.isEmpty())
+    GTEST_SKIP() << "needs the xcb platform and CV_SHOTS_DIR";
+  QDir().mkpath(folder);
+  CvControlsInitialize();
+  InitializeDestEngines();
+  RegisterPlatformDestEngines();
+  RegisterPlatformSourceEngines();
+  RegisterDestEngine<TSlowEngine>();
+  RegisterPlatformDestEngineUIs();
+  WriteLastPlatform("");
+  WriteLastMode("");
+  TOpenScript script;
+  SetDialogService(&script);
+  {
+    auto form = ShellCreateForm<TMainForm>();
+    form->show();
+    Save(form.get(), "main-empty.png");
+
+    form->OpenAction()->Execute();
+    auto choose = [&](const QString& APlatform, const QString& AMode) {
+      form->PlatformCombo()->setCurrentIndex(form->PlatformCombo()->findText(APlatform));
+      form->PlatformChange();
+      if (AMode.isEmpty()) return;
+      form->ScreenCombo()->setCurrentIndex(form->ScreenCombo()->findText(AMode));
+      form->ModeChange();
+    };
+    choose("ZX Spectrum", "256x192x4");
+    TCvDest* dest = form->Dest();
+    QTest::qWaitFor([dest] { return dest->ResultBitmap() && !dest->Busy(); }, 60000);
+    Save(form.get(), "main-zx.png");
+
+    // The result's screen file opened again: the Import dialog.
+    QTemporaryDir temporary;
+    const std::filesystem::path scr = temporary.filePath("astronaut.scr").toStdString();
+    dest->Streams()->GetStream(0)->SaveToFile(scr);
+    InstallImportDialog();
+    QTimer accept;
+    QObject::connect(&accept, &QTimer::timeout, [&] {
+      if (auto* dialog = dynamic_cast<TLoadScrForm*>(QApplication::activeModalWidget())) {
+        accept.stop();
+        Save(dialog, "main-import.png");
+        dialog->SetModalResult(1);
+      }
+    });
+    accept.start(200);
+    form->Source()->LoadFromFile(scr);
+    QTest::qWaitFor([&] { return form->Source()->Name() != "astronaut.png"; }, 20000);
+    TCvSource::ImportDialogHook = nullptr;
+    form->OpenAction()->Execute();
+
+    GShotRelease = false;
+    choose("Slow", "");
+    QTest::qWaitFor([&] { return form->ResultView()->Busy(); }, 10000);
+    Save(form.get(), "main-busy.png");
+    GShotRelease = true;
+    QTest::qWaitFor([dest] { return dest->ResultBitmap() && !dest->Busy(); }, 60000);
+
+    choose("ZX Spectrum", "256x192x4");
+    QTimer::singleShot(500, [] {
+      if (QWidget* region = QApplication::activeModalWidget()) {
+        Save(region, "main-region.png");
+        static_cast<TRegionForm*>(region)->SetModalResult(1);
+      }
+    });
+    form->ActionUpdater()->UpdateActions();
+    form->RegionAction()->Execute();
+  }
+  SetDialogService(nullptr);
+  EngineList().Clear();
+  CvControlsFinalize();
+}
+
+}  // namespace

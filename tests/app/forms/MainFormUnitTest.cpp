@@ -1,0 +1,690 @@
+// The main window offscreen, with the program's writers and readers, a few
+// stand-in writers, a temporary settings folder and scripted file dialogs:
+// the lists and their settings, opening, pasting and dropping, the result
+// commands and the files they write, the views' switches and the About box.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+
+#include <atomic>
+#include <deque>
+#include <fstream>
+#include <memory>
+#include <thread>
+
+#include "app/controls/ComponentTestSupport.h"
+#include "app/controls/CvControls.h"
+#include "app/controls/CvDestEngineUI.h"
+#include "app/controls/CvDestViews.h"
+#include "app/controls/CvDialogService.h"
+#include "app/controls/CvPaletteLibrary.h"
+#include "app/controls/CvSourceFileList.h"
+#include "app/controls/FakePacer.h"
+#include "app/dests/CvDestEngines.h"
+#include "app/forms/AboutFormUnit.h"
+#include "app/forms/CvVersion.h"
+#include "app/forms/LoadScrFormUnit.h"
+#include "app/forms/MainFormUnit.h"
+#include "app/forms/RegionFormUnit.h"
+#include "app/sources/CvSourceEngines.h"
+#include "core/CvStream.h"
+#include "platforms/CvPlatforms.h"
+#include "platforms/CvPlatformsUI.h"
+#include "shell/velShellLabel.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Three streams; the second has a palette and a raw sub-stream. The result
+// is the input in 24 bits.
+class TStreamsEngine : public TCvDestEngine {
+public:
+  std::string GetPlatformName() const override { return "Stand-in streams"; }
+  std::string GetModeName() const override { return "Streams"; }
+  std::unique_ptr<TCvBitmap> Convert(const std::atomic<bool>*, const TBitmap32& ABitmap32, const TCvPalette256*,
+                                     const TCvPalette256*, TCvDestEngineOptions*, TCvDestProgress*,
+                                     std::unique_ptr<TCvStreamList>& AStreams) const override {
+    AStreams = std::make_unique<TCvStreamList>();
+    AStreams->AddFilled("aaa", 4, 1);
+    TCvStream* second = AStreams->AddFilled("bbb", 5, 2);
+    second->AddNewSubStream("pal", 3);
+    second->AddNewSubStream("", 2);
+    AStreams->AddFilled("ccc", 6, 3);
+    return TCvBitmap24::CreateFromBitmap32(ABitmap32);
+  }
+};
+
+// A 4-bit result of four colours with two extra frames.
+class TFramesEngine : public TCvDestEngine {
+public:
+  std::string GetPlatformName() const override { return "Stand-in frames"; }
+  std::string GetModeName() const override { return "Frames"; }
+  std::unique_ptr<TCvBitmap> Convert(const std::atomic<bool>*, const TBitmap32& ABitmap32, const TCvPalette256*,
+                                     const TCvPalette256*, TCvDestEngineOptions*, TCvDestProgress*,
+                                     std::unique_ptr<TCvStreamList>&) const override {
+    TCvPalette256 palette;
+    palette.AddRGB(0, 0, 0);
+    palette.AddRGB(200, 0, 0);
+    palette.AddRGB(0, 200, 0);
+    palette.AddRGB(0, 0, 200);
+    auto result = std::make_unique<TCvBitmap4>(ABitmap32.Width(), ABitmap32.Height(), &palette);
+    for (int32_t y = 0; y < result->Height(); ++y)
+      for (int32_t x = 0; x < result->Width(); ++x) result->SetPixel(x, y, (x + y) % 4);
+    for (int frame = 1; frame <= 2; ++frame) {
+      TCvBitmap* extra = result->AddFrame(&palette);
+      for (int32_t y = 0; y < extra->Height(); ++y)
+        for (int32_t x = 0; x < extra->Width(); ++x) extra->SetPixel(x, y, (x + frame) % 4);
+    }
+    return result;
+  }
+};
+
+// Holds its conversion until released (or cancelled).
+std::atomic<bool> GRelease{false};
+class TLatchEngine : public TCvDestEngine {
+public:
+  std::string GetPlatformName() const override { return "Stand-in latch"; }
+  std::string GetModeName() const override { return "Latch"; }
+  std::unique_ptr<TCvBitmap> Convert(const std::atomic<bool>* ACancel, const TBitmap32& ABitmap32,
+                                     const TCvPalette256*, const TCvPalette256*, TCvDestEngineOptions*,
+                                     TCvDestProgress* AProgress, std::unique_ptr<TCvStreamList>&) const override {
+    if (AProgress) AProgress->SetProgress(10, 4);
+    while (!GRelease && !(ACancel && *ACancel)) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    return TCvBitmap24::CreateFromBitmap32(ABitmap32);
+  }
+};
+
+// Answers the file and folder dialogs from a queue; an empty answer cancels.
+class TScript : public ICvDialogService {
+public:
+  bool SelectColor(QWidget*, const QColor&, QColor&) override { return false; }
+  std::string SelectFolder(QWidget*, const std::string& AStart, bool) override {
+    Starts.push_back(QString::fromStdString(AStart));
+    return Next().toStdString();
+  }
+  bool OpenFileName(QWidget*, const QString&, const QString& AFilter, QString& AFileName) override {
+    return Answer(AFilter, AFileName);
+  }
+  bool SaveFileName(QWidget*, const QString&, const QString& AFilter, QString& AFileName) override {
+    return Answer(AFilter, AFileName);
+  }
+  std::deque<QString> Answers;
+  QStringList Filters;
+  QStringList Starts;
+
+private:
+  QString Next() {
+    if (Answers.empty()) return QString();
+    QString answer = Answers.front();
+    Answers.pop_front();
+    return answer;
+  }
+  bool Answer(const QString& AFilter, QString& AFileName) {
+    Filters.append(AFilter);
+    Starts.append(AFileName);
+    const QString answer = Next();
+    if (answer.isEmpty()) return false;
+    AFileName = answer;
+    return true;
+  }
+};
+
+// Stands for the Import dialog: takes the first reader's picture, or runs a
+// hook (and cancels) when one is set.
+class TImportScript : public ICvImportDialog {
+public:
+  bool Execute(TCvLoadSource&, TCvSourceEngineList& AEngines, TCvImportResult& AResult) override {
+    ++Shown;
+    if (Hook) {
+      Hook();
+      return false;
+    }
+    const std::unique_ptr<TCvBitmap> bitmap = AEngines.GetEngine(0)->Load();
+    AResult.Picture = std::make_unique<TBitmap32>(bitmap->ToBitmap32(1, 1));
+    return true;
+  }
+  std::function<void()> Hook;
+  int Shown = 0;
+};
+
+std::vector<uint8_t> ReadAll(const fs::path& AFileName) {
+  std::ifstream file(AFileName, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+bool SamePixels(const TBitmap32& A, const TBitmap32& B) {
+  if (A.Width() != B.Width() || A.Height() != B.Height()) return false;
+  for (int32_t y = 0; y < A.Height(); ++y)
+    for (int32_t x = 0; x < A.Width(); ++x)
+      if ((A.ScanLine(y)[x] & 0xFFFFFFu) != (B.ScanLine(y)[x] & 0xFFFFFFu)) return false;
+  return true;
+}
+
+bool HasSoftwareChunk(const fs::path& AFileName) {
+  const std::vector<uint8_t> bytes = ReadAll(AFileName);
+  const std::string text(bytes.begin(), bytes.end());
+  return text.find(std::string("tEXtSoftware\0Chromavert", 23)) != std::string::npos;
+}
+
+QMimeData* FileDrop(const QStringList& AFiles) {
+  auto* data = new QMimeData;
+  QList<QUrl> urls;
+  for (const QString& file : AFiles) urls.append(QUrl::fromLocalFile(file));
+  data->setUrls(urls);
+  return data;
+}
+
+class MainForm : public ::testing::Test {
+protected:
+  void SetUp() override {
+    static const bool LReaders = [] {
+      RegisterPlatformSourceEngines();
+      return true;
+    }();
+    (void)LReaders;
+    CvControlsInitialize();
+    InitializeDestEngines();
+    RegisterPlatformDestEngines();
+    RegisterDestEngine<TStreamsEngine>();
+    RegisterDestEngine<TFramesEngine>();
+    RegisterDestEngine<TLatchEngine>();
+    RegisterPlatformDestEngineUIs();
+    ASSERT_TRUE(Folder.isValid());
+    WriteLastPlatform("");
+    WriteLastMode("");
+    WritePath(Folder.path().toStdString());
+    WritePalettePath(Folder.path().toStdString());
+    SetDialogService(&Script);
+    GRelease = true;
+  }
+  void TearDown() override {
+    Form.reset();
+    SetDialogService(nullptr);
+    EngineList().Clear();
+    CvControlsFinalize();
+  }
+
+  TMainForm& Open() {
+    Form = ShellCreateForm<TMainForm>();
+    Form->Source()->SetImportDialog(&Import);
+    Form->show();
+    return *Form;
+  }
+  void Choose(const QString& APlatform, const QString& AMode) {
+    const int platform = Form->PlatformCombo()->findText(APlatform);
+    ASSERT_GE(platform, 0) << APlatform.toStdString();
+    Form->PlatformCombo()->setCurrentIndex(platform);
+    Form->PlatformChange();
+    if (AMode.isEmpty()) return;
+    const int mode = Form->ScreenCombo()->findText(AMode);
+    ASSERT_GE(mode, 0) << AMode.toStdString();
+    Form->ScreenCombo()->setCurrentIndex(mode);
+    Form->ModeChange();
+  }
+  // Waits until the destination holds a finished result.
+  bool WaitResult() {
+    TCvDest* dest = Form->Dest();
+    return QTest::qWaitFor(
+        [dest] { return dest->ResultBitmap() && !dest->Busy() && !dest->WorkThread() && !dest->ResizeThread(); },
+        60000);
+  }
+  void LoadFile(const QString& AFileName) {
+    Script.Answers.push_back(AFileName);
+    Form->OpenAction()->Execute();
+  }
+  QString SolidFile(const QString& AName, int AWidth, int AHeight) {
+    const QString name = Folder.filePath(AName);
+    components::WriteFile(CvQtToPath(name), EncodeBmp(components::SolidPicture(AWidth, AHeight, 90, 160, 60).View()));
+    return name;
+  }
+  void UpdateActions() { Form->ActionUpdater()->UpdateActions(); }
+
+  QTemporaryDir Folder;
+  TScript Script;
+  TImportScript Import;
+  std::unique_ptr<TMainForm> Form;
+};
+
+const QString CPhoto = QStringLiteral(CV_SHARED_DATA_DIR "/astronaut.png");
+
+TEST_F(MainForm, FirstStartAndRestartFollowTheSettings) {
+  Open();
+  EXPECT_EQ(Form->windowTitle(), QStringLiteral("Chromavert"));
+  EXPECT_EQ(Form->PlatformCombo()->currentText(), QStringLiteral("Common"));
+  EXPECT_EQ(Form->ScreenCombo()->currentText(), QStringLiteral("B/W"));
+  ASSERT_TRUE(Form->EnginePanel());
+  EXPECT_TRUE(Form->EnginePanel()->isVisibleTo(Form.get()));
+  EXPECT_EQ(Form->Dest()->Engine()->GetModeName(), "B/W");
+  // A menu per top item, in order.
+  QStringList menus;
+  for (QAction* item : Form->MainMenu()->actions()) menus.append(item->text());
+  EXPECT_EQ(menus, (QStringList{"File", "Result", "View", "Help"}));
+
+  Choose("ZX Spectrum", "256x192x4");
+  Form.reset();
+  Open();
+  EXPECT_EQ(Form->PlatformCombo()->currentText(), QStringLiteral("ZX Spectrum"));
+  EXPECT_EQ(Form->ScreenCombo()->currentText(), QStringLiteral("256x192x4"));
+  EXPECT_EQ(Form->Dest()->Engine()->GetModeName(), "256x192x4");
+  // The screen list stays enabled at start, also with a single mode.
+  Choose("Stand-in streams", "");
+  EXPECT_FALSE(Form->ScreenCombo()->isEnabled());
+  Form.reset();
+  Open();
+  EXPECT_EQ(Form->PlatformCombo()->currentText(), QStringLiteral("Stand-in streams"));
+  EXPECT_TRUE(Form->ScreenCombo()->isEnabled());
+
+  WriteLastPlatform("No such platform");
+  Form.reset();
+  Open();
+  EXPECT_EQ(Form->PlatformCombo()->currentIndex(), 0);
+}
+
+TEST_F(MainForm, ZxResultSavedAsScreenAndPngAndReopened) {
+  Open();
+  LoadFile(CPhoto);
+  EXPECT_EQ(Form->windowTitle(), QStringLiteral("astronaut.png - Chromavert"));
+  Choose("ZX Spectrum", "256x192x4");
+  ASSERT_TRUE(WaitResult());
+  UpdateActions();
+  EXPECT_TRUE(Form->SaveAsScrAction(0)->isVisible());
+  EXPECT_EQ(Form->SaveAsScrAction(0)->text(), QStringLiteral("Save as &SCR..."));
+  EXPECT_FALSE(Form->SaveAsScrAction(1)->isVisible());
+
+  // Ctrl+S: the proposed name is the source's, in the folder of "Path".
+  const QString scr = Folder.filePath("shot.scr");
+  Script.Answers.push_back(scr);
+  QTest::keyClick(Form.get(), Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(QDir::cleanPath(Script.Starts.last()), QDir::cleanPath(QStringLiteral(CV_SHARED_DATA_DIR "/astronaut.scr")));
+  EXPECT_EQ(fs::file_size(CvQtToPath(scr)), 6912u);
+
+  const QString png = Folder.filePath("shot.png");
+  Script.Answers.push_back(png);
+  Form->SaveAsPngAction()->Execute();
+  EXPECT_TRUE(HasSoftwareChunk(CvQtToPath(png)));
+  const TBitmap32 result = DibToBitmap32(*Form->Dest()->ResultBitmap());
+  // netpbm reads the file back.
+  QProcess pngtopnm;
+  pngtopnm.start(QStringLiteral("pngtopnm"), {png});
+  ASSERT_TRUE(pngtopnm.waitForFinished(30000));
+  const QByteArray pnm = pngtopnm.readAllStandardOutput();
+  const QByteArray header = QByteArray("P6\n256 192\n255\n");
+  ASSERT_TRUE(pnm.startsWith(header));
+  ASSERT_EQ(pnm.size(), header.size() + 256 * 192 * 3);
+  TBitmap32 read(256, 192);
+  for (int i = 0; i < 256 * 192; ++i) {
+    const auto* p = reinterpret_cast<const uint8_t*>(pnm.constData()) + header.size() + 3 * i;
+    read.Bits()[i] = CvColor32(p[0], p[1], p[2]);
+  }
+  EXPECT_TRUE(SamePixels(read, result));
+
+  // The native file goes to the program's Import dialog, which opens from
+  // the event loop once the open has returned; a timer accepts it.
+  Form->Source()->SetImportDialog(nullptr);
+  InstallImportDialog();
+  int dialogs = 0;
+  QTimer accept;
+  QObject::connect(&accept, &QTimer::timeout, [&] {
+    if (auto* dialog = dynamic_cast<TLoadScrForm*>(QApplication::activeModalWidget())) {
+      ++dialogs;
+      dialog->SetModalResult(1);
+    }
+  });
+  accept.start(20);
+  LoadFile(scr);
+  EXPECT_EQ(dialogs, 0);
+  EXPECT_EQ(Form->Source()->Name(), "astronaut.png");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Form->Source()->Name() != "astronaut.png"; }, 10000));
+  accept.stop();
+  TCvSource::ImportDialogHook = nullptr;
+  EXPECT_EQ(dialogs, 1);
+  ASSERT_TRUE(Form->Source()->Picture());
+  EXPECT_TRUE(SamePixels(*Form->Source()->Picture(), result));
+  ASSERT_TRUE(WaitResult());
+  ASSERT_TRUE(Form->SourceView()->Picture());
+  EXPECT_TRUE(SamePixels(*Form->SourceView()->Picture(), result));
+}
+
+TEST_F(MainForm, PastedBitmapIsUnnamed) {
+  Open();
+  UpdateActions();
+  QApplication::clipboard()->clear();
+  UpdateActions();
+  EXPECT_FALSE(Form->PasteAction()->isEnabled());
+  QImage image(40, 30, QImage::Format_RGB32);
+  image.fill(Qt::red);
+  QApplication::clipboard()->setImage(image);
+  UpdateActions();
+  ASSERT_TRUE(Form->PasteAction()->isEnabled());
+  Form->PasteAction()->Execute();
+  EXPECT_EQ(Form->windowTitle(), QStringLiteral("Unnamed - Chromavert"));
+  ASSERT_TRUE(Form->Source()->Picture());
+  EXPECT_EQ(Form->Source()->Picture()->Width(), 40);
+}
+
+TEST_F(MainForm, DroppedFoldersAndNativeFiles) {
+  Open();
+  QDir(Folder.path()).mkdir("pics");
+  QDir(Folder.path()).mkdir("other");
+  SolidFile("pics/b.bmp", 20, 10);
+  SolidFile("pics/a.bmp", 30, 10);
+  std::unique_ptr<QMimeData> folder(FileDrop({Folder.filePath("pics")}));
+  ASSERT_TRUE(Form->DropData(folder.get(), Qt::CopyAction));
+  EXPECT_TRUE(Form->FileList()->isVisibleTo(Form.get()));
+  EXPECT_EQ(Form->FileList()->count(), 2);
+  ASSERT_TRUE(Form->Source()->Picture());
+  EXPECT_EQ(Form->Source()->Name(), "a.bmp");
+  EXPECT_GT(Form->SourceView()->x(), Form->FileList()->geometry().right());
+
+  // Two folders: the first is opened as a file, which fails.
+  {
+    components::TBoxCloser closer;
+    std::unique_ptr<QMimeData> two(FileDrop({Folder.filePath("pics"), Folder.filePath("other")}));
+    EXPECT_TRUE(Form->DropData(two.get(), Qt::CopyAction));
+    EXPECT_EQ(closer.Count(), 1);
+  }
+  EXPECT_FALSE(Form->FileList()->isVisibleTo(Form.get()));
+
+  // A move-only drag is refused.
+  EXPECT_FALSE(Form->DropData(folder.get(), Qt::MoveAction));
+
+  // A native file: the drop returns first, then the dialog opens; a second
+  // drop while it is open is refused.
+  const QString scr = Folder.filePath("screen.scr");
+  components::WriteFile(CvQtToPath(scr), std::vector<uint8_t>(6912, 0x38));
+  bool secondDrop = true;
+  bool pendingInDialog = false;
+  Import.Hook = [&] {
+    pendingInDialog = Form->ImportPending();
+    std::unique_ptr<QMimeData> again(FileDrop({scr}));
+    secondDrop = Form->DropData(again.get(), Qt::CopyAction);
+  };
+  std::unique_ptr<QMimeData> native(FileDrop({scr}));
+  EXPECT_TRUE(Form->DropData(native.get(), Qt::CopyAction));
+  EXPECT_EQ(Import.Shown, 0);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Import.Shown == 1; }, 5000));
+  EXPECT_TRUE(pendingInDialog);
+  EXPECT_FALSE(secondDrop);
+  EXPECT_FALSE(Form->ImportPending());
+  EXPECT_EQ(Import.Shown, 1);
+}
+
+TEST_F(MainForm, DraggingInTheRegionDialogNarrowsTheSource) {
+  Open();
+  LoadFile(SolidFile("solid.bmp", 200, 150));
+  UpdateActions();
+  ASSERT_TRUE(Form->RegionAction()->isEnabled());
+  bool dragged = false;
+  QTimer::singleShot(200, [&] {
+    auto* region = dynamic_cast<TRegionForm*>(QApplication::activeModalWidget());
+    if (!region) return;
+    TCvSourceImage* view = region->View();
+    auto send = [view](QEvent::Type AType, QPoint AContent, Qt::MouseButton AButton, Qt::MouseButtons AButtons) {
+      const QPoint at = view->ContentToClient(AContent.x(), AContent.y());
+      QMouseEvent event(AType, QPointF(at), view->viewport()->mapToGlobal(QPointF(at)), AButton, AButtons,
+                        Qt::NoModifier);
+      QApplication::sendEvent(view->viewport(), &event);
+    };
+    send(QEvent::MouseButtonPress, {200, 150}, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseMove, {150, 110}, Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, {150, 110}, Qt::LeftButton, Qt::NoButton);
+    dragged = true;
+    region->SetModalResult(1);
+  });
+  Form->RegionAction()->Execute();
+  ASSERT_TRUE(dragged);
+  const TRect region = Form->Source()->Region();
+  EXPECT_EQ(region.Left, 0);
+  EXPECT_EQ(region.Top, 0);
+  EXPECT_LT(region.Right, 200);
+  EXPECT_LT(region.Bottom, 150);
+  ASSERT_TRUE(Form->Source()->RegionBitmap());
+  EXPECT_LT(Form->Source()->RegionBitmap()->Width(), 200);
+
+  Form->CloseAction()->Execute();
+  UpdateActions();
+  EXPECT_FALSE(Form->RegionAction()->isEnabled());
+  EXPECT_EQ(Form->windowTitle(), QStringLiteral("Chromavert"));
+}
+
+TEST_F(MainForm, PaletteFilesJoinTheLibraryAndAreSaved) {
+  Open();
+  UpdateActions();
+  EXPECT_FALSE(Form->SavePaletteAction()->isEnabled());  // "B/W" shows no palette
+
+  TCvPalette256 palette;
+  palette.AddRGB(10, 20, 30);
+  palette.AddRGB(200, 100, 50);
+  const QString file = Folder.filePath("mine.pal");
+  palette.SaveToFile(CvQtToPath(file));
+  const int32_t before = PaletteLibrary()->Count();
+  Script.Answers.push_back(file);
+  Form->OpenPaletteAction()->Execute();
+  EXPECT_EQ(PaletteLibrary()->Count(), before + 1);
+  Script.Answers.push_back(file);
+  Form->OpenPaletteAction()->Execute();
+  EXPECT_EQ(PaletteLibrary()->Count(), before + 1);
+
+  LoadFile(SolidFile("solid.bmp", 64, 48));
+  Choose("Common", "Palette");
+  ASSERT_TRUE(WaitResult());
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        UpdateActions();
+        return Form->SavePaletteAction()->isEnabled();
+      },
+      5000));
+  const QString saved = Folder.filePath("saved");
+  Script.Answers.push_back(saved);
+  Form->SavePaletteAction()->Execute();
+  TCvPalette256 read;
+  read.LoadFromFile(CvQtToPath(saved + ".pal"));
+  const TCvPalette256& shown = Form->SavePaletteAction()->PaletteStrip()->Palette();
+  ASSERT_EQ(read.GetCount(), shown.GetCount());
+  for (int32_t i = 0; i < read.GetCount(); ++i) EXPECT_EQ(read.RGBQuads(i), shown.RGBQuads(i));
+  EXPECT_EQ(ReadPalettePath(), Folder.path().toStdString());
+}
+
+TEST_F(MainForm, EveryStreamHasOneEntryAndIsSaved) {
+  Open();
+  LoadFile(SolidFile("pic.bmp", 32, 16));
+  Choose("Stand-in streams", "");
+  ASSERT_TRUE(WaitResult());
+  UpdateActions();
+  const QStringList expected = {"Save as &AAA...", "Save as &BBB/PAL/RAW...", "Save as &CCC...", "", ""};
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(Form->SaveAsScrAction(i)->isVisible(), i < 3) << i;
+    EXPECT_EQ(Form->SaveAsScrAction(i)->text(), expected[i]) << i;
+  }
+  // A 24-bit result cannot become a GIF.
+  EXPECT_FALSE(Form->SaveAsGifAction()->isEnabled());
+  EXPECT_TRUE(Form->SaveAsBmpAction()->isEnabled());
+  EXPECT_FALSE(Form->SaveAsSampleAction()->isVisible());
+
+  Script.Answers.push_back(Folder.filePath("out.bbb"));
+  Form->SaveAsScrAction(1)->Execute();
+  EXPECT_EQ(fs::file_size(CvQtToPath(Folder.filePath("out.bbb"))), 5u);
+  EXPECT_EQ(fs::file_size(CvQtToPath(Folder.filePath("out.pal"))), 3u);
+  EXPECT_EQ(fs::file_size(CvQtToPath(Folder.filePath("out."))), 2u);
+  EXPECT_TRUE(Script.Filters.last().contains("Stand-in streams image")) << Script.Filters.last().toStdString();
+  // Ctrl+S saves the first stream.
+  Script.Answers.push_back(Folder.filePath("first.aaa"));
+  QTest::keyClick(Form.get(), Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(ReadAll(CvQtToPath(Folder.filePath("first.aaa"))), (std::vector<uint8_t>{1, 1, 1, 1}));
+}
+
+TEST_F(MainForm, FramesBesideThePictureAndDepthKept) {
+  Open();
+  LoadFile(SolidFile("pic.bmp", 32, 16));
+  Choose("Stand-in frames", "");
+  ASSERT_TRUE(WaitResult());
+  UpdateActions();
+  EXPECT_TRUE(Form->SaveAsGifAction()->isEnabled());
+
+  const fs::path png = CvQtToPath(Folder.filePath("out.png"));
+  Script.Answers.push_back(Folder.filePath("out.png"));
+  Form->SaveAsPngAction()->Execute();
+  for (const char* name : {"out.png", "out.0.png", "out.1.png"})
+    EXPECT_TRUE(HasSoftwareChunk(CvQtToPath(Folder.filePath(name)))) << name;
+  EXPECT_FALSE(fs::exists(CvQtToPath(Folder.filePath("out.2.png"))));
+  // The second frame's pixels.
+  const TCvPicture frame = LoadPictureFromFile(CvQtToPath(Folder.filePath("out.1.png")));
+  ASSERT_TRUE(frame.Indexed());
+  EXPECT_EQ(frame.Palette().at(frame.GetPixel(0, 0)), (TCvPictureRGB{0, 200, 0}));
+
+  // BMP keeps the 4-bit depth and the palette of the conversion (netpbm).
+  const QString bmp = Folder.filePath("out.bmp");
+  Script.Answers.push_back(bmp);
+  Form->SaveAsBmpAction()->Execute();
+  QProcess bmptopnm;
+  bmptopnm.start(QStringLiteral("bmptopnm"), {QStringLiteral("-verbose"), bmp});
+  ASSERT_TRUE(bmptopnm.waitForFinished(30000));
+  const QString info = QString::fromLatin1(bmptopnm.readAllStandardError());
+  EXPECT_TRUE(info.contains(QStringLiteral("Bits per pixel in raster: 4"))) << info.toStdString();
+  EXPECT_TRUE(info.contains(QStringLiteral("Colors in color map: 4"))) << info.toStdString();
+  const TCvPicture read = DecodeBmp(ReadAll(CvQtToPath(bmp)));
+  ASSERT_GE(read.Palette().size(), 4u);
+  EXPECT_EQ(read.Palette()[1], (TCvPictureRGB{200, 0, 0}));
+  EXPECT_TRUE(fs::exists(CvQtToPath(Folder.filePath("out.0.bmp"))));
+}
+
+TEST_F(MainForm, ViewSwitches) {
+  Open();
+  LoadFile(SolidFile("pic.bmp", 32, 16));
+  Choose("Stand-in frames", "");
+  ASSERT_TRUE(WaitResult());
+  UpdateActions();
+  Form->ZoomAction(3)->Execute();
+  UpdateActions();
+  for (int zoom = 1; zoom <= 5; ++zoom) EXPECT_EQ(Form->ZoomAction(zoom)->isChecked(), zoom == 3) << zoom;
+  EXPECT_EQ(Form->Dest()->UserZoom(), 3);
+
+  // No display pacer offscreen: no flicker preview.
+  EXPECT_FALSE(Form->NativeImageAction()->isEnabled());
+
+  const int shownHeight = Form->ResultView()->height();
+  QTest::keyClick(Form.get(), Qt::Key_H, Qt::ControlModifier);
+  EXPECT_TRUE(Form->SourceHidden());
+  EXPECT_FALSE(Form->SourceView()->isVisibleTo(Form.get()));
+  EXPECT_TRUE(Form->HideSourceItem()->isChecked());
+  EXPECT_GT(Form->ResultView()->height(), 2 * shownHeight);
+  QTest::mouseDClick(Form->ResultView()->viewport(), Qt::LeftButton);
+  EXPECT_FALSE(Form->SourceHidden());
+  EXPECT_TRUE(Form->SourceView()->isVisibleTo(Form.get()));
+  EXPECT_EQ(Form->ResultView()->height(), shownHeight);
+}
+
+TEST_F(MainForm, FlickerPreviewWithAPacer) {
+  TFakePacers pacers;
+  Open();
+  LoadFile(SolidFile("pic.bmp", 32, 16));
+  Choose("Stand-in frames", "");
+  ASSERT_TRUE(WaitResult());
+  UpdateActions();
+  ASSERT_TRUE(Form->NativeImageAction()->isEnabled());
+  EXPECT_FALSE(Form->NativeImageAction()->isChecked());
+  QTest::keyClick(Form.get(), Qt::Key_F, Qt::ControlModifier);
+  UpdateActions();
+  EXPECT_TRUE(Form->Dest()->GetShowFlicker());
+  EXPECT_TRUE(Form->NativeImageAction()->isChecked());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Form->ResultView()->FlickBox() != nullptr; }, 5000));
+  // The window goes before the pacers it may hold.
+  Form.reset();
+}
+
+TEST_F(MainForm, AFocusedEditKeepsCopyAndPaste) {
+  Open();
+  QImage image(20, 10, QImage::Format_RGB32);
+  image.fill(Qt::blue);
+  auto* data = new QMimeData;
+  data->setImageData(image);
+  data->setText(QStringLiteral("typed"));
+  QApplication::clipboard()->setMimeData(data);
+  auto* edit = new QLineEdit(Form.get());
+  edit->show();
+  Form->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+  UpdateActions();
+  ASSERT_TRUE(Form->PasteAction()->isEnabled());
+  edit->setFocus();
+  QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+  EXPECT_FALSE(Form->Source()->Picture());
+  EXPECT_EQ(edit->text(), QStringLiteral("typed"));
+  // Away from the edit the shortcut pastes the picture.
+  delete edit;
+  QTest::keyClick(Form.get(), Qt::Key_V, Qt::ControlModifier);
+  EXPECT_TRUE(Form->Source()->Picture());
+}
+
+TEST_F(MainForm, BusyBoxWhileConverting) {
+  GRelease = false;
+  Open();
+  LoadFile(SolidFile("pic.bmp", 64, 48));
+  Choose("Stand-in latch", "");
+  TCvDestImage* view = Form->ResultView();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view->Busy() && view->ProgressMax() == 10; }, 10000));
+  EXPECT_EQ(view->BoxText(), QStringLiteral("Please, wait..."));
+  const QImage shot = view->grab().toImage();
+  const QRect box = view->BoxRect(view->size());
+  ASSERT_FALSE(box.isEmpty());
+  // The box stands out from the view's background.
+  EXPECT_NE(shot.pixel(box.center().x(), box.top() + 2), shot.pixel(2, 2));
+  GRelease = true;
+  ASSERT_TRUE(WaitResult());
+  EXPECT_FALSE(view->Busy());
+}
+
+TEST(SavingRules, FrameNames) {
+  const struct {
+    const char* Name;
+    int Index;
+    const char* Expected;
+  } cases[] = {{"/d/pic.png", 0, "/d/pic.0.png"}, {"/d/pic.png", 1, "/d/pic.1.png"},
+               {"/d/a.b.gif", 0, "/d/a.b.0.gif"}, {"/d/noext", 2, "/d/noext.2"}};
+  for (const auto& c : cases) EXPECT_EQ(CvFrameFileName(c.Name, c.Index), fs::path(c.Expected)) << c.Name;
+}
+
+TEST(SavingRules, SampleSideBySide) {
+  TBitmap32 resized(320, 200), result(256, 192);
+  std::fill(resized.Bits(), resized.Bits() + 320 * 200, CvColor32(255, 0, 0));
+  std::fill(result.Bits(), result.Bits() + 256 * 192, CvColor32(0, 0, 255));
+  const TCvPicture sample = CvMakeSample(resized, result);
+  EXPECT_EQ(sample.Width(), 592);
+  EXPECT_EQ(sample.Height(), 200);
+  EXPECT_EQ(sample.GetPixel(0, 0), 0xFF0000u);
+  EXPECT_EQ(sample.GetPixel(327, 100), 0xFFFFFFu);  // the gap
+  EXPECT_EQ(sample.GetPixel(336, 3), 0xFFFFFFu);    // above the centred result
+  EXPECT_EQ(sample.GetPixel(336, 4), 0x0000FFu);
+  EXPECT_EQ(sample.GetPixel(591, 195), 0x0000FFu);
+  EXPECT_EQ(sample.GetPixel(591, 196), 0xFFFFFFu);
+}
+
+TEST(AboutBox, NameAndVersion) {
+  const int reads = VersionTableReads();
+  EXPECT_EQ(GetProductVersion(), QStringLiteral(CV_PRODUCT_VERSION));
+  EXPECT_EQ(GetProductVersion(), QStringLiteral(CV_PRODUCT_VERSION));
+  EXPECT_EQ(GetVersionValue(QStringLiteral("NoSuchName")), QString());
+  EXPECT_EQ(GetVersionValue(QStringLiteral("NoSuchName")), QString());
+  EXPECT_LE(VersionTableReads() - reads, 2);
+  EXPECT_EQ(GetVersionValue(QStringLiteral("FileVersion")), QStringLiteral(CV_PRODUCT_VERSION ".0.0"));
+  auto form = ShellCreateForm<TAboutForm>(nullptr);
+  EXPECT_EQ(form->windowTitle(), QStringLiteral("About"));
+  EXPECT_EQ(form->MainInstruction(), QStringLiteral("Chromavert " CV_PRODUCT_VERSION));
+  ASSERT_EQ(form->ButtonCount(), 1);
+  QTimer::singleShot(50, [&] { form->GetButton(0)->click(); });
+  EXPECT_EQ(form->ShowModal(), 1);
+}
+
+}  // namespace
