@@ -12,6 +12,7 @@
 #include "app/controls/CvDialogService.h"
 #include "app/controls/CvFlickPreview.h"
 #include "app/controls/CvImageViews.h"
+#include "app/forms/CvBatchConvert.h"
 #include "app/dests/CvDestEngines.h"
 #include "core/CvStream.h"
 #include "shell/velShellBaseExtension.h"
@@ -312,7 +313,11 @@ void TCvDestViewNativeImageAction::DoExecute() { Dest()->SetShowFlicker(!Dest()-
 
 // ---------------------------------------------------------------------------
 
-std::function<void(QWidget*, TCvSourceFiles*, TCvDest*)> TCvBatchConvertAction::RunDialog;
+std::function<void(QWidget*, TCvSourceFiles*, TCvDest*)> TCvBatchConvertAction::RunDialog =
+    [](QWidget* AOwner, TCvSourceFiles* AFiles, TCvDest* ADest) {
+      auto form = ShellCreateForm<TCvBatchConvertForm>(AFiles, ADest, AOwner);
+      form->ShowModal();
+    };
 
 TCvBatchConvertAction::TCvBatchConvertAction(QObject* AOwner) : TCvDestAction(AOwner) {
   setText(QStringLiteral("&Batch convert..."));

@@ -133,6 +133,6 @@ public:
   bool GetEnabled() override { return Dest(); }
   void DoExecute() override;
   // Shows the batch dialog modally for the folder list and the destination;
-  // null while the program has no batch dialog.
+  // tests put a stand-in here.
   static std::function<void(QWidget* AOwner, TCvSourceFiles* AFiles, TCvDest* ADest)> RunDialog;
 };

@@ -33,6 +33,7 @@
 #include "app/controls/FakePacer.h"
 #include "app/dests/CvDestEngines.h"
 #include "app/forms/AboutFormUnit.h"
+#include "app/forms/CvBatchConvert.h"
 #include "app/forms/CvVersion.h"
 #include "app/forms/LoadScrFormUnit.h"
 #include "app/forms/MainFormUnit.h"
@@ -419,6 +420,37 @@ TEST_F(MainForm, DroppedFoldersAndNativeFiles) {
   EXPECT_FALSE(secondDrop);
   EXPECT_FALSE(Form->ImportPending());
   EXPECT_EQ(Import.Shown, 1);
+}
+
+// With a folder list open, the batch converts that list: its dialog has no
+// source row; without one it asks for a source folder.
+TEST_F(MainForm, BatchConvertTakesTheOpenFolderList) {
+  Open();
+  QDir(Folder.path()).mkdir("pics");
+  SolidFile("pics/a.bmp", 30, 10);
+  UpdateActions();
+  ASSERT_TRUE(Form->BatchConvertAction()->isEnabled());
+  int shown = 0;
+  bool withSourceRow = true;
+  auto closeBatch = [&] {
+    auto* batch = dynamic_cast<TCvBatchConvertForm*>(QApplication::activeModalWidget());
+    if (!batch) return;
+    ++shown;
+    withSourceRow = batch->SourceEdit() != nullptr;
+    batch->CancelButton()->click();
+  };
+  QTimer::singleShot(200, closeBatch);
+  Form->BatchConvertAction()->Execute();
+  EXPECT_EQ(shown, 1);
+  EXPECT_TRUE(withSourceRow);
+
+  std::unique_ptr<QMimeData> folder(FileDrop({Folder.filePath("pics")}));
+  ASSERT_TRUE(Form->DropData(folder.get(), Qt::CopyAction));
+  ASSERT_EQ(Form->FileList()->count(), 1);
+  QTimer::singleShot(200, closeBatch);
+  Form->BatchConvertAction()->Execute();
+  EXPECT_EQ(shown, 2);
+  EXPECT_FALSE(withSourceRow);
 }
 
 TEST_F(MainForm, DraggingInTheRegionDialogNarrowsTheSource) {
