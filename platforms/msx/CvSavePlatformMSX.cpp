@@ -7,6 +7,7 @@
 #include "core/CvImage.h"
 #include "platforms/msx/CvPlatformMSX.h"
 #include "platforms/msx/CvSavePlatformMSXBitmap.h"
+#include "platforms/msx/CvSavePlatformMSXScreen2.h"
 
 namespace CvSavePlatformMSX {
 
@@ -253,7 +254,9 @@ std::unique_ptr<TCvBitmap> TCvMSXScr3Engine::Convert(const std::atomic<bool>* AC
 
 void RegisterMSXDestEngines() {
   using namespace CvSavePlatformMSX;
+  RegisterDestEngine<TCvMSXScr2Engine>();
   RegisterDestEngine<TCvMSXScr3Engine>();
+  RegisterDestEngine<TCvMSXScr4Engine>();
   RegisterDestEngine<TCvMSXScr5Engine>();
   RegisterDestEngine<TCvMSXScr5InterlacedEngine>();
   RegisterDestEngine<TCvMSXScr6Engine>();
