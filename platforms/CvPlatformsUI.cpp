@@ -1,10 +1,12 @@
 #include "platforms/CvPlatformsUI.h"
 
 #include "app/dests/CvCommonEnginesUI.h"
+#include "platforms/msx/CvSavePlatformMSXScreensUI.h"
 #include "platforms/zx/CvSavePlatformZXUI.h"
 
 void RegisterPlatformDestEngineUIs() {
   // The "Common" panels first, then the families in the writers' order.
   RegisterCommonDestEngineUIs();
   RegisterZXDestEngineUIs();
+  RegisterMSXScreensDestEngineUIs();
 }
