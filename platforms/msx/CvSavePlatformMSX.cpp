@@ -7,6 +7,7 @@
 #include "core/CvImage.h"
 #include "platforms/msx/CvPlatformMSX.h"
 #include "platforms/msx/CvSavePlatformMSXBitmap.h"
+#include "platforms/msx/CvSavePlatformMSXGigascreen.h"
 #include "platforms/msx/CvSavePlatformMSXScreen2.h"
 
 namespace CvSavePlatformMSX {
@@ -255,6 +256,7 @@ std::unique_ptr<TCvBitmap> TCvMSXScr3Engine::Convert(const std::atomic<bool>* AC
 void RegisterMSXDestEngines() {
   using namespace CvSavePlatformMSX;
   RegisterDestEngine<TCvMSXScr2Engine>();
+  RegisterDestEngine<TCvMSXScr2GigaScreenEngine>();
   RegisterDestEngine<TCvMSXScr3Engine>();
   RegisterDestEngine<TCvMSXScr4Engine>();
   RegisterDestEngine<TCvMSXScr5Engine>();

@@ -2,6 +2,7 @@
 
 #include "app/controls/CvPaletteComboBoxes.h"
 #include "platforms/msx/CvSavePlatformMSXBitmap.h"
+#include "platforms/msx/CvSavePlatformMSXGigascreen.h"
 #include "platforms/msx/CvSavePlatformMSXScreen2.h"
 
 namespace {
@@ -65,6 +66,24 @@ TCvMSXScr4EngineUI::TCvMSXScr4EngineUI(QWidget* AOwner, TCvDestEngineOptions* AO
 void TCvMSXScr4EngineUI::EditPalette(TCvPalette256& APalette, int32_t) {
   TakeFullPalette(Options(), APalette);
   TCvMSXScr2EngineUI::EditPalette(APalette, 32);
+}
+
+TCvMSXScr2GigaScreenEngineUI::TCvMSXScr2GigaScreenEngineUI(QWidget* AOwner, TCvDestEngineOptions* AOptions)
+    : TCvDestEngineUIEx(AOwner, AOptions) {
+  CreatePositionControls({}, false);
+  CreatePaletteSeparator();
+  CreateModeControls(Bit(TCvPaletteMode::pmGray) | Bit(TCvPaletteMode::pmColor));
+  CreateDestPalette(16, 16, false);
+  CreateMaxFlickeringControls();
+  CreateDitheringControls(false, true);
+}
+
+void TCvMSXScr2GigaScreenEngineUI::ArrangeControls(const TvelShellUI& AUI, int32_t& ATop) {
+  TCvDestEngineUIEx::ArrangeControls(AUI, ATop);
+  ArrangePositionControls(AUI, ATop);
+  ArrangePaletteControls(AUI, ATop);
+  ArrangeMaxFlickeringControls(AUI, ATop);
+  ArrangeDitheringControls(AUI, ATop);
 }
 
 // ---------------------------------------------------------------------------
@@ -135,6 +154,7 @@ TCvDestEngineUI* MakePanel(QWidget* AOwner, TCvDestEngineOptions* AOptions) {
 void RegisterMSXScreensDestEngineUIs() {
   using namespace CvSavePlatformMSX;
   RegisterDestEngineUI(CvEngineClass<TCvMSXScr2Engine>(), &MakePanel<TCvMSXScr2EngineUI>);
+  RegisterDestEngineUI(CvEngineClass<TCvMSXScr2GigaScreenEngine>(), &MakePanel<TCvMSXScr2GigaScreenEngineUI>);
   RegisterDestEngineUI(CvEngineClass<TCvMSXScr4Engine>(), &MakePanel<TCvMSXScr4EngineUI>);
   RegisterDestEngineUI(CvEngineClass<TCvMSXScr5Engine>(), &MakePanel<TCvMSXScr5EngineUI>);
   RegisterDestEngineUI(CvEngineClass<TCvMSXScr5InterlacedEngine>(), &MakePanel<TCvMSXScr5EngineUI>);

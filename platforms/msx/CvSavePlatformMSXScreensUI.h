@@ -24,6 +24,14 @@ public:
   void EditPalette(TCvPalette256& APalette, int32_t AColumns) override;
 };
 
+// Position, the modes gray and colour with the 16 x 16 mix palette, the
+// flicker limit, and dithering with the cell method.
+class TCvMSXScr2GigaScreenEngineUI : public TCvDestEngineUIEx {
+public:
+  TCvMSXScr2GigaScreenEngineUI(QWidget* AOwner, TCvDestEngineOptions* AOptions);
+  void ArrangeControls(const TvelShellUI& AUI, int32_t& ATop) override;
+};
+
 // The bitmap modes: size, position, chip, modes, palette strip of AColumns
 // colours and the fixed palette (none with 0 columns), dithering, comment.
 class TCvMSXBitmapEngineUI : public TCvDestEngineUIEx {
@@ -54,5 +62,5 @@ public:
   TCvMSXScr8EngineUI(QWidget* AOwner, TCvDestEngineOptions* AOptions);
 };
 
-// Files the panels under the Screen 2, 4 and 5 to 8 writers.
+// Files the panels under the Screen 2, gigascreen, 4 and 5 to 8 writers.
 void RegisterMSXScreensDestEngineUIs();

@@ -17,6 +17,7 @@
 #include "core/CvStream.h"
 #include "platforms/CvPlatformsUI.h"
 #include "platforms/msx/CvSavePlatformMSXBitmap.h"
+#include "platforms/msx/CvSavePlatformMSXGigascreen.h"
 #include "platforms/msx/CvSavePlatformMSXScreen2.h"
 
 using namespace CvSavePlatformMSX;
@@ -116,6 +117,26 @@ TEST_F(MSXPanels, Screen2ModesLimitsAndCellMethod) {
   Convert();
   const std::vector<uint8_t> bw = File();
   for (size_t i = 8199; i < 8199 + 6144; ++i) ASSERT_EQ(bw[i], 0xF1) << i;
+}
+
+TEST_F(MSXPanels, GigascreenModesAndFlickerLimit) {
+  Open(CvEngineClass<TCvMSXScr2GigaScreenEngine>(), 128, 192);
+  TCvDestEngineUIEx& p = *Panel;
+  EXPECT_EQ(Items(p.ModeCombo), std::vector<std::string>({"Gray", CColor}));
+  EXPECT_EQ(p.PaletteStrip->Columns(), 16);
+  EXPECT_EQ(p.PaletteStrip->Rows(), 16);
+  ASSERT_NE(p.MaxFlickeringTrackBar, nullptr);
+  EXPECT_EQ(p.LimitInsideBlockCheckBox, nullptr);
+  ASSERT_NE(p.CellMethodCombo, nullptr);
+  const std::vector<uint8_t> color = File();
+  ASSERT_EQ(color.size(), 12290u);
+
+  Pick(p.ModeCombo, 0);
+  Convert();
+  const std::vector<uint8_t> gray = File();
+  EXPECT_NE(gray, color);
+  for (size_t i = 3074; i < 6146; ++i)
+    for (int c : {gray[i] >> 4, gray[i] & 15}) ASSERT_TRUE(c == 1 || c == 14 || c == 15) << i;
 }
 
 TEST_F(MSXPanels, Screen4ChipAndModes) {
