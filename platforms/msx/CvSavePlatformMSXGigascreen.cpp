@@ -1,6 +1,8 @@
 #include "platforms/msx/CvSavePlatformMSXGigascreen.h"
 
 #include <algorithm>
+#include <bitset>
+#include <mutex>
 #include <cmath>
 #include <set>
 #include <utility>
@@ -122,22 +124,25 @@ TCvMSXScr2GigascreenPaletteList::TCvMSXScr2GigascreenPaletteList(const TCvPalett
         }
   std::stable_sort(items.begin(), items.end(),
                    [](const TItem& A, const TItem& B) { return A.Mixes.Count > B.Mixes.Count; });
-  const auto contains = [](const TItem& A, const TItem& B) {
-    const auto end = A.Mixes.Keys.begin() + A.Mixes.Count;
-    for (int32_t k = 0; k < B.Mixes.Count; ++k)
-      if (std::find(A.Mixes.Keys.begin(), end, B.Mixes.Keys[size_t(k)]) == end) return false;
-    return true;
-  };
-  // A set whose colours a richer one also offers can never do better.
-  std::vector<bool> removed(items.size(), false);
-  for (size_t i = items.size(); i-- > 0;)
-    for (size_t j = 0; j < i; ++j) {
-      if (removed[j] || items[j].Mixes.Count <= items[i].Mixes.Count) continue;
-      if (contains(items[j], items[i])) {
-        removed[i] = true;
-        break;
-      }
+  // A set whose colours a richer one also offers can never do better. Every
+  // proper subset of every set is recorded once, so a set is dropped when it
+  // is among them: the same sets a pairwise search would drop.
+  std::set<std::array<uint32_t, 5>> subsets;
+  for (const TItem& item : items) {
+    const int32_t n = item.Mixes.Count;
+    for (uint32_t mask = 1; mask + 1 < (1u << n); ++mask) {
+      std::array<uint32_t, 5> id{0, 0, 0, 0, 0};
+      for (int32_t k = 0; k < n; ++k)
+        if (mask & (1u << k)) id[size_t(1 + id[0]++)] = item.Mixes.Keys[size_t(k)];
+      subsets.insert(id);
     }
+  }
+  std::vector<bool> removed(items.size(), false);
+  for (size_t i = 0; i < items.size(); ++i) {
+    std::array<uint32_t, 5> id{uint32_t(items[i].Mixes.Count), 0, 0, 0, 0};
+    std::copy(items[i].Mixes.Keys.begin(), items[i].Mixes.Keys.begin() + items[i].Mixes.Count, id.begin() + 1);
+    removed[i] = subsets.count(id) != 0;
+  }
   for (size_t i = 0; i < items.size(); ++i) {
     if (removed[i]) continue;
     const TItem& item = items[i];
@@ -207,10 +212,53 @@ std::unique_ptr<TCvBitmap> TCvMSXScr2GigascreenImage::Convert(const std::atomic<
   return result;
 }
 
+namespace {
+
+// Building a list makes some 4200 cell palettes; it depends only on which
+// mixes are offered, so a finished conversion leaves its list here for the
+// next one with the same mixes (re-conversions while options change).
+using TMixSet = std::bitset<256>;
+
+TMixSet MixSetOf(const TCvPalette256& AMixPalette) {
+  TMixSet set;
+  for (int32_t i = 0; i < 256; ++i) set[size_t(i)] = !AMixPalette.PColors(i)->Skip;
+  return set;
+}
+
+struct TListCache {
+  std::mutex Lock;
+  TMixSet Mixes;
+  std::unique_ptr<TCvCellPaletteList> List;
+};
+
+TListCache& ListCache() {
+  static TListCache cache;
+  return cache;
+}
+
+}  // namespace
+
 std::unique_ptr<TCvCellPaletteList> TCvMSXScr2GigascreenImage::CreatePaletteList() {
-  auto list = std::make_unique<TCvMSXScr2GigascreenPaletteList>(FMixPalette);
-  FGigaList = list.get();
+  const TMixSet mixes = MixSetOf(*FMixPalette);
+  std::unique_ptr<TCvCellPaletteList> list;
+  {
+    TListCache& cache = ListCache();
+    const std::lock_guard<std::mutex> guard(cache.Lock);
+    if (cache.List && cache.Mixes == mixes) list = std::move(cache.List);
+  }
+  if (!list) list = std::make_unique<TCvMSXScr2GigascreenPaletteList>(FMixPalette);
+  FGigaList = static_cast<const TCvMSXScr2GigascreenPaletteList*>(list.get());
   return list;
+}
+
+void TCvMSXScr2GigascreenImage::FreePaletteList(std::unique_ptr<TCvCellPaletteList> AList) {
+  if (!AList) return;
+  // The candidates keep a pointer to the mix palette they were made from,
+  // which is read only while the list is built.
+  TListCache& cache = ListCache();
+  const std::lock_guard<std::mutex> guard(cache.Lock);
+  cache.Mixes = MixSetOf(*FMixPalette);
+  cache.List = std::move(AList);
 }
 
 std::unique_ptr<TCvBitmap> TCvMSXScr2GigascreenImage::CreateBitmap() {

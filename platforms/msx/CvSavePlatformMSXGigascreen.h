@@ -92,7 +92,11 @@ public:
   std::unique_ptr<TCvBitmap> Convert(const std::atomic<bool>* AAbort, TCvDestEngineOptions& AOptions,
                                      TCvDestProgress* AProgress, TCvCellScreen* AScreen) override;
   std::unique_ptr<TCvBitmap> CreateBitmap() override;
+  // The list of the options' mixes; a list left by an earlier conversion
+  // with the same mixes is taken over.
   std::unique_ptr<TCvCellPaletteList> CreatePaletteList() override;
+  // Keeps the list for the next conversion.
+  void FreePaletteList(std::unique_ptr<TCvCellPaletteList> AList) override;
   void DitherCell(TCvBitmap* ABitmap, TCvCellScreen* AScreen, int32_t ACellX, int32_t ACellY, const TRect& ARect,
                   TCvCellPalette* ACellPalette, const TCvLinRGBColor& AFactor) override;
   void MapCell(TCvBitmap* ABitmap, TCvCellScreen* AScreen, int32_t ACellX, int32_t ACellY, const TRect& ARect,
