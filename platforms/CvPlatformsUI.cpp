@@ -2,6 +2,7 @@
 
 #include "app/dests/CvCommonEnginesUI.h"
 #include "platforms/amiga-atari/CvSavePlatformAmigaUI.h"
+#include "platforms/msx/CvSavePlatformMSXScreensUI.h"
 #include "platforms/msx/CvSavePlatformMSXUI.h"
 #include "platforms/zx/CvSavePlatformZXUI.h"
 
@@ -11,4 +12,5 @@ void RegisterPlatformDestEngineUIs() {
   RegisterZXDestEngineUIs();
   RegisterAmigaDestEngineUIs();
   RegisterMSXDestEngineUIs();
+  RegisterMSXScreensDestEngineUIs();
 }

@@ -6,6 +6,9 @@
 #include "core/CvExceptions.h"
 #include "core/CvImage.h"
 #include "platforms/msx/CvPlatformMSX.h"
+#include "platforms/msx/CvSavePlatformMSXBitmap.h"
+#include "platforms/msx/CvSavePlatformMSXGigascreen.h"
+#include "platforms/msx/CvSavePlatformMSXScreen2.h"
 
 namespace CvSavePlatformMSX {
 
@@ -250,4 +253,18 @@ std::unique_ptr<TCvBitmap> TCvMSXScr3Engine::Convert(const std::atomic<bool>* AC
 
 }  // namespace CvSavePlatformMSX
 
-void RegisterMSXDestEngines() { RegisterDestEngine<CvSavePlatformMSX::TCvMSXScr3Engine>(); }
+void RegisterMSXDestEngines() {
+  using namespace CvSavePlatformMSX;
+  RegisterDestEngine<TCvMSXScr2Engine>();
+  RegisterDestEngine<TCvMSXScr2GigaScreenEngine>();
+  RegisterDestEngine<TCvMSXScr3Engine>();
+  RegisterDestEngine<TCvMSXScr4Engine>();
+  RegisterDestEngine<TCvMSXScr5Engine>();
+  RegisterDestEngine<TCvMSXScr5InterlacedEngine>();
+  RegisterDestEngine<TCvMSXScr6Engine>();
+  RegisterDestEngine<TCvMSXScr6InterlacedEngine>();
+  RegisterDestEngine<TCvMSXScr7Engine>();
+  RegisterDestEngine<TCvMSXScr7InterlacedEngine>();
+  RegisterDestEngine<TCvMSXScr8Engine>();
+  RegisterDestEngine<TCvMSXScr8InterlacedEngine>();
+}
