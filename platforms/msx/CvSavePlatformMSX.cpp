@@ -1,4 +1,5 @@
 #include "platforms/msx/CvSavePlatformMSX.h"
+#include "platforms/msx/CvSavePlatformMSXYJK.h"
 
 #include <algorithm>
 #include <cstring>
@@ -250,4 +251,11 @@ std::unique_ptr<TCvBitmap> TCvMSXScr3Engine::Convert(const std::atomic<bool>* AC
 
 }  // namespace CvSavePlatformMSX
 
-void RegisterMSXDestEngines() { RegisterDestEngine<CvSavePlatformMSX::TCvMSXScr3Engine>(); }
+void RegisterMSXDestEngines() {
+  using namespace CvSavePlatformMSX;
+  RegisterDestEngine<TCvMSXScr3Engine>();
+  RegisterDestEngine<TCvMSXScr10Engine>();
+  RegisterDestEngine<TCvMSXScr10InterlacedEngine>();
+  RegisterDestEngine<TCvMSXScr12Engine>();
+  RegisterDestEngine<TCvMSXScr12InterlacedEngine>();
+}

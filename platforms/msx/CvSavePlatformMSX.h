@@ -3,7 +3,7 @@
 // video-memory images of the bitmap Screens 5 to 8 (one file, or a second
 // file for the odd lines of an interlaced mode), the GL picture files of 2,
 // 4 and 8 bits a pixel with the PL palette file, and the Screen 3 writer
-// "3 64x48x4". Registered so far: "3 64x48x4".
+// "3 64x48x4". The YJK Screens 10 and 12 are in CvSavePlatformMSXYJK.
 #include <atomic>
 #include <cstdint>
 #include <memory>
