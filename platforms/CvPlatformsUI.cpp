@@ -3,6 +3,7 @@
 #include "app/dests/CvCommonEnginesUI.h"
 #include "platforms/amiga-atari/CvSavePlatformAmigaUI.h"
 #include "platforms/msx/CvSavePlatformMSXUI.h"
+#include "platforms/msx/CvSavePlatformMSXYJKUI.h"
 #include "platforms/zx/CvSavePlatformZXUI.h"
 
 void RegisterPlatformDestEngineUIs() {
@@ -11,4 +12,5 @@ void RegisterPlatformDestEngineUIs() {
   RegisterZXDestEngineUIs();
   RegisterAmigaDestEngineUIs();
   RegisterMSXDestEngineUIs();
+  RegisterMSXYJKDestEngineUIs();
 }
