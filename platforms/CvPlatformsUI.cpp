@@ -4,6 +4,7 @@
 #include "platforms/amiga-atari/CvSavePlatformAmigaUI.h"
 #include "platforms/msx/CvSavePlatformMSXScreensUI.h"
 #include "platforms/msx/CvSavePlatformMSXUI.h"
+#include "platforms/msx/CvSavePlatformMSXYJKUI.h"
 #include "platforms/zx/CvSavePlatformZXUI.h"
 
 void RegisterPlatformDestEngineUIs() {
@@ -13,4 +14,5 @@ void RegisterPlatformDestEngineUIs() {
   RegisterAmigaDestEngineUIs();
   RegisterMSXDestEngineUIs();
   RegisterMSXScreensDestEngineUIs();
+  RegisterMSXYJKDestEngineUIs();
 }

@@ -1,4 +1,5 @@
 #include "platforms/msx/CvSavePlatformMSX.h"
+#include "platforms/msx/CvSavePlatformMSXYJK.h"
 
 #include <algorithm>
 #include <cstring>
@@ -267,4 +268,8 @@ void RegisterMSXDestEngines() {
   RegisterDestEngine<TCvMSXScr7InterlacedEngine>();
   RegisterDestEngine<TCvMSXScr8Engine>();
   RegisterDestEngine<TCvMSXScr8InterlacedEngine>();
+  RegisterDestEngine<TCvMSXScr10Engine>();
+  RegisterDestEngine<TCvMSXScr10InterlacedEngine>();
+  RegisterDestEngine<TCvMSXScr12Engine>();
+  RegisterDestEngine<TCvMSXScr12InterlacedEngine>();
 }

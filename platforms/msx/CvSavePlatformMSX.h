@@ -3,7 +3,8 @@
 // video-memory images of the bitmap Screens 5 to 8 (one file, or a second
 // file for the odd lines of an interlaced mode), the GL picture files of 2,
 // 4 and 8 bits a pixel with the PL palette file, and the Screen 3 writer
-// "3 64x48x4". The bitmap-mode writers are in CvSavePlatformMSXBitmap.h.
+// "3 64x48x4". The bitmap-mode writers are in CvSavePlatformMSXBitmap.h, the
+// YJK Screens 10 and 12 in CvSavePlatformMSXYJK.h.
 #include <atomic>
 #include <cstdint>
 #include <memory>
