@@ -4,6 +4,7 @@
 #include "core/CvImage.h"
 #include "core/CvStream.h"
 #include "platforms/zx/CvSavePlatformZXGigascreen.h"
+#include "platforms/zx/CvSavePlatformZXMultiGigascreen.h"
 #include "platforms/zx/CvSavePlatformZXInterlaced.h"
 #include "platforms/zx/CvSavePlatformZXMulticolor.h"
 #include "platforms/zx/CvSavePlatformZXTricolor.h"
@@ -106,6 +107,9 @@ void RegisterZxSpectrumDestEngines() {
   RegisterDestEngine<TCvZxSpectrumMultiColor2Engine>();
   RegisterDestEngine<TCvZxSpectrumBWGigascreenEngine>();
   RegisterDestEngine<TCvZxSpectrumGigascreenEngine>();
-  // The MultiGigascreen modes come here once built.
+  RegisterDestEngine<TCvZxSpectrumMultiGigascreen4Engine>();
+  RegisterDestEngine<TCvZxSpectrumMultiGigascreen2Engine>();
+  // The 8x1 (16) mode comes here once built.
+  RegisterDestEngine<TCvZxSpectrumMultiGigascreen1V32Engine>();
   RegisterDestEngine<TCvZxSpectrumTricolorEngine>();
 }

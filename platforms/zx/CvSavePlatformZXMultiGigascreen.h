@@ -1,0 +1,100 @@
+#pragma once
+// MultiGigascreen: two alternating screens (gigascreen) whose attribute
+// cells are shorter than 8 lines, so that each cell row gets its own four
+// mixes. The 8 x 4 and 8 x 2 modes write MultiArtist files, the 8 x 1 mode
+// two multicolour screens one after the other (".mcx").
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "app/dests/CvDestEngines.h"
+#include "platforms/zx/CvSavePlatformZXGigascreen.h"
+
+namespace CvSavePlatformZxSpectrum {
+
+// ".mcx" (24576 bytes): bitmap 1 in plain line order (line y at y * 32),
+// its 8 x 1 attributes at 6144, then bitmap 2 and its attributes.
+class TCvZxSpectrumMultiGigascreen1V32Screen : public CvSavePlatformZxSpectrumGigascreen::TCvZxSpectrumGigascreenScreen {
+public:
+  static constexpr size_t FileSize = 24576;
+  explicit TCvZxSpectrumMultiGigascreen1V32Screen(std::span<uint8_t> ABuffer);
+
+protected:
+  size_t PixelBase(bool ASecond) const override { return ASecond ? 12288 : 0; }
+  size_t AttrBase(bool ASecond) const override { return ASecond ? 18432 : 6144; }
+  size_t LineOffset(int32_t AY) const override { return size_t(AY) * 32; }
+};
+
+class TCvZxSpectrumMultiGigascreen4EngineOptions
+    : public CvSavePlatformZxSpectrumGigascreen::TCvZxSpectrumGigascreenEngineOptions {
+public:
+  int32_t GetCellHeight() const override { return 4; }
+};
+
+class TCvZxSpectrumMultiGigascreen2EngineOptions
+    : public CvSavePlatformZxSpectrumGigascreen::TCvZxSpectrumGigascreenEngineOptions {
+public:
+  int32_t GetCellHeight() const override { return 2; }
+};
+
+// One-line cells fight error diffusion across their borders least with the
+// limits off and the wider Jarvis-Judice-Ninke kernel.
+class TCvZxSpectrumMultiGigascreenl1V32EngineOptions
+    : public CvSavePlatformZxSpectrumGigascreen::TCvZxSpectrumGigascreenEngineOptions {
+public:
+  TCvZxSpectrumMultiGigascreenl1V32EngineOptions();
+  int32_t GetCellHeight() const override { return 1; }
+};
+
+// The writers differ in cell height, stream and screen only.
+class TCvZxSpectrumMultiGigascreenEngineBase : public TCvDestEngine {
+public:
+  std::string GetPlatformName() const override { return "ZX Spectrum"; }
+  std::unique_ptr<TCvBitmap> Convert(const std::atomic<bool>* ACancel, const TBitmap32& ABitmap32,
+                                     const TCvPalette256* ASourcePalette1, const TCvPalette256* ASourcePalette2,
+                                     TCvDestEngineOptions* AOptions, TCvDestProgress* AProgress,
+                                     std::unique_ptr<TCvStreamList>& AStreams) const override;
+
+protected:
+  // Adds the one stream to AStreams and returns the screen over it.
+  virtual std::unique_ptr<TCvCellScreen> CreateScreen(TCvStreamList& AStreams,
+                                                      const TCvDestEngineOptions& AOptions) const = 0;
+  virtual std::unique_ptr<CvSavePlatformZxSpectrumGigascreen::TCvZxSpectrumGigascreenImage> CreateImage(
+      const TBitmap32& ABitmap32, TCvDestEngineOptions* AOptions) const;
+};
+
+// "mg4", 15616 bytes.
+class TCvZxSpectrumMultiGigascreen4Engine : public TCvZxSpectrumMultiGigascreenEngineBase {
+public:
+  std::string GetModeName() const override { return "256x192x4@2 MultiGigascreen 8x4"; }
+  std::unique_ptr<TCvDestEngineOptions> CreateOptions() override;
+
+protected:
+  std::unique_ptr<TCvCellScreen> CreateScreen(TCvStreamList& AStreams,
+                                              const TCvDestEngineOptions& AOptions) const override;
+};
+
+// "mg2", 18688 bytes.
+class TCvZxSpectrumMultiGigascreen2Engine : public TCvZxSpectrumMultiGigascreenEngineBase {
+public:
+  std::string GetModeName() const override { return "256x192x4@2 MultiGigascreen 8x2"; }
+  std::unique_ptr<TCvDestEngineOptions> CreateOptions() override;
+
+protected:
+  std::unique_ptr<TCvCellScreen> CreateScreen(TCvStreamList& AStreams,
+                                              const TCvDestEngineOptions& AOptions) const override;
+};
+
+// "mcx", 24576 bytes, no header.
+class TCvZxSpectrumMultiGigascreen1V32Engine : public TCvZxSpectrumMultiGigascreenEngineBase {
+public:
+  std::string GetModeName() const override { return "256x192x4@2 MultiGigascreen 8x1 (32)"; }
+  std::unique_ptr<TCvDestEngineOptions> CreateOptions() override;
+
+protected:
+  std::unique_ptr<TCvCellScreen> CreateScreen(TCvStreamList& AStreams,
+                                              const TCvDestEngineOptions& AOptions) const override;
+};
+
+}  // namespace CvSavePlatformZxSpectrum
