@@ -4,6 +4,7 @@
 #include "core/CvImage.h"
 #include "core/CvStream.h"
 #include "platforms/zx/CvSavePlatformZXGigascreen.h"
+#include "platforms/zx/CvSavePlatformZXGigaInterlaced.h"
 #include "platforms/zx/CvSavePlatformZXMultiGigascreen.h"
 #include "platforms/zx/CvSavePlatformZXInterlaced.h"
 #include "platforms/zx/CvSavePlatformZXMulticolor.h"
@@ -102,7 +103,8 @@ void RegisterZxSpectrumDestEngines() {
   using namespace CvSavePlatformZxSpectrumGigascreen;
   RegisterDestEngine<TCvZxSpectrumEngine>();
   RegisterDestEngine<TCvZxSpectrumInterlacedEngine>();
-  // Interlaced v2 and v3 come here once built.
+  // Interlaced v2 comes here once built.
+  RegisterDestEngine<TCvZxSpectrumGigaInterlacedV2Engine>();
   RegisterDestEngine<TCvZxSpectrumMultiColor1Engine>();
   RegisterDestEngine<TCvZxSpectrumMultiColor2Engine>();
   RegisterDestEngine<TCvZxSpectrumBWGigascreenEngine>();
