@@ -111,7 +111,7 @@ void RegisterZxSpectrumDestEngines() {
   RegisterDestEngine<TCvZxSpectrumGigascreenEngine>();
   RegisterDestEngine<TCvZxSpectrumMultiGigascreen4Engine>();
   RegisterDestEngine<TCvZxSpectrumMultiGigascreen2Engine>();
-  // The 8x1 (16) mode comes here once built.
+  RegisterDestEngine<TCvZxSpectrumMultiGigascreen1V16Engine>();
   RegisterDestEngine<TCvZxSpectrumMultiGigascreen1V32Engine>();
   RegisterDestEngine<TCvZxSpectrumTricolorEngine>();
 }

@@ -250,10 +250,10 @@ void TCvZxSpectrumGigascreenGrayScreen::SetPixel(int32_t X, int32_t Y, int32_t A
 TCvZxSpectrumMultiGigascreenScreen::TCvZxSpectrumMultiGigascreenScreen(std::span<uint8_t> ABuffer,
                                                                        int32_t ACellHeight,
                                                                        const TCvPalette256* APairPalette,
-                                                                       int32_t AFillColor)
+                                                                       int32_t AFillColor, size_t AFileSize)
     : TCvZxSpectrumGigascreenScreen(ABuffer), FAttrSize(size_t(192 / std::max(ACellHeight, 1)) * 32) {
   if ((ACellHeight != 8 && ACellHeight != 4 && ACellHeight != 2 && ACellHeight != 1) || !APairPalette ||
-      APairPalette->Count() != 256 || ABuffer.size() < FileSize(ACellHeight))
+      APairPalette->Count() != 256 || ABuffer.size() < (AFileSize ? AFileSize : FileSize(ACellHeight)))
     RaiseInternalError();
   TCvPalette256 dark;
   for (int32_t i = 0; i < 8; ++i) dark.AddLinRGB(APairPalette->GetLinRGB(i * 17));

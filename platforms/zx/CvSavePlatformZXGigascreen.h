@@ -131,8 +131,9 @@ class TCvZxSpectrumMultiGigascreenScreen : public TCvZxSpectrumGigascreenScreen 
 public:
   // Writes the header; the border is the dark ZX colour nearest to the
   // fill colour ($RRGGBB).
+  // AFileSize: the bytes the layout needs, 0 for FileSize(ACellHeight).
   TCvZxSpectrumMultiGigascreenScreen(std::span<uint8_t> ABuffer, int32_t ACellHeight,
-                                     const TCvPalette256* APairPalette, int32_t AFillColor);
+                                     const TCvPalette256* APairPalette, int32_t AFillColor, size_t AFileSize = 0);
   // Copies both screens of AScreen (8 x 8 cells); clears its mirror flag.
   void CopyFromGigascreen(TCvZxSpectrumGigascreenScreen& AScreen);
 

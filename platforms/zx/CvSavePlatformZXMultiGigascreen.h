@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/dests/CvDestEngines.h"
+#include "core/CvThreadJob.h"
 #include "platforms/zx/CvSavePlatformZXGigascreen.h"
 
 namespace CvSavePlatformZxSpectrum {
@@ -26,6 +27,59 @@ protected:
   size_t LineOffset(int32_t AY) const override { return size_t(AY) * 32; }
 };
 
+// ".mg1" (19456 bytes): MultiArtist header with cell height 1, both
+// bitmaps, then 8 x 1 attributes for columns 8..23 (a row of 16 per line,
+// first screen then second) and 8 x 8 attributes for columns 0..7 and
+// 24..31 (a row of 16 per cell row, first screen then second). Cell row
+// ACellY means the line for the middle columns and the 8-line row for the
+// others.
+class TCvZxSpectrumMultiGigascreen1V16Screen
+    : public CvSavePlatformZxSpectrumGigascreen::TCvZxSpectrumMultiGigascreenScreen {
+public:
+  static constexpr size_t FileSize = 19456;
+  TCvZxSpectrumMultiGigascreen1V16Screen(std::span<uint8_t> ABuffer, const TCvPalette256* APairPalette,
+                                         int32_t AFillColor);
+  static bool MiddleColumn(int32_t ACellX) { return ACellX >= 8 && ACellX <= 23; }
+
+protected:
+  size_t AttrOffset(bool ASecond, int32_t ACellX, int32_t ACellY) const override;
+};
+
+// The "(16)" picture: 8 x 8 cells in columns 0..7 and 24..31, 8 x 1 cells
+// in columns 8..23, 3456 cells in all. Only the order and shape of the
+// cells differ from the gigascreen image.
+class TCvZxSpectrumMultiGigascreen1V16Image : public CvSavePlatformZxSpectrumGigascreen::TCvZxSpectrumGigascreenImage {
+public:
+  using TCvZxSpectrumGigascreenImage::TCvZxSpectrumGigascreenImage;
+  static constexpr int32_t CellCount = 3456;
+
+  // Cell number ANumber as (cell column, row or line).
+  static void CellOf(int32_t ANumber, int32_t& ACellX, int32_t& ACellY);
+  // The cell's rectangle in scan coordinates.
+  static TRect CellRectOf(int32_t ACellX, int32_t ACellY);
+
+  void ConvertV1(TCvCellScreen* AScreen, TCvBitmap* ABitmap) override;
+  void ConvertV2(TCvDestEngineOptions& AOptions, TCvCellScreen* AScreen, TCvBitmap* ABitmap) override;
+  void ConvertCellV2(int32_t ACellX, int32_t ACellY) override;
+
+private:
+  void ConvertCellV1(TCvCellScreen* AScreen, TCvBitmap* ABitmap, int32_t ACellX, int32_t ACellY, bool ALimits);
+};
+
+// Cells AFirst..ALast of the "(16)" image in cell-number order.
+class TCvZxSpectrumMultiGigascreen1V16ImageJob : public TCvJob {
+public:
+  TCvZxSpectrumMultiGigascreen1V16ImageJob(TCvZxSpectrumMultiGigascreen1V16Image* AImage, int32_t AFirst,
+                                           int32_t ALast)
+      : FImage(AImage), FFirst(AFirst), FLast(ALast) {}
+  void Execute() override;
+
+private:
+  TCvZxSpectrumMultiGigascreen1V16Image* FImage;
+  int32_t FFirst;
+  int32_t FLast;
+};
+
 class TCvZxSpectrumMultiGigascreen4EngineOptions
     : public CvSavePlatformZxSpectrumGigascreen::TCvZxSpectrumGigascreenEngineOptions {
 public:
@@ -40,6 +94,14 @@ public:
 
 // One-line cells fight error diffusion across their borders least with the
 // limits off and the wider Jarvis-Judice-Ninke kernel.
+// Jarvis-Judice-Ninke spreads the error of the thin middle cells further.
+class TCvZxSpectrumMultiGigascreen1V16EngineOptions
+    : public CvSavePlatformZxSpectrumGigascreen::TCvZxSpectrumGigascreenEngineOptions {
+public:
+  TCvZxSpectrumMultiGigascreen1V16EngineOptions();
+  int32_t GetCellHeight() const override { return 1; }
+};
+
 class TCvZxSpectrumMultiGigascreenl1V32EngineOptions
     : public CvSavePlatformZxSpectrumGigascreen::TCvZxSpectrumGigascreenEngineOptions {
 public:
@@ -84,6 +146,19 @@ public:
 protected:
   std::unique_ptr<TCvCellScreen> CreateScreen(TCvStreamList& AStreams,
                                               const TCvDestEngineOptions& AOptions) const override;
+};
+
+// "mg1", 19456 bytes.
+class TCvZxSpectrumMultiGigascreen1V16Engine : public TCvZxSpectrumMultiGigascreenEngineBase {
+public:
+  std::string GetModeName() const override { return "256x192x4@2 MultiGigascreen 8x1 (16)"; }
+  std::unique_ptr<TCvDestEngineOptions> CreateOptions() override;
+
+protected:
+  std::unique_ptr<TCvCellScreen> CreateScreen(TCvStreamList& AStreams,
+                                              const TCvDestEngineOptions& AOptions) const override;
+  std::unique_ptr<CvSavePlatformZxSpectrumGigascreen::TCvZxSpectrumGigascreenImage> CreateImage(
+      const TBitmap32& ABitmap32, TCvDestEngineOptions* AOptions) const override;
 };
 
 // "mcx", 24576 bytes, no header.

@@ -77,6 +77,8 @@ std::vector<TMode> Modes() {
        "mg4", 15616, 4, typeid(Screens::TCvZxSpectrumGigaMGEngine)},
       {[] { return std::make_unique<TCvZxSpectrumMultiGigascreen2Engine>(); }, "256x192x4@2 MultiGigascreen 8x2",
        "mg2", 18688, 2, typeid(Screens::TCvZxSpectrumGigaMGEngine)},
+      {[] { return std::make_unique<TCvZxSpectrumMultiGigascreen1V16Engine>(); },
+       "256x192x4@2 MultiGigascreen 8x1 (16)", "mg1", 19456, 1, typeid(Screens::TCvZxSpectrumGigaMG1Engine)},
       {[] { return std::make_unique<TCvZxSpectrumMultiGigascreen1V32Engine>(); },
        "256x192x4@2 MultiGigascreen 8x1 (32)", "mcx", 24576, 0, typeid(Screens::TCvZxSpectrumMultiGigascreenMCEngine)},
   };
@@ -123,6 +125,9 @@ TEST(ZXMultiGigascreenWriter, StreamsAndHeaders) {
   EXPECT_FALSE(options->LimitErrorInsideBlock());
   EXPECT_FALSE(options->LimitErrorAtBlockBoundary());
   EXPECT_EQ(options->DitherMethod(), TCvDitherMethod::dmJarvisJudiceNinke);
+  auto options16 = TCvZxSpectrumMultiGigascreen1V16Engine().CreateOptions();
+  EXPECT_TRUE(options16->LimitErrorInsideBlock());
+  EXPECT_EQ(options16->DitherMethod(), TCvDitherMethod::dmJarvisJudiceNinke);
   EXPECT_EQ(TCvZxSpectrumMultiGigascreen4Engine().CreateOptions()->GetCellHeight(), 4);
   EXPECT_EQ(TCvZxSpectrumMultiGigascreen2Engine().CreateOptions()->GetCellHeight(), 2);
 }
@@ -146,6 +151,42 @@ TEST(ZXMultiGigascreenWriter, McxLayout) {
   screen.SetAttr(0, 0, 0x38);
   EXPECT_EQ(buffer[6144 + 31], 0x38);
   EXPECT_EQ(screen.GetPixel(255, 0), 1);
+}
+
+// ".mg1" attributes: the middle columns per line, the side columns per
+// 8-line row; 15615 and 19071 are the first screen's last bytes of each.
+TEST(ZXMultiGigascreenWriter, Mg1Layout) {
+  TBytes buffer(19456, 0);
+  auto options = TCvZxSpectrumMultiGigascreen1V16Engine().CreateOptions();
+  options->SetZxFlickerPalette(false);
+  TCvZxSpectrumMultiGigascreen1V16Screen screen(buffer, options->GetPalette(), 0);
+  EXPECT_EQ(buffer[4], 1);
+  screen.SetAttr(23, 191, 0x47);
+  screen.SetAttr(31, 23, 0x38);
+  screen.SetAttr2(8, 0, 0x0A);
+  screen.SetAttr2(0, 0, 0x11);
+  EXPECT_EQ(buffer[15615], 0x47);
+  EXPECT_EQ(buffer[19071], 0x38);
+  EXPECT_EQ(buffer[15616], 0x0A);
+  EXPECT_EQ(buffer[19072], 0x11);
+  screen.SetMirrored(true);
+  screen.SetAttr(31, 5, 0x22);  // column 0 on the screen
+  EXPECT_EQ(buffer[18688 + 5 * 16], 0x22);
+  EXPECT_EQ(screen.GetAttr(8, 191), 0x47);  // column 23, line 191
+  // Rows beyond a column's own layout are faults, not other bytes.
+  EXPECT_ANY_THROW(screen.SetAttr(0, 24, 0));
+  EXPECT_ANY_THROW(screen.SetAttr(12, 192, 0));
+}
+
+TEST(ZXMultiGigascreenWriter, Mg1ConvertsEveryCellOnce) {
+  for (const TCvCellMethod method : {TCvCellMethod::cmV1, TCvCellMethod::cmV2}) {
+    TCvZxSpectrumMultiGigascreen1V16Engine engine;
+    const auto run = RunMode(engine, Photo(), [&](TCvDestEngineOptions& o) { o.SetCellMethod(method); });
+    int32_t max = 0, position = 0;
+    run->Progress.GetProgress(max, position);
+    EXPECT_EQ(max, 3456);
+    EXPECT_EQ(position, 3456);
+  }
 }
 
 TEST(ZXMultiGigascreenRoundTrip, PreviewAndFramesComeBack) {
