@@ -103,7 +103,7 @@ void RegisterZxSpectrumDestEngines() {
   using namespace CvSavePlatformZxSpectrumGigascreen;
   RegisterDestEngine<TCvZxSpectrumEngine>();
   RegisterDestEngine<TCvZxSpectrumInterlacedEngine>();
-  // Interlaced v2 comes here once built.
+  RegisterDestEngine<TCvZxSpectrumGigaInterlacedV1Engine>();
   RegisterDestEngine<TCvZxSpectrumGigaInterlacedV2Engine>();
   RegisterDestEngine<TCvZxSpectrumMultiColor1Engine>();
   RegisterDestEngine<TCvZxSpectrumMultiColor2Engine>();

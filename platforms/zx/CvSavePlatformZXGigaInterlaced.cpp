@@ -25,6 +25,340 @@ uint8_t PairAttr(const TCvZxSpectrumGigaInterlacedV2Image::TPair& APair) {
 
 }  // namespace
 
+// ---------------------------------------------------------------------------
+// Interlaced v2
+
+using CvSavePlatformZxSpectrumGigascreen::TCvZxSpectrumGigascreenPalette;
+using CvSavePlatformZxSpectrumGigascreen::TCvZxSpectrumGigascreenPaletteList;
+using namespace CvPlatformZxSpectrum;
+
+namespace {
+
+constexpr double Tie = 0.00001;
+
+// Distinct colour numbers in order of arrival.
+struct TColorSet {
+  std::array<int32_t, 4> Items{};
+  int32_t Count = 0;
+  void Add(int32_t A) {
+    for (int32_t i = 0; i < Count; ++i)
+      if (Items[size_t(i)] == A) return;
+    if (Count < 4) Items[size_t(Count++)] = A;
+  }
+};
+
+// Bright black beside a dark colour counts as black, black beside a bright
+// colour as bright black.
+int32_t Normalise(int32_t U, int32_t V) {
+  if (U == 8 && V <= 7) return 0;
+  if (U == 0 && V > 7) return 8;
+  return U;
+}
+
+bool IsBright(int32_t AColor) { return AColor > 7; }
+
+}  // namespace
+
+TCvZxSpectrumGigaInterlacedV1EngineOptions::TCvZxSpectrumGigaInterlacedV1EngineOptions() {
+  SetPaletteType(TCvPaletteType::ptColoredLinear);
+  SetPaletteMode(TCvPaletteMode::pmColor);
+  SetLinearCalculation(true);
+  SetMaxFlickering(100);
+}
+
+void TCvZxSpectrumGigaInterlacedV1EngineOptions::UpdatePalette() {
+  if (UpdateCount() > 0) return;
+  SetZxPalette();
+}
+
+std::unique_ptr<TCvBitmap> TCvZxSpectrumGigaInterlacedV1Image::Convert(const std::atomic<bool>* AAbort,
+                                                                      TCvDestEngineOptions& AOptions,
+                                                                      TCvDestProgress* AProgress,
+                                                                      TCvCellScreen* AScreen) {
+  FInterlacedScreen = dynamic_cast<TCvZxSpectrumGigaInterlacedScreen*>(AScreen);
+  FPairPalette = AOptions.GetPalette();
+  if (!FInterlacedScreen || !FPairPalette || FPairPalette->Count() != 256) RaiseInternalError();
+  FColorUsage = AOptions.ColorUsage();
+  FStyle = AOptions.FlickerStyle();
+  FBasePalette.Clear();
+  for (int32_t i = 0; i < 16; ++i) FBasePalette.AddLinRGB(FPairPalette->GetLinRGB(i * 17));
+  FBasePalette.FillCaches();
+  FPairPalette->FillCaches();
+  std::unique_ptr<TCvBitmap> narrow;
+  try {
+    narrow = TCvCellImage::Convert(AAbort, AOptions, AProgress, AScreen);
+    // V2 writes its cells in whatever order the pool runs them; the frame
+    // order is decided afterwards in one pass over the final neighbours, as
+    // one processor would have decided it cell by cell.
+    if (FCellMethod != TCvCellMethod::cmV1 && FStyle != TCvFlickerStyle::fsChessboard)
+      for (int32_t cy = 0; cy < 24; ++cy)
+        for (int32_t cx = 0; cx < 32; ++cx) {
+          CheckAbort(AAbort);
+          OrderLines(*narrow, cx, cy, cx > 0 ? cx - 1 : -1);
+        }
+  } catch (...) {
+    FInterlacedScreen = nullptr;
+    throw;
+  }
+  FInterlacedScreen = nullptr;
+  auto wide = std::make_unique<TCvBitmap4>(2 * narrow->Width(), narrow->Height(), &FBasePalette);
+  for (int32_t y = 0; y < narrow->Height(); ++y)
+    for (int32_t x = 0; x < narrow->Width(); ++x) {
+      const int32_t c = narrow->GetPixel(x, y);
+      wide->SetPixel(2 * x, y, c);
+      wide->SetPixel(2 * x + 1, y, c);
+    }
+  return wide;
+}
+
+void TCvZxSpectrumGigaInterlacedV1Image::Prepare() {
+  if (FOrdered || FGray) return;
+  if (FColorUsage != TCvColorUsage::cuDarkOnly && FColorUsage != TCvColorUsage::cuDarkOnlyForceBright) return;
+  LimitLuminance(FPairPalette->PColors(7 * 17)->GetLuminance());
+}
+
+std::unique_ptr<TCvCellPaletteList> TCvZxSpectrumGigaInterlacedV1Image::CreatePaletteList() {
+  return std::make_unique<TCvZxSpectrumGigascreenPaletteList>(FColorUsage, FPairPalette,
+                                                              FStyle == TCvFlickerStyle::fsChessboard);
+}
+
+std::unique_ptr<TCvBitmap> TCvZxSpectrumGigaInterlacedV1Image::CreateBitmap() {
+  return std::make_unique<TCvBitmap4>(Width(), 2 * Height(), &FBasePalette);
+}
+
+void TCvZxSpectrumGigaInterlacedV1Image::DitherCell(TCvBitmap* ABitmap, TCvCellScreen*, int32_t ACellX,
+                                                    int32_t ACellY, const TRect& ARect, TCvCellPalette* ACellPalette,
+                                                    const TCvLinRGBColor& AFactor) {
+  WriteCell(ABitmap, ACellX, ACellY, ARect, ACellPalette, &AFactor);
+}
+
+void TCvZxSpectrumGigaInterlacedV1Image::MapCell(TCvBitmap* ABitmap, TCvCellScreen*, int32_t ACellX, int32_t ACellY,
+                                                 const TRect& ARect, TCvCellPalette* ACellPalette) {
+  WriteCell(ABitmap, ACellX, ACellY, ARect, ACellPalette, nullptr);
+}
+
+void TCvZxSpectrumGigaInterlacedV1Image::WriteCell(TCvBitmap* ABitmap, int32_t ACellX, int32_t ACellY,
+                                                   const TRect& ARect, TCvCellPalette* ACellPalette,
+                                                   const TCvLinRGBColor* AFactor) {
+  const auto* cand = dynamic_cast<const TCvZxSpectrumGigascreenPalette*>(ACellPalette);
+  if (!cand || !ABitmap || !FInterlacedScreen) RaiseInternalError();
+  TCvCellScreen& screen = *FInterlacedScreen;
+  const bool forceBright = FColorUsage == TCvColorUsage::cuDarkOnlyForceBright;
+  screen.SetAttr(ACellX, ACellY, ZxAttrFromPair(cand->Paper1(), cand->Ink1(), forceBright));
+  screen.SetAttr(ACellX, ACellY + 24, ZxAttrFromPair(cand->Paper2(), cand->Ink2(), forceBright));
+
+  const TCvCellColors colors(cand->Palette());
+  TColorSet f1, f2, mixed;
+  const int32_t w = ARect.Width();
+  std::vector<int32_t> pixelMix(size_t(w) * size_t(ARect.Height()));
+  for (int32_t y = ARect.Top; y < ARect.Bottom; ++y)
+    for (int32_t x = ARect.Left; x < ARect.Right; ++x) {
+      CheckAbort(FAbort);
+      TCvColor* p = GetPixels(x, y);
+      const TCvLinRGBColor c = p->GetLinRGB();
+      const int32_t i = FGray ? colors.NearestLuminance(p->GetLuminance()) : colors.Nearest(c);
+      const int32_t code = cand->Code(i);
+      const int32_t c1 = (code & 2) ? cand->Ink1() : cand->Paper1();
+      const int32_t c2 = (code & 1) ? cand->Ink2() : cand->Paper2();
+      screen.SetPixel(x, 2 * y, (code >> 1) & 1);
+      screen.SetPixel(x, 2 * y + 1, code & 1);
+      ABitmap->SetPixel(x, 2 * y, c1);
+      ABitmap->SetPixel(x, 2 * y + 1, c2);
+      f1.Add(c1);
+      f2.Add(c2);
+      mixed.Add(i);
+      pixelMix[size_t(y - ARect.Top) * size_t(w) + size_t(x - ARect.Left)] = i;
+      const TCvLinRGBColor chosen = colors.LinRGB(i);
+      p->SetLinRGB(chosen);
+      if (AFactor)
+        DiffuseCellErrorRGB(x, y, FDitherMethod,
+                            {(c.R - chosen.R) * FStrength, (c.G - chosen.G) * FStrength, (c.B - chosen.B) * FStrength},
+                            *AFactor);
+    }
+
+  const bool mirrored = Mirrored();
+  const auto pictureX = [&](int32_t x) { return mirrored ? Width() - 1 - x : x; };
+
+  // Re-encoding: one pair for both screens where the frames' colours allow.
+  if (FStyle != TCvFlickerStyle::fsLines) {
+    if (f1.Count == 2 && f2.Count == 1) std::swap(f1, f2);
+    bool changed = false;
+    int32_t a1 = 0, b1 = 0;
+    if (f1.Count == 1 && f2.Count == 1) {
+      const int32_t b = f2.Items[0];
+      const int32_t a = Normalise(f1.Items[0], b);
+      if (a != b && IsBright(a) == IsBright(b)) changed = true, a1 = a, b1 = b;
+    } else if (f1.Count == 1 && f2.Count == 2) {
+      int32_t lo = f2.Items[0], hi = f2.Items[1];
+      if (lo > hi) std::swap(lo, hi);
+      lo = Normalise(lo, hi);
+      const int32_t a = Normalise(f1.Items[0], lo);
+      if (a == lo || a == hi) changed = true, a1 = lo, b1 = hi;
+    } else if (f1.Count == 2 && f2.Count == 2) {
+      int32_t lo1 = f1.Items[0], hi1 = f1.Items[1], lo2 = f2.Items[0], hi2 = f2.Items[1];
+      if (lo1 > hi1) std::swap(lo1, hi1);
+      if (lo2 > hi2) std::swap(lo2, hi2);
+      lo1 = Normalise(lo1, hi1);
+      lo2 = Normalise(lo2, hi2);
+      if (IsBright(lo1) == IsBright(lo2) && lo1 == lo2 && hi1 == hi2) changed = true, a1 = lo1, b1 = hi1;
+    }
+    if (changed) {
+      if (a1 > b1) std::swap(a1, b1);
+      const TCvZxSpectrumGigascreenPalette::TMixes spare =
+          TCvZxSpectrumGigascreenPalette::ComputeMixes(FPairPalette, a1, b1, a1, b1);
+      if (spare.Count > 0) {
+        const uint8_t attr = ZxAttrFromPair(a1, b1, forceBright);
+        screen.SetAttr(ACellX, ACellY, attr);
+        screen.SetAttr(ACellX, ACellY + 24, attr);
+        const int32_t paper = ZxAttrPaper(attr), ink = ZxAttrInk(attr);
+        for (int32_t y = ARect.Top; y < ARect.Bottom; ++y)
+          for (int32_t x = ARect.Left; x < ARect.Right; ++x) {
+            const TCvStdRGBColor c =
+                cand->Palette()->GetStdRGB(pixelMix[size_t(y - ARect.Top) * size_t(w) + size_t(x - ARect.Left)]);
+            // The exact colour, or failing that the nearest one.
+            int32_t k = -1;
+            double best = 0.0;
+            for (int32_t j = 0; j < spare.Count && (k < 0 || best > 0.0); ++j) {
+              const TCvStdRGBColor& sc = spare.StdRGB[size_t(j)];
+              const double d = double(sc.R - c.R) * (sc.R - c.R) + double(sc.G - c.G) * (sc.G - c.G) +
+                               double(sc.B - c.B) * (sc.B - c.B);
+              if (k < 0 || d < best) k = j, best = d;
+            }
+            const int32_t code = spare.Codes[size_t(k)];
+            int32_t bit1 = code == 3 ? 1 : 0, bit2 = bit1;
+            if (code == 1 || code == 2) {
+              // A mix: INK over PAPER on even columns, PAPER over INK on odd ones.
+              const bool even = (pictureX(x) & 1) == 0;
+              bit1 = even ? 1 : 0;
+              bit2 = even ? 0 : 1;
+            }
+            screen.SetPixel(x, 2 * y, bit1);
+            screen.SetPixel(x, 2 * y + 1, bit2);
+            ABitmap->SetPixel(x, 2 * y, bit1 ? ink : paper);
+            ABitmap->SetPixel(x, 2 * y + 1, bit2 ? ink : paper);
+          }
+      }
+    }
+  }
+
+  // One processor's V1 order: the neighbours above and before are final.
+  if (FCellMethod == TCvCellMethod::cmV1 && FStyle != TCvFlickerStyle::fsChessboard) {
+    const int32_t cellX = mirrored ? FCellsAcross - 1 - ACellX : ACellX;
+    const int32_t leftX = mirrored ? cellX + 1 : cellX - 1;
+    const bool screenMirrored = screen.Mirrored(), bitmapMirrored = ABitmap->Mirrored();
+    screen.SetMirrored(false);
+    ABitmap->SetMirrored(false);
+    OrderLines(*ABitmap, cellX, ACellY, leftX >= 0 && leftX < FCellsAcross ? leftX : -1);
+    screen.SetMirrored(screenMirrored);
+    ABitmap->SetMirrored(bitmapMirrored);
+  }
+}
+
+TCvZxSpectrumGigaInterlacedV1Image::TSignature TCvZxSpectrumGigaInterlacedV1Image::Signature(
+    const TCvCellScreen& AScreen, const TCvPalette256& ABase, int32_t ACellX, int32_t ACellY) {
+  TSignature s{};
+  const uint8_t attrs[2] = {uint8_t(AScreen.GetAttr(ACellX, ACellY)), uint8_t(AScreen.GetAttr(ACellX, ACellY + 24))};
+  const int32_t x0 = ACellX * 8, y0 = ACellY * 16;
+  const auto gray = [&](int32_t f, int32_t x, int32_t line) {
+    const int32_t colour = AScreen.GetPixel(x, line) ? ZxAttrInk(attrs[f]) : ZxAttrPaper(attrs[f]);
+    return ABase.GetLinGray(colour);
+  };
+  for (int32_t f = 0; f < 2; ++f)
+    for (int32_t k = 0; k < 8; ++k) {
+      const int32_t line = y0 + 2 * k + f;
+      double sum = 0.0;
+      for (int32_t i = 0; i < 8; ++i) sum += gray(f, x0 + i, line);
+      s[size_t(f * 8 + k)] = sum;
+      s[size_t(16 + f * 8 + k)] = gray(f, x0, line);
+      s[size_t(32 + f * 8 + k)] = gray(f, x0 + 7, line);
+    }
+  for (int32_t i = 0; i < 8; ++i) {
+    s[size_t(48 + i)] = gray(0, x0 + i, y0);
+    s[size_t(56 + i)] = gray(1, x0 + i, y0 + 15);
+  }
+  return s;
+}
+
+bool TCvZxSpectrumGigaInterlacedV1Image::ShouldExchange(const TSignature& P, const TSignature* AAbove,
+                                                        const TSignature* ALeft) {
+  if (AAbove) {
+    const TSignature& U = *AAbove;
+    const double keep = std::abs(U[7] - P[0]) + std::abs(U[15] - P[8]);
+    const double swap = std::abs(U[15] - P[0]) + std::abs(U[7] - P[8]);
+    if (std::abs(swap - keep) >= Tie) return keep > swap;
+    const auto t = [&](int32_t a, int32_t b) {
+      double sum = 0.0;
+      for (int32_t i = 0; i < 4; ++i) {
+        const double v = P[size_t(48 + 2 * i + (1 - a))] + U[size_t(56 + 2 * i + (1 - b))];
+        sum += v * v;
+      }
+      return sum;
+    };
+    const double keep2 = t(0, 0) + t(1, 1), swap2 = t(0, 1) + t(1, 0);
+    if (std::abs(swap2 - keep2) >= Tie) return keep2 > swap2;
+  }
+  if (ALeft) {
+    const TSignature& L = *ALeft;
+    const auto h = [&](size_t APBase, size_t ALBase, int32_t a, int32_t b) {
+      double sum = 0.0;
+      for (int32_t k = 0; k < 8; ++k) {
+        const double v = P[APBase + size_t(8 * a + k)] + L[ALBase + size_t(8 * b + k)];
+        sum += v * v;
+      }
+      return sum;
+    };
+    const double keep = h(0, 0, 0, 0) + h(0, 0, 1, 1), swap = h(0, 0, 0, 1) + h(0, 0, 1, 0);
+    if (std::abs(swap - keep) >= Tie) return keep > swap;
+    const double keep2 = h(16, 32, 0, 0) + h(16, 32, 1, 1), swap2 = h(16, 32, 0, 1) + h(16, 32, 1, 0);
+    return keep2 > swap2 || std::abs(swap2 - keep2) < Tie;
+  }
+  return false;
+}
+
+void TCvZxSpectrumGigaInterlacedV1Image::OrderLines(TCvBitmap& ABitmap, int32_t ACellX, int32_t ACellY,
+                                                    int32_t ALeftX) {
+  TCvCellScreen& screen = *FInterlacedScreen;
+  if (ACellX == 0 && ACellY == 0 && ALeftX < 0) return;
+  const TSignature p = Signature(screen, FBasePalette, ACellX, ACellY);
+  TSignature above{}, left{};
+  if (ACellY > 0) above = Signature(screen, FBasePalette, ACellX, ACellY - 1);
+  if (ALeftX >= 0) left = Signature(screen, FBasePalette, ALeftX, ACellY);
+  if (!ShouldExchange(p, ACellY > 0 ? &above : nullptr, ALeftX >= 0 ? &left : nullptr)) return;
+  const int32_t attr1 = screen.GetAttr(ACellX, ACellY);
+  screen.SetAttr(ACellX, ACellY, screen.GetAttr(ACellX, ACellY + 24));
+  screen.SetAttr(ACellX, ACellY + 24, attr1);
+  for (int32_t y = ACellY * 16; y < ACellY * 16 + 16; y += 2)
+    for (int32_t x = ACellX * 8; x < ACellX * 8 + 8; ++x) {
+      const int32_t bit = screen.GetPixel(x, y);
+      screen.SetPixel(x, y, screen.GetPixel(x, y + 1));
+      screen.SetPixel(x, y + 1, bit);
+      const int32_t colour = ABitmap.GetPixel(x, y);
+      ABitmap.SetPixel(x, y, ABitmap.GetPixel(x, y + 1));
+      ABitmap.SetPixel(x, y + 1, colour);
+    }
+}
+
+std::unique_ptr<TCvDestEngineOptions> TCvZxSpectrumGigaInterlacedV1Engine::CreateOptions() {
+  return TCvDestEngineOptions::Create<TCvZxSpectrumGigaInterlacedV1EngineOptions>();
+}
+
+std::unique_ptr<TCvBitmap> TCvZxSpectrumGigaInterlacedV1Engine::Convert(
+    const std::atomic<bool>* ACancel, const TBitmap32& ABitmap32, const TCvPalette256*, const TCvPalette256*,
+    TCvDestEngineOptions* AOptions, TCvDestProgress* AProgress, std::unique_ptr<TCvStreamList>& AStreams) const {
+  if (!AOptions) RaiseInternalError();
+  AOptions->SetZxFlickerPalette(false);
+  AOptions->SetGrayPalette(AOptions->PaletteMode() == TCvPaletteMode::pmGray);
+  TCvZxSpectrumGigaInterlacedV1Image image(AOptions->GetCellWidth(), AOptions->GetCellHeight(), ABitmap32, AOptions);
+  AStreams = std::make_unique<TCvStreamList>();
+  TCvZxSpectrumGigaInterlacedScreen screen(StreamBytes(*AStreams->Add("lce", 2 * ZxScreenSize)));
+  std::unique_ptr<TCvBitmap> result = image.Convert(ACancel, *AOptions, AProgress, &screen);
+  AOptions->SetZxPalette();
+  return result;
+}
+
+// ---------------------------------------------------------------------------
+// Interlaced v3
+
 TCvZxSpectrumGigaInterlacedV2EngineOptions::TCvZxSpectrumGigaInterlacedV2EngineOptions() {
   SetPaletteType(TCvPaletteType::ptColoredLinear);
   SetPaletteMode(TCvPaletteMode::pmColor);

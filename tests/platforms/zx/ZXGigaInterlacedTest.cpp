@@ -4,6 +4,7 @@
 // interlaced reader and the same file with one or eight pool threads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <random>
@@ -206,4 +207,127 @@ TEST(ZXInterlacedV3, SameFileWithOneOrEightThreads) {
   SetProcessorCountForTesting(saved);
   EXPECT_TRUE(files[0] == files[1]);
   EXPECT_TRUE(previews[0] == previews[1]);
+}
+
+// ---------------------------------------------------------------------------
+// "Interlaced v2"
+
+namespace {
+
+using TV2 = TCvZxSpectrumGigaInterlacedV1Image;
+
+std::unique_ptr<TRun> RunV2(const TSetUp& ASetUp) {
+  TCvZxSpectrumGigaInterlacedV1Engine engine;
+  auto run = std::make_unique<TRun>();
+  run->Options = engine.CreateOptions();
+  run->Options->BeginUpdate();
+  if (ASetUp) ASetUp(*run->Options);
+  run->Options->EndUpdate();
+  TBitmap32 picture(256, 192);
+  const TBitmap32 tall = Photo();
+  for (int32_t y = 0; y < 192; ++y)
+    for (int32_t x = 0; x < 256; ++x) picture.ScanLine(y)[x] = tall.ScanLine(2 * y)[x];
+  std::atomic<bool> cancel{false};
+  run->Result = engine.Convert(&cancel, picture, nullptr, nullptr, run->Options.get(), &run->Progress, run->Streams);
+  return run;
+}
+
+TV2::TSignature RandomSignature(std::mt19937& ARandom) {
+  TV2::TSignature s{};
+  for (double& v : s) v = double(ARandom() % 1000) / 1000.0;
+  return s;
+}
+
+}  // namespace
+
+TEST(ZXInterlacedV2, FrameOrderRules) {
+  std::mt19937 random(2);
+  // Top row: a left neighbour with the same picture in both frames ties
+  // every comparison, and a full tie exchanges.
+  for (int32_t i = 0; i < 20; ++i) {
+    TV2::TSignature left = RandomSignature(random);
+    for (int32_t k = 0; k < 8; ++k) {
+      left[size_t(8 + k)] = left[size_t(k)];
+      left[size_t(40 + k)] = left[size_t(32 + k)];
+    }
+    EXPECT_TRUE(TV2::ShouldExchange(RandomSignature(random), nullptr, &left));
+  }
+  // No neighbour: the order stays.
+  EXPECT_FALSE(TV2::ShouldExchange(RandomSignature(random), nullptr, nullptr));
+  // Above: the first frame's top line continues the cell above's last lines.
+  TV2::TSignature above{}, cell{};
+  above[7] = 4.0, above[15] = 1.0;
+  cell[0] = 1.0, cell[8] = 4.0;  // kept: |4 - 1| + |1 - 4| = 6, exchanged: 0
+  EXPECT_TRUE(TV2::ShouldExchange(cell, &above, nullptr));
+  cell[0] = 4.0, cell[8] = 1.0;
+  EXPECT_FALSE(TV2::ShouldExchange(cell, &above, nullptr));
+  // A tie above that the adjacent display lines cannot break falls to the left.
+  cell = {}, above = {};
+  TV2::TSignature left{};
+  // The order with the smaller sum of squared line sums wins: bright beside
+  // dark rather than bright beside bright.
+  left[0] = 5.0;
+  cell[8] = 5.0;  // kept 25 + 25, exchanged 0 + 100
+  EXPECT_FALSE(TV2::ShouldExchange(cell, &above, &left));
+  cell[8] = 0.0, cell[0] = 5.0;  // kept 100 + 0, exchanged 25 + 25
+  EXPECT_TRUE(TV2::ShouldExchange(cell, &above, &left));
+}
+
+TEST(ZXInterlacedV2, StylesAndPreview) {
+  for (const TCvFlickerStyle style :
+       {TCvFlickerStyle::fsLines, TCvFlickerStyle::fsChessboard, TCvFlickerStyle::fsMixed}) {
+    SCOPED_TRACE(int(style));
+    const auto run = RunV2([&](TCvDestEngineOptions& o) { o.SetFlickerStyle(style); });
+    ASSERT_EQ(run->Streams->Count(), 1);
+    EXPECT_EQ(run->Streams->GetExtension(0), "lce");
+    const TBytes file = run->File();
+    ASSERT_EQ(file.size(), 13824u);
+    const bool sameAttributes = std::equal(file.begin() + 6144, file.begin() + 6912, file.begin() + 13056);
+    if (style == TCvFlickerStyle::fsChessboard) EXPECT_TRUE(sameAttributes);
+    else EXPECT_FALSE(sameAttributes);
+    ASSERT_EQ(run->Result->Width(), 512);
+    ASSERT_EQ(run->Result->Height(), 384);
+    for (int32_t y = 0; y < 384; ++y)
+      for (int32_t x = 0; x < 512; x += 2) {
+        ASSERT_LT(run->Result->GetPixel(x, y), 16);
+        ASSERT_EQ(run->Result->GetPixel(x, y), run->Result->GetPixel(x + 1, y));
+      }
+    // The interlaced reader shows the preview with every second column dropped.
+    RegisterReaders();
+    TExactSource source(file, "pic.lce");
+    auto list = source->FindEngines(SourceEngineRegistry());
+    ASSERT_GE(list->GetCount(), 1);
+    TCvSourceEngine* reader = list->GetEngine(0);
+    reader->SetPaletteType(run->Options->PaletteType());
+    auto loaded = reader->Load();
+    ASSERT_EQ(loaded->Width(), 256);
+    int32_t mismatches = 0;
+    for (int32_t y = 0; y < 384; ++y)
+      for (int32_t x = 0; x < 256; ++x)
+        if (!(loaded->GetStdRGB(x, y) == run->Result->GetStdRGB(2 * x, y))) ++mismatches;
+    EXPECT_EQ(mismatches, 0);
+  }
+}
+
+TEST(ZXInterlacedV2, SameFileWithOneOrEightThreads) {
+  const int32_t saved = ProcessorCount();
+  for (const TCvCellMethod method : {TCvCellMethod::cmV1, TCvCellMethod::cmV2})
+    for (const TCvFlickerStyle style : {TCvFlickerStyle::fsLines, TCvFlickerStyle::fsMixed}) {
+      SCOPED_TRACE(int(method) * 10 + int(style));
+      TBytes files[2];
+      std::vector<int32_t> previews[2];
+      for (int32_t k = 0; k < 2; ++k) {
+        SetProcessorCountForTesting(k == 0 ? 1 : 8);
+        const auto run = RunV2([&](TCvDestEngineOptions& o) {
+          o.SetCellMethod(method);
+          o.SetFlickerStyle(style);
+        });
+        files[k] = run->File();
+        for (int32_t y = 0; y < 384; ++y)
+          for (int32_t x = 0; x < 512; ++x) previews[k].push_back(run->Result->GetPixel(x, y));
+      }
+      SetProcessorCountForTesting(saved);
+      EXPECT_TRUE(files[0] == files[1]);
+      EXPECT_TRUE(previews[0] == previews[1]);
+    }
 }

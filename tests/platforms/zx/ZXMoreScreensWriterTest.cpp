@@ -62,7 +62,8 @@ TEST(ZXMoreScreensWriter, ModesKeepTheirPlaceInTheScreenLists) {
   RegisterZxSpectrumDestEngines();
   RegisterTimexDestEngines();
   EXPECT_EQ(ModeNames("ZX Spectrum"),
-            (std::vector<std::string>{"256x192x4", "256x384x4@2 Interlaced v1", "256x384x4@2 Interlaced v3",
+            (std::vector<std::string>{"256x192x4", "256x384x4@2 Interlaced v1", "256x384x4@2 Interlaced v2",
+                                      "256x384x4@2 Interlaced v3",
                                       "256x192x4 Multicolor 8x1", "256x192x4 Multicolor 8x2",
                                       "256x192x1@2 B/W Gigascreen", "256x192x4@2 Gigascreen",
                                       "256x192x4@2 MultiGigascreen 8x4", "256x192x4@2 MultiGigascreen 8x2",
