@@ -66,6 +66,24 @@ void DecodeAttributeScreen(TCvData& ABitmap, const TCvByteView& ABits, const TCv
       0);
 }
 
+// Two attribute screens shown in turn, pixel line by pixel line:
+// ABits(f, y) gives the 32 pixel bytes of line y of frame f (0 or 1),
+// AAttr(f, y, c) the attribute of byte column c on that line.
+template <class TBits, class TAttr>
+void DecodeGigaLines(TCvData& AComb, TCvData& AFrame1, TCvData& AFrame2, TBits ABits, TAttr AAttr) {
+  for (int32_t y = 0; y < ZxHeight; ++y) {
+    const uint8_t* bits1 = ABits(0, y);
+    const uint8_t* bits2 = ABits(1, y);
+    for (int32_t c = 0; c < ZxBytesPerLine; ++c) {
+      int32_t paper1, ink1, paper2, ink2;
+      TCvSourceEngine::DecodeZxAttribute(AAttr(0, y, c), paper1, ink1);
+      TCvSourceEngine::DecodeZxAttribute(AAttr(1, y, c), paper2, ink2);
+      TCvSourceEngine::PutInkPaperBytePair(AComb, &AFrame1, &AFrame2, bits1[c], bits2[c], paper1, ink1, paper2, ink2,
+                                           c, y, 8);
+    }
+  }
+}
+
 // Two standard screens shown in turn: frame 1 from AScreen1, frame 2 from
 // AScreen2, the combined picture their pair colour. The screen's top-left
 // pixel lands at (AColOffset * 8, ARowOffset).
@@ -241,6 +259,34 @@ std::unique_ptr<TCvBitmap> TCvZxSpectrumMulticolorMCEngine::Load() {
   DecodeAttributeLines(
       *bitmap, [bits](int32_t y) { return bits + y * ZxBytesPerLine; },
       [attrs](int32_t y) { return attrs + y * ZxBytesPerLine; }, 1, 0, 0);
+  return bitmap;
+}
+
+TCvZxSpectrumMultiGigascreenMCEngine::TCvZxSpectrumMultiGigascreenMCEngine(TCvLoadSource& ASource)
+    : TCvBaseZxSpectrumGigaEngine(ASource) {
+  FWidth = ZxWidth;
+  FHeight = ZxHeight;
+  FBits = 4;
+  FFrameCount = 2;
+  FDefaultExtension = ".mcx";
+  FSuffix = " multicolor gigascreen image";
+  FData = Source().Bytes().Sub(0, 4 * ZxBitmapSize);
+}
+
+TCvDetectResult TCvZxSpectrumMultiGigascreenMCEngine::Detect(TCvLoadSource& ASource) {
+  return DetectSize(ASource, 4 * ZxBitmapSize, ".mcx");
+}
+
+std::unique_ptr<TCvBitmap> TCvZxSpectrumMultiGigascreenMCEngine::Load() {
+  MakePairPalettes();
+  auto bitmap = std::make_unique<TCvBitmap8>(FWidth, FHeight, FPalette.get());
+  TCvBitmap* frame1 = bitmap->AddFrame(FPalette2.get());
+  TCvBitmap* frame2 = bitmap->AddFrame(FPalette2.get());
+  // Each half: the bitmap in plain line order, then one attribute per line and byte column.
+  const uint8_t* halves[2] = {FData.Ptr(0, 2 * ZxBitmapSize), FData.Ptr(2 * ZxBitmapSize, 2 * ZxBitmapSize)};
+  DecodeGigaLines(
+      *bitmap, *frame1, *frame2, [&halves](int32_t f, int32_t y) { return halves[f] + y * ZxBytesPerLine; },
+      [&halves](int32_t f, int32_t y, int32_t c) { return halves[f][ZxBitmapSize + y * ZxBytesPerLine + c]; });
   return bitmap;
 }
 
@@ -766,6 +812,59 @@ std::unique_ptr<TCvBitmap> TCvZxSpectrumGigaMGEngine::Load() {
   return bitmap;
 }
 
+namespace {
+
+constexpr int32_t MG1Size = 19456;
+constexpr int32_t MG1LineAttrs = 192 * 16;  // per screen, byte columns 8..23
+constexpr int32_t MG1CellAttrs = 24 * 16;   // per screen, the side columns
+
+bool IsMG1File(const TCvByteView& AData) {
+  return AData.Size() == MG1Size &&
+         CvPlatformZxSpectrum::IsMultiArtistHeader(
+             std::span<const uint8_t>(AData.Ptr(0, CvPlatformZxSpectrum::ZxMultiArtistHeaderSize),
+                                      CvPlatformZxSpectrum::ZxMultiArtistHeaderSize),
+             1);
+}
+
+}  // namespace
+
+TCvZxSpectrumGigaMG1Engine::TCvZxSpectrumGigaMG1Engine(TCvLoadSource& ASource)
+    : TCvBaseZxSpectrumGigaEngine(ASource) {
+  FWidth = ZxWidth;
+  FHeight = ZxHeight;
+  FBits = 4;
+  FFrameCount = 2;
+  FDefaultExtension = ".mg1";
+  FFormatName = "MultiArtist";
+  FSuffix = " MG1 image";
+  FData = Source().Bytes().Sub(CvPlatformZxSpectrum::ZxMultiArtistHeaderSize,
+                               MG1Size - CvPlatformZxSpectrum::ZxMultiArtistHeaderSize);
+}
+
+TCvDetectResult TCvZxSpectrumGigaMG1Engine::Detect(TCvLoadSource& ASource) {
+  if (!IsMG1File(ASource.Bytes())) return {};
+  TCvDetectResult result = TCvDetectFlag::Content;
+  result |= TCvDetectFlag::ExactSize;
+  if (ASource.Extension() == ".mg1") result |= TCvDetectFlag::Extension;
+  return result;
+}
+
+std::unique_ptr<TCvBitmap> TCvZxSpectrumGigaMG1Engine::Load() {
+  MakePairPalettes();
+  auto bitmap = std::make_unique<TCvBitmap8>(FWidth, FHeight, FPalette.get());
+  TCvBitmap* frame1 = bitmap->AddFrame(FPalette2.get());
+  TCvBitmap* frame2 = bitmap->AddFrame(FPalette2.get());
+  const uint8_t* bits[2] = {FData.Ptr(0, ZxBitmapSize), FData.Ptr(ZxBitmapSize, ZxBitmapSize)};
+  const uint8_t* lineAttrs = FData.Ptr(2 * ZxBitmapSize, 2 * MG1LineAttrs);
+  const uint8_t* cellAttrs = FData.Ptr(2 * ZxBitmapSize + 2 * MG1LineAttrs, 2 * MG1CellAttrs);
+  DecodeGigaLines(
+      *bitmap, *frame1, *frame2, [&bits](int32_t f, int32_t y) { return bits[f] + ZxLineOffset(y); },
+      [lineAttrs, cellAttrs](int32_t f, int32_t y, int32_t c) {
+        if (c >= 8 && c < 24) return lineAttrs[f * MG1LineAttrs + y * 16 + (c - 8)];
+        return cellAttrs[f * MG1CellAttrs + (y / 8) * 16 + (c < 8 ? c : c - 16)];
+      });
+  return bitmap;
+}
 
 // ---------------------------------------------------------------------------
 // Tricolour planes
@@ -834,12 +933,14 @@ const TCvSourceEngineClassList& ZxSpectrumScreenEngineClasses() {
       SourceEngineClass<TCvZxSpectrumMulticolorMLTEngine>("TCvZxSpectrumMulticolorMLTEngine"),
       SourceEngineClass<TCvZxSpectrumMulticolorMTLEngine>("TCvZxSpectrumMulticolorMTLEngine"),
       SourceEngineClass<TCvZxSpectrumMulticolorMCEngine>("TCvZxSpectrumMulticolorMCEngine"),
+      SourceEngineClass<TCvZxSpectrumMultiGigascreenMCEngine>("TCvZxSpectrumMultiGigascreenMCEngine"),
       SourceEngineClass<TCvZxSpectrumMulticolor2Engine>("TCvZxSpectrumMulticolor2Engine"),
       SourceEngineClass<TCvZxSpectrumMulticolor2AFLEngine>("TCvZxSpectrumMulticolor2AFLEngine"),
       SourceEngineClass<TCvZxSpectrumBWGigaEngine>("TCvZxSpectrumBWGigaEngine"),
       SourceEngineClass<TCvZxSpectrumGigaEngine>("TCvZxSpectrumGigaEngine"),
       SourceEngineClass<TCvZxSpectrumColorInterlacedEngine>("TCvZxSpectrumColorInterlacedEngine"),
       SourceEngineClass<TCvZxSpectrumGigaMGEngine>("TCvZxSpectrumGigaMGEngine"),
+      SourceEngineClass<TCvZxSpectrumGigaMG1Engine>("TCvZxSpectrumGigaMG1Engine"),
       SourceEngineClass<TCvZxSpectrumAtrEngine>("TCvZxSpectrumAtrEngine"),
       SourceEngineClass<TCvZxSpectrumHlrEngine>("TCvZxSpectrumHlrEngine"),
       SourceEngineClass<TCvZxSpectrumStlEngine>("TCvZxSpectrumStlEngine"),

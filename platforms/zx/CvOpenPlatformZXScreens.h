@@ -97,6 +97,18 @@ private:
   TCvByteView FData;
 };
 
+// ".mcx", 24576 bytes: two ".mc" screens shown in turn, the first in bytes
+// 0..12287, the second after it.
+class TCvZxSpectrumMultiGigascreenMCEngine : public TCvBaseZxSpectrumGigaEngine {
+public:
+  explicit TCvZxSpectrumMultiGigascreenMCEngine(TCvLoadSource& ASource);
+  static TCvDetectResult Detect(TCvLoadSource& ASource);
+  std::unique_ptr<TCvBitmap> Load() override;
+
+private:
+  TCvByteView FData;
+};
+
 // ".ifl", 9216 bytes: the standard bitmap with one attribute per 8 x 2 cell.
 class TCvZxSpectrumMulticolor2Engine : public TCvZxAttributeScreenEngine {
 public:
@@ -152,6 +164,19 @@ public:
 private:
   TCvByteView FData;
   int32_t FCellHeight = 8;
+};
+
+// MultiArtist ".mg1", 19456 bytes: header with cell height 1, both bitmaps,
+// then per-line attributes of byte columns 8..23 for each screen and 8 x 8
+// attributes of the 16 side columns for each screen.
+class TCvZxSpectrumGigaMG1Engine : public TCvBaseZxSpectrumGigaEngine {
+public:
+  explicit TCvZxSpectrumGigaMG1Engine(TCvLoadSource& ASource);
+  static TCvDetectResult Detect(TCvLoadSource& ASource);
+  std::unique_ptr<TCvBitmap> Load() override;
+
+private:
+  TCvByteView FData;
 };
 
 // ".flash.scr", 6912 bytes: a standard screen whose FLASH cells show the

@@ -4,6 +4,8 @@
 #include "core/CvImage.h"
 #include "core/CvStream.h"
 #include "platforms/zx/CvSavePlatformZXGigascreen.h"
+#include "platforms/zx/CvSavePlatformZXGigaInterlaced.h"
+#include "platforms/zx/CvSavePlatformZXMultiGigascreen.h"
 #include "platforms/zx/CvSavePlatformZXInterlaced.h"
 #include "platforms/zx/CvSavePlatformZXMulticolor.h"
 #include "platforms/zx/CvSavePlatformZXTricolor.h"
@@ -101,11 +103,15 @@ void RegisterZxSpectrumDestEngines() {
   using namespace CvSavePlatformZxSpectrumGigascreen;
   RegisterDestEngine<TCvZxSpectrumEngine>();
   RegisterDestEngine<TCvZxSpectrumInterlacedEngine>();
-  // Interlaced v2 and v3 come here once built.
+  RegisterDestEngine<TCvZxSpectrumGigaInterlacedV1Engine>();
+  RegisterDestEngine<TCvZxSpectrumGigaInterlacedV2Engine>();
   RegisterDestEngine<TCvZxSpectrumMultiColor1Engine>();
   RegisterDestEngine<TCvZxSpectrumMultiColor2Engine>();
   RegisterDestEngine<TCvZxSpectrumBWGigascreenEngine>();
   RegisterDestEngine<TCvZxSpectrumGigascreenEngine>();
-  // The MultiGigascreen modes come here once built.
+  RegisterDestEngine<TCvZxSpectrumMultiGigascreen4Engine>();
+  RegisterDestEngine<TCvZxSpectrumMultiGigascreen2Engine>();
+  RegisterDestEngine<TCvZxSpectrumMultiGigascreen1V16Engine>();
+  RegisterDestEngine<TCvZxSpectrumMultiGigascreen1V32Engine>();
   RegisterDestEngine<TCvZxSpectrumTricolorEngine>();
 }

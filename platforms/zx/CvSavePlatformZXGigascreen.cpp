@@ -193,13 +193,13 @@ TCvZxSpectrumGigascreenScreen::TCvZxSpectrumGigascreenScreen(std::span<uint8_t> 
 int32_t TCvZxSpectrumGigascreenScreen::GetBit(bool ASecond, int32_t X, int32_t Y) const {
   CheckXY(X, Y);
   X = MapX(X);
-  return (ByteAt(PixelBase(ASecond) + size_t(ZxLineOffset(Y) | (X >> 3))) & (0x80 >> (X & 7))) != 0 ? 1 : 0;
+  return (ByteAt(PixelBase(ASecond) + LineOffset(Y) + size_t(X >> 3)) & (0x80 >> (X & 7))) != 0 ? 1 : 0;
 }
 
 void TCvZxSpectrumGigascreenScreen::SetBit(bool ASecond, int32_t X, int32_t Y, int32_t AInk) {
   CheckXY(X, Y);
   X = MapX(X);
-  uint8_t& b = ByteAt(PixelBase(ASecond) + size_t(ZxLineOffset(Y) | (X >> 3)));
+  uint8_t& b = ByteAt(PixelBase(ASecond) + LineOffset(Y) + size_t(X >> 3));
   const auto mask = static_cast<uint8_t>(0x80 >> (X & 7));
   b = AInk != 0 ? static_cast<uint8_t>(b | mask) : static_cast<uint8_t>(b & ~mask);
 }
@@ -207,7 +207,7 @@ void TCvZxSpectrumGigascreenScreen::SetBit(bool ASecond, int32_t X, int32_t Y, i
 uint8_t& TCvZxSpectrumGigascreenScreen::AttrByte(bool ASecond, int32_t ACellX, int32_t ACellY) const {
   if (ACellX < 0 || ACellX > 31 || ACellY < 0) RaiseInternalError();
   const int32_t cx = Mirrored() ? 31 - ACellX : ACellX;
-  return ByteAt(AttrBase(ASecond) + size_t(ACellY) * 32 + size_t(cx));
+  return ByteAt(AttrOffset(ASecond, cx, ACellY));
 }
 
 int32_t TCvZxSpectrumGigascreenScreen::GetPixel(int32_t X, int32_t Y) const { return GetBit(false, X, Y); }
@@ -250,10 +250,10 @@ void TCvZxSpectrumGigascreenGrayScreen::SetPixel(int32_t X, int32_t Y, int32_t A
 TCvZxSpectrumMultiGigascreenScreen::TCvZxSpectrumMultiGigascreenScreen(std::span<uint8_t> ABuffer,
                                                                        int32_t ACellHeight,
                                                                        const TCvPalette256* APairPalette,
-                                                                       int32_t AFillColor)
+                                                                       int32_t AFillColor, size_t AFileSize)
     : TCvZxSpectrumGigascreenScreen(ABuffer), FAttrSize(size_t(192 / std::max(ACellHeight, 1)) * 32) {
   if ((ACellHeight != 8 && ACellHeight != 4 && ACellHeight != 2 && ACellHeight != 1) || !APairPalette ||
-      APairPalette->Count() != 256 || ABuffer.size() < FileSize(ACellHeight))
+      APairPalette->Count() != 256 || ABuffer.size() < (AFileSize ? AFileSize : FileSize(ACellHeight)))
     RaiseInternalError();
   TCvPalette256 dark;
   for (int32_t i = 0; i < 8; ++i) dark.AddLinRGB(APairPalette->GetLinRGB(i * 17));

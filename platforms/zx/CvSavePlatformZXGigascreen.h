@@ -101,6 +101,13 @@ protected:
   virtual size_t AttrBase(bool ASecond) const {
     return size_t(CvPlatformZxSpectrum::ZxAttrOffset) + (ASecond ? CvPlatformZxSpectrum::ZxScreenSize : 0);
   }
+  // Where line AY starts inside a bitmap: the interleaved order by default.
+  virtual size_t LineOffset(int32_t AY) const { return size_t(CvPlatformZxSpectrum::ZxLineOffset(AY)); }
+  // Where the attribute of cell (ACellX, ACellY) lies, the column already
+  // mirrored: rows of 32 from AttrBase by default.
+  virtual size_t AttrOffset(bool ASecond, int32_t ACellX, int32_t ACellY) const {
+    return AttrBase(ASecond) + size_t(ACellY) * 32 + size_t(ACellX);
+  }
 
 private:
   int32_t GetBit(bool ASecond, int32_t X, int32_t Y) const;
@@ -124,8 +131,9 @@ class TCvZxSpectrumMultiGigascreenScreen : public TCvZxSpectrumGigascreenScreen 
 public:
   // Writes the header; the border is the dark ZX colour nearest to the
   // fill colour ($RRGGBB).
+  // AFileSize: the bytes the layout needs, 0 for FileSize(ACellHeight).
   TCvZxSpectrumMultiGigascreenScreen(std::span<uint8_t> ABuffer, int32_t ACellHeight,
-                                     const TCvPalette256* APairPalette, int32_t AFillColor);
+                                     const TCvPalette256* APairPalette, int32_t AFillColor, size_t AFileSize = 0);
   // Copies both screens of AScreen (8 x 8 cells); clears its mirror flag.
   void CopyFromGigascreen(TCvZxSpectrumGigascreenScreen& AScreen);
 

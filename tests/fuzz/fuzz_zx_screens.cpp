@@ -21,7 +21,8 @@ namespace {
 const char* const KnownNames[] = {"pic.scr", "pic.flash.scr", "pic.mlt", "pic.mtl", "pic.ifl",  "pic.afl",
                                   "pic.lcm", "pic.img",       "pic.lce", "pic.atr", "pic.hlr",  "pic.stl",
                                   "pic.ch$", "pic.bsc",       "pic.bmc4", "pic.bsp", "pic.bin", "pic.mc",
-                                  "pic.rgb", "pic.3",         "pic.thr", "pic.hgr"};
+                                  "pic.rgb", "pic.3",         "pic.thr", "pic.hgr",
+                                  "pic.mcx", "pic.mg1"};
 constexpr size_t KnownCount = std::size(KnownNames);
 
 const TCvSourceEngineClassList& Classes() {

@@ -68,6 +68,12 @@ TBytes BspFile(size_t ASize, std::initializer_list<TPoke> APokes) {
   return Poked(file, APokes);
 }
 
+TBytes MultiArtistFile(size_t ASize, uint8_t ACellHeight) {
+  TBytes file(ASize, 0);
+  WriteMultiArtistHeader(std::span<uint8_t>(file.data(), 256), ACellHeight, 0);
+  return file;
+}
+
 struct TFixture {
   const char* Name;
   std::function<std::unique_ptr<TCvSourceEngine>(TCvLoadSource&)> Make;
@@ -130,6 +136,39 @@ std::vector<TFixture> Fixtures() {
        MakeFile(13824, {{0, 0x80}, {6144, 0x47}, {6912, 0x40}, {13056, 0x0A}}),
        {{0, 0, 15 * 16 + 1}, {1, 0, 8 * 16 + 2}, {2, 0, 8 * 16 + 1}},
        "ZX Spectrum 256x192x4@2 image", TCvPixelAspect::pa1x1},
+      // ".mcx": frame 1 in bytes 0..12287, frame 2 after it, each with its
+      // bitmap in plain line order (line 1 at 32) and an attribute per line.
+      {"multicolour gigascreen", MakeReader<TCvZxSpectrumMultiGigascreenMCEngine>, "pic.mcx",
+       MakeFile(24576, {{0, 0x80},
+                        {6144, 0x47},
+                        {12288, 0x40},
+                        {18432, 0x0A},
+                        {32, 0x80},
+                        {6176, 0x02},
+                        {18431, 0x01},
+                        {24575, 0x41}}),
+       {{0, 0, 15 * 16 + 1}, {1, 0, 8 * 16 + 2}, {2, 0, 8 * 16 + 1}, {0, 1, 2 * 16}, {1, 1, 0}, {255, 191, 9},
+        {254, 191, 8}},
+       "ZX Spectrum 256x192x4@2 multicolor gigascreen image", TCvPixelAspect::pa1x1},
+      // ".mg1": after the 256-byte header, per-line attributes of columns
+      // 8..23 (frame 1 from 12544, frame 2 from 15616), then one attribute per
+      // 8x8 cell of the side columns (frame 1 from 18688, frame 2 from 19072).
+      // 15615 is frame 1's line 191, column 23; 19071 its cell row 23, column 31.
+      {"MultiArtist 8x1", MakeReader<TCvZxSpectrumGigaMG1Engine>, "pic.mg1",
+       Poked(MultiArtistFile(19456, 1), {{264, 0x80},
+                                         {12544, 0x47},
+                                         {15616, 0x0A},
+                                         {12560, 0x18},
+                                         {18688, 0x10},
+                                         {19072, 0x28},
+                                         {6399, 0x01},
+                                         {12543, 0x01},
+                                         {19071, 0x41},
+                                         {19455, 0x0C},
+                                         {15615, 0x38}}),
+       {{64, 0, 15 * 16 + 1}, {65, 0, 8 * 16 + 1}, {64, 1, 3 * 16}, {0, 0, 2 * 16 + 5}, {7, 7, 2 * 16 + 5},
+        {0, 8, 0}, {255, 191, 9 * 16 + 4}, {254, 191, 8 * 16 + 1}, {184, 191, 7 * 16}, {183, 191, 0}},
+       "ZX Spectrum 256x192x4@2 MultiArtist MG1 image", TCvPixelAspect::pa1x1},
       // Cell (0, 0) FLASH, bright, paper 0, ink 1: paper black, ink the pair
       // (8, 9); cell (1, 0) bright, paper 1, ink 3: the plain colours 9 and 11
       // (pair index colour * 17).
@@ -636,6 +675,8 @@ TEST(OpenZxSpectrum, ReadersOfOneFileRankByEvidenceThenRegistration) {
   using Stl = TCvZxSpectrumStlEngine;
   using Chr = TCvZxSpectrumChrEngine;
   using Bsp = TCvZxSpectrumBspEngine;
+  using MCX = TCvZxSpectrumMultiGigascreenMCEngine;
+  using MG1 = TCvZxSpectrumGigaMG1Engine;
   TBytes multiArtist8 = filled(15616);
   WriteMultiArtistHeader(multiArtist8, 8, 0);
   const TCase cases[] = {
@@ -673,8 +714,13 @@ TEST(OpenZxSpectrum, ReadersOfOneFileRankByEvidenceThenRegistration) {
       {filled(18432), "pic.rgb", {Candidate<Tri>(5)}},
       {filled(18432), "pic.3", {Candidate<Tri>(5)}},
       {filled(18432), "pic.bin", {Candidate<Tri>(1)}},
-      {filled(24576), "pic.lce", {Candidate<HiColorLce>(5)}},
-      {filled(24576), "pic.bin", {Candidate<HiColorLce>(1)}},
+      {filled(24576), "pic.lce", {Candidate<HiColorLce>(5), Candidate<MCX>(1)}},
+      {filled(24576), "pic.mcx", {Candidate<MCX>(5), Candidate<HiColorLce>(1)}},
+      {filled(24576), "pic.bin", {Candidate<MCX>(1), Candidate<HiColorLce>(1)}},
+      {MultiArtistFile(19456, 1), "pic.mg1", {Candidate<MG1>(13)}},
+      {MultiArtistFile(19456, 1), "pic.bin", {Candidate<MG1>(9)}},
+      {MultiArtistFile(19456, 2), "pic.mg1", {}},
+      {filled(19456), "pic.mg1", {}},
       {filled(24578), "pic.hgr", {Candidate<HiRes2>(5)}},
       {multiArtist8, "pic.mg8", {}},
       {ChrFile(4, 3, 9, 115, {}), "pic.ch$", {Candidate<Chr>(13)}},
@@ -745,6 +791,8 @@ TEST(OpenZxSpectrum, DamagedFilesEndInAnErrorOrAPicture) {
   ExpectSurvivesDamage<TCvZxSpectrumColorInterlacedEngine>(fixture("interlaced").File, "pic.lce");
   ExpectSurvivesDamage<TCvZxSpectrumBWGigaEngine>(fixture("black-and-white gigascreen").File, "pic.lcm");
   ExpectSurvivesDamage<TCvZxSpectrumGigaEngine>(fixture("gigascreen").File, "pic.img");
+  ExpectSurvivesDamage<TCvZxSpectrumMultiGigascreenMCEngine>(fixture("multicolour gigascreen").File, "pic.mcx");
+  ExpectSurvivesDamage<TCvZxSpectrumGigaMG1Engine>(fixture("MultiArtist 8x1").File, "pic.mg1");
   ExpectSurvivesDamage<TCvZxSpectrumFlashColorEngine>(fixture("FlashColor").File, "pic.flash.scr");
   ExpectSurvivesDamage<TCvZxSpectrumMulticolorMTLEngine>(fixture("attribute pixels 64x192").File, "pic.mtl");
   ExpectSurvivesDamage<TCvZxSpectrumMulticolor2AFLEngine>(fixture("attribute pixels 64x96").File, "pic.afl");

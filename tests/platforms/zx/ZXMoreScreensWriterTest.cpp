@@ -62,9 +62,13 @@ TEST(ZXMoreScreensWriter, ModesKeepTheirPlaceInTheScreenLists) {
   RegisterZxSpectrumDestEngines();
   RegisterTimexDestEngines();
   EXPECT_EQ(ModeNames("ZX Spectrum"),
-            (std::vector<std::string>{"256x192x4", "256x384x4@2 Interlaced v1", "256x192x4 Multicolor 8x1",
-                                      "256x192x4 Multicolor 8x2", "256x192x1@2 B/W Gigascreen",
-                                      "256x192x4@2 Gigascreen", "256x192x3 Tricolor"}));
+            (std::vector<std::string>{"256x192x4", "256x384x4@2 Interlaced v1", "256x384x4@2 Interlaced v2",
+                                      "256x384x4@2 Interlaced v3",
+                                      "256x192x4 Multicolor 8x1", "256x192x4 Multicolor 8x2",
+                                      "256x192x1@2 B/W Gigascreen", "256x192x4@2 Gigascreen",
+                                      "256x192x4@2 MultiGigascreen 8x4", "256x192x4@2 MultiGigascreen 8x2",
+                                      "256x192x4@2 MultiGigascreen 8x1 (16)",
+                                      "256x192x4@2 MultiGigascreen 8x1 (32)", "256x192x3 Tricolor"}));
   EXPECT_EQ(ModeNames("Timex"),
             (std::vector<std::string>{"256x192x4", "256x384x4 Interlaced", "512x192x1", "512x192x2"}));
   InitializeDestEngines();
