@@ -1,5 +1,6 @@
 #include "platforms/zx/CvSavePlatformZXUI.h"
 
+#include "platforms/zx/CvSavePlatformElementZXUI.h"
 #include "platforms/zx/CvSavePlatformScorpionGMXUI.h"
 #include "platforms/zx/CvSavePlatformZX.h"
 
@@ -34,4 +35,5 @@ TCvDestEngineUI* MakeZxSpectrumPanel(QWidget* AOwner, TCvDestEngineOptions* AOpt
 void RegisterZXDestEngineUIs() {
   RegisterDestEngineUI(CvEngineClass<CvSavePlatformZxSpectrum::TCvZxSpectrumEngine>(), &MakeZxSpectrumPanel);
   RegisterScorpionGMXDestEngineUIs();
+  RegisterElementZXDestEngineUIs();
 }
