@@ -146,6 +146,7 @@ TCvElementZXSCRGigaPalette::TCvElementZXSCRGigaPalette(const TCvPalette256* AGig
 TCvElementZXSCRGigaPaletteList::TCvElementZXSCRGigaPaletteList() {
   BuildElementZXGigaPalette(FGigaPalette);
   FGigaPalette.FillCaches();
+  for (int32_t e = 0; e < 256; ++e) FBitOf[size_t(e)] = static_cast<uint8_t>(FGigaPalette.IndexOfStdRGB(FGigaPalette.GetStdRGB(e)));
 }
 
 TCvElementZXSCRGigaPaletteList::~TCvElementZXSCRGigaPaletteList() = default;
@@ -164,20 +165,26 @@ void TCvElementZXSCRGigaPaletteList::Build(TCvColorUsage AColorUsage) {
 
 void TCvElementZXSCRGigaPaletteList::TryAddPalette(int32_t AFrame0Paper, int32_t AFrame0Ink, int32_t AFrame1Paper,
                                                    int32_t AFrame1Ink, int32_t ACount) {
-  FScratch.Clear();
+  // The distinct colours of the four mixes, as the scratch palette would
+  // collect them by exact sRGB bytes.
+  TColorSet colours{};
+  int32_t count = 0;
   for (const int32_t entry : {AFrame0Paper * 16 + AFrame1Paper, AFrame0Paper * 16 + AFrame1Ink,
-                              AFrame0Ink * 16 + AFrame1Paper, AFrame0Ink * 16 + AFrame1Ink})
-    FScratch.IndexOfOrAddStdRGB(FGigaPalette.GetStdRGB(entry));
-  if (FScratch.Count() != ACount) return;
-  const auto c = [this](int32_t AIndex) { return FScratch.GetStdRGB(AIndex); };
-  bool held = false;
-  switch (ACount) {
-    case 1: held = ContainsColor(c(0)); break;
-    case 2: held = ContainsColors2(c(0), c(1)); break;
-    case 3: held = ContainsColors3(c(0), c(1), c(2)); break;
-    default: held = ContainsColors4(c(0), c(1), c(2), c(3)); break;
+                              AFrame0Ink * 16 + AFrame1Paper, AFrame0Ink * 16 + AFrame1Ink}) {
+    if (entry < 0 || entry > 255) RaiseInternalError();
+    const uint8_t bit = FBitOf[size_t(entry)];
+    uint64_t& word = colours[bit >> 6];
+    const uint64_t mask = uint64_t(1) << (bit & 63);
+    if (!(word & mask)) ++count;
+    word |= mask;
   }
-  if (held) return;
+  if (count != ACount) return;
+  // Held by one candidate already: every colour of ours is one of its.
+  for (const TColorSet& held : FSets)
+    if ((colours[0] & ~held[0]) == 0 && (colours[1] & ~held[1]) == 0 && (colours[2] & ~held[2]) == 0 &&
+        (colours[3] & ~held[3]) == 0)
+      return;
+  FSets.push_back(colours);
   Add(std::make_unique<TCvElementZXSCRGigaPalette>(&FGigaPalette, AFrame0Paper, AFrame0Ink, AFrame1Paper,
                                                    AFrame1Ink));
 }

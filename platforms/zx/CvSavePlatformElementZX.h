@@ -5,11 +5,13 @@
 // in two frames, and their two-layer ("KLayer") variants, where a second
 // screen lays a third colour per cell over the first. The HRC engines reuse
 // the 256 x 192 converters and change only the screens they make.
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "app/dests/CvDestEngines.h"
 #include "core/CvBitmap.h"
@@ -171,8 +173,13 @@ protected:
                      int32_t ACount);
 
 private:
+  using TColorSet = std::array<uint64_t, 4>;  // one bit per distinct averaged colour
   TCvPalette256 FGigaPalette;
-  TCvPalette256 FScratch;
+  // Bit of averaged entry e: the first entry of the same sRGB colour, so that
+  // equal colours share a bit. The colour sets of the candidates so far make
+  // the "already held" test a few word operations per candidate.
+  std::array<uint8_t, 256> FBitOf{};
+  std::vector<TColorSet> FSets;
 };
 
 class TCvElementZXSCRGigaColorPaletteList : public TCvElementZXSCRGigaPaletteList {

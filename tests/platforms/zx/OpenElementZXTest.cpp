@@ -4,7 +4,12 @@
 // the same bytes, and damaged files.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -283,4 +288,51 @@ TEST(OpenElementZX, GigascreenReadByTheZxImgReaderGivesTheSameColourNumbers) {
       ASSERT_EQ(v / 16, frame0->GetPixel(x, y)) << x << "," << y;
       ASSERT_EQ(v % 16, frame1->GetPixel(x, y)) << x << "," << y;
     }
+}
+
+// ImageMagick's own ZX screen reader (package imagemagick) draws a written
+// 6912-byte ".scr": within every cell the pixels whose bit we set share one
+// colour and those we left clear another, different one where ink and paper
+// differ.
+TEST(OpenElementZX, ImageMagickSeesTheSameSetAndClearPixels) {
+  W::TCvElementZXSCREngine engine;
+  const writer_test::TRun run = writer_test::RunWriter(engine, Picture(256, 192));
+  const TBytes file = run.File("scr");
+  ASSERT_EQ(file.size(), 6912u);
+  TTempFolder folder;
+  const std::filesystem::path in = folder.Write("pic.scr", file);
+  const std::filesystem::path out = in.parent_path() / "pic.ppm";
+  const std::string command = "/usr/bin/convert '" + in.string() + "' -depth 8 'ppm:" + out.string() + "' 2>/dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  std::ifstream ppm(out, std::ios::binary);
+  std::string magic;
+  int32_t width = 0, height = 0, maxval = 0;
+  ppm >> magic >> width >> height >> maxval;
+  ppm.get();
+  const TBytes pixels{std::istreambuf_iterator<char>(ppm), {}};
+  ASSERT_EQ(magic, "P6");
+  ASSERT_EQ(width, 256);
+  ASSERT_EQ(height, 192);
+  ASSERT_EQ(pixels.size(), size_t(256 * 192 * 3));
+  const auto colourAt = [&](int32_t X, int32_t Y) {
+    const uint8_t* p = pixels.data() + (size_t(Y) * 256 + size_t(X)) * 3;
+    return (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
+  };
+  int32_t twoColourCells = 0;
+  for (int32_t cy = 0; cy < 24; ++cy)
+    for (int32_t cx = 0; cx < 32; ++cx) {
+      const uint8_t attr = file[6144 + size_t(cy) * 32 + size_t(cx)];
+      std::set<uint32_t> set, clear;
+      for (int32_t y = cy * 8; y < cy * 8 + 8; ++y) {
+        const uint8_t bits = file[size_t((y % 8) * 256 + ((y / 8) % 8) * 32 + (y / 64) * 2048 + cx)];
+        for (int32_t i = 0; i < 8; ++i) ((bits >> (7 - i)) & 1 ? set : clear).insert(colourAt(cx * 8 + i, y));
+      }
+      ASSERT_LE(set.size(), 1u) << cx << "," << cy;
+      ASSERT_LE(clear.size(), 1u) << cx << "," << cy;
+      if ((attr & 7) != ((attr >> 3) & 7) && !set.empty() && !clear.empty()) {
+        EXPECT_NE(*set.begin(), *clear.begin()) << cx << "," << cy;
+        ++twoColourCells;
+      }
+    }
+  EXPECT_GT(twoColourCells, 100);
 }
