@@ -110,6 +110,13 @@ TEST_F(ElementZXPanels, StandardAndHrcScreens) {
     ASSERT_NE(dynamic_cast<TCvElementZXSCREngineUI*>(&p), nullptr);
     EXPECT_EQ(p.WidthEdit, nullptr);
     EXPECT_EQ(p.FillAsBorderCheckBox, nullptr);
+    // Only the HRC screen's pixels are not square: "1:1" and its own "1:2".
+    if (c.Hrc) {
+      ASSERT_NE(p.AspectCombo, nullptr);
+      EXPECT_EQ(p.AspectCombo->count(), 2);
+    } else {
+      EXPECT_EQ(p.AspectCombo, nullptr);
+    }
     EXPECT_EQ(p.CustomPaletteCombo, nullptr);
     EXPECT_EQ(Items(p.ModeCombo), std::vector<std::string>({"Black/white", "Gray", CColor}));
     EXPECT_EQ(p.ModeCombo->currentText().toStdString(), CColor);
