@@ -6,6 +6,7 @@
 #include "platforms/msx/CvOpenPlatformMAG.h"
 #include "platforms/msx/CvSavePlatformMSX.h"
 #include "platforms/zx/CvOpenPlatformZX.h"
+#include "platforms/zx/CvSavePlatformElementZX.h"
 #include "platforms/zx/CvSavePlatformScorpionGMX.h"
 #include "platforms/zx/CvSavePlatformTimex.h"
 #include "platforms/zx/CvSavePlatformZX.h"
@@ -15,6 +16,7 @@ void RegisterPlatformDestEngines() {
   RegisterZxSpectrumDestEngines();
   RegisterScorpionGMXDestEngines();
   RegisterTimexDestEngines();
+  RegisterElementZXDestEngines();
   // Amiga family.
   RegisterAmigaDestEngines();
   // MSX family.

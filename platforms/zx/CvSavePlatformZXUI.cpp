@@ -1,5 +1,6 @@
 #include "platforms/zx/CvSavePlatformZXUI.h"
 
+#include "platforms/zx/CvSavePlatformElementZXUI.h"
 #include "platforms/zx/CvSavePlatformScorpionGMXUI.h"
 #include "platforms/zx/CvSavePlatformZXGigascreenUI.h"
 #include "platforms/zx/CvSavePlatformZX.h"
@@ -36,4 +37,5 @@ void RegisterZXDestEngineUIs() {
   RegisterDestEngineUI(CvEngineClass<CvSavePlatformZxSpectrum::TCvZxSpectrumEngine>(), &MakeZxSpectrumPanel);
   RegisterZXGigascreenDestEngineUIs();
   RegisterScorpionGMXDestEngineUIs();
+  RegisterElementZXDestEngineUIs();
 }

@@ -1,4 +1,4 @@
-// The ZX screen readers and the Timex readers over arbitrary bytes and names. The first input byte
+// The ZX screen readers, the Timex and the ElementZX readers over arbitrary bytes and names. The first input byte
 // picks a name: one of the formats' own names, or the following bytes taken
 // as a name as they are. Every reader is asked to detect the rest; the
 // readers that take it are made and loaded, and so is one that declines it:
@@ -13,6 +13,7 @@
 #include <string>
 
 #include "app/sources/CvSourceEngines.h"
+#include "platforms/zx/CvOpenPlatformElementZX.h"
 #include "platforms/zx/CvOpenPlatformTimex.h"
 #include "platforms/zx/CvOpenPlatformZXScreens.h"
 
@@ -21,8 +22,8 @@ namespace {
 const char* const KnownNames[] = {"pic.scr", "pic.flash.scr", "pic.mlt", "pic.mtl", "pic.ifl",  "pic.afl",
                                   "pic.lcm", "pic.img",       "pic.lce", "pic.atr", "pic.hlr",  "pic.stl",
                                   "pic.ch$", "pic.bsc",       "pic.bmc4", "pic.bsp", "pic.bin", "pic.mc",
-                                  "pic.rgb", "pic.3",         "pic.thr", "pic.hgr",
-                                  "pic.mcx", "pic.mg1"};
+                                  "pic.rgb", "pic.3",         "pic.thr", "pic.hgr",  "pic.gsc", "pic.skl",
+                                  "pic.hrc", "pic.hgs",       "pic.hkl", "pic.mcx",  "pic.mg1"};
 constexpr size_t KnownCount = std::size(KnownNames);
 
 const TCvSourceEngineClassList& Classes() {
@@ -30,6 +31,8 @@ const TCvSourceEngineClassList& Classes() {
     TCvSourceEngineClassList all = CvOpenPlatformZxSpectrumScreens::ZxSpectrumScreenEngineClasses();
     const TCvSourceEngineClassList& timex = CvOpenPlatformTimex::TimexEngineClasses();
     all.insert(all.end(), timex.begin(), timex.end());
+    const TCvSourceEngineClassList& elementZX = CvOpenPlatformElementZX::ElementZXEngineClasses();
+    all.insert(all.end(), elementZX.begin(), elementZX.end());
     return all;
   }();
   return classes;

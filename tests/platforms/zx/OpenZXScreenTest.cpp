@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "OpenTestSupport.h"
+#include "platforms/zx/CvOpenPlatformElementZX.h"
 #include "platforms/zx/CvOpenPlatformTimex.h"
 #include "platforms/zx/CvOpenPlatformZXScreens.h"
 #include "platforms/zx/CvPlatformZX.h"
@@ -677,6 +678,11 @@ TEST(OpenZxSpectrum, ReadersOfOneFileRankByEvidenceThenRegistration) {
   using Bsp = TCvZxSpectrumBspEngine;
   using MCX = TCvZxSpectrumMultiGigascreenMCEngine;
   using MG1 = TCvZxSpectrumGigaMG1Engine;
+  using Gsc = CvOpenPlatformElementZX::TCvElementZXSCRGigaEngine;
+  using Skl = CvOpenPlatformElementZX::TCvElementZXSCRLayerEngine;
+  using Hrc = CvOpenPlatformElementZX::TCvElementZXHRCEngine;
+  using Hgs = CvOpenPlatformElementZX::TCvElementZXHRCGigaEngine;
+  using Hkl = CvOpenPlatformElementZX::TCvElementZXHRCLayerEngine;
   TBytes multiArtist8 = filled(15616);
   WriteMultiArtistHeader(multiArtist8, 8, 0);
   const TCase cases[] = {
@@ -700,17 +706,33 @@ TEST(OpenZxSpectrum, ReadersOfOneFileRankByEvidenceThenRegistration) {
       {filled(9216), "pic.ifl", {Candidate<IFL>(5)}},
       {filled(11136), "pic.bsc", {Candidate<Bsc>(5)}},
       {filled(11904), "pic.bmc4", {Candidate<Bmc4>(5)}},
-      {filled(12288), "pic.mlt", {Candidate<MLT>(5), Candidate<MC>(1), Candidate<LCM>(1), Candidate<HiColor>(1)}},
-      {filled(12288), "pic.mc", {Candidate<MC>(5), Candidate<MLT>(1), Candidate<LCM>(1), Candidate<HiColor>(1)}},
-      {filled(12288), "pic.lcm", {Candidate<LCM>(5), Candidate<MLT>(1), Candidate<MC>(1), Candidate<HiColor>(1)}},
-      {filled(12288), "pic.scr", {Candidate<HiColor>(5), Candidate<MLT>(1), Candidate<MC>(1), Candidate<LCM>(1)}},
-      {filled(12288), "pic.bin", {Candidate<MLT>(1), Candidate<MC>(1), Candidate<LCM>(1), Candidate<HiColor>(1)}},
+      {filled(12288), "pic.mlt",
+       {Candidate<MLT>(5), Candidate<MC>(1), Candidate<LCM>(1), Candidate<HiColor>(1), Candidate<Hrc>(1)}},
+      {filled(12288), "pic.mc",
+       {Candidate<MC>(5), Candidate<MLT>(1), Candidate<LCM>(1), Candidate<HiColor>(1), Candidate<Hrc>(1)}},
+      {filled(12288), "pic.lcm",
+       {Candidate<LCM>(5), Candidate<MLT>(1), Candidate<MC>(1), Candidate<HiColor>(1), Candidate<Hrc>(1)}},
+      {filled(12288), "pic.scr",
+       {Candidate<HiColor>(5), Candidate<MLT>(1), Candidate<MC>(1), Candidate<LCM>(1), Candidate<Hrc>(1)}},
+      {filled(12288), "pic.hrc",
+       {Candidate<Hrc>(5), Candidate<MLT>(1), Candidate<MC>(1), Candidate<LCM>(1), Candidate<HiColor>(1)}},
+      {filled(12288), "pic.bin",
+       {Candidate<MLT>(1), Candidate<MC>(1), Candidate<LCM>(1), Candidate<HiColor>(1), Candidate<Hrc>(1)}},
       {filled(12289), "pic.scr", {Candidate<HiRes>(5)}},
       {filled(12289), "pic.thr", {Candidate<HiRes>(5)}},
       {filled(12289), "pic.bin", {Candidate<HiRes>(1)}},
-      {filled(13824), "pic.img", {Candidate<IMG>(5), Candidate<LCE>(1)}},
-      {filled(13824), "pic.lce", {Candidate<LCE>(5), Candidate<IMG>(1)}},
-      {filled(13824), "pic.bin", {Candidate<IMG>(1), Candidate<LCE>(1)}},
+      {filled(13824), "pic.img", {Candidate<IMG>(5), Candidate<LCE>(1), Candidate<Gsc>(1)}},
+      {filled(13824), "pic.lce", {Candidate<LCE>(5), Candidate<IMG>(1), Candidate<Gsc>(1)}},
+      {filled(13824), "pic.gsc", {Candidate<Gsc>(5), Candidate<IMG>(1), Candidate<LCE>(1)}},
+      {filled(13824), "pic.bin", {Candidate<IMG>(1), Candidate<LCE>(1), Candidate<Gsc>(1)}},
+      {TBytes(13825, 15), "pic.skl", {Candidate<Skl>(5)}},
+      {TBytes(13825, 15), "pic.bin", {Candidate<Skl>(1)}},
+      {TBytes(13825, 16), "pic.skl", {}},
+      {filled(15360), "pic.hrc", {Candidate<Hrc>(5)}},
+      {filled(15360), "pic.bin", {Candidate<Hrc>(1)}},
+      {filled(30720), "pic.hgs", {Candidate<Hgs>(5)}},
+      {TBytes(30721, 0), "pic.hkl", {Candidate<Hkl>(5)}},
+      {TBytes(30721, 0x55), "pic.hkl", {}},
       {filled(18432), "pic.rgb", {Candidate<Tri>(5)}},
       {filled(18432), "pic.3", {Candidate<Tri>(5)}},
       {filled(18432), "pic.bin", {Candidate<Tri>(1)}},

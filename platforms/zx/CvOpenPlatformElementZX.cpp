@@ -1,0 +1,239 @@
+#include "platforms/zx/CvOpenPlatformElementZX.h"
+
+#include "core/CvExceptions.h"
+#include "platforms/zx/CvPlatformElementZX.h"
+
+namespace CvOpenPlatformElementZX {
+
+namespace {
+
+using CvPlatformElementZX::BuildElementZXGigaPalette;
+using CvPlatformElementZX::ElementZXHrcLayout;
+using CvPlatformElementZX::ElementZXScrLayout;
+using CvPlatformElementZX::LoadElementZXPalette;
+using CvPlatformElementZX::TCvElementZXLayout;
+
+constexpr int32_t ScrSize = ElementZXScrLayout.FrameSize;
+constexpr int32_t HrcSize = ElementZXHrcLayout.FrameSize;
+constexpr int32_t HrcBitmapSize = ElementZXHrcLayout.BitmapSize;
+
+TCvDetectResult DetectSize(TCvLoadSource& ASource, const char* AExtension) {
+  TCvDetectResult result = TCvDetectFlag::ExactSize;
+  if (ASource.Extension() == AExtension) result |= TCvDetectFlag::Extension;
+  return result;
+}
+
+// The key byte last in a layered file: 0..15 only.
+bool KeyInRange(TCvLoadSource& ASource, int32_t ASize) {
+  return ASource.Size() == ASize && ASource.Bytes().Byte(ASize - 1) <= 15;
+}
+
+// The cell attribute of byte column AColumn of pixel row Y.
+size_t AttrOffset(const TCvElementZXLayout& ALayout, int32_t AColumn, int32_t Y) {
+  const int32_t cellRow = Y / (ALayout.Height / ALayout.Rows);
+  return ALayout.AttrOffset(AColumn, cellRow);
+}
+
+// Frame 0 with frame 1 AFrameSize bytes further on: pixel c0 * 16 + c1.
+void DecodeGiga(TCvData& ABitmap, const TCvByteView& AData, const TCvElementZXLayout& ALayout) {
+  const size_t second = size_t(ALayout.FrameSize);
+  const uint8_t* bytes = AData.Ptr(0, 2 * ALayout.FrameSize);
+  for (int32_t y = 0; y < ALayout.Height; ++y)
+    for (int32_t c = 0; c < ALayout.Width / 8; ++c) {
+      const size_t pixel = ALayout.PixelOffset(c * 8, y), attr = AttrOffset(ALayout, c, y);
+      int32_t paper0, ink0, paper1, ink1;
+      TCvSourceEngine::DecodeZxAttribute(bytes[attr], paper0, ink0);
+      TCvSourceEngine::DecodeZxAttribute(bytes[second + attr], paper1, ink1);
+      TCvSourceEngine::PutInkPaperBytePair(ABitmap, nullptr, nullptr, bytes[pixel], bytes[second + pixel], paper0,
+                                           ink0, paper1, ink1, c, y, 8);
+    }
+}
+
+// Layer 1 over layer 0: a layer-1 colour equal to the key (with key 0 also
+// bright black) lets layer 0 show.
+void DecodeLayers(TCvData& ABitmap, const TCvByteView& AData, const TCvElementZXLayout& ALayout) {
+  const size_t second = size_t(ALayout.FrameSize);
+  const uint8_t* bytes = AData.Ptr(0, 2 * ALayout.FrameSize + 1);
+  int32_t key = bytes[2 * second];
+  if (key == 8) key = 0;
+  for (int32_t y = 0; y < ALayout.Height; ++y)
+    for (int32_t c = 0; c < ALayout.Width / 8; ++c) {
+      const size_t pixel = ALayout.PixelOffset(c * 8, y), attr = AttrOffset(ALayout, c, y);
+      int32_t paper0, ink0, paper1, ink1;
+      TCvSourceEngine::DecodeZxAttribute(bytes[attr], paper0, ink0);
+      TCvSourceEngine::DecodeZxAttribute(bytes[second + attr], paper1, ink1);
+      const uint8_t bits0 = bytes[pixel], bits1 = bytes[second + pixel];
+      for (int32_t i = 0; i < 8; ++i) {
+        const auto mask = static_cast<uint8_t>(0x80 >> i);
+        const int32_t d = (bits1 & mask) ? ink1 : paper1;
+        const bool through = key == 0 ? (d == 0 || d == 8) : d == key;
+        ABitmap.SetPixel(c * 8 + i, y, through ? ((bits0 & mask) ? ink0 : paper0) : d);
+      }
+    }
+}
+
+}  // namespace
+
+TCvElementZXEngine::TCvElementZXEngine(TCvLoadSource& ASource) : TCvSourceEngine(ASource) {
+  FPlatformName = CvPlatformElementZX::ElementZXPlatformName;
+}
+
+// ---------------------------------------------------------------------------
+// Standard layout
+
+TCvElementZXSCRGigaEngine::TCvElementZXSCRGigaEngine(TCvLoadSource& ASource) : TCvElementZXEngine(ASource) {
+  FWidth = ElementZXScrLayout.Width;
+  FHeight = ElementZXScrLayout.Height;
+  FBits = 4;
+  FFrameCount = 2;
+  FDefaultExtension = ".gsc";
+  FSuffix = " gigascreen image";
+  FData = Source().Bytes().Sub(0, 2 * ScrSize);
+}
+
+TCvDetectResult TCvElementZXSCRGigaEngine::Detect(TCvLoadSource& ASource) {
+  if (ASource.Size() != 2 * ScrSize) return {};
+  return DetectSize(ASource, ".gsc");
+}
+
+std::unique_ptr<TCvBitmap> TCvElementZXSCRGigaEngine::Load() {
+  BuildElementZXGigaPalette(*FPalette);
+  auto bitmap = std::make_unique<TCvBitmap8>(FWidth, FHeight, FPalette.get());
+  DecodeGiga(*bitmap, FData, ElementZXScrLayout);
+  return bitmap;
+}
+
+TCvElementZXSCRLayerEngine::TCvElementZXSCRLayerEngine(TCvLoadSource& ASource) : TCvElementZXEngine(ASource) {
+  FWidth = ElementZXScrLayout.Width;
+  FHeight = ElementZXScrLayout.Height;
+  FBits = 4;
+  FFrameCount = 2;
+  FDefaultExtension = ".skl";
+  FSuffix = " Layer image";
+  FData = Source().Bytes().Sub(0, 2 * ScrSize + 1);
+}
+
+TCvDetectResult TCvElementZXSCRLayerEngine::Detect(TCvLoadSource& ASource) {
+  if (!KeyInRange(ASource, 2 * ScrSize + 1)) return {};
+  return DetectSize(ASource, ".skl");
+}
+
+std::unique_ptr<TCvBitmap> TCvElementZXSCRLayerEngine::Load() {
+  LoadElementZXPalette(*FPalette);
+  auto bitmap = std::make_unique<TCvBitmap4>(FWidth, FHeight, FPalette.get());
+  DecodeLayers(*bitmap, FData, ElementZXScrLayout);
+  return bitmap;
+}
+
+// ---------------------------------------------------------------------------
+// HRC layout
+
+TCvElementZXHRCEngine::TCvElementZXHRCEngine(TCvLoadSource& ASource) : TCvElementZXEngine(ASource) {
+  FWidth = ElementZXHrcLayout.Width;
+  FHeight = ElementZXHrcLayout.Height;
+  const bool mono = ASource.Size() == HrcBitmapSize;
+  FBits = mono ? 1 : 4;
+  FDefaultExtension = ".hrc";
+  FSuffix = " HRC image";
+  FDefaultPixelAspect = TCvPixelAspect::pa1x2;
+  if (mono) FPaletteColumns = 2;
+  FData = Source().Bytes().Sub(0, mono ? HrcBitmapSize : HrcSize);
+}
+
+TCvDetectResult TCvElementZXHRCEngine::Detect(TCvLoadSource& ASource) {
+  if (ASource.Size() != HrcBitmapSize && ASource.Size() != HrcSize) return {};
+  return DetectSize(ASource, ".hrc");
+}
+
+std::unique_ptr<TCvBitmap> TCvElementZXHRCEngine::Load() {
+  if (FBits == 1) {
+    // White for a clear bit: the rows go over as they are.
+    SetBlackWhitePalette(true);
+    auto bitmap = std::make_unique<TCvBitmap1>(FWidth, FHeight, FPalette.get());
+    const uint8_t* bytes = FData.Ptr(0, HrcBitmapSize);
+    const int32_t stride = FWidth / 8;
+    for (int32_t y = 0; y < FHeight; ++y)
+      for (int32_t c = 0; c < stride; ++c) {
+        const uint8_t bits = bytes[y * stride + c];
+        for (int32_t i = 0; i < 8; ++i) bitmap->SetPixel(c * 8 + i, y, (bits >> (7 - i)) & 1);
+      }
+    return bitmap;
+  }
+  LoadElementZXPalette(*FPalette);
+  auto bitmap = std::make_unique<TCvBitmap4>(FWidth, FHeight, FPalette.get());
+  const uint8_t* bytes = FData.Ptr(0, HrcSize);
+  for (int32_t y = 0; y < FHeight; ++y)
+    for (int32_t c = 0; c < FWidth / 8; ++c) {
+      int32_t paper, ink;
+      DecodeZxAttribute(bytes[AttrOffset(ElementZXHrcLayout, c, y)], paper, ink);
+      PutInkPaperByte(*bitmap, bytes[ElementZXHrcLayout.PixelOffset(c * 8, y)], paper, ink, c, y, 8);
+    }
+  return bitmap;
+}
+
+TCvElementZXHRCGigaEngine::TCvElementZXHRCGigaEngine(TCvLoadSource& ASource) : TCvElementZXEngine(ASource) {
+  FWidth = ElementZXHrcLayout.Width;
+  FHeight = ElementZXHrcLayout.Height;
+  FBits = 4;
+  FFrameCount = 2;
+  FDefaultExtension = ".hgs";
+  FSuffix = " HRC gigascreen image";
+  FDefaultPixelAspect = TCvPixelAspect::pa1x2;
+  FData = Source().Bytes().Sub(0, 2 * HrcSize);
+}
+
+TCvDetectResult TCvElementZXHRCGigaEngine::Detect(TCvLoadSource& ASource) {
+  if (ASource.Size() != 2 * HrcSize) return {};
+  return DetectSize(ASource, ".hgs");
+}
+
+std::unique_ptr<TCvBitmap> TCvElementZXHRCGigaEngine::Load() {
+  BuildElementZXGigaPalette(*FPalette);
+  auto bitmap = std::make_unique<TCvBitmap8>(FWidth, FHeight, FPalette.get());
+  DecodeGiga(*bitmap, FData, ElementZXHrcLayout);
+  return bitmap;
+}
+
+TCvElementZXHRCLayerEngine::TCvElementZXHRCLayerEngine(TCvLoadSource& ASource) : TCvElementZXEngine(ASource) {
+  FWidth = ElementZXHrcLayout.Width;
+  FHeight = ElementZXHrcLayout.Height;
+  FBits = 4;
+  FFrameCount = 2;
+  FDefaultExtension = ".hkl";
+  FSuffix = " HRC KLayer image";
+  FDefaultPixelAspect = TCvPixelAspect::pa1x2;
+  FData = Source().Bytes().Sub(0, 2 * HrcSize + 1);
+}
+
+TCvDetectResult TCvElementZXHRCLayerEngine::Detect(TCvLoadSource& ASource) {
+  if (!KeyInRange(ASource, 2 * HrcSize + 1)) return {};
+  return DetectSize(ASource, ".hkl");
+}
+
+std::unique_ptr<TCvBitmap> TCvElementZXHRCLayerEngine::Load() {
+  LoadElementZXPalette(*FPalette);
+  auto bitmap = std::make_unique<TCvBitmap4>(FWidth, FHeight, FPalette.get());
+  DecodeLayers(*bitmap, FData, ElementZXHrcLayout);
+  return bitmap;
+}
+
+// ---------------------------------------------------------------------------
+
+const TCvSourceEngineClassList& ElementZXEngineClasses() {
+  static const TCvSourceEngineClassList classes = {
+      SourceEngineClass<TCvElementZXSCRGigaEngine>("TCvElementZXSCRGigaEngine"),
+      SourceEngineClass<TCvElementZXSCRLayerEngine>("TCvElementZXSCRLayerEngine"),
+      // The Timex hi-colour and Radastan readers come here once built.
+      SourceEngineClass<TCvElementZXHRCEngine>("TCvElementZXHRCEngine"),
+      SourceEngineClass<TCvElementZXHRCGigaEngine>("TCvElementZXHRCGigaEngine"),
+      SourceEngineClass<TCvElementZXHRCLayerEngine>("TCvElementZXHRCLayerEngine"),
+      // The HRXC, HGFX and HGFX HAM readers come here once built.
+  };
+  return classes;
+}
+
+void RegisterElementZXSourceEngines() {
+  for (const TCvSourceEngineClass& engineClass : ElementZXEngineClasses()) RegisterSourceEngine(engineClass);
+}
+
+}  // namespace CvOpenPlatformElementZX

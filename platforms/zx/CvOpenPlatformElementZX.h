@@ -1,0 +1,68 @@
+#pragma once
+// Readers of the ElementZX screen files: the two-frame screens, opened as
+// the averaged picture, the two-layer screens, composed by their key colour,
+// and the HRC screen (one attribute per 8 x 4 cell, or the bare bitmap in
+// black and white).
+#include <cstdint>
+#include <memory>
+
+#include "app/sources/CvSourceEngines.h"
+
+namespace CvOpenPlatformElementZX {
+
+// The base of the readers: platform "EleMeNt ZX/MB03+".
+class TCvElementZXEngine : public TCvSourceEngine {
+public:
+  explicit TCvElementZXEngine(TCvLoadSource& ASource);
+
+protected:
+  TCvByteView FData;
+};
+
+// ".gsc", 13824 bytes: two standard frames.
+class TCvElementZXSCRGigaEngine : public TCvElementZXEngine {
+public:
+  explicit TCvElementZXSCRGigaEngine(TCvLoadSource& ASource);
+  static TCvDetectResult Detect(TCvLoadSource& ASource);
+  std::unique_ptr<TCvBitmap> Load() override;
+};
+
+// ".skl", 13825 bytes ending in a key colour 0..15: two standard layers.
+class TCvElementZXSCRLayerEngine : public TCvElementZXEngine {
+public:
+  explicit TCvElementZXSCRLayerEngine(TCvLoadSource& ASource);
+  static TCvDetectResult Detect(TCvLoadSource& ASource);
+  std::unique_ptr<TCvBitmap> Load() override;
+};
+
+// ".hrc", 15360 bytes (colour) or 12288 bytes (the bitmap alone, a set bit black).
+class TCvElementZXHRCEngine : public TCvElementZXEngine {
+public:
+  explicit TCvElementZXHRCEngine(TCvLoadSource& ASource);
+  static TCvDetectResult Detect(TCvLoadSource& ASource);
+  std::unique_ptr<TCvBitmap> Load() override;
+};
+
+// ".hgs", 30720 bytes: two HRC frames.
+class TCvElementZXHRCGigaEngine : public TCvElementZXEngine {
+public:
+  explicit TCvElementZXHRCGigaEngine(TCvLoadSource& ASource);
+  static TCvDetectResult Detect(TCvLoadSource& ASource);
+  std::unique_ptr<TCvBitmap> Load() override;
+};
+
+// ".hkl", 30721 bytes ending in a key colour 0..15: two HRC layers.
+class TCvElementZXHRCLayerEngine : public TCvElementZXEngine {
+public:
+  explicit TCvElementZXHRCLayerEngine(TCvLoadSource& ASource);
+  static TCvDetectResult Detect(TCvLoadSource& ASource);
+  std::unique_ptr<TCvBitmap> Load() override;
+};
+
+// The reader classes of this unit in their ranking order.
+const TCvSourceEngineClassList& ElementZXEngineClasses();
+
+// Registers the readers of this unit, after the ZX Spectrum and Timex ones.
+void RegisterElementZXSourceEngines();
+
+}  // namespace CvOpenPlatformElementZX

@@ -1,0 +1,338 @@
+// Readers of the ElementZX files: byte-level fixtures worked out by hand
+// from the layouts, the key colour of the layered files, round trips
+// through the writers in every mode and setting, the ZX readers that open
+// the same bytes, and damaged files.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "OpenTestSupport.h"
+#include "WriterTestSupport.h"
+#include "platforms/zx/CvOpenPlatformElementZX.h"
+#include "platforms/zx/CvOpenPlatformZXScreens.h"
+#include "platforms/zx/CvPlatformElementZX.h"
+#include "platforms/zx/CvSavePlatformElementZX.h"
+
+using namespace open_test;
+using namespace CvOpenPlatformElementZX;
+
+namespace {
+
+struct TPoke {
+  size_t Offset;
+  uint8_t Value;
+};
+
+struct TPixel {
+  int32_t X, Y, Colour;  // colour number, or averaged entry for the two-frame files
+};
+
+TBytes MakeFile(size_t ASize, std::initializer_list<TPoke> APokes) {
+  TBytes file(ASize, 0);
+  for (const TPoke& poke : APokes) file.at(poke.Offset) = poke.Value;
+  return file;
+}
+
+TCvStdRGBColor BaseColour(int32_t AColor) {
+  TCvPalette256 base;
+  CvPlatformElementZX::LoadElementZXPalette(base);
+  return base.GetStdRGB(AColor);
+}
+
+TCvStdRGBColor Mixed(int32_t AEntry) {
+  TCvPalette256 mixed;
+  CvPlatformElementZX::BuildElementZXGigaPalette(mixed);
+  return mixed.GetStdRGB(AEntry);
+}
+
+struct TFixture {
+  const char* Name;
+  std::function<std::unique_ptr<TCvSourceEngine>(TCvLoadSource&)> Make;
+  std::string FileName;
+  TBytes File;
+  std::vector<TPixel> Pixels;
+  bool Mixes;
+  std::string Description;
+  int32_t Bits;
+  TCvPixelAspect Aspect;
+};
+
+std::vector<TFixture> Fixtures() {
+  using PA = TCvPixelAspect;
+  return {
+      // Pixel (0, 1) is bit 7 of byte 64; a set bit is black.
+      {"hrc black/white", MakeReader<TCvElementZXHRCEngine>, "pic.hrc", MakeFile(12288, {{64, 0x81}}),
+       {{0, 1, 0}, {1, 1, 15}, {7, 1, 0}, {0, 0, 15}},
+       false, "EleMeNt ZX/MB03+ 512x192x1 HRC image", 1, PA::pa1x2},
+      // Line 4 starts cell row 1 (attribute 12352): blue paper, bright red ink.
+      {"hrc colour", MakeReader<TCvElementZXHRCEngine>, "pic.hrc",
+       MakeFile(15360, {{4 * 64, 0xF0}, {12352, 0x4A}, {3 * 64, 0xFF}, {12288, 0x3C}, {15359, 0x07}}),
+       {{0, 4, 10}, {4, 4, 9}, {0, 3, 4}, {8, 3, 0}, {511, 191, 0}},
+       false, "EleMeNt ZX/MB03+ 512x192x4 HRC image", 4, PA::pa1x2},
+      // Frame 1 lies 6912 bytes further on; pixel c0 * 16 + c1.
+      {"gsc", MakeReader<TCvElementZXSCRGigaEngine>, "pic.gsc",
+       MakeFile(13824, {{256, 0x80}, {6144, 0x0A}, {6912 + 256, 0x40}, {13056, 0x79}}),
+       {{0, 1, 2 * 16 + 15}, {1, 1, 1 * 16 + 9}, {2, 1, 1 * 16 + 15}, {0, 0, 1 * 16 + 15}},
+       true, "EleMeNt ZX/MB03+ 256x192x4@2 gigascreen image", 8, PA::pa1x1},
+      {"hgs", MakeReader<TCvElementZXHRCGigaEngine>, "pic.hgs",
+       MakeFile(30720, {{64, 0x80}, {12288, 0x0A}, {15360 + 64, 0x40}, {27648, 0x79}}),
+       {{0, 1, 2 * 16 + 15}, {1, 1, 1 * 16 + 9}, {0, 4, 0}},
+       true, "EleMeNt ZX/MB03+ 512x192x4@2 HRC gigascreen image", 8, PA::pa1x2},
+      // Layer 1: pixel 1 ink bright green, the others bright black paper
+      // (through); layer 0: paper blue, pixel 2 ink red. Next cell: layer 1
+      // ink green (opaque) over black paper (through).
+      {"skl", MakeReader<TCvElementZXSCRLayerEngine>, "pic.skl",
+       MakeFile(13825, {{0, 0x20}, {6144, 0x0A}, {6912, 0x40}, {13056, 0x44}, {6912 + 1, 0x80}, {13057, 0x04}}),
+       {{0, 0, 1}, {1, 0, 12}, {2, 0, 2}, {3, 0, 1}, {8, 0, 4}, {9, 0, 0}},
+       false, "EleMeNt ZX/MB03+ 256x192x4@2 Layer image", 4, PA::pa1x1},
+      {"hkl", MakeReader<TCvElementZXHRCLayerEngine>, "pic.hkl",
+       MakeFile(30721, {{0, 0x20}, {12288, 0x0A}, {15360, 0x40}, {27648, 0x44}}),
+       {{0, 0, 1}, {1, 0, 12}, {2, 0, 2}, {3, 0, 1}},
+       false, "EleMeNt ZX/MB03+ 512x192x4@2 HRC KLayer image", 4, PA::pa1x2},
+  };
+}
+
+}  // namespace
+
+TEST(OpenElementZX, FixturesDecodeAsTheLayoutsSay) {
+  for (const TFixture& f : Fixtures()) {
+    SCOPED_TRACE(f.Name);
+    TExactSource source(f.File, f.FileName);
+    auto reader = f.Make(*source);
+    EXPECT_EQ(reader->GetDescription(), f.Description);
+    EXPECT_EQ(reader->DefaultPixelAspect(), f.Aspect);
+    auto bitmap = reader->Load();
+    ASSERT_TRUE(bitmap);
+    EXPECT_EQ(bitmap->BitsPerPixel(), f.Bits);
+    EXPECT_EQ(bitmap->Width(), reader->Width());
+    for (const TPixel& p : f.Pixels) {
+      const TCvStdRGBColor expected = f.Mixes ? Mixed(p.Colour) : BaseColour(p.Colour);
+      EXPECT_EQ(bitmap->GetStdRGB(p.X, p.Y), expected) << p.X << "," << p.Y;
+    }
+  }
+}
+
+TEST(OpenElementZX, KeyColourDecidesWhatShowsThrough) {
+  // Layer 1, cell 0: pixel 0 ink, the others paper. Layer 0: all paper blue.
+  struct TCase {
+    uint8_t Key, Layer1Attr;
+    int32_t Ink, Paper;  // colours of pixels 0 and 1
+  };
+  const TCase cases[] = {
+      {0, 0x40 | (0 << 3) | 5, 13, 1},  // bright black paper goes through with key 0
+      {8, 0x00 | (0 << 3) | 5, 5, 1},   // 8 reads as 0
+      {5, 0x00 | (3 << 3) | 5, 1, 3},   // cyan ink is the key now
+      {13, 0x40 | (0 << 3) | 5, 1, 8},  // bright cyan key; bright black paper shows
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(int(c.Key));
+    TExactSource source(MakeFile(13825, {{6144, 0x08}, {6912, 0x80}, {13056, c.Layer1Attr}, {13824, c.Key}}),
+                        "pic.skl");
+    auto bitmap = MakeReader<TCvElementZXSCRLayerEngine>(*source)->Load();
+    EXPECT_EQ(bitmap->GetStdRGB(0, 0), BaseColour(c.Ink));
+    EXPECT_EQ(bitmap->GetStdRGB(1, 0), BaseColour(c.Paper));
+  }
+}
+
+TEST(OpenElementZX, KeyOutOfRangeIsNotClaimed) {
+  RegisterReaders();
+  struct TCase {
+    size_t Size;
+    uint8_t Key;
+    bool Claimed;
+  };
+  for (const TCase& c : {TCase{13825, 15, true}, TCase{13825, 16, false}, TCase{30721, 15, true},
+                         TCase{30721, 16, false}, TCase{30721, 255, false}}) {
+    SCOPED_TRACE(std::to_string(c.Size) + " key " + std::to_string(c.Key));
+    TBytes file(c.Size, 0);
+    file.back() = c.Key;
+    TExactSource source(file, c.Size == 13825 ? "pic.skl" : "pic.hkl");
+    auto list = source->MatchEngines(SourceEngineRegistry());
+    EXPECT_EQ(list->GetCount() > 0, c.Claimed);
+  }
+}
+
+TEST(OpenElementZX, DamagedFilesEndInAnErrorOrAPicture) {
+  for (const TFixture& f : Fixtures()) {
+    SCOPED_TRACE(f.Name);
+    ExpectReadersSurviveDamage(f.File, f.FileName, ElementZXEngineClasses());
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Round trips
+
+namespace {
+
+namespace W = CvSavePlatformElementZX;
+
+struct TMode {
+  std::function<std::unique_ptr<TCvDestEngine>()> Make;
+  std::function<std::unique_ptr<TCvSourceEngine>(TCvLoadSource&)> Reader;  // null: the ZX readers
+  int32_t Width;
+  std::vector<TCvPaletteMode> PaletteModes;
+  std::vector<TCvColorUsage> Usages;
+};
+
+std::vector<TMode> Modes() {
+  using PM = TCvPaletteMode;
+  using CU = TCvColorUsage;
+  const std::vector<CU> all{CU::cuDarkAndBright, CU::cuDarkOnly, CU::cuDarkOnlyForceBright, CU::cuBrightOnly};
+  const std::vector<CU> giga{CU::cuDarkAndBright, CU::cuDarkOnly, CU::cuBrightOnly};
+  return {
+      {[] { return std::make_unique<W::TCvElementZXSCREngine>(); }, nullptr, 256,
+       {PM::pmBlackWhite, PM::pmGray, PM::pmColor}, all},
+      {[] { return std::make_unique<W::TCvElementZXHRCEngine>(); }, MakeReader<TCvElementZXHRCEngine>, 512,
+       {PM::pmBlackWhite, PM::pmGray, PM::pmColor}, all},
+      {[] { return std::make_unique<W::TCvElementZXSCRGigaEngine>(); }, MakeReader<TCvElementZXSCRGigaEngine>, 256,
+       {PM::pmGray, PM::pmColor}, giga},
+      {[] { return std::make_unique<W::TCvElementZXHRCGigaEngine>(); }, MakeReader<TCvElementZXHRCGigaEngine>, 512,
+       {PM::pmGray, PM::pmColor}, giga},
+      {[] { return std::make_unique<W::TCvElementZXSCRLayerEngine>(); }, MakeReader<TCvElementZXSCRLayerEngine>, 256,
+       {PM::pmGray, PM::pmColor}, {CU::cuDarkAndBright}},
+      {[] { return std::make_unique<W::TCvElementZXHRCLayerEngine>(); }, MakeReader<TCvElementZXHRCLayerEngine>, 512,
+       {PM::pmGray, PM::pmColor}, {CU::cuDarkAndBright}},
+  };
+}
+
+TBitmap32 Picture(int32_t AWidth, int32_t AHeight) {
+  TBitmap32 picture(AWidth, AHeight);
+  for (int32_t y = 0; y < AHeight; ++y)
+    for (int32_t x = 0; x < AWidth; ++x)
+      picture.ScanLine(y)[x] = CvColor32(uint8_t(x * 255 / (AWidth - 1)), uint8_t(y * 255 / (AHeight - 1)),
+                                         uint8_t(((x / 5) * 97 + y * 13) & 0xFF));
+  return picture;
+}
+
+}  // namespace
+
+TEST(OpenElementZX, WrittenFilesOpenAsTheirPreview) {
+  struct TSetting {
+    TCvCellMethod Method;
+    TCvDitherMethod Dither;
+    bool operator!=(const TSetting& A) const { return Method != A.Method || Dither != A.Dither; }
+  };
+  const TSetting settings[] = {{TCvCellMethod::cmV1, TCvDitherMethod::dmFloydSteinberg},
+                               {TCvCellMethod::cmV2, TCvDitherMethod::dmFloydSteinberg},
+                               {TCvCellMethod::cmV2, TCvDitherMethod::dmOrdered4x4}};
+  for (const TMode& mode : Modes()) {
+    auto engine = mode.Make();
+    const TBitmap32 picture = Picture(mode.Width, 192);
+    for (const TCvPaletteMode paletteMode : mode.PaletteModes)
+      for (const TCvColorUsage usage : mode.Usages)
+        for (const TSetting& setting : settings) {
+          // V1 and ordered dithering once per palette mode, the HRC modes
+          // (which share the converters) with V2 and the first usage: what
+          // these settings change does not depend on the usage or the layout.
+          if (usage != mode.Usages.front() && setting != settings[1]) continue;
+          if (mode.Width == 512 && (setting.Method == TCvCellMethod::cmV1 || usage != mode.Usages.front())) continue;
+          SCOPED_TRACE(engine->GetModeName() + " mode " + std::to_string(int(paletteMode)) + " usage " +
+                       std::to_string(int(usage)) + " method " + std::to_string(int(setting.Method)) +
+                       " dither " + std::to_string(int(setting.Dither)));
+          const writer_test::TRun run = writer_test::RunWriter(*engine, picture, [&](TCvDestEngineOptions& o) {
+            o.SetPaletteMode(paletteMode);
+            o.SetColorUsage(usage);
+            o.SetCellMethod(setting.Method);
+            o.SetDitherMethod(setting.Dither);
+          });
+          const std::string extension = run.Streams->GetExtension(0);
+          const TBytes file = run.File(extension);
+          std::vector<uint8_t> keys{0};
+          if (extension == "skl" || extension == "hkl") keys.push_back(8);
+          for (const uint8_t key : keys) {
+            TBytes keyed = file;
+            if (key) keyed.back() = key;
+            TExactSource source(keyed, "pic." + extension);
+            std::unique_ptr<TCvSourceEngine> reader;
+            if (mode.Reader)
+              reader = mode.Reader(*source);
+            else if (keyed.size() == 6144)
+              reader = MakeReader<CvOpenPlatformZxSpectrumScreens::TCvZxSpectrumBWEngine>(*source);
+            else
+              reader = MakeReader<CvOpenPlatformZxSpectrumScreens::TCvZxSpectrumColorEngine>(*source);
+            auto bitmap = reader->Load();
+            ASSERT_TRUE(bitmap);
+            for (int32_t y = 0; y < picture.Height(); ++y)
+              for (int32_t x = 0; x < picture.Width(); ++x) {
+                if (mode.Reader || keyed.size() == 6144)
+                  ASSERT_EQ(bitmap->GetStdRGB(x, y), run.Result->GetStdRGB(x, y)) << x << "," << y;
+                else  // the ZX reader: other levels, the same colour numbers
+                  ASSERT_EQ(bitmap->GetPixel(x, y), run.Result->GetPixel(x, y)) << x << "," << y;
+              }
+          }
+        }
+  }
+}
+
+TEST(OpenElementZX, GigascreenReadByTheZxImgReaderGivesTheSameColourNumbers) {
+  W::TCvElementZXSCRGigaEngine engine;
+  const writer_test::TRun run = writer_test::RunWriter(engine, Picture(256, 192));
+  const TBytes file = run.File("gsc");
+  TExactSource ours(file, "pic.gsc");
+  TExactSource theirs(file, "pic.img");
+  auto mine = MakeReader<TCvElementZXSCRGigaEngine>(*ours)->Load();
+  auto img = MakeReader<CvOpenPlatformZxSpectrumScreens::TCvZxSpectrumGigaEngine>(*theirs)->Load();
+  ASSERT_TRUE(img->Frames());
+  const TCvBitmap* frame0 = img->Frames()->GetBitmap(0);
+  const TCvBitmap* frame1 = img->Frames()->GetBitmap(1);
+  for (int32_t y = 0; y < 192; ++y)
+    for (int32_t x = 0; x < 256; ++x) {
+      const int32_t v = mine->GetPixel(x, y);
+      ASSERT_EQ(v / 16, frame0->GetPixel(x, y)) << x << "," << y;
+      ASSERT_EQ(v % 16, frame1->GetPixel(x, y)) << x << "," << y;
+    }
+}
+
+// ImageMagick's own ZX screen reader (package imagemagick) draws a written
+// 6912-byte ".scr": within every cell the pixels whose bit we set share one
+// colour and those we left clear another, different one where ink and paper
+// differ.
+TEST(OpenElementZX, ImageMagickSeesTheSameSetAndClearPixels) {
+  W::TCvElementZXSCREngine engine;
+  const writer_test::TRun run = writer_test::RunWriter(engine, Picture(256, 192));
+  const TBytes file = run.File("scr");
+  ASSERT_EQ(file.size(), 6912u);
+  TTempFolder folder;
+  const std::filesystem::path in = folder.Write("pic.scr", file);
+  const std::filesystem::path out = in.parent_path() / "pic.ppm";
+  const std::string command = "/usr/bin/convert '" + in.string() + "' -depth 8 'ppm:" + out.string() + "' 2>/dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  std::ifstream ppm(out, std::ios::binary);
+  std::string magic;
+  int32_t width = 0, height = 0, maxval = 0;
+  ppm >> magic >> width >> height >> maxval;
+  ppm.get();
+  const TBytes pixels{std::istreambuf_iterator<char>(ppm), {}};
+  ASSERT_EQ(magic, "P6");
+  ASSERT_EQ(width, 256);
+  ASSERT_EQ(height, 192);
+  ASSERT_EQ(pixels.size(), size_t(256 * 192 * 3));
+  const auto colourAt = [&](int32_t X, int32_t Y) {
+    const uint8_t* p = pixels.data() + (size_t(Y) * 256 + size_t(X)) * 3;
+    return (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
+  };
+  int32_t twoColourCells = 0;
+  for (int32_t cy = 0; cy < 24; ++cy)
+    for (int32_t cx = 0; cx < 32; ++cx) {
+      const uint8_t attr = file[6144 + size_t(cy) * 32 + size_t(cx)];
+      std::set<uint32_t> set, clear;
+      for (int32_t y = cy * 8; y < cy * 8 + 8; ++y) {
+        const uint8_t bits = file[size_t((y % 8) * 256 + ((y / 8) % 8) * 32 + (y / 64) * 2048 + cx)];
+        for (int32_t i = 0; i < 8; ++i) ((bits >> (7 - i)) & 1 ? set : clear).insert(colourAt(cx * 8 + i, y));
+      }
+      ASSERT_LE(set.size(), 1u) << cx << "," << cy;
+      ASSERT_LE(clear.size(), 1u) << cx << "," << cy;
+      if ((attr & 7) != ((attr >> 3) & 7) && !set.empty() && !clear.empty()) {
+        EXPECT_NE(*set.begin(), *clear.begin()) << cx << "," << cy;
+        ++twoColourCells;
+      }
+    }
+  EXPECT_GT(twoColourCells, 100);
+}
