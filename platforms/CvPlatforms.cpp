@@ -8,11 +8,13 @@
 #include "platforms/zx/CvOpenPlatformZX.h"
 #include "platforms/zx/CvSavePlatformScorpionGMX.h"
 #include "platforms/zx/CvSavePlatformZX.h"
+#include "platforms/zx/CvSavePlatformZXUlaPlus.h"
 
 void RegisterPlatformDestEngines() {
   // ZX Spectrum family.
   RegisterZxSpectrumDestEngines();
   RegisterScorpionGMXDestEngines();
+  RegisterULAPlusDestEngines();
   // Amiga family.
   RegisterAmigaDestEngines();
   // MSX family.
