@@ -2,9 +2,11 @@
 
 #include "app/dests/CvCommonEnginesUI.h"
 #include "platforms/zx/CvSavePlatformZXUI.h"
+#include "platforms/zx/CvSavePlatformZXUlaPlusUI.h"
 
 void RegisterPlatformDestEngineUIs() {
   // The "Common" panels first, then the families in the writers' order.
   RegisterCommonDestEngineUIs();
   RegisterZXDestEngineUIs();
+  RegisterULAPlusDestEngineUIs();
 }
