@@ -427,10 +427,12 @@ TEST(ULAPlusSearch, SameFileWithOneProcessorAndWithAll) {
   TCvULAPlusEngine engine;
   const TBitmap32 picture = Rich();
   const auto setUp = [](TCvDestEngineOptions& o) { o.SetPaletteMode(TCvPaletteMode::pmColor64); };
+  const int32_t processors = ProcessorCount();
+  SetProcessorCountForTesting(8);
   const TRun parallel = Convert(engine, picture, setUp);
   SetProcessorCountForTesting(1);
   const TRun serial = Convert(engine, picture, setUp);
-  SetProcessorCountForTesting(0);
+  SetProcessorCountForTesting(processors);
   EXPECT_EQ(serial.File, parallel.File);
 }
 
