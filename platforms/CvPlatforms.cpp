@@ -10,6 +10,7 @@
 #include "platforms/zx/CvSavePlatformScorpionGMX.h"
 #include "platforms/zx/CvSavePlatformTimex.h"
 #include "platforms/zx/CvSavePlatformZX.h"
+#include "platforms/zx/CvSavePlatformZXUlaPlus.h"
 
 void RegisterPlatformDestEngines() {
   // ZX Spectrum family.
@@ -17,6 +18,7 @@ void RegisterPlatformDestEngines() {
   RegisterScorpionGMXDestEngines();
   RegisterTimexDestEngines();
   RegisterElementZXDestEngines();
+  RegisterULAPlusDestEngines();
   // Amiga family.
   RegisterAmigaDestEngines();
   // MSX family.

@@ -6,11 +6,13 @@
 #include "platforms/msx/CvSavePlatformMSXUI.h"
 #include "platforms/msx/CvSavePlatformMSXYJKUI.h"
 #include "platforms/zx/CvSavePlatformZXUI.h"
+#include "platforms/zx/CvSavePlatformZXUlaPlusUI.h"
 
 void RegisterPlatformDestEngineUIs() {
   // The "Common" panels first, then the families in the writers' order.
   RegisterCommonDestEngineUIs();
   RegisterZXDestEngineUIs();
+  RegisterULAPlusDestEngineUIs();
   RegisterAmigaDestEngineUIs();
   RegisterMSXDestEngineUIs();
   RegisterMSXScreensDestEngineUIs();

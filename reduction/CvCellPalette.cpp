@@ -67,6 +67,11 @@ TCvCellPalette* TCvCellPaletteList::GetPalette(int32_t AIndex) const {
   return FItems[size_t(AIndex)].get();
 }
 
+void TCvCellPaletteList::Delete(int32_t AIndex) {
+  if (AIndex < 0 || AIndex >= Count()) RaiseInternalError();
+  FItems.erase(FItems.begin() + AIndex);
+}
+
 bool TCvCellPaletteList::AnyHolds(const TCvStdRGBColor* AColors, int32_t ACount) const {
   return std::any_of(FItems.begin(), FItems.end(), [&](const std::unique_ptr<TCvCellPalette>& AItem) {
     for (int32_t i = 0; i < ACount; ++i)

@@ -96,6 +96,9 @@ public:
   // An index outside the list is an internal error.
   TCvCellPalette* GetPalette(int32_t AIndex) const;
   TCvCellPalette* Palettes(int32_t AIndex) const { return GetPalette(AIndex); }
+  // Frees the candidate at AIndex and closes the gap; an index outside the
+  // list is an internal error.
+  void Delete(int32_t AIndex);
 
   // Whether some candidate holds exactly these sRGB bytes.
   bool ContainsColor(const TCvStdRGBColor& A) const;

@@ -5,6 +5,7 @@
 #include "platforms/zx/CvOpenPlatformTimex.h"
 #include "platforms/zx/CvOpenPlatformZXScreens.h"
 #include "platforms/zx/CvOpenPlatformZXSnapshot.h"
+#include "platforms/zx/CvOpenPlatformZXUlaPlus.h"
 
 void RegisterZXSourceEngines() {
   CvOpenPlatformZxSpectrumScreens::RegisterZxSpectrumSourceEngines();
@@ -13,4 +14,5 @@ void RegisterZXSourceEngines() {
   // After the ZX Spectrum readers, which win ties at 12288 and 24576 bytes.
   CvOpenPlatformTimex::RegisterTimexSourceEngines();
   CvOpenPlatformElementZX::RegisterElementZXSourceEngines();
+  CvOpenPlatformZxSpectrumUlaPlus::RegisterZxSpectrumUlaPlusSourceEngines();
 }
