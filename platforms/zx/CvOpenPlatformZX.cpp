@@ -1,5 +1,6 @@
 #include "platforms/zx/CvOpenPlatformZX.h"
 
+#include "platforms/zx/CvOpenPlatformProfi.h"
 #include "platforms/zx/CvOpenPlatformScorpionGMX.h"
 #include "platforms/zx/CvOpenPlatformTimex.h"
 #include "platforms/zx/CvOpenPlatformZXScreens.h"
@@ -11,4 +12,5 @@ void RegisterZXSourceEngines() {
   CvOpenPlatformZxSpectrumSnapshot::RegisterZxSpectrumSnapshotSourceEngines();
   // After the ZX Spectrum readers, which win ties at 12288 and 24576 bytes.
   CvOpenPlatformTimex::RegisterTimexSourceEngines();
+  CvOpenPlatformProfi::RegisterProfiSourceEngines();
 }
