@@ -1,6 +1,7 @@
 #include "platforms/zx/CvOpenPlatformZX.h"
 
 #include "platforms/zx/CvOpenPlatformElementZX.h"
+#include "platforms/zx/CvOpenPlatformProfi.h"
 #include "platforms/zx/CvOpenPlatformScorpionGMX.h"
 #include "platforms/zx/CvOpenPlatformTimex.h"
 #include "platforms/zx/CvOpenPlatformZXScreens.h"
@@ -14,5 +15,6 @@ void RegisterZXSourceEngines() {
   // After the ZX Spectrum readers, which win ties at 12288 and 24576 bytes.
   CvOpenPlatformTimex::RegisterTimexSourceEngines();
   CvOpenPlatformElementZX::RegisterElementZXSourceEngines();
+  CvOpenPlatformProfi::RegisterProfiSourceEngines();
   CvOpenPlatformZxSpectrumUlaPlus::RegisterZxSpectrumUlaPlusSourceEngines();
 }
