@@ -50,7 +50,7 @@ void Pick(TCvComboBox* ACombo, int AIndex) {
 
 const std::string CColor = "\xD0\xA1olor";  // begins with the Cyrillic Es
 
-class MSXPanels : public ::testing::Test {
+class MSXScreensPanels : public ::testing::Test {
 protected:
   void SetUp() override {
     CvControlsInitialize();
@@ -94,7 +94,7 @@ protected:
 
 }  // namespace
 
-TEST_F(MSXPanels, Screen2ModesLimitsAndCellMethod) {
+TEST_F(MSXScreensPanels, Screen2ModesLimitsAndCellMethod) {
   Open(CvEngineClass<TCvMSXScr2Engine>(), 256, 192);
   TCvDestEngineUIEx& p = *Panel;
   EXPECT_EQ(p.WidthEdit, nullptr);
@@ -119,7 +119,7 @@ TEST_F(MSXPanels, Screen2ModesLimitsAndCellMethod) {
   for (size_t i = 8199; i < 8199 + 6144; ++i) ASSERT_EQ(bw[i], 0xF1) << i;
 }
 
-TEST_F(MSXPanels, GigascreenModesAndFlickerLimit) {
+TEST_F(MSXScreensPanels, GigascreenModesAndFlickerLimit) {
   Open(CvEngineClass<TCvMSXScr2GigaScreenEngine>(), 128, 192);
   TCvDestEngineUIEx& p = *Panel;
   EXPECT_EQ(Items(p.ModeCombo), std::vector<std::string>({"Gray", CColor}));
@@ -139,7 +139,7 @@ TEST_F(MSXPanels, GigascreenModesAndFlickerLimit) {
     for (int c : {gray[i] >> 4, gray[i] & 15}) ASSERT_TRUE(c == 1 || c == 14 || c == 15) << i;
 }
 
-TEST_F(MSXPanels, Screen4ChipAndModes) {
+TEST_F(MSXScreensPanels, Screen4ChipAndModes) {
   Open(CvEngineClass<TCvMSXScr4Engine>(), 256, 192);
   TCvDestEngineUIEx& p = *Panel;
   ASSERT_NE(p.CustomPaletteCombo, nullptr);
@@ -169,7 +169,7 @@ TEST_F(MSXPanels, Screen4ChipAndModes) {
   EXPECT_EQ(columns, 32);
 }
 
-TEST_F(MSXPanels, BitmapModePanels) {
+TEST_F(MSXScreensPanels, BitmapModePanels) {
   struct TCase {
     const TCvDestEngineClass* Class;
     int32_t Width, Height;
