@@ -137,7 +137,9 @@ TEST_F(ULAPlusPanel, ControlsAndChanges) {
   const std::set<uint8_t> grays{0, 109, 146, 255};
   for (size_t i = 6912; i < 6976; ++i) {
     EXPECT_TRUE(grays.count(gray[i])) << i;
-    if (i >= 6928) EXPECT_EQ(gray[i], 0) << i;
+    if (i >= 6928) {
+      EXPECT_EQ(gray[i], 0) << i;
+    }
   }
 
   // The editor opens on the type's 256 colours.

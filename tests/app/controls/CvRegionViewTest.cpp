@@ -14,8 +14,10 @@
 namespace {
 
 std::string Show(const TRect& R) {
-  return "{" + std::to_string(R.Left) + "," + std::to_string(R.Top) + "," + std::to_string(R.Right) + "," +
-         std::to_string(R.Bottom) + "}";
+  std::string text = "{";
+  for (const int32_t value : {R.Left, R.Top, R.Right, R.Bottom}) text.append(std::to_string(value)).append(",");
+  text.back() = '}';
+  return text;
 }
 
 // ---------------------------------------------------------------------------

@@ -509,7 +509,8 @@ TEST_F(CvBatchConvertForm, ShowsTheSourceRowOnlyWithoutAFolderList) {
 TEST_F(CvBatchConvertForm, ConvertsWithProgressAndCloses) {
   ResetStandIn();
   TFolder source, dest;
-  for (int i = 0; i < 10; ++i) WritePicture(source / ("p" + std::to_string(i) + ".bmp"), FourColorPicture());
+  for (int i = 0; i < 10; ++i)
+    WritePicture(source / std::string("p").append(std::to_string(i)).append(".bmp"), FourColorPicture());
   GGate = 2;  // the third file waits until the test has seen the progress
   auto form = ShellCreateForm<TCvBatchConvertForm>(nullptr, &Dest);
   form->SourceEdit()->setText(QString::fromStdString(" " + source.Path().string() + " "));

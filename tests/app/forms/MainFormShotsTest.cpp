@@ -87,7 +87,7 @@ TEST(TMainFormShots, MainFlows) {
     };
     choose("ZX Spectrum", "256x192x4");
     TCvDest* dest = form->Dest();
-    QTest::qWaitFor([dest] { return dest->ResultBitmap() && !dest->Busy(); }, 60000);
+    ASSERT_TRUE(QTest::qWaitFor([dest] { return dest->ResultBitmap() && !dest->Busy(); }, 60000));
     Save(form.get(), "main-zx.png");
 
     // The result's screen file opened again: the Import dialog.
@@ -105,16 +105,16 @@ TEST(TMainFormShots, MainFlows) {
     });
     accept.start(200);
     form->Source()->LoadFromFile(scr);
-    QTest::qWaitFor([&] { return form->Source()->Name() != "astronaut.png"; }, 20000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->Source()->Name() != "astronaut.png"; }, 20000));
     TCvSource::ImportDialogHook = nullptr;
     form->OpenAction()->Execute();
 
     GShotRelease = false;
     choose("Slow", "");
-    QTest::qWaitFor([&] { return form->ResultView()->Busy(); }, 10000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->ResultView()->Busy(); }, 10000));
     Save(form.get(), "main-busy.png");
     GShotRelease = true;
-    QTest::qWaitFor([dest] { return dest->ResultBitmap() && !dest->Busy(); }, 60000);
+    ASSERT_TRUE(QTest::qWaitFor([dest] { return dest->ResultBitmap() && !dest->Busy(); }, 60000));
 
     choose("ZX Spectrum", "256x192x4");
     QTimer::singleShot(500, [] {

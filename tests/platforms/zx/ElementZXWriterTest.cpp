@@ -164,7 +164,9 @@ TEST(ElementZXWriter, EveryModeWritesOneStreamOfItsSize) {
     const std::vector<uint8_t> file = run.File(c.Extension);
     EXPECT_EQ(file.size(), c.Size);
     // Layered files end in the key byte 0.
-    if (c.Size % 2 == 1) EXPECT_EQ(file.back(), 0);
+    if (c.Size % 2 == 1) {
+      EXPECT_EQ(file.back(), 0);
+    }
   }
 }
 

@@ -164,7 +164,9 @@ TEST(ULAPlusColors, GraySubPalettes) {
     GetULAplusPalette(full, c.Type);
     for (int32_t i = 0; i < 8; ++i) {
       EXPECT_GE(full.FindStdRGB(palette.GetStdRGB(i)), 0);
-      if (i > 0) EXPECT_GT(palette.PColors(i)->GetLuminance(), palette.PColors(i - 1)->GetLuminance());
+      if (i > 0) {
+        EXPECT_GT(palette.PColors(i)->GetLuminance(), palette.PColors(i - 1)->GetLuminance());
+      }
     }
   }
   TCvPalette256 untouched;
@@ -416,7 +418,9 @@ TEST(ULAPlusSearch, EveryResultHasSixtyFourSortedEntries) {
       if (c->Skip) continue;
       ++inHalf;
       EXPECT_EQ(i, inHalf - 1) << "padding comes last";
-      if (i > 0) EXPECT_GE(c->GetLuminance(), palette->PColors(8 * half + i - 1)->GetLuminance());
+      if (i > 0) {
+        EXPECT_GE(c->GetLuminance(), palette->PColors(8 * half + i - 1)->GetLuminance());
+      }
     }
     used += inHalf;
   }
@@ -505,7 +509,9 @@ TEST(ULAPlusWriter, GrayModeWritesExactGrays) {
   const std::set<uint8_t> allowed{0, 109, 146, 255};
   for (size_t i = 6912; i < 6976; ++i) {
     EXPECT_TRUE(allowed.count(run.File[i])) << i;
-    if (i >= 6928) EXPECT_EQ(run.File[i], 0) << i;
+    if (i >= 6928) {
+      EXPECT_EQ(run.File[i], 0) << i;
+    }
   }
 }
 
