@@ -351,3 +351,21 @@ TEST(ProfiWriter, PicturesOfVeryFewColours) {
   const std::vector<uint8_t> blackFile = black.File("grf");
   for (size_t i = 129; i < blackFile.size(); i += 2) EXPECT_EQ(blackFile[i], 0x40) << i;
 }
+
+TEST(ProfiWriter, CancelledConversionsEndInAbort) {
+  TCvProfiEngine engine;
+  const TBitmap32 picture = Picture(64, 16);
+  for (const TCvPaletteType kind : {Kind15, Kind256})
+    for (const TCvPaletteMode mode : {TCvPaletteMode::pmBlackWhite, TCvPaletteMode::pmGray, TCvPaletteMode::pmColor}) {
+      SCOPED_TRACE(testing::Message() << "kind " << int(kind) << ", " << PaletteModeCaption(mode));
+      auto options = engine.CreateOptions();
+      options->BeginUpdate();
+      Setting(kind, mode)(*options);
+      options->EndUpdate();
+      std::atomic<bool> cancel{true};
+      TCvDestProgress progress;
+      std::unique_ptr<TCvStreamList> streams;
+      EXPECT_THROW(engine.Convert(&cancel, picture, nullptr, nullptr, options.get(), &progress, streams), EAbort);
+      EXPECT_EQ(streams, nullptr);
+    }
+}
