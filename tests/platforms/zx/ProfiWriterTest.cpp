@@ -337,7 +337,8 @@ TEST(ProfiWriter, PicturesOfVeryFewColours) {
         }
         // Every attribute names colours of the header's palette.
         for (size_t i = 129; i < file.size(); i += 2) {
-          const int32_t ink = (file[i] & 7) | ((file[i] >> 3) & 8), paper = ((file[i] >> 3) & 7) | ((file[i] >> 4) & 8);
+          const int32_t ink = (file[i] & 7) | ((file[i] >> 3) & 8);
+          const int32_t paper = ((file[i] >> 3) & 7) | ((file[i] >> 4) & 8);
           ASSERT_LT(ink, count) << i;
           ASSERT_LT(paper, count) << i;
         }
@@ -345,9 +346,9 @@ TEST(ProfiWriter, PicturesOfVeryFewColours) {
       }
 
   // "15 colors" with method V2: black cells take the first candidate, (0, 8).
-  const TRun black = RunWriter(engine, Flat(16, 8, {CvColor32(0, 0, 0)}), Setting(Kind15, TCvPaletteMode::pmColor, [](auto& o) {
-                                 o.SetCellMethod(TCvCellMethod::cmV2);
-                               }));
+  const TRun black =
+      RunWriter(engine, Flat(16, 8, {CvColor32(0, 0, 0)}),
+                Setting(Kind15, TCvPaletteMode::pmColor, [](auto& o) { o.SetCellMethod(TCvCellMethod::cmV2); }));
   const std::vector<uint8_t> blackFile = black.File("grf");
   for (size_t i = 129; i < blackFile.size(); i += 2) EXPECT_EQ(blackFile[i], 0x40) << i;
 }
