@@ -7,6 +7,7 @@
 #include "platforms/msx/CvSavePlatformMSX.h"
 #include "platforms/zx/CvOpenPlatformZX.h"
 #include "platforms/zx/CvSavePlatformElementZX.h"
+#include "platforms/zx/CvSavePlatformProfi.h"
 #include "platforms/zx/CvSavePlatformScorpionGMX.h"
 #include "platforms/zx/CvSavePlatformTimex.h"
 #include "platforms/zx/CvSavePlatformZX.h"
@@ -18,6 +19,7 @@ void RegisterPlatformDestEngines() {
   RegisterScorpionGMXDestEngines();
   RegisterTimexDestEngines();
   RegisterElementZXDestEngines();
+  RegisterProfiDestEngines();
   RegisterULAPlusDestEngines();
   // Amiga family.
   RegisterAmigaDestEngines();
