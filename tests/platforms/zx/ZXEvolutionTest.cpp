@@ -240,6 +240,23 @@ TEST(ZXEvolutionWriter, CustomOnlyForTheFourLevelSets) {
   EXPECT_EQ(run(T::ptPentevo, TCvPaletteMode::pmCustom).Options->PaletteMode(), TCvPaletteMode::pmCustom);
 }
 
+// A fixed colour the type's scale lacks cannot become a palette word: the
+// conversion stops with the internal error rather than write a wrong level.
+TEST(ZXEvolutionWriter, FixedColoursOutsideTheScaleAreRefused) {
+  TCvZxEvolution256x192x4Engine engine;
+  for (const TCvPaletteMode mode : {TCvPaletteMode::pmBlackWhite, TCvPaletteMode::pmGray}) {
+    try {
+      RunWriter(engine, Picture(16, 8), [&](TCvDestEngineOptions& AOptions) {
+        AOptions.SetPaletteMode(mode);
+        AOptions.GetFixedPalette()->AddStdRGB({1, 2, 3});
+      });
+      ADD_FAILURE() << "mode " << int(mode) << " wrote a colour outside the scale";
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message(), "Internal error");
+    }
+  }
+}
+
 TEST(ZXEvolutionWriter, OptionsPalettesFollowTypeAndMode) {
   struct TCase {
     T Type;
