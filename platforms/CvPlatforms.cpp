@@ -11,12 +11,14 @@
 #include "platforms/zx/CvSavePlatformScorpionGMX.h"
 #include "platforms/zx/CvSavePlatformTimex.h"
 #include "platforms/zx/CvSavePlatformZX.h"
+#include "platforms/zx/CvSavePlatformZXEvolution.h"
 #include "platforms/zx/CvSavePlatformZXUlaPlus.h"
 
 void RegisterPlatformDestEngines() {
   // ZX Spectrum family.
   RegisterZxSpectrumDestEngines();
   RegisterScorpionGMXDestEngines();
+  RegisterZxEvolutionDestEngines();
   RegisterTimexDestEngines();
   RegisterElementZXDestEngines();
   RegisterProfiDestEngines();

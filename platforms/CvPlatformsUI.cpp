@@ -6,6 +6,7 @@
 #include "platforms/msx/CvSavePlatformMSXUI.h"
 #include "platforms/msx/CvSavePlatformMSXYJKUI.h"
 #include "platforms/zx/CvSavePlatformProfiUI.h"
+#include "platforms/zx/CvSavePlatformZXEvolutionUI.h"
 #include "platforms/zx/CvSavePlatformZXUI.h"
 #include "platforms/zx/CvSavePlatformZXUlaPlusUI.h"
 
@@ -13,6 +14,7 @@ void RegisterPlatformDestEngineUIs() {
   // The "Common" panels first, then the families in the writers' order.
   RegisterCommonDestEngineUIs();
   RegisterZXDestEngineUIs();
+  RegisterZxEvolutionDestEngineUIs();
   RegisterProfiDestEngineUIs();
   RegisterULAPlusDestEngineUIs();
   RegisterAmigaDestEngineUIs();

@@ -12,6 +12,7 @@
 
 #include "core/CvAnsi.h"
 #include "core/CvExceptions.h"
+#include "platforms/zx/CvOpenPlatformZXEvolution.h"
 #include "platforms/zx/CvPlatformZX.h"
 
 namespace CvOpenPlatformZxSpectrumScreens {
@@ -946,6 +947,7 @@ const TCvSourceEngineClassList& ZxSpectrumScreenEngineClasses() {
       SourceEngineClass<TCvZxSpectrumStlEngine>("TCvZxSpectrumStlEngine"),
       SourceEngineClass<TCvZxSpectrumTricolorEngine>("TCvZxSpectrumTricolorEngine"),
       SourceEngineClass<TCvZxSpectrumChrEngine>("TCvZxSpectrumChrEngine"),
+      SourceEngineClass<CvOpenPlatformZxEvolution::TCvZxSpectrumSxgEngine>("TCvZxSpectrumSxgEngine"),
       SourceEngineClass<TCvZxSpectrumBscEngine>("TCvZxSpectrumBscEngine"),
       SourceEngineClass<TCvZxSpectrumBmc4Engine>("TCvZxSpectrumBmc4Engine"),
       SourceEngineClass<TCvZxSpectrumBspEngine>("TCvZxSpectrumBspEngine"),

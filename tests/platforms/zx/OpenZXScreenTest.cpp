@@ -14,6 +14,7 @@
 #include "OpenTestSupport.h"
 #include "platforms/zx/CvOpenPlatformElementZX.h"
 #include "platforms/zx/CvOpenPlatformTimex.h"
+#include "platforms/zx/CvOpenPlatformZXEvolution.h"
 #include "platforms/zx/CvOpenPlatformZXScreens.h"
 #include "platforms/zx/CvPlatformZX.h"
 
@@ -683,6 +684,10 @@ TEST(OpenZxSpectrum, ReadersOfOneFileRankByEvidenceThenRegistration) {
   using Hrc = CvOpenPlatformElementZX::TCvElementZXHRCEngine;
   using Hgs = CvOpenPlatformElementZX::TCvElementZXHRCGigaEngine;
   using Hkl = CvOpenPlatformElementZX::TCvElementZXHRCLayerEngine;
+  using Sxg = CvOpenPlatformZxEvolution::TCvZxSpectrumSxgEngine;
+  // A 4 x 2 SXG picture of one palette entry, padded to a ZX screen's size.
+  TBytes sxg6912 = {0x7F, 'S', 'X', 'G', 3, 0, 0, 1, 4, 0, 2, 0, 2, 0, 2, 0, 0x18, 0x63};
+  sxg6912.resize(6912, 0);
   TBytes multiArtist8 = filled(15616);
   WriteMultiArtistHeader(multiArtist8, 8, 0);
   const TCase cases[] = {
@@ -703,6 +708,8 @@ TEST(OpenZxSpectrum, ReadersOfOneFileRankByEvidenceThenRegistration) {
       {filled(6912), "pic.flash.bin", {Candidate<Color>(1), Candidate<Flash>(1)}},
       {filled(6912), "pic.bin", {Candidate<Color>(1), Candidate<Flash>(1)}},
       {ChrFile(4, 3, 9, 6912, {}), "pic.scr", {Candidate<Chr>(9), Candidate<Color>(5), Candidate<Flash>(5)}},
+      {sxg6912, "pic.scr", {Candidate<Sxg>(9), Candidate<Color>(5), Candidate<Flash>(5)}},
+      {sxg6912, "pic.sxg", {Candidate<Sxg>(13), Candidate<Color>(1), Candidate<Flash>(1)}},
       {filled(9216), "pic.ifl", {Candidate<IFL>(5)}},
       {filled(11136), "pic.bsc", {Candidate<Bsc>(5)}},
       {filled(11904), "pic.bmc4", {Candidate<Bmc4>(5)}},
