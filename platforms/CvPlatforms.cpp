@@ -6,6 +6,7 @@
 #include "platforms/msx/CvOpenPlatformMAG.h"
 #include "platforms/msx/CvSavePlatformMSX.h"
 #include "platforms/zx/CvOpenPlatformZX.h"
+#include "platforms/zx/CvSavePlatformATMTurbo.h"
 #include "platforms/zx/CvSavePlatformElementZX.h"
 #include "platforms/zx/CvSavePlatformScorpionGMX.h"
 #include "platforms/zx/CvSavePlatformTimex.h"
@@ -19,6 +20,7 @@ void RegisterPlatformDestEngines() {
   RegisterTimexDestEngines();
   RegisterElementZXDestEngines();
   RegisterULAPlusDestEngines();
+  RegisterATMTurboDestEngines();
   // Amiga family.
   RegisterAmigaDestEngines();
   // MSX family.
