@@ -272,6 +272,9 @@ std::unique_ptr<TCvBitmap> TCvATMMultiColorEngine::Convert(const std::atomic<boo
     }
     case TCvPaletteMode::pmColor:
     case TCvPaletteMode::pmCustom:
+      // The candidates index the main palette itself; a gray flag left over
+      // from another mode would map its colours into the fixed palette.
+      options.SetGrayPalette(false);
       QuantizePalette(ACancel, image, colors.get(), MaxColors, AOptions);
       break;
     default: RaiseOSError(ERROR_INVALID_PARAMETER_CODE);
