@@ -89,7 +89,7 @@ TEST(ATMTurboWriter, FewColourPicturesInBothModes) {
     std::vector<TColor32> Colors;  // vertical bands
   };
   const TPicture pictures[] = {
-      {"flat", {CvColor32(120, 40, 200)}},
+      {"flat", {CvColor32(170, 85, 255)}},
       {"two colours", {CvColor32(0, 0, 0), CvColor32(255, 255, 0)}},
       {"three colours", {CvColor32(170, 85, 85), CvColor32(0, 255, 255), CvColor32(250, 250, 250)}},
   };
