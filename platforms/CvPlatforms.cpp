@@ -6,6 +6,7 @@
 #include "platforms/msx/CvOpenPlatformMAG.h"
 #include "platforms/msx/CvSavePlatformMSX.h"
 #include "platforms/zx/CvOpenPlatformZX.h"
+#include "platforms/zx/CvSavePlatformATMTurbo.h"
 #include "platforms/zx/CvSavePlatformElementZX.h"
 #include "platforms/zx/CvSavePlatformProfi.h"
 #include "platforms/zx/CvSavePlatformScorpionGMX.h"
@@ -23,6 +24,7 @@ void RegisterPlatformDestEngines() {
   RegisterElementZXDestEngines();
   RegisterProfiDestEngines();
   RegisterULAPlusDestEngines();
+  RegisterATMTurboDestEngines();
   // Amiga family.
   RegisterAmigaDestEngines();
   // MSX family.

@@ -5,6 +5,7 @@
 #include "platforms/msx/CvSavePlatformMSXScreensUI.h"
 #include "platforms/msx/CvSavePlatformMSXUI.h"
 #include "platforms/msx/CvSavePlatformMSXYJKUI.h"
+#include "platforms/zx/CvSavePlatformATMTurboUI.h"
 #include "platforms/zx/CvSavePlatformProfiUI.h"
 #include "platforms/zx/CvSavePlatformZXEvolutionUI.h"
 #include "platforms/zx/CvSavePlatformZXUI.h"
@@ -17,6 +18,7 @@ void RegisterPlatformDestEngineUIs() {
   RegisterZxEvolutionDestEngineUIs();
   RegisterProfiDestEngineUIs();
   RegisterULAPlusDestEngineUIs();
+  RegisterATMTurboDestEngineUIs();
   RegisterAmigaDestEngineUIs();
   RegisterMSXDestEngineUIs();
   RegisterMSXScreensDestEngineUIs();

@@ -1,5 +1,6 @@
 #include "platforms/zx/CvOpenPlatformZX.h"
 
+#include "platforms/zx/CvOpenPlatformATMTurbo.h"
 #include "platforms/zx/CvOpenPlatformElementZX.h"
 #include "platforms/zx/CvOpenPlatformProfi.h"
 #include "platforms/zx/CvOpenPlatformScorpionGMX.h"
@@ -17,4 +18,5 @@ void RegisterZXSourceEngines() {
   CvOpenPlatformElementZX::RegisterElementZXSourceEngines();
   CvOpenPlatformProfi::RegisterProfiSourceEngines();
   CvOpenPlatformZxSpectrumUlaPlus::RegisterZxSpectrumUlaPlusSourceEngines();
+  CvOpenPlatformATMTurbo::RegisterATMTurboSourceEngines();
 }
