@@ -10,6 +10,7 @@
 #include "platforms/zx/CvSavePlatformScorpionGMX.h"
 #include "platforms/zx/CvSavePlatformTimex.h"
 #include "platforms/zx/CvSavePlatformZX.h"
+#include "platforms/zx/CvSavePlatformZXNext.h"
 #include "platforms/zx/CvSavePlatformZXUlaPlus.h"
 
 void RegisterPlatformDestEngines() {
@@ -19,6 +20,7 @@ void RegisterPlatformDestEngines() {
   RegisterTimexDestEngines();
   RegisterElementZXDestEngines();
   RegisterULAPlusDestEngines();
+  RegisterZxSpectrumNextDestEngines();
   // Amiga family.
   RegisterAmigaDestEngines();
   // MSX family.

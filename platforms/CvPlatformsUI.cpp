@@ -5,6 +5,7 @@
 #include "platforms/msx/CvSavePlatformMSXScreensUI.h"
 #include "platforms/msx/CvSavePlatformMSXUI.h"
 #include "platforms/msx/CvSavePlatformMSXYJKUI.h"
+#include "platforms/zx/CvSavePlatformZXNextUI.h"
 #include "platforms/zx/CvSavePlatformZXUI.h"
 #include "platforms/zx/CvSavePlatformZXUlaPlusUI.h"
 
@@ -13,6 +14,7 @@ void RegisterPlatformDestEngineUIs() {
   RegisterCommonDestEngineUIs();
   RegisterZXDestEngineUIs();
   RegisterULAPlusDestEngineUIs();
+  RegisterZxSpectrumNextDestEngineUIs();
   RegisterAmigaDestEngineUIs();
   RegisterMSXDestEngineUIs();
   RegisterMSXScreensDestEngineUIs();
