@@ -175,6 +175,19 @@ TEST(ZXNextWriter, ModesOptionsAndFiles) {
   EXPECT_EQ(radastanOptions->GetPalette()->Count(), 0);
 }
 
+TEST(ZXNextWriter, PlatformListsItsModesInOrder) {
+  InitializeDestEngines();
+  RegisterZxSpectrumNextDestEngines();
+  const int32_t index = EngineList().IndexOfPlatform("ZX Spectrum Next");
+  ASSERT_GE(index, 0);
+  const TCvDestSubTypes* modes = EngineList().GetSubTypes(index);
+  std::vector<std::string> names;
+  for (int32_t i = 0; i < modes->Count(); ++i) names.push_back(modes->Strings(i));
+  EXPECT_EQ(names, (std::vector<std::string>{"256x192x8", "320x256x8", "640x256x4", "128x96x4 Radastan",
+                                             "128x96x8"}));
+  InitializeDestEngines();
+}
+
 TEST(ZXNextWriter, MainPaletteFollowsKindAndMode) {
   struct TCase {
     TCvPaletteType Type;
