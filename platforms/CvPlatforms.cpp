@@ -13,6 +13,7 @@
 #include "platforms/zx/CvSavePlatformTimex.h"
 #include "platforms/zx/CvSavePlatformZX.h"
 #include "platforms/zx/CvSavePlatformZXEvolution.h"
+#include "platforms/zx/CvSavePlatformZXNext.h"
 #include "platforms/zx/CvSavePlatformZXUlaPlus.h"
 
 void RegisterPlatformDestEngines() {
@@ -24,6 +25,7 @@ void RegisterPlatformDestEngines() {
   RegisterElementZXDestEngines();
   RegisterProfiDestEngines();
   RegisterULAPlusDestEngines();
+  RegisterZxSpectrumNextDestEngines();
   RegisterATMTurboDestEngines();
   // Amiga family.
   RegisterAmigaDestEngines();

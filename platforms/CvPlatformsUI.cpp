@@ -8,6 +8,7 @@
 #include "platforms/zx/CvSavePlatformATMTurboUI.h"
 #include "platforms/zx/CvSavePlatformProfiUI.h"
 #include "platforms/zx/CvSavePlatformZXEvolutionUI.h"
+#include "platforms/zx/CvSavePlatformZXNextUI.h"
 #include "platforms/zx/CvSavePlatformZXUI.h"
 #include "platforms/zx/CvSavePlatformZXUlaPlusUI.h"
 
@@ -18,6 +19,7 @@ void RegisterPlatformDestEngineUIs() {
   RegisterZxEvolutionDestEngineUIs();
   RegisterProfiDestEngineUIs();
   RegisterULAPlusDestEngineUIs();
+  RegisterZxSpectrumNextDestEngineUIs();
   RegisterATMTurboDestEngineUIs();
   RegisterAmigaDestEngineUIs();
   RegisterMSXDestEngineUIs();

@@ -2,6 +2,7 @@
 
 #include "core/CvExceptions.h"
 #include "platforms/zx/CvPlatformElementZX.h"
+#include "platforms/zx/CvPlatformZXUlaPlus.h"
 
 namespace CvOpenPlatformElementZX {
 
@@ -126,6 +127,47 @@ std::unique_ptr<TCvBitmap> TCvElementZXSCRLayerEngine::Load() {
 }
 
 // ---------------------------------------------------------------------------
+// Radastan
+
+namespace {
+
+constexpr int32_t RadastanPixelBytes = 6144;
+constexpr int32_t RadastanSize = 6160;
+
+}  // namespace
+
+TCvElementZXRadastanEngine::TCvElementZXRadastanEngine(TCvLoadSource& ASource) : TCvElementZXEngine(ASource) {
+  FPlatformName = "ZX Spectrum";
+  FWidth = 128;
+  FHeight = 96;
+  FBits = 4;
+  FDefaultExtension = ".rad";
+  FSuffix = " Radastan image";
+  FData = Source().Bytes().Sub(0, RadastanSize);
+}
+
+TCvDetectResult TCvElementZXRadastanEngine::Detect(TCvLoadSource& ASource) {
+  if (ASource.Size() != RadastanSize) return {};
+  return DetectSize(ASource, ".rad");
+}
+
+std::unique_ptr<TCvBitmap> TCvElementZXRadastanEngine::Load() {
+  const uint8_t* bytes = FData.Ptr(0, RadastanSize);
+  FPalette->Clear();
+  for (int32_t i = 0; i < 16; ++i)
+    FPalette->AddStdRGB(
+        CvPlatformZxSpectrumUlaPlus::GetULAplusColor(bytes[RadastanPixelBytes + i], TCvPaletteType::ptV11));
+  auto bitmap = std::make_unique<TCvBitmap4>(FWidth, FHeight, FPalette.get());
+  for (int32_t y = 0; y < FHeight; ++y)
+    for (int32_t c = 0; c < FWidth / 2; ++c) {
+      const uint8_t b = bytes[y * (FWidth / 2) + c];
+      bitmap->SetPixel(2 * c, y, b >> 4);
+      bitmap->SetPixel(2 * c + 1, y, b & 0x0F);
+    }
+  return bitmap;
+}
+
+// ---------------------------------------------------------------------------
 // HRC layout
 
 TCvElementZXHRCEngine::TCvElementZXHRCEngine(TCvLoadSource& ASource) : TCvElementZXEngine(ASource) {
@@ -223,7 +265,8 @@ const TCvSourceEngineClassList& ElementZXEngineClasses() {
   static const TCvSourceEngineClassList classes = {
       SourceEngineClass<TCvElementZXSCRGigaEngine>("TCvElementZXSCRGigaEngine"),
       SourceEngineClass<TCvElementZXSCRLayerEngine>("TCvElementZXSCRLayerEngine"),
-      // The Timex hi-colour and Radastan readers come here once built.
+      // The Timex hi-colour reader comes here once built.
+      SourceEngineClass<TCvElementZXRadastanEngine>("TCvElementZXRadastanEngine"),
       SourceEngineClass<TCvElementZXHRCEngine>("TCvElementZXHRCEngine"),
       SourceEngineClass<TCvElementZXHRCGigaEngine>("TCvElementZXHRCGigaEngine"),
       SourceEngineClass<TCvElementZXHRCLayerEngine>("TCvElementZXHRCLayerEngine"),

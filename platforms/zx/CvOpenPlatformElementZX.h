@@ -35,6 +35,16 @@ public:
   std::unique_ptr<TCvBitmap> Load() override;
 };
 
+// ".rad", 6160 bytes: 128 x 96 pixels two to a byte, then 16 ULAplus
+// colour codes. The ZX Spectrum Next writes the same file, so the platform
+// shown is "ZX Spectrum".
+class TCvElementZXRadastanEngine : public TCvElementZXEngine {
+public:
+  explicit TCvElementZXRadastanEngine(TCvLoadSource& ASource);
+  static TCvDetectResult Detect(TCvLoadSource& ASource);
+  std::unique_ptr<TCvBitmap> Load() override;
+};
+
 // ".hrc", 15360 bytes (colour) or 12288 bytes (the bitmap alone, a set bit black).
 class TCvElementZXHRCEngine : public TCvElementZXEngine {
 public:

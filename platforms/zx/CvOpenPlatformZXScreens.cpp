@@ -13,6 +13,7 @@
 #include "core/CvAnsi.h"
 #include "core/CvExceptions.h"
 #include "platforms/zx/CvOpenPlatformZXEvolution.h"
+#include "platforms/zx/CvOpenPlatformZXNext.h"
 #include "platforms/zx/CvPlatformZX.h"
 
 namespace CvOpenPlatformZxSpectrumScreens {
@@ -951,6 +952,10 @@ const TCvSourceEngineClassList& ZxSpectrumScreenEngineClasses() {
       SourceEngineClass<TCvZxSpectrumBscEngine>("TCvZxSpectrumBscEngine"),
       SourceEngineClass<TCvZxSpectrumBmc4Engine>("TCvZxSpectrumBmc4Engine"),
       SourceEngineClass<TCvZxSpectrumBspEngine>("TCvZxSpectrumBspEngine"),
+      // The ZX Spectrum Next files.
+      CvOpenPlatformZXNext::ZxSpectrumNextEngineClasses()[0],
+      CvOpenPlatformZXNext::ZxSpectrumNextEngineClasses()[1],
+      CvOpenPlatformZXNext::ZxSpectrumNextEngineClasses()[2],
   };
   return classes;
 }

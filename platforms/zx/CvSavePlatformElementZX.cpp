@@ -5,6 +5,7 @@
 #include "core/CvExceptions.h"
 #include "core/CvImage.h"
 #include "core/CvStream.h"
+#include "platforms/zx/CvSavePlatformRadastan.h"
 
 namespace CvSavePlatformElementZX {
 
@@ -548,8 +549,9 @@ void RegisterElementZXDestEngines() {
   RegisterDestEngine<TCvElementZXSCREngine>();
   RegisterDestEngine<TCvElementZXSCRGigaEngine>();
   RegisterDestEngine<TCvElementZXSCRLayerEngine>();
-  // The ULA+, Timex hi-colour, Timex hi-colour ULA+, Timex hi-res and
-  // Radastan modes come here once built.
+  // The ULA+, Timex hi-colour, Timex hi-colour ULA+ and Timex hi-res modes
+  // come here once built.
+  RegisterDestEngine<TCvElementZXRadastanEngine>();
   RegisterDestEngine<TCvElementZXHRCEngine>();
   RegisterDestEngine<TCvElementZXHRCGigaEngine>();
   RegisterDestEngine<TCvElementZXHRCLayerEngine>();

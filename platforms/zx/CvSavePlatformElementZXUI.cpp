@@ -1,6 +1,7 @@
 #include "platforms/zx/CvSavePlatformElementZXUI.h"
 
 #include "platforms/zx/CvSavePlatformElementZX.h"
+#include "platforms/zx/CvSavePlatformRadastanUI.h"
 
 TCvElementZXSCREngineUI::TCvElementZXSCREngineUI(QWidget* AOwner, TCvDestEngineOptions* AOptions)
     : TCvDestEngineUIEx(AOwner, AOptions) {
@@ -77,5 +78,6 @@ void RegisterElementZXDestEngineUIs() {
   RegisterDestEngineUI(CvEngineClass<TCvElementZXSCRGigaEngine>(), &MakeGigaPanel);
   RegisterDestEngineUI(CvEngineClass<TCvElementZXHRCGigaEngine>(), &MakeGigaPanel);
   RegisterDestEngineUI(CvEngineClass<TCvElementZXSCRLayerEngine>(), &MakeLayerPanel);
+  RegisterElementZXRadastanDestEngineUI();
   RegisterDestEngineUI(CvEngineClass<TCvElementZXHRCLayerEngine>(), &MakeLayerPanel);
 }

@@ -15,6 +15,7 @@
 #include "platforms/zx/CvOpenPlatformElementZX.h"
 #include "platforms/zx/CvOpenPlatformTimex.h"
 #include "platforms/zx/CvOpenPlatformZXEvolution.h"
+#include "platforms/zx/CvOpenPlatformZXNext.h"
 #include "platforms/zx/CvOpenPlatformZXScreens.h"
 #include "platforms/zx/CvPlatformZX.h"
 
@@ -688,6 +689,7 @@ TEST(OpenZxSpectrum, ReadersOfOneFileRankByEvidenceThenRegistration) {
   // A 4 x 2 SXG picture of one palette entry, padded to a ZX screen's size.
   TBytes sxg6912 = {0x7F, 'S', 'X', 'G', 3, 0, 0, 1, 4, 0, 2, 0, 2, 0, 2, 0, 0x18, 0x63};
   sxg6912.resize(6912, 0);
+  using Slr = CvOpenPlatformZXNext::TCvZxSpectrumNextLoRes256Engine;
   TBytes multiArtist8 = filled(15616);
   WriteMultiArtistHeader(multiArtist8, 8, 0);
   const TCase cases[] = {
@@ -714,17 +716,26 @@ TEST(OpenZxSpectrum, ReadersOfOneFileRankByEvidenceThenRegistration) {
       {filled(11136), "pic.bsc", {Candidate<Bsc>(5)}},
       {filled(11904), "pic.bmc4", {Candidate<Bmc4>(5)}},
       {filled(12288), "pic.mlt",
-       {Candidate<MLT>(5), Candidate<MC>(1), Candidate<LCM>(1), Candidate<HiColor>(1), Candidate<Hrc>(1)}},
+       {Candidate<MLT>(5), Candidate<MC>(1), Candidate<LCM>(1), Candidate<Slr>(1), Candidate<HiColor>(1),
+        Candidate<Hrc>(1)}},
       {filled(12288), "pic.mc",
-       {Candidate<MC>(5), Candidate<MLT>(1), Candidate<LCM>(1), Candidate<HiColor>(1), Candidate<Hrc>(1)}},
+       {Candidate<MC>(5), Candidate<MLT>(1), Candidate<LCM>(1), Candidate<Slr>(1), Candidate<HiColor>(1),
+        Candidate<Hrc>(1)}},
       {filled(12288), "pic.lcm",
-       {Candidate<LCM>(5), Candidate<MLT>(1), Candidate<MC>(1), Candidate<HiColor>(1), Candidate<Hrc>(1)}},
+       {Candidate<LCM>(5), Candidate<MLT>(1), Candidate<MC>(1), Candidate<Slr>(1), Candidate<HiColor>(1),
+        Candidate<Hrc>(1)}},
       {filled(12288), "pic.scr",
-       {Candidate<HiColor>(5), Candidate<MLT>(1), Candidate<MC>(1), Candidate<LCM>(1), Candidate<Hrc>(1)}},
+       {Candidate<HiColor>(5), Candidate<MLT>(1), Candidate<MC>(1), Candidate<LCM>(1), Candidate<Slr>(1),
+        Candidate<Hrc>(1)}},
       {filled(12288), "pic.hrc",
-       {Candidate<Hrc>(5), Candidate<MLT>(1), Candidate<MC>(1), Candidate<LCM>(1), Candidate<HiColor>(1)}},
+       {Candidate<Hrc>(5), Candidate<MLT>(1), Candidate<MC>(1), Candidate<LCM>(1), Candidate<Slr>(1),
+        Candidate<HiColor>(1)}},
+      {filled(12288), "pic.slr",
+       {Candidate<Slr>(5), Candidate<MLT>(1), Candidate<MC>(1), Candidate<LCM>(1), Candidate<HiColor>(1),
+        Candidate<Hrc>(1)}},
       {filled(12288), "pic.bin",
-       {Candidate<MLT>(1), Candidate<MC>(1), Candidate<LCM>(1), Candidate<HiColor>(1), Candidate<Hrc>(1)}},
+       {Candidate<MLT>(1), Candidate<MC>(1), Candidate<LCM>(1), Candidate<Slr>(1), Candidate<HiColor>(1),
+        Candidate<Hrc>(1)}},
       {filled(12289), "pic.scr", {Candidate<HiRes>(5)}},
       {filled(12289), "pic.thr", {Candidate<HiRes>(5)}},
       {filled(12289), "pic.bin", {Candidate<HiRes>(1)}},
