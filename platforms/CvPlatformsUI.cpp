@@ -5,6 +5,7 @@
 #include "platforms/msx/CvSavePlatformMSXScreensUI.h"
 #include "platforms/msx/CvSavePlatformMSXUI.h"
 #include "platforms/msx/CvSavePlatformMSXYJKUI.h"
+#include "platforms/msx/CvSavePlatformV9990UI.h"
 #include "platforms/zx/CvSavePlatformZXUI.h"
 #include "platforms/zx/CvSavePlatformZXUlaPlusUI.h"
 
@@ -17,4 +18,5 @@ void RegisterPlatformDestEngineUIs() {
   RegisterMSXDestEngineUIs();
   RegisterMSXScreensDestEngineUIs();
   RegisterMSXYJKDestEngineUIs();
+  RegisterV9990DestEngineUIs();
 }
