@@ -172,7 +172,6 @@ TBytes WriteFile(int32_t ABits, int32_t AColorType, const TCvBitmapData& AScreen
   return TBytes(s.Memory(), s.Memory() + s.Size());
 }
 
-int32_t Word(const TBytes& AData, size_t AOffset) { return AData[AOffset] | (AData[AOffset + 1] << 8); }
 int32_t DataSize(const TBytes& AFile) { return AFile[13] | (AFile[14] << 8) | (AFile[15] << 16); }
 
 TEST(G9BWriter, SmallestPictureIsStoredCompressed) {
