@@ -4,6 +4,7 @@
 #include "platforms/amiga-atari/CvOpenPlatformAtariST.h"
 #include "platforms/amiga-atari/CvSavePlatformAmiga.h"
 #include "platforms/msx/CvOpenPlatformMAG.h"
+#include "platforms/msx/CvOpenPlatformMSX.h"
 #include "platforms/msx/CvSavePlatformMSX.h"
 #include "platforms/zx/CvOpenPlatformZX.h"
 #include "platforms/zx/CvSavePlatformATMTurbo.h"
@@ -42,4 +43,6 @@ void RegisterPlatformSourceEngines() {
   CvOpenPlatformAtariST::RegisterAtariSTSourceEngines();
   // MAG, before the MSX family's readers.
   RegisterMAGSourceEngines();
+  // MSX family.
+  RegisterMSXSourceEngines();
 }

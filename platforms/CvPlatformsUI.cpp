@@ -5,6 +5,7 @@
 #include "platforms/msx/CvSavePlatformMSXScreensUI.h"
 #include "platforms/msx/CvSavePlatformMSXUI.h"
 #include "platforms/msx/CvSavePlatformMSXYJKUI.h"
+#include "platforms/msx/CvSavePlatformV9990UI.h"
 #include "platforms/zx/CvSavePlatformATMTurboUI.h"
 #include "platforms/zx/CvSavePlatformProfiUI.h"
 #include "platforms/zx/CvSavePlatformZXEvolutionUI.h"
@@ -25,4 +26,5 @@ void RegisterPlatformDestEngineUIs() {
   RegisterMSXDestEngineUIs();
   RegisterMSXScreensDestEngineUIs();
   RegisterMSXYJKDestEngineUIs();
+  RegisterV9990DestEngineUIs();
 }

@@ -10,6 +10,7 @@
 #include "platforms/msx/CvSavePlatformMSXBitmap.h"
 #include "platforms/msx/CvSavePlatformMSXGigascreen.h"
 #include "platforms/msx/CvSavePlatformMSXScreen2.h"
+#include "platforms/msx/CvSavePlatformV9990.h"
 
 namespace CvSavePlatformMSX {
 
@@ -272,4 +273,11 @@ void RegisterMSXDestEngines() {
   RegisterDestEngine<TCvMSXScr10InterlacedEngine>();
   RegisterDestEngine<TCvMSXScr12Engine>();
   RegisterDestEngine<TCvMSXScr12InterlacedEngine>();
+  RegisterDestEngine<TCvBP2Engine>();
+  RegisterDestEngine<TCvBP4Engine>();
+  RegisterDestEngine<TCvBP6Engine>();
+  RegisterDestEngine<TCvBD8Engine>();
+  RegisterDestEngine<TCvBYKJEngine>();
+  RegisterDestEngine<TCvBYUVEngine>();
+  RegisterDestEngine<TCvBD16Engine>();
 }

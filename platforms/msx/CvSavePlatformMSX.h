@@ -189,7 +189,7 @@ public:
 
 }  // namespace CvSavePlatformMSX
 
-// Registers the writers of the platform "MSX" in the order of its
-// "&Screen:" list. The program's start-up calls it after the Atari ST
-// family's registration.
+// Registers the writers of the platforms "MSX" and "MSX V9990 VDP", each
+// in the order of its "&Screen:" list. The program's start-up calls it
+// after the Atari ST family's registration.
 void RegisterMSXDestEngines();

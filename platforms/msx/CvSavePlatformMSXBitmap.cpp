@@ -49,15 +49,6 @@ void AddMAG(TCvDestEngineOptions* AOptions, TCvStreamListPtr& AStreams, const TC
                                AOptions->Comment(), *stream);
 }
 
-// Modes 13, 14, 15 and 23 keep the fixed colours in the palette they build;
-// more than the mode's registers could hold would silently be lost.
-void CheckFixedPalette(const TCvDestEngineOptions& AOptions, int32_t AMaxColors) {
-  const int32_t count = AOptions.GetFixedPalette()->Count();
-  if (count > AMaxColors)
-    throw Exception("The fixed palette has " + std::to_string(count) + " colors, more than the " +
-                    std::to_string(AMaxColors) + " this mode can show.");
-}
-
 // Screens 5, 6 and 7: the palette of at most AMaxColors chip colours by the
 // palette mode, then the picture dithered into AScreen; AAddStreams gets the
 // level set the palette was taken from.
@@ -67,14 +58,39 @@ std::unique_ptr<TCvBitmap> ConvertWithRegisters(const std::atomic<bool>* ACancel
                                                 int32_t AMaxColors, TCvBitmapData& AScreen,
                                                 TAddStreams AAddStreams) {
   if (!AOptions) RaiseInternalError();
-  TCvDestEngineOptions& options = *AOptions;
+  std::unique_ptr<TCvPaletteRGB> levels;
+  std::unique_ptr<TCvBitmap> result = DitherToRegisterPalette(ACancel, ABitmap32, *AOptions, AProgress, AMaxColors,
+                                                              AScreen, AOptions->PaletteType(), true, levels);
+  AAddStreams(*levels);
+  return result;
+}
+
+}  // namespace
+
+// Modes 13, 14, 15 and 23 keep the fixed colours in the palette they build;
+// more than the mode's registers could hold would silently be lost.
+void CheckFixedPalette(const TCvDestEngineOptions& AOptions, int32_t AMaxColors) {
+  const int32_t count = AOptions.GetFixedPalette()->Count();
+  if (count > AMaxColors)
+    throw Exception("The fixed palette has " + std::to_string(count) + " colors, more than the " +
+                    std::to_string(AMaxColors) + " this mode can show.");
+}
+
+std::unique_ptr<TCvBitmap> DitherToRegisterPalette(const std::atomic<bool>* ACancel, const TBitmap32& ABitmap32,
+                                                   TCvDestEngineOptions& AOptions, TCvDestProgress* AProgress,
+                                                   int32_t AMaxColors, TCvBitmapData& AScreen,
+                                                   TCvPaletteType ALevelType, bool ACustom,
+                                                   std::unique_ptr<TCvPaletteRGB>& ALevels) {
+  TCvDestEngineOptions& options = AOptions;
+  TCvDestEngineOptions* const optionsPtr = &AOptions;
   const TCvPaletteMode mode = options.PaletteMode();
+  if (mode == TCvPaletteMode::pmCustom && !ACustom) RaiseInternalError();
   const bool bright = mode == TCvPaletteMode::pmColorBright || mode == TCvPaletteMode::pmColorBrightBruteforce;
   if (bright || mode == TCvPaletteMode::pmColor || mode == TCvPaletteMode::pmCustom)
     CheckFixedPalette(options, AMaxColors);
-  std::unique_ptr<TCvImage> image = TCvImage::CreateFromBitmap32(ABitmap32, AOptions);
-  const std::unique_ptr<TCvPaletteRGB> levels =
-      TCvPaletteRGB::Create(options.PaletteType(), mode == TCvPaletteMode::pmGray);
+  std::unique_ptr<TCvImage> image = TCvImage::CreateFromBitmap32(ABitmap32, optionsPtr);
+  ALevels = TCvPaletteRGB::Create(ALevelType, mode == TCvPaletteMode::pmGray);
+  TCvPaletteRGB* const levelsPtr = ALevels.get();
   TCvPalette256* main = options.GetPalette();
   TCvPalette256* fixed = options.GetFixedPalette();
   std::unique_ptr<TCvBitmap> result;
@@ -88,9 +104,9 @@ std::unique_ptr<TCvBitmap> ConvertWithRegisters(const std::atomic<bool>* ACancel
       break;
     }
     case TCvPaletteMode::pmGray: {
-      levels->GrayPalette()->FillCaches();
+      levelsPtr->GrayPalette()->FillCaches();
       int32_t index0 = 0, index1 = 0;
-      if (TCvDestEngine::SelectPalette(ACancel, *image, levels->GrayPalette(), AMaxColors, AOptions, index0,
+      if (TCvDestEngine::SelectPalette(ACancel, *image, levelsPtr->GrayPalette(), AMaxColors, optionsPtr, index0,
                                        index1)) {
         image->FitToOptionsPalette(options);
         result = image->DitherToPalette(ACancel, options, &AScreen, main, fixed);
@@ -106,28 +122,25 @@ std::unique_ptr<TCvBitmap> ConvertWithRegisters(const std::atomic<bool>* ACancel
       if (AMaxColors != 4) RaiseInternalError();
       {
         TCvPalette256 corners;
-        corners.FillCorners16(levels.get());
+        corners.FillCorners16(levelsPtr);
         if (mode == TCvPaletteMode::pmColorBright)
-          TCvDestEngine::QuantizePalette(ACancel, *image, &corners, AMaxColors, AOptions);
+          TCvDestEngine::QuantizePalette(ACancel, *image, &corners, AMaxColors, optionsPtr);
         else
-          TCvDestEngine::FindBestPalette(ACancel, *image, &corners, AProgress, AOptions);
+          TCvDestEngine::FindBestPalette(ACancel, *image, &corners, AProgress, optionsPtr);
       }
       image->FitToOptionsPalette(options);
       result = image->DitherToPalette(ACancel, options, &AScreen, main, nullptr);
       break;
     case TCvPaletteMode::pmColor:
     case TCvPaletteMode::pmCustom:
-      TCvDestEngine::QuantizePalette(ACancel, *image, levels.get(), AMaxColors, AOptions);
+      TCvDestEngine::QuantizePalette(ACancel, *image, levelsPtr, AMaxColors, optionsPtr);
       image->FitToOptionsPalette(options);
       result = image->DitherToPalette(ACancel, options, &AScreen, main, nullptr);
       break;
     default: RaiseInternalError();
   }
-  AAddStreams(*levels);
   return result;
 }
-
-}  // namespace
 
 // ---------------------------------------------------------------------------
 // Options

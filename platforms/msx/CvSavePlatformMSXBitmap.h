@@ -19,6 +19,26 @@
 namespace CvSavePlatformMSX {
 
 // ---------------------------------------------------------------------------
+// The palette modes of the writers with palette registers (Screens 5 to 7
+// and the V9990's BP2, BP4 and BP6).
+
+// A fixed palette of more than AMaxColors colours raises an error naming
+// the limit: the palette the modes build keeps every fixed colour.
+void CheckFixedPalette(const TCvDestEngineOptions& AOptions, int32_t AMaxColors);
+
+// The palette of at most AMaxColors colours of the level set ALevelType
+// (made into ALevels, with its grays in the gray mode) by the options'
+// palette mode, left in the options' main palette, and the picture dithered
+// into AScreen; returns the preview. Modes: black/white, gray, colour, the
+// two bright modes (four colours only) and, with ACustom, custom; any other
+// raises "Internal error".
+std::unique_ptr<TCvBitmap> DitherToRegisterPalette(const std::atomic<bool>* ACancel, const TBitmap32& ABitmap32,
+                                                   TCvDestEngineOptions& AOptions, TCvDestProgress* AProgress,
+                                                   int32_t AMaxColors, TCvBitmapData& AScreen,
+                                                   TCvPaletteType ALevelType, bool ACustom,
+                                                   std::unique_ptr<TCvPaletteRGB>& ALevels);
+
+// ---------------------------------------------------------------------------
 // Options. The palette modes of Screens 5 to 7 choose among the chip's 512
 // colours, which the full palette holds (rebuilt with the palette type).
 
