@@ -59,12 +59,11 @@ TEST_F(ZXGigaModesPanels, GigascreenPanelOnTheFourMultiGigascreenWriters) {
       EXPECT_EQ(File(0).at(4), mode.HeaderCellHeight);
     }
 
+    // The rest of the panel's controls are shown on the gigascreen writer.
     ExpectEachChangesTheFiles({
         {"calculation", [](TCvDestEngineUIEx& p) { PickText(p.CalculationCombo, "Standard"); }},
-        {"colour usage", [](TCvDestEngineUIEx& p) { PickText(p.ColorUsageCombo, "Dark only"); }},
         {"max flickering", [](TCvDestEngineUIEx& p) { p.MaxFlickeringTrackBar->setValue(10); }},
         {"cell method", [](TCvDestEngineUIEx& p) { PickText(p.CellMethodCombo, "V1"); }},
-        {"mode", [](TCvDestEngineUIEx& p) { PickText(p.ModeCombo, "Gray"); }},
     });
   }
 }
