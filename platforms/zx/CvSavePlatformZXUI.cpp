@@ -2,8 +2,14 @@
 
 #include "platforms/zx/CvSavePlatformElementZXUI.h"
 #include "platforms/zx/CvSavePlatformScorpionGMXUI.h"
-#include "platforms/zx/CvSavePlatformZXGigascreenUI.h"
+#include "platforms/zx/CvSavePlatformTimexUI.h"
 #include "platforms/zx/CvSavePlatformZX.h"
+#include "platforms/zx/CvSavePlatformZXGigaInterlacedUI.h"
+#include "platforms/zx/CvSavePlatformZXGigascreenUI.h"
+#include "platforms/zx/CvSavePlatformZXInterlacedUI.h"
+#include "platforms/zx/CvSavePlatformZXMultiGigascreenUI.h"
+#include "platforms/zx/CvSavePlatformZXMulticolorUI.h"
+#include "platforms/zx/CvSavePlatformZXTricolorUI.h"
 
 TCvZxSpectrumColorEngineUI::TCvZxSpectrumColorEngineUI(QWidget* AOwner, TCvDestEngineOptions* AOptions)
     : TCvDestEngineUIEx(AOwner, AOptions) {
@@ -35,7 +41,13 @@ TCvDestEngineUI* MakeZxSpectrumPanel(QWidget* AOwner, TCvDestEngineOptions* AOpt
 
 void RegisterZXDestEngineUIs() {
   RegisterDestEngineUI(CvEngineClass<CvSavePlatformZxSpectrum::TCvZxSpectrumEngine>(), &MakeZxSpectrumPanel);
+  RegisterZXInterlacedDestEngineUIs();
+  RegisterZXGigaInterlacedDestEngineUIs();
+  RegisterZXMulticolorDestEngineUIs();
   RegisterZXGigascreenDestEngineUIs();
+  RegisterZXMultiGigascreenDestEngineUIs();
+  RegisterZXTricolorDestEngineUIs();
+  RegisterTimexDestEngineUIs();
   RegisterScorpionGMXDestEngineUIs();
   RegisterElementZXDestEngineUIs();
 }

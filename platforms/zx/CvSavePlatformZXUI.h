@@ -11,6 +11,6 @@ public:
   void ArrangeControls(const TvelShellUI& AUI, int32_t& ATop) override;
 };
 
-// Files the panels of the ZX family (ZX Spectrum and Scorpion GMX) under
-// their writers.
+// Files the panels of the ZX family (ZX Spectrum, Timex, Scorpion GMX and
+// ElementZX) under their writers.
 void RegisterZXDestEngineUIs();
