@@ -1248,3 +1248,28 @@ void TCvCellImageFindOptimalColorsJobV2::Execute() {
   const int32_t across = FImage->CellsAcross();
   for (int32_t n = FFirst; n <= FLast; ++n) FImage->ConvertCellV2(n % across, n / across);
 }
+
+const TCvCellPaperIncPalette& TCvPaperInkCellImage::PairOf(const TCvCellPalette* ACellPalette) {
+  const auto* pair = dynamic_cast<const TCvCellPaperIncPalette*>(ACellPalette);
+  if (!pair) RaiseInternalError();
+  return *pair;
+}
+
+int32_t TCvPaperInkCellImage::WriteCellAttr(TCvCellScreen* AScreen, int32_t ACellX, int32_t ACellY,
+                                            TCvCellPalette* ACellPalette) {
+  const int32_t attr = PairAttr(PairOf(ACellPalette));
+  if (AScreen) AScreen->SetAttr(ACellX, ACellY, attr);
+  return attr;
+}
+
+void TCvPaperInkCellImage::WriteBitmapPixel(TCvBitmap* ABitmap, int32_t X, int32_t Y, TCvCellPalette* ACellPalette,
+                                            int32_t AIndex) {
+  // WriteCellAttr has checked the candidate's class for this cell.
+  const auto* pair = static_cast<const TCvCellPaperIncPalette*>(ACellPalette);
+  ABitmap->SetPixel(X, Y, AIndex == 1 ? pair->Ink() : pair->Paper());
+}
+
+void TCvPaperInkCellImage::WriteScreenPixel(TCvCellScreen* AScreen, int32_t X, int32_t Y, TCvCellPalette*,
+                                            int32_t AIndex) {
+  if (AScreen) AScreen->SetPixel(X, Y, AIndex);
+}

@@ -387,6 +387,27 @@ private:
   double FScore = 0.0;
 };
 
+// A cell image whose candidates are paper/ink pairs: pixel 1 of a cell is
+// the ink, 0 the paper, and the native screen takes the pixel bits as they
+// are. Each machine only says how a pair becomes its attribute.
+class TCvPaperInkCellImage : public TCvCellImage {
+public:
+  using TCvCellImage::TCvCellImage;
+
+  int32_t WriteCellAttr(TCvCellScreen* AScreen, int32_t ACellX, int32_t ACellY,
+                        TCvCellPalette* ACellPalette) override;
+  void WriteBitmapPixel(TCvBitmap* ABitmap, int32_t X, int32_t Y, TCvCellPalette* ACellPalette,
+                        int32_t AIndex) override;
+  void WriteScreenPixel(TCvCellScreen* AScreen, int32_t X, int32_t Y, TCvCellPalette* ACellPalette,
+                        int32_t AIndex) override;
+
+protected:
+  // The attribute of APair, as the machine stores it.
+  virtual int32_t PairAttr(const TCvCellPaperIncPalette& APair) const = 0;
+  // The candidate as a pair; any other class is an internal error.
+  static const TCvCellPaperIncPalette& PairOf(const TCvCellPalette* ACellPalette);
+};
+
 // Cells AFirst..ALast (numbered row after row) of method V2.
 class TCvCellImageFindOptimalColorsJobV2 : public TCvJob {
 public:

@@ -29,12 +29,6 @@ void AddPair(TCvCellPaletteList& AList, const TCvPalette256* APalette, int32_t A
   AList.Add(std::make_unique<TCvCellPaperIncPalette>(APalette, APaper, AInk));
 }
 
-const TCvCellPaperIncPalette& PairOf(const TCvCellPalette* ACellPalette) {
-  const auto* pair = dynamic_cast<const TCvCellPaperIncPalette*>(ACellPalette);
-  if (!pair) RaiseInternalError();
-  return *pair;
-}
-
 // Modes that build the palette keep the fixed colours in it; more than the
 // 16 registers would be lost without a word.
 void CheckFixedPalette(const TCvDestEngineOptions& AOptions) {
@@ -161,24 +155,8 @@ std::unique_ptr<TCvCellPaletteList> TCvMSXScr2ColorImage::CreatePaletteList() {
   return std::make_unique<TCvMSXScr2ColorPaletteList>(FMainPalette, singles);
 }
 
-int32_t TCvMSXScr2ColorImage::WriteCellAttr(TCvCellScreen* AScreen, int32_t ACellX, int32_t ACellY,
-                                            TCvCellPalette* ACellPalette) {
-  const TCvCellPaperIncPalette& pair = PairOf(ACellPalette);
-  const int32_t attr = ((pair.Ink() & 15) << 4) | (pair.Paper() & 15);
-  if (AScreen) AScreen->SetAttr(ACellX, ACellY, attr);
-  return attr;
-}
-
-void TCvMSXScr2ColorImage::WriteBitmapPixel(TCvBitmap* ABitmap, int32_t X, int32_t Y, TCvCellPalette* ACellPalette,
-                                            int32_t AIndex) {
-  // WriteCellAttr has checked the candidate's class for this cell.
-  const auto* pair = static_cast<const TCvCellPaperIncPalette*>(ACellPalette);
-  ABitmap->SetPixel(X, Y, AIndex == 1 ? pair->Ink() : pair->Paper());
-}
-
-void TCvMSXScr2ColorImage::WriteScreenPixel(TCvCellScreen* AScreen, int32_t X, int32_t Y, TCvCellPalette*,
-                                            int32_t AIndex) {
-  if (AScreen) AScreen->SetPixel(X, Y, AIndex);
+int32_t TCvMSXScr2ColorImage::PairAttr(const TCvCellPaperIncPalette& APair) const {
+  return ((APair.Ink() & 15) << 4) | (APair.Paper() & 15);
 }
 
 std::unique_ptr<TCvBitmap> TCvMSXScr4ColorImage::CreateBitmap() {

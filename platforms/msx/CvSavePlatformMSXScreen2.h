@@ -79,17 +79,14 @@ public:
   TCvMSXScr4ColorPaletteList(const TCvPalette256* AMain, const TCvPalette256* AFixed, bool ASingles);
 };
 
-class TCvMSXScr2ColorImage : public TCvCellImage {
+class TCvMSXScr2ColorImage : public TCvPaperInkCellImage {
 public:
-  using TCvCellImage::TCvCellImage;
+  using TCvPaperInkCellImage::TCvPaperInkCellImage;
   std::unique_ptr<TCvBitmap> CreateBitmap() override;
   std::unique_ptr<TCvCellPaletteList> CreatePaletteList() override;
-  int32_t WriteCellAttr(TCvCellScreen* AScreen, int32_t ACellX, int32_t ACellY,
-                        TCvCellPalette* ACellPalette) override;
-  void WriteBitmapPixel(TCvBitmap* ABitmap, int32_t X, int32_t Y, TCvCellPalette* ACellPalette,
-                        int32_t AIndex) override;
-  void WriteScreenPixel(TCvCellScreen* AScreen, int32_t X, int32_t Y, TCvCellPalette* ACellPalette,
-                        int32_t AIndex) override;
+
+protected:
+  int32_t PairAttr(const TCvCellPaperIncPalette& APair) const override;
 };
 // In gray use the colours are those of the fixed palette.
 class TCvMSXScr4ColorImage : public TCvMSXScr2ColorImage {

@@ -22,12 +22,6 @@ std::unique_ptr<TCvPalette256> MakeGrayPalette() {
   return palette;
 }
 
-const TCvCellPaperIncPalette& PairOf(const TCvCellPalette* ACellPalette) {
-  const auto* pair = dynamic_cast<const TCvCellPaperIncPalette*>(ACellPalette);
-  if (!pair) RaiseInternalError();
-  return *pair;
-}
-
 void SetFullPalette(TCvDestEngineOptions& AOptions, std::unique_ptr<TCvPalette>& AFull) {
   if (AOptions.UpdateCount() > 0) return;
   AFull = MakeATMPalette();
@@ -165,24 +159,8 @@ std::unique_ptr<TCvCellPaletteList> TCvATMMultiColorImage::CreatePaletteList() {
                                                        CellMethod() == TCvCellMethod::cmV2);
 }
 
-int32_t TCvATMMultiColorImage::WriteCellAttr(TCvCellScreen* AScreen, int32_t ACellX, int32_t ACellY,
-                                             TCvCellPalette* ACellPalette) {
-  const TCvCellPaperIncPalette& pair = PairOf(ACellPalette);
-  const int32_t attr = ATMAttr(pair.Paper(), pair.Ink());
-  if (AScreen) AScreen->SetAttr(ACellX, ACellY, attr);
-  return attr;
-}
-
-void TCvATMMultiColorImage::WriteBitmapPixel(TCvBitmap* ABitmap, int32_t X, int32_t Y, TCvCellPalette* ACellPalette,
-                                             int32_t AIndex) {
-  // WriteCellAttr has checked the candidate's class for this cell.
-  const auto* pair = static_cast<const TCvCellPaperIncPalette*>(ACellPalette);
-  ABitmap->SetPixel(X, Y, AIndex == 1 ? pair->Ink() : pair->Paper());
-}
-
-void TCvATMMultiColorImage::WriteScreenPixel(TCvCellScreen* AScreen, int32_t X, int32_t Y, TCvCellPalette*,
-                                             int32_t AIndex) {
-  if (AScreen) AScreen->SetPixel(X, Y, AIndex);
+int32_t TCvATMMultiColorImage::PairAttr(const TCvCellPaperIncPalette& APair) const {
+  return ATMAttr(APair.Paper(), APair.Ink());
 }
 
 // ---------------------------------------------------------------------------

@@ -93,17 +93,14 @@ public:
 
 // Cells of 8 x 1 with a paper and an ink from the palette; in gray (the
 // options' gray-palette flag) the colours are those of the fixed palette.
-class TCvATMMultiColorImage : public TCvCellImage {
+class TCvATMMultiColorImage : public TCvPaperInkCellImage {
 public:
-  using TCvCellImage::TCvCellImage;
+  using TCvPaperInkCellImage::TCvPaperInkCellImage;
   std::unique_ptr<TCvBitmap> CreateBitmap() override;
   std::unique_ptr<TCvCellPaletteList> CreatePaletteList() override;
-  int32_t WriteCellAttr(TCvCellScreen* AScreen, int32_t ACellX, int32_t ACellY,
-                        TCvCellPalette* ACellPalette) override;
-  void WriteBitmapPixel(TCvBitmap* ABitmap, int32_t X, int32_t Y, TCvCellPalette* ACellPalette,
-                        int32_t AIndex) override;
-  void WriteScreenPixel(TCvCellScreen* AScreen, int32_t X, int32_t Y, TCvCellPalette* ACellPalette,
-                        int32_t AIndex) override;
+
+protected:
+  int32_t PairAttr(const TCvCellPaperIncPalette& APair) const override;
 };
 
 // --- Engines ---

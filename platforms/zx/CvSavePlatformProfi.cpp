@@ -19,12 +19,6 @@ void AddPair(TCvCellPaletteList& AList, const TCvPalette256* APalette, int32_t A
   AList.Add(std::make_unique<TCvCellPaperIncPalette>(APalette, APaper, AInk));
 }
 
-const TCvCellPaperIncPalette& PairOf(const TCvCellPalette* ACellPalette) {
-  const auto* pair = dynamic_cast<const TCvCellPaperIncPalette*>(ACellPalette);
-  if (!pair) RaiseInternalError();
-  return *pair;
-}
-
 // The file's two parts: the header and the picture area after it.
 struct TGrfFile {
   std::span<uint8_t> Header;
@@ -175,24 +169,8 @@ std::unique_ptr<TCvBitmap> TCvProfi16ColorImage::CreateBitmap() {
   return std::make_unique<TCvBitmap4>(Width(), Height(), FMainPalette);
 }
 
-int32_t TCvProfi16ColorImage::WriteCellAttr(TCvCellScreen* AScreen, int32_t ACellX, int32_t ACellY,
-                                            TCvCellPalette* ACellPalette) {
-  const TCvCellPaperIncPalette& pair = PairOf(ACellPalette);
-  const uint8_t attr = ProfiAttr(pair.Paper(), pair.Ink());
-  if (AScreen) AScreen->SetAttr(ACellX, ACellY, attr);
-  return attr;
-}
-
-void TCvProfi16ColorImage::WriteBitmapPixel(TCvBitmap* ABitmap, int32_t X, int32_t Y, TCvCellPalette* ACellPalette,
-                                            int32_t AIndex) {
-  // WriteCellAttr has checked the candidate's class for this cell.
-  const auto* pair = static_cast<const TCvCellPaperIncPalette*>(ACellPalette);
-  ABitmap->SetPixel(X, Y, AIndex == 1 ? pair->Ink() : pair->Paper());
-}
-
-void TCvProfi16ColorImage::WriteScreenPixel(TCvCellScreen* AScreen, int32_t X, int32_t Y, TCvCellPalette*,
-                                            int32_t AIndex) {
-  if (AScreen) AScreen->SetPixel(X, Y, AIndex);
+int32_t TCvProfi16ColorImage::PairAttr(const TCvCellPaperIncPalette& APair) const {
+  return ProfiAttr(APair.Paper(), APair.Ink());
 }
 
 std::unique_ptr<TCvCellPaletteList> TCvProfi256ColorImage::CreatePaletteList() {

@@ -111,18 +111,15 @@ public:
 // is a 4-bit bitmap of colour numbers.
 
 // "15 colors": the working palette is the options' 16 ZX colours.
-class TCvProfi16ColorImage : public TCvCellImage {
+class TCvProfi16ColorImage : public TCvPaperInkCellImage {
 public:
-  using TCvCellImage::TCvCellImage;
+  using TCvPaperInkCellImage::TCvPaperInkCellImage;
 
   std::unique_ptr<TCvCellPaletteList> CreatePaletteList() override;
   std::unique_ptr<TCvBitmap> CreateBitmap() override;
-  int32_t WriteCellAttr(TCvCellScreen* AScreen, int32_t ACellX, int32_t ACellY,
-                        TCvCellPalette* ACellPalette) override;
-  void WriteBitmapPixel(TCvBitmap* ABitmap, int32_t X, int32_t Y, TCvCellPalette* ACellPalette,
-                        int32_t AIndex) override;
-  void WriteScreenPixel(TCvCellScreen* AScreen, int32_t X, int32_t Y, TCvCellPalette* ACellPalette,
-                        int32_t AIndex) override;
+
+protected:
+  int32_t PairAttr(const TCvCellPaperIncPalette& APair) const override;
 };
 
 // "16 from 256 colors": the working palette is the chosen colours; in gray

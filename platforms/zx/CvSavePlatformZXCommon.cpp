@@ -30,12 +30,6 @@ void AddGraySolids(TCvCellPaletteList& AList, const TCvPalette256* APalette) {
 
 bool ForcesBright(TCvColorUsage AUsage) { return AUsage == TCvColorUsage::cuDarkOnlyForceBright; }
 
-const TCvCellPaperIncPalette& PairOf(TCvCellPalette* ACellPalette) {
-  const auto* pair = dynamic_cast<const TCvCellPaperIncPalette*>(ACellPalette);
-  if (!pair) RaiseInternalError();
-  return *pair;
-}
-
 }  // namespace
 
 bool ZxUsageAllowsDark(TCvColorUsage AUsage) { return AUsage != TCvColorUsage::cuBrightOnly; }
@@ -119,12 +113,8 @@ std::unique_ptr<TCvCellPaletteList> TCvSpectrumZxColorImage::CreatePaletteList()
   return std::make_unique<TCvZxSpectrumColorPaletteList>(FColorUsage, FMainPalette, noSolid);
 }
 
-int32_t TCvSpectrumZxColorImage::WriteCellAttr(TCvCellScreen* AScreen, int32_t ACellX, int32_t ACellY,
-                                               TCvCellPalette* ACellPalette) {
-  const TCvCellPaperIncPalette& pair = PairOf(ACellPalette);
-  const uint8_t attr = ZxAttrFromPair(pair.Paper(), pair.Ink(), ForcesBright(FColorUsage));
-  if (AScreen) AScreen->SetAttr(ACellX, ACellY, attr);
-  return attr;
+int32_t TCvSpectrumZxColorImage::PairAttr(const TCvCellPaperIncPalette& APair) const {
+  return ZxAttrFromPair(APair.Paper(), APair.Ink(), ForcesBright(FColorUsage));
 }
 
 void TCvSpectrumZxColorImage::WriteBitmapPixel(TCvBitmap* ABitmap, int32_t X, int32_t Y,
@@ -134,11 +124,6 @@ void TCvSpectrumZxColorImage::WriteBitmapPixel(TCvBitmap* ABitmap, int32_t X, in
   int32_t color = AIndex == 1 ? pair->Ink() : pair->Paper();
   if (ForcesBright(FColorUsage) && color < 8) color += 8;
   ABitmap->SetPixel(X, Y, color);
-}
-
-void TCvSpectrumZxColorImage::WriteScreenPixel(TCvCellScreen* AScreen, int32_t X, int32_t Y, TCvCellPalette*,
-                                               int32_t AIndex) {
-  if (AScreen) AScreen->SetPixel(X, Y, AIndex);
 }
 
 }  // namespace CvSavePlatformZxSpectrumCommon

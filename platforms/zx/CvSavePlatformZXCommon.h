@@ -64,9 +64,9 @@ public:
 // 16 colours. Made with TCvCellImage's constructor (8, the options' cell
 // height, the picture, the options). The options' main palette must hold
 // the 16 ZX colours when Convert runs (SetZxPalette).
-class TCvSpectrumZxColorImage : public TCvCellImage {
+class TCvSpectrumZxColorImage : public TCvPaperInkCellImage {
 public:
-  using TCvCellImage::TCvCellImage;
+  using TCvPaperInkCellImage::TCvPaperInkCellImage;
 
   // The colour usage comes from AOptions, then the cell conversion runs.
   // AScreen is usually a CvPlatformZxSpectrum::TCvZxSpectrumColorScreen, or null.
@@ -87,18 +87,14 @@ public:
   std::unique_ptr<TCvBitmap> CreateBitmap() override;
   // The gray or colour list for the usage, without solids for method V2.
   std::unique_ptr<TCvCellPaletteList> CreatePaletteList() override;
-  // The ZX attribute of the candidate (BRIGHT forced by the usage
-  // "Dark only but force set bright bit").
-  int32_t WriteCellAttr(TCvCellScreen* AScreen, int32_t ACellX, int32_t ACellY,
-                        TCvCellPalette* ACellPalette) override;
   // Paper or ink colour number, bright under the forcing usage.
   void WriteBitmapPixel(TCvBitmap* ABitmap, int32_t X, int32_t Y, TCvCellPalette* ACellPalette,
                         int32_t AIndex) override;
-  // 1 = INK bit set.
-  void WriteScreenPixel(TCvCellScreen* AScreen, int32_t X, int32_t Y, TCvCellPalette* ACellPalette,
-                        int32_t AIndex) override;
 
 protected:
+  // The ZX attribute of the candidate (BRIGHT forced by the usage
+  // "Dark only but force set bright bit").
+  int32_t PairAttr(const TCvCellPaperIncPalette& APair) const override;
   TCvColorUsage FColorUsage = TCvColorUsage::cuDarkAndBright;
 };
 

@@ -16,12 +16,6 @@ namespace {
 
 [[noreturn]] void InvalidParameter() { RaiseOSError(ERROR_INVALID_PARAMETER_CODE); }
 
-const TCvCellPaperIncPalette& PairOf(const TCvCellPalette* ACellPalette) {
-  const auto* pair = dynamic_cast<const TCvCellPaperIncPalette*>(ACellPalette);
-  if (!pair) RaiseInternalError();
-  return *pair;
-}
-
 // The modes that settle on at most 17 colours.
 bool IsPalette17Mode(TCvPaletteMode AMode) {
   return AMode == TCvPaletteMode::pmGray || AMode == TCvPaletteMode::pmColor17 || AMode == TCvPaletteMode::pmCustom;
@@ -142,25 +136,10 @@ std::unique_ptr<TCvCellPaletteList> TCvULAPlusImage::CreatePaletteList() {
   return std::make_unique<TCvULAPlusPalette64List>(FMainPalette, false);
 }
 
-int32_t TCvULAPlusImage::WriteCellAttr(TCvCellScreen* AScreen, int32_t ACellX, int32_t ACellY,
-                                       TCvCellPalette* ACellPalette) {
-  const TCvCellPaperIncPalette& pair = PairOf(ACellPalette);
-  uint8_t attr;
-  if (!pair.Solid()) {
-    attr = ULAPlusAttr(pair.Paper(), pair.Ink());
-  } else {
-    const int32_t i = pair.Paper();
-    attr = pair.SolidAsPaper() ? uint8_t(((i / 16) << 6) | ((i % 8) << 3)) : uint8_t(((i / 16) << 6) | (i % 8));
-  }
-  if (AScreen) AScreen->SetAttr(ACellX, ACellY, attr);
-  return attr;
-}
-
-void TCvULAPlusImage::WriteBitmapPixel(TCvBitmap* ABitmap, int32_t X, int32_t Y, TCvCellPalette* ACellPalette,
-                                       int32_t AIndex) {
-  // WriteCellAttr has checked the candidate's class for this cell.
-  const auto* pair = static_cast<const TCvCellPaperIncPalette*>(ACellPalette);
-  ABitmap->SetPixel(X, Y, AIndex == 1 ? pair->Ink() : pair->Paper());
+int32_t TCvULAPlusImage::PairAttr(const TCvCellPaperIncPalette& APair) const {
+  if (!APair.Solid()) return ULAPlusAttr(APair.Paper(), APair.Ink());
+  const int32_t i = APair.Paper();
+  return APair.SolidAsPaper() ? ((i / 16) << 6) | ((i % 8) << 3) : ((i / 16) << 6) | (i % 8);
 }
 
 void TCvULAPlusImage::WriteScreenPixel(TCvCellScreen* AScreen, int32_t X, int32_t Y, TCvCellPalette* ACellPalette,

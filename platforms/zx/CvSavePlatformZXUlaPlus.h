@@ -90,9 +90,9 @@ public:
 uint8_t ULAPlusAttr(int32_t APaper, int32_t AInk);
 
 // The cell image of the conversion proper over the 64-entry main palette.
-class TCvULAPlusImage : public TCvCellImage {
+class TCvULAPlusImage : public TCvPaperInkCellImage {
 public:
-  using TCvCellImage::TCvCellImage;
+  using TCvPaperInkCellImage::TCvPaperInkCellImage;
 
   void SetUlaPaletteType(TCvPaletteType AValue) { FUlaPaletteType = AValue; }
   void SetUlaPaletteMode(TCvPaletteMode AValue) { FUlaPaletteMode = AValue; }
@@ -111,13 +111,12 @@ public:
   void Prepare() override;
   std::unique_ptr<TCvBitmap> CreateBitmap() override;
   std::unique_ptr<TCvCellPaletteList> CreatePaletteList() override;
-  int32_t WriteCellAttr(TCvCellScreen* AScreen, int32_t ACellX, int32_t ACellY,
-                        TCvCellPalette* ACellPalette) override;
-  void WriteBitmapPixel(TCvBitmap* ABitmap, int32_t X, int32_t Y, TCvCellPalette* ACellPalette,
-                        int32_t AIndex) override;
   void WriteScreenPixel(TCvCellScreen* AScreen, int32_t X, int32_t Y, TCvCellPalette* ACellPalette,
                         int32_t AIndex) override;
   void UpdateProgress(TCvDestProgress* AProgress, int32_t ATotal, int32_t ADone) override;
+
+protected:
+  int32_t PairAttr(const TCvCellPaperIncPalette& APair) const override;
 
 private:
   TCvPaletteType FUlaPaletteType = TCvPaletteType::ptV11;
