@@ -10,6 +10,7 @@
 #include "platforms/zx/CvSavePlatformScorpionGMX.h"
 #include "platforms/zx/CvSavePlatformTimex.h"
 #include "platforms/zx/CvSavePlatformZX.h"
+#include "platforms/zx/CvSavePlatformZXSpctr.h"
 #include "platforms/zx/CvSavePlatformZXUlaPlus.h"
 
 void RegisterPlatformDestEngines() {
@@ -18,6 +19,7 @@ void RegisterPlatformDestEngines() {
   RegisterScorpionGMXDestEngines();
   RegisterTimexDestEngines();
   RegisterElementZXDestEngines();
+  RegisterZxSpectrumSpectraDestEngines();
   RegisterULAPlusDestEngines();
   // Amiga family.
   RegisterAmigaDestEngines();
