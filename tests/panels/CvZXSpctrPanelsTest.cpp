@@ -22,22 +22,22 @@ protected:
 
 TEST_F(ZXSpctrPanels, EightPixelModes) {
   struct TCase {
-    std::function<void(ZXSpctrPanels&)> Open;
+    std::function<void()> Open;
     const std::type_info& Panel;
     uint8_t Height;
   };
   const TCase cases[] = {
-      {[](ZXSpctrPanels& f) { f.Open<TCvZxSpectrumSpectra8x8Engine>(RainbowPicture(256, 192)); },
+      {[this] { Open<TCvZxSpectrumSpectra8x8Engine>(RainbowPicture(256, 192)); },
        typeid(TCvZxSpectrumSpectra8x8EngineUI), 0},
-      {[](ZXSpctrPanels& f) { f.Open<TCvZxSpectrumSpectra8x4Engine>(RainbowPicture(256, 192)); },
+      {[this] { Open<TCvZxSpectrumSpectra8x4Engine>(RainbowPicture(256, 192)); },
        typeid(TCvZxSpectrumSpectra8x4EngineUI), 1},
-      {[](ZXSpctrPanels& f) { f.Open<TCvZxSpectrumSpectra8x2Engine>(RainbowPicture(256, 192)); },
+      {[this] { Open<TCvZxSpectrumSpectra8x2Engine>(RainbowPicture(256, 192)); },
        typeid(TCvZxSpectrumSpectra8x2EngineUI), 2},
-      {[](ZXSpctrPanels& f) { f.Open<TCvZxSpectrumSpectra8x1Engine>(RainbowPicture(256, 192)); },
+      {[this] { Open<TCvZxSpectrumSpectra8x1Engine>(RainbowPicture(256, 192)); },
        typeid(TCvZxSpectrumSpectra8x1EngineUI), 3},
   };
   for (const TCase& c : cases) {
-    c.Open(*this);
+    c.Open();
     SCOPED_TRACE(c.Panel.name());
     TCvDestEngineUIEx& p = *Panel;
     ASSERT_EQ(typeid(p), c.Panel);

@@ -282,6 +282,25 @@ TEST(SpectraImages, CandidateLists) {
     EXPECT_EQ(std::make_pair(Pair(gray, i).Paper(), Pair(gray, i).Ink()), expected[size_t(i)]);
 }
 
+TEST(SpectraImages, ImagesHandTheirPairsToTheScreen) {
+  const TBitmap32 picture = Solid(CvColor32(0, 0, 0));
+  TCvDestEngineOptions options;
+  options.SetHalfBrightPalette();
+  std::vector<uint8_t> buffer(7936, 0xFF);
+  TCvZxSpectrumSpectraColor8x8x15x2Screen screen15(buffer);
+  TCvZxSpectrumSpectraColor15Image image15(8, 8, picture, &options);
+  TCvCellPaperIncPalette pair92(options.GetPalette(), 9, 2);
+  EXPECT_EQ(image15.WriteCellAttr(&screen15, 0, 0, &pair92), 0x92);
+  ExpectBytes(buffer, {{6144, 0x02}, {7168, 0x41}});
+  options.SetLevels64Palette();
+  TCvZxSpectrumSpectraColor8x8x64x1Screen screen64(buffer);
+  TCvZxSpectrumSpectraColor64x1Image image64(8, 8, picture, &options);
+  TCvCellPaperIncPalette gray5(options.GetPalette(), 42, 5), solid(options.GetPalette(), 42, 42);
+  EXPECT_EQ(image64.WriteCellAttr(&screen64, 1, 0, &gray5), (42 << 8) | 5);
+  image64.WriteCellAttr(&screen64, 2, 0, &solid);
+  ExpectBytes(buffer, {{6145, 0x45}, {6146, 0x6A}});
+}
+
 TEST(SpectraImages, MixedRowsOfTheOneLineDoubleSetImage) {
   const TBitmap32 picture = Solid(CvColor32(0, 0, 0));
   TCvDestEngineOptions options;
