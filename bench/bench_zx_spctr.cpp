@@ -37,6 +37,15 @@ void BM_ZxSpectra(benchmark::State& AState) {
 
 }  // namespace
 
-// Argument: the cell method, 1 for V1, 2 for V2.
-BENCHMARK_TEMPLATE(BM_ZxSpectra, TCvZxSpectrumSpectra8x8Engine)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(BM_ZxSpectra, TCvZxSpectrumSpectra8x1Engine)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+// Argument: the cell method, 1 for V1, 2 for V2. CPU time counts every
+// thread of the process (the searches run on the job pool).
+BENCHMARK_TEMPLATE(BM_ZxSpectra, TCvZxSpectrumSpectra8x8Engine)
+    ->Arg(1)
+    ->Arg(2)
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_ZxSpectra, TCvZxSpectrumSpectra8x1Engine)
+    ->Arg(1)
+    ->Arg(2)
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
