@@ -15,6 +15,7 @@
 #include "platforms/zx/CvSavePlatformZX.h"
 #include "platforms/zx/CvSavePlatformZXEvolution.h"
 #include "platforms/zx/CvSavePlatformZXNext.h"
+#include "platforms/zx/CvSavePlatformZXSpctr.h"
 #include "platforms/zx/CvSavePlatformZXUlaPlus.h"
 
 void RegisterPlatformDestEngines() {
@@ -24,6 +25,7 @@ void RegisterPlatformDestEngines() {
   RegisterZxEvolutionDestEngines();
   RegisterTimexDestEngines();
   RegisterElementZXDestEngines();
+  RegisterZxSpectrumSpectraDestEngines();
   RegisterProfiDestEngines();
   RegisterULAPlusDestEngines();
   RegisterZxSpectrumNextDestEngines();

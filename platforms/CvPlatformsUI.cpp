@@ -10,6 +10,7 @@
 #include "platforms/zx/CvSavePlatformProfiUI.h"
 #include "platforms/zx/CvSavePlatformZXEvolutionUI.h"
 #include "platforms/zx/CvSavePlatformZXNextUI.h"
+#include "platforms/zx/CvSavePlatformZXSpctrUI.h"
 #include "platforms/zx/CvSavePlatformZXUI.h"
 #include "platforms/zx/CvSavePlatformZXUlaPlusUI.h"
 
@@ -18,6 +19,7 @@ void RegisterPlatformDestEngineUIs() {
   RegisterCommonDestEngineUIs();
   RegisterZXDestEngineUIs();
   RegisterZxEvolutionDestEngineUIs();
+  RegisterZxSpectrumSpectraDestEngineUIs();
   RegisterProfiDestEngineUIs();
   RegisterULAPlusDestEngineUIs();
   RegisterZxSpectrumNextDestEngineUIs();

@@ -342,6 +342,10 @@ protected:
   void ForgetSearchAhead();
 
   TCvPaletteMode FPaletteMode = TCvPaletteMode::pmBlackWhite;
+  // The cell row of every pixel line, for images whose rows of cells are
+  // not all CellHeight lines high (they walk their rows themselves); empty:
+  // line Y lies in cell row Y / CellHeight. The kernels read it.
+  std::vector<int32_t> FCellRowOfLine;
   TCvCellPaletteList* FPaletteList = nullptr;  // not owned: see FOwnedPaletteList
   TCvCellMethod FCellMethod = TCvCellMethod::cmV1;
   bool FOrdered = false;

@@ -33,7 +33,7 @@ void TCvCellImage::DiffuseCellErrorRGB(int32_t X, int32_t Y, TCvDitherMethod AMe
     const double f = double(tap.Weight) / double(k.Divisor);
     TCvLinRGBColor share{AError.R * f, AError.G * f, AError.B * f};
     const int32_t tcx = mirrored ? FCellsAcross - 1 - (w - 1 - tx) / FCellWidth : tx / FCellWidth;
-    const int32_t tcy = ty / FCellHeight;
+    const int32_t tcy = FCellRowOfLine.empty() ? ty / FCellHeight : FCellRowOfLine[size_t(ty)];
     if (tcx > FCurrentCellX || tcy > FCurrentCellY) {
       TCvLinRGBColor& d = FDiffusion->Entry(tx, ty);
       d.R += share.R;
@@ -59,7 +59,7 @@ void TCvCellImage::DiffuseCellErrorGray(int32_t X, int32_t Y, TCvDitherMethod AM
     if (tx < 0 || tx >= w || ty < 0 || ty >= h) continue;
     double share = AError * (double(tap.Weight) / double(k.Divisor));
     const int32_t tcx = mirrored ? FCellsAcross - 1 - (w - 1 - tx) / FCellWidth : tx / FCellWidth;
-    const int32_t tcy = ty / FCellHeight;
+    const int32_t tcy = FCellRowOfLine.empty() ? ty / FCellHeight : FCellRowOfLine[size_t(ty)];
     if (tcx > FCurrentCellX || tcy > FCurrentCellY) {
       TCvLinRGBColor& d = FDiffusion->Entry(tx, ty);
       d.R += share;

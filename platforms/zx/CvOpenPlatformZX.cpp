@@ -7,6 +7,7 @@
 #include "platforms/zx/CvOpenPlatformTimex.h"
 #include "platforms/zx/CvOpenPlatformZXScreens.h"
 #include "platforms/zx/CvOpenPlatformZXSnapshot.h"
+#include "platforms/zx/CvOpenPlatformZXSpctr.h"
 #include "platforms/zx/CvOpenPlatformZXUlaPlus.h"
 
 void RegisterZXSourceEngines() {
@@ -16,6 +17,7 @@ void RegisterZXSourceEngines() {
   // After the ZX Spectrum readers, which win ties at 12288 and 24576 bytes.
   CvOpenPlatformTimex::RegisterTimexSourceEngines();
   CvOpenPlatformElementZX::RegisterElementZXSourceEngines();
+  CvOpenPlatformZxSpectrumSpectra::RegisterSpectraSourceEngines();
   CvOpenPlatformProfi::RegisterProfiSourceEngines();
   CvOpenPlatformZxSpectrumUlaPlus::RegisterZxSpectrumUlaPlusSourceEngines();
   CvOpenPlatformATMTurbo::RegisterATMTurboSourceEngines();

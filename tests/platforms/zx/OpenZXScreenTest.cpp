@@ -17,6 +17,7 @@
 #include "platforms/zx/CvOpenPlatformZXEvolution.h"
 #include "platforms/zx/CvOpenPlatformZXNext.h"
 #include "platforms/zx/CvOpenPlatformZXScreens.h"
+#include "platforms/zx/CvOpenPlatformZXSpctr.h"
 #include "platforms/zx/CvPlatformZX.h"
 
 using namespace open_test;
@@ -690,6 +691,67 @@ TEST(OpenZxSpectrum, ReadersOfOneFileRankByEvidenceThenRegistration) {
   TBytes sxg6912 = {0x7F, 'S', 'X', 'G', 3, 0, 0, 1, 4, 0, 2, 0, 2, 0, 2, 0, 0x18, 0x63};
   sxg6912.resize(6912, 0);
   using Slr = CvOpenPlatformZXNext::TCvZxSpectrumNextLoRes256Engine;
+  // The Spectra dumps of one size, in their registration order, at APriority.
+  namespace Sp = CvOpenPlatformZxSpectrumSpectra;
+  const auto spectra = [](size_t ASize, int32_t APriority) {
+    using L = std::vector<TCandidate>;
+    switch (ASize) {
+      case 6912:
+        return L{Candidate<Sp::TCvSpectraSource8x8x64x1Engine>(APriority),
+                 Candidate<Sp::TCvSpectraSource8x8x16x1Engine>(APriority),
+                 Candidate<Sp::TCvSpectraSource4x8x64x1Engine>(APriority),
+                 Candidate<Sp::TCvSpectraSource4x8x16x1Engine>(APriority)};
+      case 7936:
+        return L{Candidate<Sp::TCvSpectraSource8x8x64x2Engine>(APriority),
+                 Candidate<Sp::TCvSpectraSource8x8x16x2Engine>(APriority),
+                 Candidate<Sp::TCvSpectraSource4x8x64x2Engine>(APriority),
+                 Candidate<Sp::TCvSpectraSource4x8x16x2Engine>(APriority)};
+      case 9728:
+        return L{Candidate<Sp::TCvSpectraSource8x4x64x1Engine>(APriority),
+                 Candidate<Sp::TCvSpectraSource8x4x16x1Engine>(APriority),
+                 Candidate<Sp::TCvSpectraSource4x4x64x1Engine>(APriority),
+                 Candidate<Sp::TCvSpectraSource4x4x16x1Engine>(APriority)};
+      case 11264:
+        return L{Candidate<Sp::TCvSpectraSource8x2x64x1Engine>(APriority),
+                 Candidate<Sp::TCvSpectraSource8x2x16x1Engine>(APriority),
+                 Candidate<Sp::TCvSpectraSource4x2x64x1Engine>(APriority),
+                 Candidate<Sp::TCvSpectraSource4x2x16x1Engine>(APriority)};
+      case 11776:
+        return L{Candidate<Sp::TCvSpectraSource8x4x64x2Engine>(APriority),
+                 Candidate<Sp::TCvSpectraSource8x4x16x2Engine>(APriority),
+                 Candidate<Sp::TCvSpectraSource4x4x64x2Engine>(APriority),
+                 Candidate<Sp::TCvSpectraSource4x4x16x2Engine>(APriority)};
+      case 14336:
+        return L{Candidate<Sp::TCvSpectraSource8x1x64x1Engine>(APriority),
+                 Candidate<Sp::TCvSpectraSource8x1x16x1Engine>(APriority),
+                 Candidate<Sp::TCvSpectraSource4x1x64x1Engine>(APriority),
+                 Candidate<Sp::TCvSpectraSource4x1x16x1Engine>(APriority)};
+      case 15360:
+        return L{Candidate<Sp::TCvSpectraSource8x2x64x2Engine>(APriority),
+                 Candidate<Sp::TCvSpectraSource8x2x16x2Engine>(APriority),
+                 Candidate<Sp::TCvSpectraSource4x2x64x2Engine>(APriority),
+                 Candidate<Sp::TCvSpectraSource4x2x16x2Engine>(APriority)};
+      case 16384:
+        return L{Candidate<Sp::TCvSpectraSource8x1x64x2Engine>(APriority),
+                 Candidate<Sp::TCvSpectraSource8x1x16x2Engine>(APriority),
+                 Candidate<Sp::TCvSpectraSource4x1x64x2Engine>(APriority),
+                 Candidate<Sp::TCvSpectraSource4x1x16x2Engine>(APriority)};
+      default:
+        return L{};
+    }
+  };
+  const auto join = [](std::vector<TCandidate> A, const std::vector<TCandidate>& B) {
+    A.insert(A.end(), B.begin(), B.end());
+    return A;
+  };
+  const auto withTrailer = [&](size_t ASize, uint8_t AMode) {
+    TBytes file = filled(ASize);
+    file[ASize - 3] = 'P';
+    file[ASize - 2] = 'S';
+    file[ASize - 1] = AMode;
+    return file;
+  };
+  using SpTrailer = Sp::TCvSpectraSourceEngine;
   TBytes multiArtist8 = filled(15616);
   WriteMultiArtistHeader(multiArtist8, 8, 0);
   const TCase cases[] = {
@@ -703,15 +765,26 @@ TEST(OpenZxSpectrum, ReadersOfOneFileRankByEvidenceThenRegistration) {
       {filled(6144), "pic.scr", {Candidate<BW>(5), Candidate<MTL>(1)}},
       {filled(6144), "pic.mtl", {Candidate<MTL>(5), Candidate<BW>(1)}},
       {filled(6144), "pic.bin", {Candidate<BW>(1), Candidate<MTL>(1)}},
-      {filled(6912), "pic.scr", {Candidate<Color>(5), Candidate<Flash>(5)}},
-      {filled(6912), "PIC.SCR", {Candidate<Color>(5), Candidate<Flash>(5)}},
-      {filled(6912), "pic.flash.scr", {Candidate<Flash>(7), Candidate<Color>(5)}},
-      {filled(6912), "Pic.Flash.Scr", {Candidate<Flash>(7), Candidate<Color>(5)}},
-      {filled(6912), "pic.flash.bin", {Candidate<Color>(1), Candidate<Flash>(1)}},
-      {filled(6912), "pic.bin", {Candidate<Color>(1), Candidate<Flash>(1)}},
-      {ChrFile(4, 3, 9, 6912, {}), "pic.scr", {Candidate<Chr>(9), Candidate<Color>(5), Candidate<Flash>(5)}},
-      {sxg6912, "pic.scr", {Candidate<Sxg>(9), Candidate<Color>(5), Candidate<Flash>(5)}},
-      {sxg6912, "pic.sxg", {Candidate<Sxg>(13), Candidate<Color>(1), Candidate<Flash>(1)}},
+      {filled(6912), "pic.scr", join({Candidate<Color>(5), Candidate<Flash>(5)}, spectra(6912, 1))},
+      {filled(6912), "PIC.SCR", join({Candidate<Color>(5), Candidate<Flash>(5)}, spectra(6912, 1))},
+      {filled(6912), "pic.flash.scr", join({Candidate<Flash>(7), Candidate<Color>(5)}, spectra(6912, 1))},
+      {filled(6912), "Pic.Flash.Scr", join({Candidate<Flash>(7), Candidate<Color>(5)}, spectra(6912, 1))},
+      {filled(6912), "pic.flash.bin", join(spectra(6912, 5), {Candidate<Color>(1), Candidate<Flash>(1)})},
+      {filled(6912), "pic.bin", join(spectra(6912, 5), {Candidate<Color>(1), Candidate<Flash>(1)})},
+      {ChrFile(4, 3, 9, 6912, {}), "pic.scr",
+       join({Candidate<Chr>(9), Candidate<Color>(5), Candidate<Flash>(5)}, spectra(6912, 1))},
+      {sxg6912, "pic.scr", join({Candidate<Sxg>(9), Candidate<Color>(5), Candidate<Flash>(5)}, spectra(6912, 1))},
+      {sxg6912, "pic.sxg", join({Candidate<Sxg>(13), Candidate<Color>(1), Candidate<Flash>(1)}, spectra(6912, 1))},
+      {withTrailer(6915, 0x00), "pic.bin", {Candidate<SpTrailer>(13)}},
+      {withTrailer(6915, 0x00), "pic.scr", {Candidate<SpTrailer>(9)}},
+      {withTrailer(6915, 0x08), "pic.bin", {}},
+      {filled(7936), "pic.bin", spectra(7936, 5)},
+      {filled(9728), "pic.bin", spectra(9728, 5)},
+      {filled(11264), "pic.bin", spectra(11264, 5)},
+      {filled(11776), "pic.bin", spectra(11776, 5)},
+      {filled(14336), "pic.bin", spectra(14336, 5)},
+      {filled(16384), "pic.bin", spectra(16384, 5)},
+      {withTrailer(16387, 0x8F), "pic.bin", {Candidate<SpTrailer>(13)}},
       {filled(9216), "pic.ifl", {Candidate<IFL>(5)}},
       {filled(11136), "pic.bsc", {Candidate<Bsc>(5)}},
       {filled(11904), "pic.bmc4", {Candidate<Bmc4>(5)}},
@@ -746,8 +819,8 @@ TEST(OpenZxSpectrum, ReadersOfOneFileRankByEvidenceThenRegistration) {
       {TBytes(13825, 15), "pic.skl", {Candidate<Skl>(5)}},
       {TBytes(13825, 15), "pic.bin", {Candidate<Skl>(1)}},
       {TBytes(13825, 16), "pic.skl", {}},
-      {filled(15360), "pic.hrc", {Candidate<Hrc>(5)}},
-      {filled(15360), "pic.bin", {Candidate<Hrc>(1)}},
+      {filled(15360), "pic.hrc", join({Candidate<Hrc>(5)}, spectra(15360, 1))},
+      {filled(15360), "pic.bin", join(spectra(15360, 5), {Candidate<Hrc>(1)})},
       {filled(30720), "pic.hgs", {Candidate<Hgs>(5)}},
       {TBytes(30721, 0), "pic.hkl", {Candidate<Hkl>(5)}},
       {TBytes(30721, 0x55), "pic.hkl", {}},

@@ -19,6 +19,7 @@
 #include "core/CvThreadJob.h"
 #include "platforms/zx/CvSavePlatformScorpionGMX.h"
 #include "platforms/zx/CvSavePlatformZX.h"
+#include "platforms/zx/CvSavePlatformZXSpctr.h"
 #include "reduction/CellSearchReference.h"
 
 using namespace CellSearchReference;
@@ -143,6 +144,8 @@ TEST_P(ZXCellSearch, FilesAndPreviewMatchThePlainSearch) {
 using CvSavePlatformScorpionGMX::TCvScorpionGMX160Engine;
 using CvSavePlatformScorpionGMX::TCvScorpionGMX640Engine;
 using CvSavePlatformZxSpectrum::TCvZxSpectrumEngine;
+using CvSavePlatformZxSpectrumSpectra::TCvZxSpectrumSpectra8x4Engine;
+using CvSavePlatformZxSpectrumSpectra::TCvZxSpectrumSpectra8x8Engine;
 
 template <class T>
 std::unique_ptr<TCvDestEngine> Make() {
@@ -159,7 +162,12 @@ INSTANTIATE_TEST_SUITE_P(
                                 false},
                       TModeCase{"Gmx640Gray", Make<TCvScorpionGMX640Engine>, 640, 40, TCvPaletteMode::pmGray, true},
                       TModeCase{"Gmx160", Make<TCvScorpionGMX160Engine>, 160, 40, TCvPaletteMode::pmColor, true},
-                      TModeCase{"Gmx160Gray", Make<TCvScorpionGMX160Engine>, 160, 40, TCvPaletteMode::pmGray, true}),
+                      TModeCase{"Gmx160Gray", Make<TCvScorpionGMX160Engine>, 160, 40, TCvPaletteMode::pmGray, true},
+                      // "64 colors (double byte)": 2080 candidates per cell.
+                      TModeCase{"Spectra8x8", Make<TCvZxSpectrumSpectra8x8Engine>, 256, 24, TCvPaletteMode::pmColor,
+                                true},
+                      TModeCase{"Spectra8x4NoBoundary", Make<TCvZxSpectrumSpectra8x4Engine>, 256, 16,
+                                TCvPaletteMode::pmColor, false}),
     [](const ::testing::TestParamInfo<TModeCase>& AInfo) { return std::string(AInfo.param.Name); });
 
 }  // namespace

@@ -1,0 +1,24 @@
+// The Spectra trailer reader over arbitrary bytes: its detection and, when
+// it takes the file, the load of the picture. It is made over a file it
+// declined too: that may raise, but must never read outside the file.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+
+#include "app/sources/CvSourceEngines.h"
+#include "platforms/zx/CvOpenPlatformZXSpctr.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
+  if (ASize > (1u << 20)) return 0;
+  TCvMemoryLoadSource source("fuzz.bin", AData, int32_t(ASize));
+  const TCvSourceEngineClass& engineClass = CvOpenPlatformZxSpectrumSpectra::SpectraEngineClasses().front();
+  const bool taken = !engineClass.Detect(source).Empty();
+  try {
+    std::unique_ptr<TCvSourceEngine> engine = engineClass.Create(source);
+    engine->Load();
+  } catch (const Exception&) {
+    if (taken) std::abort();
+  }
+  return 0;
+}
