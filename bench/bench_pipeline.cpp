@@ -1,5 +1,6 @@
 // The conversion pipeline without a window: a full-HD photo resized to
-// 320 x 200 and converted by each "Common" writer with its default options.
+// 320 x 200 and converted by each "Common" writer with its default options,
+// and the "Palette" writer on the full-HD photo itself.
 #include <benchmark/benchmark.h>
 
 #include "bench/BenchPhoto.h"
@@ -68,5 +69,19 @@ BENCHMARK(BM_Pipeline<TCvCustomOriginalPaletteEngine>)
     ->Arg(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// "Palette" at the picture's own size, as "Common" modes convert it.
+void BM_PaletteFullHd(benchmark::State& AState) {
+  const TBitmap32& source = FullHd();
+  TCvCustomPaletteEngine engine;
+  std::atomic<bool> cancel{false};
+  TCvDestProgress progress;
+  for (auto _ : AState) {
+    auto options = engine.CreateOptions();
+    std::unique_ptr<TCvStreamList> streams;
+    benchmark::DoNotOptimize(engine.Convert(&cancel, source, nullptr, nullptr, options.get(), &progress, streams));
+  }
+}
+BENCHMARK(BM_PaletteFullHd)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -62,6 +62,16 @@ void TCvCellColors::Load(const TCvPalette256* APalette) {
   }
 }
 
+void TCvCellColors::Load(const TCvCellPalette& ACandidate) {
+  FCount = ACandidate.ColorCount();
+  if (FCount == 0) RaiseInternalError();
+  FEntries.resize(size_t(FCount));
+  for (int32_t i = 0; i < FCount; ++i) {
+    const TCvColor& c = ACandidate.Color(i);
+    FEntries[size_t(i)] = {c.GetLinRGB(), c.GetLuminance()};
+  }
+}
+
 int32_t TCvCellColors::NearestLuminance(double ALuminance) const {
   if (FCount <= 1) return 0;
   int32_t best = 0;
@@ -351,11 +361,11 @@ void TCvCellSearch::LoadList(const TCvCellPaletteList& AList) {
   FEntries.clear();
   FDistinct.clear();
   for (int32_t i = 0; i < AList.Count(); ++i) {
-    const TCvPalette256* palette = AList.GetPalette(i)->Palette();
-    const int32_t count = palette ? palette->Count() : 0;
+    const TCvCellPalette& candidate = *AList.GetPalette(i);
+    const int32_t count = candidate.ColorCount();
     FCandidates.push_back({int32_t(FEntries.size()), count});
     for (int32_t e = 0; e < count; ++e) {
-      const TCvColor& c = *palette->PColors(e);
+      const TCvColor& c = candidate.Color(e);
       const TCvLinRGBColor& lin = c.GetLinRGB();
       int32_t distinct = 0;
       while (distinct < int32_t(FDistinct.size()) && !SameColor(FDistinct[size_t(distinct)], lin)) ++distinct;
@@ -1109,7 +1119,7 @@ void TCvCellImage::DitherCell(TCvBitmap* ABitmap, TCvCellScreen* AScreen, int32_
                               const TRect& ARect, TCvCellPalette* ACellPalette, const TCvLinRGBColor& AFactor) {
   if (!ACellPalette) RaiseInternalError();
   WriteCellAttr(AScreen, ACellX, ACellY, ACellPalette);
-  const TCvCellColors colors(ACellPalette->Palette());
+  const TCvCellColors colors(*ACellPalette);
   for (int32_t y = ARect.Top; y < ARect.Bottom; ++y)
     for (int32_t x = ARect.Left; x < ARect.Right; ++x) {
       CheckAbort(FAbort);
@@ -1140,34 +1150,47 @@ void TCvCellImage::DitherToUnion(TCvDestEngineOptions& AOptions, const std::vect
     if (!list) RaiseInternalError();
     for (int32_t i = 0; i < list->Count(); ++i) {
       CheckAbort(FAbort);
-      colors->AddUniqueColors(list->GetPalette(i)->Palette());
+      const TCvCellPalette& candidate = *list->GetPalette(i);
+      for (int32_t k = 0; k < candidate.ColorCount(); ++k) colors->IndexOfOrAddLinRGB(candidate.Color(k).GetLinRGB());
     }
   }
   colors->FillCaches();
   DitherInPlace(FAbort, AOptions, colors.get(), false, 0, 0);
   SetMirrored(false);
   PrecomputeColors();
+  FUnion = std::move(colors);
 }
 
 void TCvCellImage::PrepareV2(TCvDestEngineOptions& AOptions) { DitherToUnion(AOptions, {FPaletteList}); }
 
 void TCvCellImage::ConvertV2(TCvDestEngineOptions& AOptions, TCvCellScreen*, TCvBitmap*) {
   PrepareV2(AOptions);
+  if (!FPaletteList || !FUnion) RaiseInternalError();
+  // Worth it when the cells together score far more (candidate, pixel)
+  // pairs than the table holds; 4M entries are 32 MB at the most.
+  FTermsV2.Build(*FPaletteList, *FUnion, FGray,
+                 std::min(size_t(4) << 20, size_t(FPaletteList->Count()) * PixelCount() / 4));
   FProgressTotal = FCellsAcross * FCellsDown;
   FProgressDone = 0;
   if (FProgress) UpdateProgress(FProgress, FProgressTotal, 0);
-  if (ProcessorCount() < 2) {
-    for (int32_t cy = 0; cy < FCellsDown; ++cy)
-      for (int32_t cx = 0; cx < FCellsAcross; ++cx) ConvertCellV2(cx, cy);
-    return;
+  try {
+    if (ProcessorCount() < 2) {
+      for (int32_t cy = 0; cy < FCellsDown; ++cy)
+        for (int32_t cx = 0; cx < FCellsAcross; ++cx) ConvertCellV2(cx, cy);
+    } else {
+      TCvJobRange range;
+      range.Init(FCellsAcross * FCellsDown, 0);
+      TCvJobList jobs;
+      int32_t first = 0, last = 0;
+      while (range.Next(first, last)) jobs.AddNew<TCvCellImageFindOptimalColorsJobV2>(this, first, last);
+      jobs.Run(FAbort);
+      CheckAbort(FAbort);
+    }
+  } catch (...) {
+    FTermsV2.Clear();
+    throw;
   }
-  TCvJobRange range;
-  range.Init(FCellsAcross * FCellsDown, 0);
-  TCvJobList jobs;
-  int32_t first = 0, last = 0;
-  while (range.Next(first, last)) jobs.AddNew<TCvCellImageFindOptimalColorsJobV2>(this, first, last);
-  jobs.Run(FAbort);
-  CheckAbort(FAbort);
+  FTermsV2.Clear();
 }
 
 double TCvCellImage::ScoreCellV2(const TRect& ARect, const TCvCellColors& AColors, double ALimit) const {
@@ -1185,6 +1208,121 @@ double TCvCellImage::ScoreCellV2(const TRect& ARect, const TCvCellColors& AColor
   return result;
 }
 
+namespace {
+
+// Candidates AFirst..ALast of the term table.
+class TCvCellTermsJob : public TCvJob {
+public:
+  using TWork = std::function<void(int32_t, int32_t)>;
+  TCvCellTermsJob(const TWork& AWork, int32_t AFirst, int32_t ALast) : FWork(AWork), FFirst(AFirst), FLast(ALast) {}
+  void Execute() override { FWork(FFirst, FLast); }
+
+private:
+  const TWork& FWork;
+  int32_t FFirst, FLast;
+};
+
+}  // namespace
+
+void TCvCellTermsV2::Clear() {
+  FUnion.clear();
+  FUnionCount = 0;
+  FCandidateCount = 0;
+  FTerms.clear();
+}
+
+void TCvCellTermsV2::Build(const TCvCellPaletteList& AList, const TCvPalette256& AUnion, bool AGray,
+                           size_t AMaxEntries) {
+  Clear();
+  const size_t n = size_t(AUnion.Count());
+  if (n == 0 || size_t(AList.Count()) * n > AMaxEntries) return;
+  for (int32_t u = 0; u < AUnion.Count(); ++u) FUnion.push_back({AUnion.GetLinRGB(u), AUnion.GetLinGray(u)});
+  FCandidateCount = size_t(AList.Count());
+  FTerms.resize(FCandidateCount * n);
+  const TCvCellTermsJob::TWork work = [&](int32_t AFirst, int32_t ALast) {
+    TCvCellColors colors;
+    for (int32_t c = AFirst; c <= ALast; ++c) {
+      colors.Load(*AList.GetPalette(c));
+      for (size_t u = 0; u < n; ++u) {
+        const TEntry& e = FUnion[u];
+        const int32_t i = AGray ? colors.NearestLuminance(e.Lum) : colors.Nearest(e.Lin);
+        FTerms[u * FCandidateCount + size_t(c)] = std::sqrt(CvColorDistance2(e.Lin, colors.LinRGB(i)));
+      }
+    }
+  };
+  TCvJobRange range;
+  range.Init(AList.Count(), 0);
+  TCvJobList jobs;
+  int32_t first = 0, last = 0;
+  while (range.Next(first, last)) jobs.AddNew<TCvCellTermsJob>(work, first, last);
+  jobs.Run(nullptr);
+  FUnionCount = n;
+}
+
+int32_t TCvCellTermsV2::Find(const TCvLinRGBColor& ALin, double ALum) const {
+  for (size_t u = 0; u < FUnionCount; ++u)
+    if (FUnion[u].Lin == ALin && FUnion[u].Lum == ALum) return int32_t(u);
+  return -1;
+}
+
+void TCvCellScoreV2::LoadCell(const TCvImage& AImage, const TRect& ARect, bool AGray, const TCvCellTermsV2* ATerms) {
+  FGray = AGray;
+  FTable = ATerms && ATerms->Ready() ? ATerms : nullptr;
+  FDistinct.clear();
+  FPixels.clear();
+  for (int32_t y = ARect.Top; y < ARect.Bottom; ++y)
+    for (int32_t x = ARect.Left; x < ARect.Right; ++x) {
+      const TCvColor* p = AImage.GetPixels(x, y);
+      const TCvLinRGBColor& lin = p->GetLinRGB();
+      const double lum = p->GetLuminance();
+      size_t k = 0;
+      while (k < FDistinct.size() && !(FDistinct[k].Lin == lin && FDistinct[k].Lum == lum)) ++k;
+      if (k == FDistinct.size()) FDistinct.push_back({lin, lum, FTable ? FTable->Find(lin, lum) : -1});
+      FPixels.push_back(int32_t(k));
+    }
+  FTerms.resize(FDistinct.size());
+  FKnown.resize(FDistinct.size());
+  FCounts.assign(FDistinct.size(), 0);
+  for (const int32_t k : FPixels) ++FCounts[size_t(k)];
+  FAllInTable = std::all_of(FDistinct.begin(), FDistinct.end(), [](const TDistinct& D) { return D.Union >= 0; });
+}
+
+void TCvCellScoreV2::Estimate(int32_t ACount) {
+  if (!CanEstimate()) RaiseInternalError();
+  FEstimates.assign(size_t(ACount), 0.0);
+  double* estimates = FEstimates.data();
+  for (size_t k = 0; k < FDistinct.size(); ++k) {
+    const double* row = FTable->Row(FDistinct[k].Union);
+    const double count = FCounts[k];
+    for (int32_t c = 0; c < ACount; ++c) estimates[c] += count * row[c];
+  }
+}
+
+double TCvCellScoreV2::Score(int32_t ACandidate, const TCvCellPalette& ACandidatePalette, TCvCellColors& AColors,
+                             double ALimit) {
+  std::fill(FKnown.begin(), FKnown.end(), uint8_t(0));
+  bool loaded = false;
+  double result = 0.0;
+  for (const int32_t k : FPixels) {
+    if (!FKnown[size_t(k)]) {
+      const TDistinct& d = FDistinct[size_t(k)];
+      if (d.Union >= 0) {
+        FTerms[size_t(k)] = FTable->Term(ACandidate, d.Union);
+      } else {
+        if (!loaded) AColors.Load(ACandidatePalette);
+        loaded = true;
+        const int32_t i = FGray ? AColors.NearestLuminance(d.Lum) : AColors.Nearest(d.Lin);
+        FTerms[size_t(k)] = std::sqrt(CvColorDistance2(d.Lin, AColors.LinRGB(i)));
+      }
+      FKnown[size_t(k)] = 1;
+    }
+    result += FTerms[size_t(k)];
+    // Every term is >= 0: a total that reached the limit cannot win any more.
+    if (result >= ALimit) return result;
+  }
+  return result;
+}
+
 void TCvCellImage::ConvertCellV2(int32_t ACellX, int32_t ACellY) {
   CheckAbort(FAbort);
   if (!FPaletteList) RaiseInternalError();
@@ -1192,11 +1330,16 @@ void TCvCellImage::ConvertCellV2(int32_t ACellX, int32_t ACellY) {
   TCvCellPalette* best = nullptr;
   double bestScore = 10000.0;
   TCvCellColors colors;
+  TCvCellScoreV2 scores;
+  scores.LoadCell(*this, rect, FGray, &FTermsV2);
+  const bool estimated = scores.CanEstimate();
+  if (estimated) scores.Estimate(FPaletteList->Count());
   for (int32_t i = 0; i < FPaletteList->Count(); ++i) {
+    // Far more candidates lose by their estimate than come close.
+    if (estimated && scores.Estimated(i) > bestScore * (1.0 + 1e-9)) continue;
     CheckAbort(FAbort);
     TCvCellPalette* candidate = FPaletteList->GetPalette(i);
-    colors.Load(candidate->Palette());
-    const double score = ScoreCellV2(rect, colors, bestScore);
+    const double score = scores.Score(i, *candidate, colors, bestScore);
     if (score < bestScore) {
       best = candidate;
       bestScore = score;
@@ -1214,7 +1357,7 @@ void TCvCellImage::MapCell(TCvBitmap* ABitmap, TCvCellScreen* AScreen, int32_t A
                            const TRect& ARect, TCvCellPalette* ACellPalette) {
   if (!ACellPalette) RaiseInternalError();
   WriteCellAttr(AScreen, ACellX, ACellY, ACellPalette);
-  const TCvCellColors colors(ACellPalette->Palette());
+  const TCvCellColors colors(*ACellPalette);
   for (int32_t y = ARect.Top; y < ARect.Bottom; ++y)
     for (int32_t x = ARect.Left; x < ARect.Right; ++x) {
       CheckAbort(FAbort);

@@ -60,8 +60,11 @@ class TCvCellColors {
 public:
   TCvCellColors() = default;
   explicit TCvCellColors(const TCvPalette256* APalette) { Load(APalette); }
+  explicit TCvCellColors(const TCvCellPalette& ACandidate) { Load(ACandidate); }
   // An empty palette is an internal error: a cell needs at least one colour.
   void Load(const TCvPalette256* APalette);
+  // The same from a candidate's colours, without making its palette.
+  void Load(const TCvCellPalette& ACandidate);
 
   int32_t Count() const { return FCount; }
   const TCvLinRGBColor& LinRGB(int32_t AIndex) const { return FEntries[size_t(AIndex)].Lin; }
@@ -92,6 +95,70 @@ private:
   };
   int32_t FCount = 0;
   std::vector<TEntry> FEntries;
+};
+
+// Method V2's terms ahead of the cells: after the dither to the union of the
+// candidates' colours nearly every pixel holds one of those colours, so the
+// term of each (candidate, union colour) is worked out once per conversion.
+class TCvCellTermsV2 {
+public:
+  // Empty (Ready false) when the table would be larger than AMaxEntries.
+  void Build(const TCvCellPaletteList& AList, const TCvPalette256& AUnion, bool AGray, size_t AMaxEntries);
+  void Clear();
+  bool Ready() const { return FUnionCount > 0; }
+  // The union colour with exactly these values, or -1.
+  int32_t Find(const TCvLinRGBColor& ALin, double ALum) const;
+  // The terms of union colour AUnion, one per candidate in list order.
+  const double* Row(int32_t AUnion) const { return FTerms.data() + size_t(AUnion) * FCandidateCount; }
+  double Term(int32_t ACandidate, int32_t AUnion) const { return Row(AUnion)[ACandidate]; }
+
+private:
+  struct TEntry {
+    TCvLinRGBColor Lin;
+    double Lum;
+  };
+  std::vector<TEntry> FUnion;
+  size_t FUnionCount = 0;
+  size_t FCandidateCount = 0;
+  std::vector<double> FTerms;  // union colour after union colour
+};
+
+// Method V2's scores of many candidates on one cell, the same as
+// TCvCellImage::ScoreCellV2 gives: the cell's pixels are read once, and each
+// distinct pixel colour's term is taken from the table or worked out once
+// per candidate.
+class TCvCellScoreV2 {
+public:
+  // The pixels of ARect (through AImage's Mirrored), row after row; ATerms
+  // (may be null) is the table for the list whose candidates are scored.
+  void LoadCell(const TCvImage& AImage, const TRect& ARect, bool AGray, const TCvCellTermsV2* ATerms);
+  // The summed distance of each pixel from the nearest colour of candidate
+  // ACandidate (position in the list, AColors its colours, loaded only when
+  // needed), stopping once the total reaches ALimit.
+  double Score(int32_t ACandidate, const TCvCellPalette& ACandidatePalette, TCvCellColors& AColors, double ALimit);
+  // With every pixel colour in the table: each candidate's score summed
+  // colour by colour (ACount candidates). It differs from Score by rounding
+  // only, so a candidate whose estimate is above a limit by a relative
+  // 1e-9 scores at least that limit.
+  bool CanEstimate() const { return FTable && FAllInTable; }
+  void Estimate(int32_t ACount);
+  double Estimated(int32_t ACandidate) const { return FEstimates[size_t(ACandidate)]; }
+
+private:
+  struct TDistinct {
+    TCvLinRGBColor Lin;
+    double Lum;
+    int32_t Union;  // place in the table, -1 when not there
+  };
+  bool FGray = false;
+  const TCvCellTermsV2* FTable = nullptr;
+  std::vector<TDistinct> FDistinct;
+  std::vector<int32_t> FPixels;   // each pixel's distinct colour
+  std::vector<double> FTerms;     // per distinct colour, for the candidate scored
+  std::vector<uint8_t> FKnown;    // whether FTerms holds it yet
+  std::vector<int32_t> FCounts;   // pixels per distinct colour
+  bool FAllInTable = false;
+  std::vector<double> FEstimates;
 };
 
 // A working copy of one cell plus a margin of two pixels on the right and at
@@ -357,6 +424,8 @@ protected:
 
 private:
   std::unique_ptr<TCvCellPaletteList> FOwnedPaletteList;
+  std::unique_ptr<TCvPalette256> FUnion;  // method V2's colours, after DitherToUnion
+  TCvCellTermsV2 FTermsV2;                // for FPaletteList while ConvertV2 runs
   struct TAheadChoice {
     TCvCellPalette* Palette = nullptr;  // null: no candidate enabled
     TCvLinRGBColor Range{0.0, 0.0, 0.0};

@@ -9,36 +9,74 @@
 
 TCvCellPalette::TCvCellPalette() : FPalette(std::make_unique<TCvPalette256>()) {}
 
+TCvCellPalette::TCvCellPalette(TSmall) : FSmall(true) {}
+
 TCvCellPalette::~TCvCellPalette() = default;
+
+TCvPalette256* TCvCellPalette::Palette() const {
+  if (FSmall) std::call_once(FPaletteMade, [this] { MakePalette(); });
+  return FPalette.get();
+}
+
+const TCvColor& TCvCellPalette::Color(int32_t AIndex) const {
+  if (!FSmall) return *FPalette->PColors(AIndex);
+  if (AIndex < 0 || AIndex >= FSmallCount) RaiseInternalError();
+  return FSmallColors[size_t(AIndex)];
+}
+
+void TCvCellPalette::MakePalette() const {
+  auto palette = std::make_unique<TCvPalette256>();
+  for (int32_t i = 0; i < FSmallCount; ++i) palette->AddColor(FSmallColors[size_t(i)]);
+  palette->FillCaches();
+  FPalette = std::move(palette);
+}
+
+void TCvCellPalette::SetSmallColors(const TCvColor* AColors, int32_t ACount) {
+  if (!FSmall || ACount < 0 || ACount > SmallCapacity || (ACount > 0 && !AColors)) RaiseInternalError();
+  for (int32_t i = 0; i < ACount; ++i) {
+    const TCvColor& c = FSmallColors[size_t(i)] = AColors[i];
+    c.GetStdRGB();
+    c.GetLinRGB();
+    c.GetLuminance();
+  }
+  FSmallCount = ACount;
+  // A palette made already follows; changing colours is never concurrent
+  // with reading them.
+  if (FPalette) MakePalette();
+}
 
 TCvCellPaperIncPalette::TCvCellPaperIncPalette(const TCvPalette256* APalette, int32_t APaper, int32_t AInk)
     : TCvCellPaperIncPalette(APalette, APaper, AInk, false, false) {}
 
 TCvCellPaperIncPalette::TCvCellPaperIncPalette(const TCvPalette256* APalette, int32_t APaper, int32_t AInk,
                                                bool ASolid, bool ASolidAsPaper)
-    : FPaper(APaper), FInk(AInk), FSolid(ASolid), FSolidAsPaper(ASolid && ASolidAsPaper) {
+    : TCvCellPalette(TSmall{}), FPaper(APaper), FInk(AInk), FSolid(ASolid), FSolidAsPaper(ASolid && ASolidAsPaper) {
   if (!APalette) RaiseInternalError();
   // A solid cell may leave out either colour; a two-colour cell needs both
   // (a missing one is an internal error through the range-checked entry).
-  if (!ASolid || APaper >= 0) Palette()->AddColor(*APalette->PColors(APaper));
-  if (!ASolid || AInk >= 0) Palette()->AddColor(*APalette->PColors(AInk));
-  Palette()->FillCaches();
+  std::array<TCvColor, 2> colors{};
+  int32_t count = 0;
+  if (!ASolid || APaper >= 0) colors[size_t(count++)] = *APalette->PColors(APaper);
+  if (!ASolid || AInk >= 0) colors[size_t(count++)] = *APalette->PColors(AInk);
+  SetSmallColors(colors.data(), count);
 }
 
 TCvCellPalette4::TCvCellPalette4(const TCvPalette256* APalette, int32_t AIndex0, int32_t AIndex1, int32_t AIndex2,
                                  int32_t AIndex3)
-    : FIndexes{AIndex0, AIndex1, AIndex2, AIndex3} {
+    : TCvCellPalette(TSmall{}), FIndexes{AIndex0, AIndex1, AIndex2, AIndex3} {
   if (!APalette) RaiseInternalError();
-  for (int32_t index : FIndexes) Palette()->AddColor(*APalette->PColors(index));
-  Palette()->FillCaches();
+  std::array<TCvColor, 4> colors{};
+  for (size_t i = 0; i < 4; ++i) colors[i] = *APalette->PColors(FIndexes[i]);
+  SetSmallColors(colors.data(), 4);
 }
+
+TCvCellPalette4::TCvCellPalette4() : TCvCellPalette(TSmall{}) {}
 
 std::unique_ptr<TCvCellPalette4> TCvCellPalette4::CreateSolid(const TCvPalette256* APalette, int32_t AIndex) {
   if (!APalette) RaiseInternalError();
   std::unique_ptr<TCvCellPalette4> result(new TCvCellPalette4());
   result->FIndexes.fill(AIndex);
-  result->Palette()->AddColor(*APalette->PColors(AIndex));
-  result->Palette()->FillCaches();
+  result->SetSmallColors(APalette->PColors(AIndex), 1);
   return result;
 }
 
@@ -74,8 +112,13 @@ void TCvCellPaletteList::Delete(int32_t AIndex) {
 
 bool TCvCellPaletteList::AnyHolds(const TCvStdRGBColor* AColors, int32_t ACount) const {
   return std::any_of(FItems.begin(), FItems.end(), [&](const std::unique_ptr<TCvCellPalette>& AItem) {
-    for (int32_t i = 0; i < ACount; ++i)
-      if (AItem->Palette()->FindStdRGB(AColors[i]) < 0) return false;
+    const int32_t n = AItem->ColorCount();
+    for (int32_t i = 0; i < ACount; ++i) {
+      // The first entry with these bytes, as TCvPalette256::FindStdRGB looks.
+      int32_t k = 0;
+      while (k < n && !(AItem->Color(k).GetStdRGB() == AColors[i])) ++k;
+      if (k == n) return false;
+    }
     return true;
   });
 }

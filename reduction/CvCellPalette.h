@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "core/CvColor.h"
@@ -16,7 +17,7 @@
 
 class TCvImage;
 
-// One allowed colour combination of a cell. The order of Palette is the
+// One allowed colour combination of a cell. The order of its colours is the
 // machine's numbering inside the cell: local index 0, 1, ... is what the
 // conversion hands back to the platform for every pixel.
 class TCvCellPalette {
@@ -26,14 +27,40 @@ public:
   TCvCellPalette& operator=(const TCvCellPalette&) = delete;
   virtual ~TCvCellPalette();
 
-  TCvPalette256* Palette() const { return FPalette.get(); }
+  // The colours as a palette. A small candidate (see below) makes it on
+  // first use, once, whichever thread asks first.
+  TCvPalette256* Palette() const;
+  // The colours without the palette: what the searches read, so that a
+  // list of small candidates never makes one.
+  int32_t ColorCount() const { return FSmall ? FSmallCount : FPalette->Count(); }
+  // An index outside 0..ColorCount-1 is an internal error.
+  const TCvColor& Color(int32_t AIndex) const;
   // A disabled candidate is passed over by the trial search.
   bool Enabled() const { return FEnabled; }
   void SetEnabled(bool AValue) { FEnabled = AValue; }
 
+protected:
+  // A small candidate keeps up to SmallCapacity colours inline instead of a
+  // palette of TCvPalette256::Capacity entries: lists of thousands of
+  // candidates would otherwise spend most of their time clearing palettes.
+  static constexpr int32_t SmallCapacity = 4;
+  struct TSmall {};
+  explicit TCvCellPalette(TSmall);
+  // A small candidate's colours := copies of AColors with their caches
+  // filled, as TCvPalette256::AddColor and FillCaches leave them. More than
+  // SmallCapacity colours, or a candidate that is not small, is an internal
+  // error.
+  void SetSmallColors(const TCvColor* AColors, int32_t ACount);
+
 private:
-  std::unique_ptr<TCvPalette256> FPalette;
+  void MakePalette() const;
+
+  mutable std::unique_ptr<TCvPalette256> FPalette;
+  mutable std::once_flag FPaletteMade;
+  bool FSmall = false;
   bool FEnabled = true;
+  int32_t FSmallCount = 0;
+  std::array<TCvColor, SmallCapacity> FSmallColors{};
 };
 
 // A two-colour cell: local 0 is the paper, 1 the ink. Paper and Ink are
@@ -75,7 +102,7 @@ public:
   int32_t Indexes(int32_t AIndex) const { return GetIndex(AIndex); }
 
 private:
-  TCvCellPalette4() = default;
+  TCvCellPalette4();
   std::array<int32_t, 4> FIndexes{};
 };
 

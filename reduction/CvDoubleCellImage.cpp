@@ -127,7 +127,7 @@ void TCvDoubleCellImage::ConvertCellV2(int32_t ACellX, int32_t ACellY) {
     for (int32_t i = 0; i < list.Count(); ++i) {
       CheckAbort(FAbort);
       TCvCellPalette* candidate = list.GetPalette(i);
-      colors.Load(candidate->Palette());
+      colors.Load(*candidate);
       const double score1 = ScoreCellV2(rect1, colors, best1);
       if (score1 < best1) {
         best1 = score1;

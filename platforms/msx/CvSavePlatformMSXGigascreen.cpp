@@ -2,9 +2,8 @@
 
 #include <algorithm>
 #include <bitset>
-#include <mutex>
 #include <cmath>
-#include <set>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -22,42 +21,7 @@ namespace {
 constexpr int32_t GigaWidth = 128;
 constexpr int32_t GigaHeight = 192;
 
-uint32_t KeyOf(const TCvStdRGBColor& C) { return (uint32_t(C.R) << 16) | (uint32_t(C.G) << 8) | uint32_t(C.B); }
-
 size_t CellOffset(int32_t X, int32_t Y) { return size_t((Y % 8) + (Y / 8) * 128 + (X / 8) * 8); }
-
-// The mixes of one colour choice, without a palette object: the list tries
-// about 14400 choices and keeps few.
-struct TMixes {
-  int32_t Count = 0;
-  std::array<TCvLinRGBColor, 4> Colors{};
-  std::array<TCvStdRGBColor, 4> StdRGB{};
-  std::array<int32_t, 4> Codes{};
-  std::array<uint32_t, 4> Keys{};  // ascending, Count of them
-};
-
-TMixes ComputeMixes(const TCvPalette256* AMixPalette, int32_t APaper1, int32_t AInk1, int32_t APaper2,
-                    int32_t AInk2) {
-  for (const int32_t c : {APaper1, AInk1, APaper2, AInk2})
-    if (c < 0 || c > 15) RaiseInternalError();
-  TMixes m;
-  const std::array<std::pair<int32_t, int32_t>, 4> pairs{
-      {{APaper1, APaper2}, {APaper1, AInk2}, {AInk1, APaper2}, {AInk1, AInk2}}};
-  for (int32_t code = 0; code < 4; ++code) {
-    const TCvColor& mix = *AMixPalette->PColors(pairs[size_t(code)].first * 16 + pairs[size_t(code)].second);
-    if (mix.Skip) continue;
-    const TCvStdRGBColor rgb = mix.GetStdRGB();
-    const uint32_t key = KeyOf(rgb);
-    if (std::find(m.Keys.begin(), m.Keys.begin() + m.Count, key) != m.Keys.begin() + m.Count) continue;
-    m.Colors[size_t(m.Count)] = mix.GetLinRGB();
-    m.StdRGB[size_t(m.Count)] = rgb;
-    m.Codes[size_t(m.Count)] = code;
-    m.Keys[size_t(m.Count)] = key;
-    ++m.Count;
-  }
-  std::sort(m.Keys.begin(), m.Keys.begin() + m.Count);
-  return m;
-}
 
 // Small sets of distinct colour numbers, in order of arrival.
 struct TNumberSet {
@@ -75,84 +39,14 @@ struct TNumberSet {
 // ---------------------------------------------------------------------------
 // Cell palettes and their list
 
-TCvMSXScr2GigascreenPalette::TCvMSXScr2GigascreenPalette(const TCvPalette256* AMixPalette)
-    : FMixPalette(AMixPalette) {
-  if (!AMixPalette || AMixPalette->Count() != 256) RaiseInternalError();
-}
-
-void TCvMSXScr2GigascreenPalette::SetColors(int32_t APaper1, int32_t AInk1, int32_t APaper2, int32_t AInk2) {
-  const TMixes m = ComputeMixes(FMixPalette, APaper1, AInk1, APaper2, AInk2);
-  FPaper1 = APaper1;
-  FInk1 = AInk1;
-  FPaper2 = APaper2;
-  FInk2 = AInk2;
-  TCvPalette256* p = Palette();
-  p->Clear();
-  for (int32_t i = 0; i < m.Count; ++i) p->AddLinRGB(m.Colors[size_t(i)]);
-  FCodes = m.Codes;
-  FKeys = m.Keys;
-  // Candidates are read by pool threads during the search.
-  p->FillCaches();
-}
-
-bool TCvMSXScr2GigascreenPalette::SameColors(const TCvMSXScr2GigascreenPalette& AOther) const {
-  const int32_t n = Palette()->Count();
-  return n == AOther.Palette()->Count() && std::equal(FKeys.begin(), FKeys.begin() + n, AOther.FKeys.begin());
-}
-
 TCvMSXScr2GigascreenPaletteList::TCvMSXScr2GigascreenPaletteList(const TCvPalette256* AMixPalette) {
-  if (!AMixPalette || AMixPalette->Count() != 256) RaiseInternalError();
-  AMixPalette->FillCaches();
-  struct TItem {
-    TMixes Mixes;
-    std::array<int32_t, 4> Colors;
-  };
-  std::vector<TItem> items;
-  // A set of colours is known by its count and sorted keys; the first
-  // choice that gives it stays, as a pairwise comparison would keep it.
-  std::set<std::array<uint32_t, 5>> seen;
+  std::vector<TChoice> choices;
   for (int32_t p1 = 1; p1 <= 15; ++p1)
     for (int32_t i1 = p1; i1 <= 15; ++i1)
       for (int32_t p2 = 15; p2 >= 1; --p2)
-        for (int32_t i2 = 15; i2 >= p2; --i2) {
-          const TMixes m = ComputeMixes(AMixPalette, p1, i1, p2, i2);
-          if (m.Count == 0) continue;
-          std::array<uint32_t, 5> id{uint32_t(m.Count), 0, 0, 0, 0};
-          std::copy(m.Keys.begin(), m.Keys.begin() + m.Count, id.begin() + 1);
-          if (!seen.insert(id).second) continue;
-          items.push_back({m, {p1, i1, p2, i2}});
-        }
-  std::stable_sort(items.begin(), items.end(),
-                   [](const TItem& A, const TItem& B) { return A.Mixes.Count > B.Mixes.Count; });
-  // A set whose colours a richer one also offers can never do better. Every
-  // proper subset of every set is recorded once, so a set is dropped when it
-  // is among them: the same sets a pairwise search would drop.
-  std::set<std::array<uint32_t, 5>> subsets;
-  for (const TItem& item : items) {
-    const int32_t n = item.Mixes.Count;
-    for (uint32_t mask = 1; mask + 1 < (1u << n); ++mask) {
-      std::array<uint32_t, 5> id{0, 0, 0, 0, 0};
-      for (int32_t k = 0; k < n; ++k)
-        if (mask & (1u << k)) id[size_t(1 + id[0]++)] = item.Mixes.Keys[size_t(k)];
-      subsets.insert(id);
-    }
-  }
-  std::vector<bool> removed(items.size(), false);
-  for (size_t i = 0; i < items.size(); ++i) {
-    std::array<uint32_t, 5> id{uint32_t(items[i].Mixes.Count), 0, 0, 0, 0};
-    std::copy(items[i].Mixes.Keys.begin(), items[i].Mixes.Keys.begin() + items[i].Mixes.Count, id.begin() + 1);
-    removed[i] = subsets.count(id) != 0;
-  }
-  for (size_t i = 0; i < items.size(); ++i) {
-    if (removed[i]) continue;
-    const TItem& item = items[i];
-    for (int32_t k = 0; k < item.Mixes.Count; ++k) FUnion.IndexOfOrAddStdRGB(item.Mixes.StdRGB[size_t(k)]);
-    auto candidate = std::make_unique<TCvMSXScr2GigascreenPalette>(AMixPalette);
-    candidate->SetColors(item.Colors[0], item.Colors[1], item.Colors[2], item.Colors[3]);
-    Add(std::move(candidate));
-  }
-  FUnion.SortByLuminance(0);
-  FUnion.FillCaches();
+        for (int32_t i2 = 15; i2 >= p2; --i2) choices.push_back({p1, i1, p2, i2});
+  Build(AMixPalette, TCvMixRepeat::mrSameStdRGB, choices,
+        [AMixPalette] { return std::make_unique<TCvMSXScr2GigascreenPalette>(AMixPalette); });
 }
 
 // ---------------------------------------------------------------------------
@@ -290,10 +184,10 @@ void TCvMSXScr2GigascreenImage::WriteCell(TCvBitmap* ABitmap, int32_t ACellX, in
   screen.SetAttr(ACellX, ACellY, (cand->Ink1() << 4) | cand->Paper1());
   screen.SetAttr2(ACellX, ACellY, (cand->Ink2() << 4) | cand->Paper2());
 
-  const TCvCellColors colors(cand->Palette());
+  const TCvCellColors colors(*cand);
   std::array<int32_t, 4> unionIndex{};
   for (int32_t i = 0; i < colors.Count(); ++i)
-    unionIndex[size_t(i)] = FGigaList->UnionPalette()->IndexOfStdRGB(cand->Palette()->GetStdRGB(i));
+    unionIndex[size_t(i)] = FGigaList->UnionPalette()->IndexOfStdRGB(cand->Color(i).GetStdRGB());
   TNumberSet f1, f2;
   for (int32_t y = ARect.Top; y < ARect.Bottom; ++y)
     for (int32_t x = ARect.Left; x < ARect.Right; ++x) {
@@ -318,7 +212,7 @@ void TCvMSXScr2GigascreenImage::WriteCell(TCvBitmap* ABitmap, int32_t ACellX, in
   // The rules below read scan numbers with the serpentine toggle, which
   // gives the same checkerboard in picture coordinates on every row.
   const bool toggle = Mirrored();
-  const auto pictureX = [&](int32_t x) { return toggle ? Width() - 1 - x : x; };
+  const TCvAttrColor colourOf = [](int32_t AAttr, int32_t ABit) { return ABit ? (AAttr >> 4) & 15 : AAttr & 15; };
 
   if (f1.Count == 1 && f2.Count == 1 && f1.Items[0] != f2.Items[0]) {
     // One colour in each frame: every pixel shows their mix, so the two
@@ -336,32 +230,13 @@ void TCvMSXScr2GigascreenImage::WriteCell(TCvBitmap* ABitmap, int32_t ACellX, in
   } else {
     // Balance: the brighter frame alternates between frame 1 and frame 2 in
     // a checkerboard of cells, so neither frame carries all the light.
-    const auto colourOf = [](int32_t AAttr, int32_t ABit) { return ABit ? (AAttr >> 4) & 15 : AAttr & 15; };
-    const int32_t attr1 = screen.GetAttr(ACellX, ACellY), attr2 = screen.GetAttr2(ACellX, ACellY);
     double s1 = 0.0, s2 = 0.0;
-    for (int32_t y = ARect.Top; y < ARect.Bottom; ++y)
-      for (int32_t x = ARect.Left; x < ARect.Right; ++x) {
-        s1 += FBasePalette.GetLinGray(colourOf(attr1, screen.GetPixel(x, y)));
-        s2 += FBasePalette.GetLinGray(colourOf(attr2, screen.GetPixel2(x, y)));
-      }
+    CvCellFrameGrays(screen, ACellX, ACellY, ARect, FBasePalette, colourOf, s1, s2);
     const bool oddCell = ((ACellX + ACellY) & 1) != 0;
-    if (std::abs(s1 - s2) > 0.00001 && ((s1 > s2) != oddCell) != toggle) {
-      screen.SetAttr(ACellX, ACellY, attr2);
-      screen.SetAttr2(ACellX, ACellY, attr1);
-      for (int32_t y = ARect.Top; y < ARect.Bottom; ++y)
-        for (int32_t x = ARect.Left; x < ARect.Right; ++x) {
-          const int32_t b1 = screen.GetPixel(x, y);
-          screen.SetPixel(x, y, screen.GetPixel2(x, y));
-          screen.SetPixel2(x, y, b1);
-        }
-    }
+    if (std::abs(s1 - s2) > 0.00001 && ((s1 > s2) != oddCell) != toggle)
+      CvSwapCellFrames(screen, ACellX, ACellY, ARect);
   }
-  const int32_t attr1 = screen.GetAttr(ACellX, ACellY), attr2 = screen.GetAttr2(ACellX, ACellY);
-  for (int32_t y = ARect.Top; y < ARect.Bottom; ++y)
-    for (int32_t x = ARect.Left; x < ARect.Right; ++x) {
-      FFrame1->SetPixel(pictureX(x), y, screen.GetPixel(x, y) ? attr1 >> 4 : attr1 & 15);
-      FFrame2->SetPixel(pictureX(x), y, screen.GetPixel2(x, y) ? attr2 >> 4 : attr2 & 15);
-    }
+  CvStoreCellFrames(screen, ACellX, ACellY, ARect, colourOf, toggle, *FFrame1, *FFrame2);
 }
 
 // ---------------------------------------------------------------------------

@@ -13,46 +13,26 @@
 #include "core/CvBitmap.h"
 #include "core/CvPalette.h"
 #include "reduction/CvCellImage.h"
-#include "reduction/CvCellPalette.h"
+#include "reduction/CvCellMixPalette.h"
 
 namespace CvSavePlatformMSX {
 
 // The colours of one cell: the mixes of (p1, p2) code 0, (p1, i2) code 1,
 // (i1, p2) code 2 and (i1, i2) code 3, each from mix palette entry
 // first x 16 + second, left out when that entry is skipped; a colour already
-// present keeps its first code. Code bit 1 is the frame-1 pattern bit, bit 0
-// the frame-2 bit. The mix palette is not owned.
-class TCvMSXScr2GigascreenPalette : public TCvCellPalette {
+// present (same $RRGGBB) keeps its first code. Code bit 1 is the frame-1
+// pattern bit, bit 0 the frame-2 bit. The mix palette is not owned.
+class TCvMSXScr2GigascreenPalette : public TCvCellMixPalette {
 public:
-  explicit TCvMSXScr2GigascreenPalette(const TCvPalette256* AMixPalette);
-  void SetColors(int32_t APaper1, int32_t AInk1, int32_t APaper2, int32_t AInk2);
-  // Equal counts and equal sorted keys ($RRGGBB).
-  bool SameColors(const TCvMSXScr2GigascreenPalette& AOther) const;
-
-  int32_t Paper1() const { return FPaper1; }
-  int32_t Ink1() const { return FInk1; }
-  int32_t Paper2() const { return FPaper2; }
-  int32_t Ink2() const { return FInk2; }
-  int32_t Code(int32_t AIndex) const { return FCodes.at(size_t(AIndex)); }
-  const std::array<uint32_t, 4>& Keys() const { return FKeys; }
-
-private:
-  const TCvPalette256* FMixPalette;
-  int32_t FPaper1 = 0, FInk1 = 0, FPaper2 = 0, FInk2 = 0;
-  std::array<int32_t, 4> FCodes{};
-  std::array<uint32_t, 4> FKeys{};
+  explicit TCvMSXScr2GigascreenPalette(const TCvPalette256* AMixPalette)
+      : TCvCellMixPalette(AMixPalette, TCvMixRepeat::mrSameStdRGB) {}
 };
 
 // Every distinct colour set of four TMS9918 colours 1..15, most colours
 // first, without sets contained in a richer one.
-class TCvMSXScr2GigascreenPaletteList : public TCvCellPaletteList {
+class TCvMSXScr2GigascreenPaletteList : public TCvCellMixPaletteList {
 public:
   explicit TCvMSXScr2GigascreenPaletteList(const TCvPalette256* AMixPalette);
-  // Every candidate colour once, by rising luminance.
-  const TCvPalette256* UnionPalette() const { return &FUnion; }
-
-private:
-  TCvPalette256 FUnion;
 };
 
 // The 12290-byte ".si2" file over AData: 16, 24, then frame 1 patterns and

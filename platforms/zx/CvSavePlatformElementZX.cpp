@@ -1,6 +1,7 @@
 #include "platforms/zx/CvSavePlatformElementZX.h"
 
 #include <algorithm>
+#include <array>
 
 #include "core/CvExceptions.h"
 #include "core/CvImage.h"
@@ -132,16 +133,21 @@ TCvElementZXHRCGigaEngineOptions::TCvElementZXHRCGigaEngineOptions() { SetCellMe
 TCvElementZXSCRGigaPalette::TCvElementZXSCRGigaPalette(const TCvPalette256* AGigaPalette, int32_t AFrame0Paper,
                                                        int32_t AFrame0Ink, int32_t AFrame1Paper,
                                                        int32_t AFrame1Ink)
-    : FFrame0Paper(AFrame0Paper), FFrame0Ink(AFrame0Ink), FFrame1Paper(AFrame1Paper), FFrame1Ink(AFrame1Ink) {
+    : TCvCellPalette(TSmall{}),
+      FFrame0Paper(AFrame0Paper),
+      FFrame0Ink(AFrame0Ink),
+      FFrame1Paper(AFrame1Paper),
+      FFrame1Ink(AFrame1Ink) {
   if (!AGigaPalette) RaiseInternalError();
   for (const int32_t c : {AFrame0Paper, AFrame0Ink, AFrame1Paper, AFrame1Ink})
     if (c < 0 || c > 15) RaiseInternalError();
-  TCvPalette256& p = *Palette();
-  p.AddStdRGB(AGigaPalette->GetStdRGB(AFrame0Paper * 16 + AFrame1Paper));
-  p.AddStdRGB(AGigaPalette->GetStdRGB(AFrame0Paper * 16 + AFrame1Ink));
-  p.AddStdRGB(AGigaPalette->GetStdRGB(AFrame0Ink * 16 + AFrame1Paper));
-  p.AddStdRGB(AGigaPalette->GetStdRGB(AFrame0Ink * 16 + AFrame1Ink));
-  p.FillCaches();
+  // Small: the lists hold thousands of candidates.
+  std::array<TCvColor, 4> colors{};
+  colors[0].InitStdRGB(AGigaPalette->GetStdRGB(AFrame0Paper * 16 + AFrame1Paper));
+  colors[1].InitStdRGB(AGigaPalette->GetStdRGB(AFrame0Paper * 16 + AFrame1Ink));
+  colors[2].InitStdRGB(AGigaPalette->GetStdRGB(AFrame0Ink * 16 + AFrame1Paper));
+  colors[3].InitStdRGB(AGigaPalette->GetStdRGB(AFrame0Ink * 16 + AFrame1Ink));
+  SetSmallColors(colors.data(), 4);
 }
 
 TCvElementZXSCRGigaPaletteList::TCvElementZXSCRGigaPaletteList() {
@@ -291,19 +297,26 @@ TCvCellPaperIncIncPalette::TCvCellPaperIncIncPalette(const TCvPalette256* APalet
 
 TCvCellPaperIncIncPalette::TCvCellPaperIncIncPalette(const TCvPalette256* APalette, int32_t APaper, int32_t AInk,
                                                      int32_t AThird, bool ASolid, bool ASolidAsPaper)
-    : FPaper(APaper), FInk(AInk), FThird(ASolid ? -1 : AThird), FSolid(ASolid), FSolidAsPaper(ASolidAsPaper) {
+    : TCvCellPalette(TSmall{}),
+      FPaper(APaper),
+      FInk(AInk),
+      FThird(ASolid ? -1 : AThird),
+      FSolid(ASolid),
+      FSolidAsPaper(ASolidAsPaper) {
   if (!APalette) RaiseInternalError();
-  TCvPalette256& p = *Palette();
+  // Small: the lists hold hundreds of candidates.
+  std::array<TCvColor, 3> colors{};
+  int32_t count = 0;
   for (const int32_t index : {FPaper, FInk, FThird}) {
     if (index < 0) {
       if (!ASolid && index != FThird) RaiseInternalError();
       continue;
     }
     if (index >= APalette->Count()) RaiseInternalError();
-    p.AddColor(*APalette->PColors(index));
+    colors[size_t(count++)] = *APalette->PColors(index);
   }
-  if (p.Count() == 0) RaiseInternalError();
-  p.FillCaches();
+  if (count == 0) RaiseInternalError();
+  SetSmallColors(colors.data(), count);
 }
 
 TCvElementZXLayerGrayPaletteList::TCvElementZXLayerGrayPaletteList(const TCvPalette256* APalette) {

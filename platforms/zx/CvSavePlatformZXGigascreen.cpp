@@ -52,136 +52,28 @@ double LuminanceOf(const TCvLinRGBColor& A) { return CvLumR * A.R + CvLumG * A.G
 }  // namespace
 
 // ---------------------------------------------------------------------------
-// TCvZxSpectrumGigascreenPalette
-
-TCvZxSpectrumGigascreenPalette::TCvZxSpectrumGigascreenPalette(const TCvPalette256* APairPalette)
-    : FPairPalette(APairPalette) {
-  if (!APairPalette) RaiseInternalError();
-}
-
-TCvZxSpectrumGigascreenPalette::TMixes TCvZxSpectrumGigascreenPalette::ComputeMixes(const TCvPalette256* APairPalette,
-                                                                                   int32_t APaper1, int32_t AInk1,
-                                                                                   int32_t APaper2, int32_t AInk2) {
-  for (const int32_t c : {APaper1, AInk1, APaper2, AInk2})
-    if (c < 0 || c > 15) RaiseInternalError();
-  TMixes m;
-  const std::array<std::pair<int32_t, int32_t>, 4> mixes{
-      {{APaper1, APaper2}, {APaper1, AInk2}, {AInk1, APaper2}, {AInk1, AInk2}}};
-  for (int32_t code = 0; code < 4; ++code) {
-    const TCvColor& mix = *APairPalette->PColors(mixes[size_t(code)].first * 16 + mixes[size_t(code)].second);
-    if (mix.Skip) continue;
-    const TCvLinRGBColor lin = mix.GetLinRGB();
-    bool present = false;
-    for (int32_t i = 0; i < m.Count && !present; ++i) {
-      const TCvLinRGBColor& o = m.Colors[size_t(i)];
-      present = o.R == lin.R && o.G == lin.G && o.B == lin.B;
-    }
-    if (present) continue;
-    m.Colors[size_t(m.Count)] = lin;
-    m.StdRGB[size_t(m.Count)] = mix.GetStdRGB();
-    m.Codes[size_t(m.Count)] = code;
-    m.Keys[size_t(m.Count)] = KeyOf(mix.GetStdRGB());
-    ++m.Count;
-  }
-  std::sort(m.Keys.begin(), m.Keys.begin() + m.Count);
-  return m;
-}
-
-bool TCvZxSpectrumGigascreenPalette::TMixes::SameColors(const TMixes& AOther) const {
-  return Count == AOther.Count && std::equal(Keys.begin(), Keys.begin() + Count, AOther.Keys.begin());
-}
-
-void TCvZxSpectrumGigascreenPalette::SetAttrs(int32_t APaper1, int32_t AInk1, int32_t APaper2, int32_t AInk2) {
-  const TMixes m = ComputeMixes(FPairPalette, APaper1, AInk1, APaper2, AInk2);
-  FPaper1 = APaper1;
-  FInk1 = AInk1;
-  FPaper2 = APaper2;
-  FInk2 = AInk2;
-  TCvPalette256* p = Palette();
-  p->Clear();
-  for (int32_t i = 0; i < m.Count; ++i) p->AddLinRGB(m.Colors[size_t(i)]);
-  FCodes = m.Codes;
-  FKeys = m.Keys;
-  // Candidates are read by pool threads during the search.
-  p->FillCaches();
-}
-
-bool TCvZxSpectrumGigascreenPalette::SameColors(const TCvZxSpectrumGigascreenPalette& AOther) const {
-  const int32_t n = Palette()->Count();
-  return n == AOther.Palette()->Count() && std::equal(FKeys.begin(), FKeys.begin() + n, AOther.FKeys.begin());
-}
-
-bool TCvZxSpectrumGigascreenPalette::ContainsColors(const TCvZxSpectrumGigascreenPalette& AOther) const {
-  const auto mine = FKeys.begin(), mineEnd = FKeys.begin() + Palette()->Count();
-  for (int32_t i = 0; i < AOther.Palette()->Count(); ++i)
-    if (std::find(mine, mineEnd, AOther.FKeys[size_t(i)]) == mineEnd) return false;
-  return true;
-}
-
-// ---------------------------------------------------------------------------
 // TCvZxSpectrumGigascreenPaletteList
 
 TCvZxSpectrumGigascreenPaletteList::TCvZxSpectrumGigascreenPaletteList(TCvColorUsage AColorUsage,
                                                                        const TCvPalette256* APairPalette,
                                                                        bool ASameAttributes) {
-  if (!APairPalette || APairPalette->Count() != 256) RaiseInternalError();
-  APairPalette->FillCaches();
-  struct TItem {
-    TCvZxSpectrumGigascreenPalette::TMixes Mixes;
-    int32_t Attrs[4];
-  };
-  std::vector<TItem> items;
-  const auto tryAttrs = [&](int32_t p1, int32_t i1, int32_t p2, int32_t i2) {
-    const TCvZxSpectrumGigascreenPalette::TMixes m =
-        TCvZxSpectrumGigascreenPalette::ComputeMixes(APairPalette, p1, i1, p2, i2);
-    if (m.Count == 0) return;
-    for (const TItem& item : items)
-      if (item.Mixes.SameColors(m)) return;
-    items.push_back({m, {p1, i1, p2, i2}});
-  };
+  std::vector<TChoice> choices;
   constexpr std::array<std::pair<int32_t, int32_t>, 3> blocks{{{0, 0}, {0, 8}, {8, 8}}};
   for (int32_t block = 0; block < 3; ++block) {
     if (!UsageIncludes(AColorUsage, block)) continue;
     const int32_t b1 = blocks[size_t(block)].first, b2 = blocks[size_t(block)].second;
     if (ASameAttributes) {
       for (int32_t paper = b1; paper <= b1 + 7; ++paper)
-        for (int32_t ink = b1 + 7; ink >= paper; --ink) tryAttrs(paper, ink, paper, ink);
+        for (int32_t ink = b1 + 7; ink >= paper; --ink) choices.push_back({paper, ink, paper, ink});
       continue;
     }
     for (int32_t paper1 = b1; paper1 <= b1 + 7; ++paper1)
       for (int32_t ink1 = paper1; ink1 <= b1 + 7; ++ink1)
         for (int32_t paper2 = b2 + 7; paper2 >= b2; --paper2)
-          for (int32_t ink2 = b2 + 7; ink2 >= paper2; --ink2) tryAttrs(paper1, ink1, paper2, ink2);
+          for (int32_t ink2 = b2 + 7; ink2 >= paper2; --ink2) choices.push_back({paper1, ink1, paper2, ink2});
   }
-  std::stable_sort(items.begin(), items.end(),
-                   [](const TItem& A, const TItem& B) { return A.Mixes.Count > B.Mixes.Count; });
-  const auto contains = [](const TItem& A, const TItem& B) {
-    const auto end = A.Mixes.Keys.begin() + A.Mixes.Count;
-    for (int32_t k = 0; k < B.Mixes.Count; ++k)
-      if (std::find(A.Mixes.Keys.begin(), end, B.Mixes.Keys[size_t(k)]) == end) return false;
-    return true;
-  };
-  // A candidate whose colours a richer one also offers can never do better.
-  std::vector<bool> removed(items.size(), false);
-  for (size_t i = items.size(); i-- > 0;) {
-    for (size_t j = 0; j < i; ++j) {
-      if (removed[j] || items[j].Mixes.Count <= items[i].Mixes.Count) continue;
-      if (contains(items[j], items[i])) {
-        removed[i] = true;
-        break;
-      }
-    }
-  }
-  for (size_t i = 0; i < items.size(); ++i) {
-    if (removed[i]) continue;
-    const TItem& item = items[i];
-    for (int32_t k = 0; k < item.Mixes.Count; ++k) FUnion.IndexOfOrAddStdRGB(item.Mixes.StdRGB[size_t(k)]);
-    auto candidate = std::make_unique<TCvZxSpectrumGigascreenPalette>(APairPalette);
-    candidate->SetAttrs(item.Attrs[0], item.Attrs[1], item.Attrs[2], item.Attrs[3]);
-    Add(std::move(candidate));
-  }
-  FUnion.SortByLuminance(0);
-  FUnion.FillCaches();
+  Build(APairPalette, TCvMixRepeat::mrSameLinear, choices,
+        [APairPalette] { return std::make_unique<TCvZxSpectrumGigascreenPalette>(APairPalette); });
 }
 
 // ---------------------------------------------------------------------------
@@ -370,11 +262,11 @@ void TCvZxSpectrumGigascreenImage::WriteCell(TCvBitmap* ABitmap, int32_t ACellX,
   screen.SetAttr(ACellX, ACellY, ZxAttrFromPair(cand->Paper1(), cand->Ink1(), forceBright));
   screen.SetAttr2(ACellX, ACellY, ZxAttrFromPair(cand->Paper2(), cand->Ink2(), forceBright));
 
-  const TCvCellColors colors(cand->Palette());
+  const TCvCellColors colors(*cand);
   std::array<int32_t, 4> unionIndex{};
   std::array<TCvStdRGBColor, 4> mixRGB{};
   for (int32_t i = 0; i < colors.Count(); ++i) {
-    mixRGB[size_t(i)] = cand->Palette()->GetStdRGB(i);
+    mixRGB[size_t(i)] = cand->Color(i).GetStdRGB();
     unionIndex[size_t(i)] = FGigaList->UnionPalette()->IndexOfStdRGB(mixRGB[size_t(i)]);
   }
   TSmallSet<TCvStdRGBColor> f1, f2, mixed;
@@ -447,8 +339,7 @@ void TCvZxSpectrumGigascreenImage::WriteCell(TCvBitmap* ABitmap, int32_t ACellX,
   }
   if (changed) {
     if (a1 > b1) std::swap(a1, b1);
-    const TCvZxSpectrumGigascreenPalette::TMixes spare =
-        TCvZxSpectrumGigascreenPalette::ComputeMixes(FPairPalette, a1, b1, a1, b1);
+    const TCvCellMixes spare = TCvZxSpectrumGigascreenPalette::ComputeMixes(FPairPalette, a1, b1, a1, b1);
     // Without a colour to encode with, the cell keeps its candidate.
     if (spare.Count == 0) changed = false;
     if (changed) {
@@ -484,34 +375,17 @@ void TCvZxSpectrumGigascreenImage::WriteCell(TCvBitmap* ABitmap, int32_t ACellX,
   // Balance: a cell with two different attributes puts its darker screen
   // first or second in a checkerboard, so each screen carries about half
   // the brightness.
-  const auto colourOf = [](int32_t AAttr, int32_t ABit) { return ABit ? ZxAttrInk(uint8_t(AAttr)) : ZxAttrPaper(uint8_t(AAttr)); };
+  const TCvAttrColor colourOf = [](int32_t AAttr, int32_t ABit) {
+    return ABit ? ZxAttrInk(uint8_t(AAttr)) : ZxAttrPaper(uint8_t(AAttr));
+  };
   if (!changed) {
-    const int32_t attr1 = screen.GetAttr(ACellX, ACellY), attr2 = screen.GetAttr2(ACellX, ACellY);
     double s1 = 0.0, s2 = 0.0;
-    for (int32_t y = ARect.Top; y < ARect.Bottom; ++y)
-      for (int32_t x = ARect.Left; x < ARect.Right; ++x) {
-        s1 += FBasePalette.GetLinGray(colourOf(attr1, screen.GetPixel(x, y)));
-        s2 += FBasePalette.GetLinGray(colourOf(attr2, screen.GetPixel2(x, y)));
-      }
+    CvCellFrameGrays(screen, ACellX, ACellY, ARect, FBasePalette, colourOf, s1, s2);
     const bool evenCell = ((cellX + ACellY) & 1) == 0;
     const bool wrong = evenCell ? !(s1 < s2) : !(s1 > s2);
-    if (std::abs(s1 - s2) > 0.00001 && wrong) {
-      screen.SetAttr(ACellX, ACellY, attr2);
-      screen.SetAttr2(ACellX, ACellY, attr1);
-      for (int32_t y = ARect.Top; y < ARect.Bottom; ++y)
-        for (int32_t x = ARect.Left; x < ARect.Right; ++x) {
-          const int32_t p1 = screen.GetPixel(x, y);
-          screen.SetPixel(x, y, screen.GetPixel2(x, y));
-          screen.SetPixel2(x, y, p1);
-        }
-    }
+    if (std::abs(s1 - s2) > 0.00001 && wrong) CvSwapCellFrames(screen, ACellX, ACellY, ARect);
   }
-  const int32_t attr1 = screen.GetAttr(ACellX, ACellY), attr2 = screen.GetAttr2(ACellX, ACellY);
-  for (int32_t y = ARect.Top; y < ARect.Bottom; ++y)
-    for (int32_t x = ARect.Left; x < ARect.Right; ++x) {
-      FFrame1->SetPixel(pictureX(x), y, colourOf(attr1, screen.GetPixel(x, y)));
-      FFrame2->SetPixel(pictureX(x), y, colourOf(attr2, screen.GetPixel2(x, y)));
-    }
+  CvStoreCellFrames(screen, ACellX, ACellY, ARect, colourOf, mirrored, *FFrame1, *FFrame2);
 }
 
 // ---------------------------------------------------------------------------

@@ -18,67 +18,38 @@
 #include "platforms/zx/CvPlatformZX.h"
 #include "platforms/zx/CvSavePlatformZXCommon.h"
 #include "reduction/CvCellImage.h"
-#include "reduction/CvCellPalette.h"
+#include "reduction/CvCellMixPalette.h"
 
 namespace CvSavePlatformZxSpectrumGigascreen {
 
 // The colours of one cell: up to four distinct mixes of the attributes,
 // read from the pair palette (entry c1 * 16 + c2 is colour c1 of the first
-// screen alternating with c2 of the second). The pair palette is not owned.
-class TCvZxSpectrumGigascreenPalette : public TCvCellPalette {
+// screen alternating with c2 of the second); a mix the pair palette flags
+// skip is left out, and one whose linear colour is already present keeps
+// the first code that gave it. The pair palette is not owned.
+class TCvZxSpectrumGigascreenPalette : public TCvCellMixPalette {
 public:
-  // The colours SetAttrs would give, without a palette object: building the
-  // candidate list tries thousands of combinations and keeps few.
-  struct TMixes {
-    int32_t Count = 0;
-    std::array<TCvLinRGBColor, 4> Colors{};
-    std::array<TCvStdRGBColor, 4> StdRGB{};
-    std::array<int32_t, 4> Codes{};
-    std::array<uint32_t, 4> Keys{};  // ascending, Count of them
-    bool SameColors(const TMixes& AOther) const;
-  };
-  // APairPalette's caches must be filled.
+  // The colours SetAttrs would give, without a candidate.
+  using TMixes = TCvCellMixes;
   static TMixes ComputeMixes(const TCvPalette256* APairPalette, int32_t APaper1, int32_t AInk1, int32_t APaper2,
-                             int32_t AInk2);
+                             int32_t AInk2) {
+    return CvComputeCellMixes(APairPalette, TCvMixRepeat::mrSameLinear, APaper1, AInk1, APaper2, AInk2);
+  }
 
-  explicit TCvZxSpectrumGigascreenPalette(const TCvPalette256* APairPalette);
-
-  // Mixes in code order 0..3; a mix the pair palette flags skip is left
-  // out, and one whose linear colour is already present is not added twice
-  // (the colour keeps the first code that gave it).
-  void SetAttrs(int32_t APaper1, int32_t AInk1, int32_t APaper2, int32_t AInk2);
-  bool SameColors(const TCvZxSpectrumGigascreenPalette& AOther) const;
-  // Every colour of AOther is one of ours.
-  bool ContainsColors(const TCvZxSpectrumGigascreenPalette& AOther) const;
-
-  int32_t Paper1() const { return FPaper1; }
-  int32_t Ink1() const { return FInk1; }
-  int32_t Paper2() const { return FPaper2; }
-  int32_t Ink2() const { return FInk2; }
-  // Bit 1: the first screen's pixel (1 = INK); bit 0: the second screen's.
-  int32_t Code(int32_t AIndex) const { return FCodes.at(size_t(AIndex)); }
-  // The colours as $RRGGBB, ascending; only the first Palette()->Count() count.
-  const std::array<uint32_t, 4>& Keys() const { return FKeys; }
-
-private:
-  const TCvPalette256* FPairPalette;
-  int32_t FPaper1 = 0, FInk1 = 0, FPaper2 = 0, FInk2 = 0;
-  std::array<uint32_t, 4> FKeys{};
-  std::array<int32_t, 4> FCodes{};
+  explicit TCvZxSpectrumGigascreenPalette(const TCvPalette256* APairPalette)
+      : TCvCellMixPalette(APairPalette, TCvMixRepeat::mrSameLinear) {}
+  void SetAttrs(int32_t APaper1, int32_t AInk1, int32_t APaper2, int32_t AInk2) {
+    SetColors(APaper1, AInk1, APaper2, AInk2);
+  }
 };
 
 // Every useful pair of attributes as a candidate, most colours first, with
 // repeats and candidates contained in a richer one removed. ASameAttributes
 // (safe mode) gives both screens the same attribute.
-class TCvZxSpectrumGigascreenPaletteList : public TCvCellPaletteList {
+class TCvZxSpectrumGigascreenPaletteList : public TCvCellMixPaletteList {
 public:
   TCvZxSpectrumGigascreenPaletteList(TCvColorUsage AColorUsage, const TCvPalette256* APairPalette,
                                      bool ASameAttributes);
-  // Every candidate colour once, by rising luminance.
-  const TCvPalette256* UnionPalette() const { return &FUnion; }
-
-private:
-  TCvPalette256 FUnion;
 };
 
 // Two 6912-byte screens one after the other (13824 bytes).

@@ -137,7 +137,7 @@ void TCvZxSpectrumMultiGigascreen1V16Image::ConvertCellV2(int32_t ACellX, int32_
   for (int32_t i = 0; i < FPaletteList->Count(); ++i) {
     CheckAbort(FAbort);
     TCvCellPalette* candidate = FPaletteList->GetPalette(i);
-    colors.Load(candidate->Palette());
+    colors.Load(*candidate);
     const double score = ScoreCellV2(rect, colors, bestScore);
     if (score < bestScore) {
       best = candidate;

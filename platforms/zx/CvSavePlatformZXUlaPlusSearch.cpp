@@ -52,10 +52,10 @@ void RunRange(TCvULAPlusQuantization* ASearch, int32_t ACount, const TStep& ASte
 
 TCvULAPlusColor::TCvULAPlusColor(const TCvPalette256* APalette, int32_t AIndex1, int32_t AIndex2)
     : TCvCellPaperIncPalette(APalette, AIndex1, AIndex2, AIndex1 == AIndex2, true) {
-  PaperColor = Palette()->GetStdRGB(0);
-  InkColor = Palette()->GetStdRGB(1);
-  PaperLin = Palette()->GetLinRGB(0);
-  InkLin = Palette()->GetLinRGB(1);
+  PaperColor = Color(0).GetStdRGB();
+  InkColor = Color(1).GetStdRGB();
+  PaperLin = Color(0).GetLinRGB();
+  InkLin = Color(1).GetLinRGB();
 }
 
 void TCvULAPlusColor::CalcMaxDistance() {

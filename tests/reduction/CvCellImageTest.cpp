@@ -194,6 +194,52 @@ TEST_P(CellPhoto, SerialAndParallelRunsAgree) {
 
 INSTANTIATE_TEST_SUITE_P(Methods, CellPhoto, kPhotoCases, CaseName);
 
+// --- Method V2 against its plain form ---
+
+// Every cell takes the first candidate of strictly least ScoreCellV2 on the
+// dithered picture, whether the scores come from the term table (pictures
+// with many pixels per union colour) or pixel by pixel (the 6 x 4 picture
+// has fewer than four pixels per colour), in colour and in gray.
+struct TV2Case {
+  const char* Name;
+  int32_t Width, Height, CellWidth, CellHeight;
+  TCvDitherMethod Method;
+  bool Gray;
+};
+
+class CellV2 : public ::testing::TestWithParam<TV2Case> {};
+
+TEST_P(CellV2, ChoosesAsThePlainScore) {
+  const TV2Case& c = GetParam();
+  const TPairs pairs = AllPairs({0, 1, 2, 3, 4, 5, 6, 7});
+  auto options = Options(c.Method, TCvCellMethod::cmV2);
+  options->SetGrayPalette(c.Gray);
+  TTestCellImage image(c.CellWidth, c.CellHeight, PhotoLike(c.Width, c.Height), options.get(), pairs);
+  TTestCellScreen screen(c.Width, c.Height, c.CellWidth, c.CellHeight);
+  image.Convert(nullptr, *options, nullptr, &screen);
+  // The conversion leaves the picture as dithered to the union colours.
+  const auto list = MakeList(&Palette8(), pairs);
+  std::vector<int32_t> expected;
+  for (int32_t cy = 0; cy < image.CellsDown(); ++cy)
+    for (int32_t cx = 0; cx < image.CellsAcross(); ++cx) {
+      int32_t best = -1;
+      double bestScore = 10000.0;
+      for (int32_t i = 0; i < list->Count(); ++i) {
+        const double score = image.ScoreCellV2(image.CellRect(cx, cy), TCvCellColors(*list->GetPalette(i)), 1e300);
+        if (score < bestScore) best = i, bestScore = score;
+      }
+      expected.push_back(pairs[size_t(best)].first * 16 + pairs[size_t(best)].second);
+    }
+  EXPECT_EQ(screen.Attrs(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pictures, CellV2,
+                         ::testing::Values(TV2Case{"Table", 64, 48, 8, 8, dmFloydSteinberg, false},
+                                           TV2Case{"TableGray", 64, 48, 8, 8, dmFloydSteinberg, true},
+                                           TV2Case{"TableRows", 64, 16, 8, 1, dmNone, false},
+                                           TV2Case{"PixelByPixel", 6, 4, 2, 2, dmFloydSteinberg, false}),
+                         [](const ::testing::TestParamInfo<TV2Case>& AInfo) { return AInfo.param.Name; });
+
 // --- Cells that must still get colours ---
 
 TEST(CellFallback, NoEnabledCandidateTakesTheFirst) {

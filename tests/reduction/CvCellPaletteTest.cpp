@@ -1,6 +1,9 @@
 // Cell candidates and lists, the trial cell and the cell-aware kernels.
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 #include "CellTestSupport.h"
 #include "core/CvExceptions.h"
 
@@ -47,6 +50,35 @@ TEST(CellPalette, ConstructorsFillTheCellColours) {
   auto solid = TCvCellPalette4::CreateSolid(g, 5);
   ASSERT_EQ(solid->Palette()->Count(), 1);
   for (int32_t i = 0; i < 4; ++i) EXPECT_EQ(solid->GetIndex(i), 5);
+}
+
+// The candidates keep their few colours inline; the palette made on demand
+// holds the same entries, once, whichever threads ask for it together.
+TEST(CellPalette, SmallCandidatesMakeTheirPaletteOnce) {
+  const TCvPalette256* g = &Palette8();
+  std::vector<std::unique_ptr<TCvCellPalette>> candidates;
+  candidates.push_back(std::make_unique<TCvCellPaperIncPalette>(g, 1, 6));
+  candidates.push_back(TCvCellPaperIncPalette::CreateEx(g, -1, 4, true, false));
+  candidates.push_back(std::make_unique<TCvCellPalette4>(g, 0, 3, 3, 7));
+  candidates.push_back(TCvCellPalette4::CreateSolid(g, 5));
+  for (const auto& candidate : candidates) {
+    const int32_t n = candidate->ColorCount();
+    ASSERT_GT(n, 0);
+    // Read by pool threads: the caches are filled without the palette.
+    EXPECT_TRUE(candidate->Color(n - 1).StdRGBValid && candidate->Color(n - 1).LuminanceValid);
+    EXPECT_THROW(candidate->Color(n), Exception);
+    std::vector<std::thread> threads;
+    std::vector<const TCvPalette256*> seen(4);
+    for (size_t t = 0; t < seen.size(); ++t) threads.emplace_back([&, t] { seen[t] = candidate->Palette(); });
+    for (std::thread& thread : threads) thread.join();
+    for (const TCvPalette256* p : seen) ASSERT_EQ(p, seen[0]);
+    ASSERT_EQ(seen[0]->Count(), n);
+    for (int32_t i = 0; i < n; ++i) {
+      EXPECT_EQ(seen[0]->GetLinRGB(i), candidate->Color(i).GetLinRGB());
+      EXPECT_EQ(seen[0]->GetStdRGB(i), candidate->Color(i).GetStdRGB());
+      EXPECT_EQ(seen[0]->GetLinGray(i), candidate->Color(i).GetLuminance());
+    }
+  }
 }
 
 TEST(CellPaletteList, ContainsColorsAsksOneAndTheSameCandidate) {

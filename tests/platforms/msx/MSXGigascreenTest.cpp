@@ -149,6 +149,46 @@ TEST(MSXGigascreen, FlickerLimitShrinksTheCandidates) {
   }
 }
 
+// A crafted cell: four pixels of the black-white mix (one frame black, the
+// other white) and four white ones. Whatever candidate encodes it, the
+// frames' sums differ by four black-white steps, and every cell holds the
+// same: the brighter frame must alternate like a checkerboard of cells
+// (frame 1 where cx + cy is odd; V1 scans serpentine, V2 does not, and the
+// rule reads the same in picture coordinates).
+TEST(MSXGigascreen, BalanceOnACraftedCell) {
+  TCvPalette256 tms;
+  CvPlatformMSX::LoadTMS9918Palette(tms);
+  TCvMSXScr2GigaScreenEngine engine;
+  const auto options = engine.CreateOptions();
+  ASSERT_FALSE(options->GetPalette()->PColors(1 * 16 + 15)->Skip);
+  const TCvStdRGBColor mix = options->GetPalette()->GetStdRGB(1 * 16 + 15), white = tms.GetStdRGB(15);
+  TBitmap32 picture(128, 192);
+  for (int32_t y = 0; y < 192; ++y)
+    for (int32_t x = 0; x < 128; ++x) {
+      const TCvStdRGBColor& c = x % 8 < 4 ? mix : white;
+      picture.ScanLine(y)[x] = CvColor32(c.R, c.G, c.B);
+    }
+  const double step = tms.GetLinGray(15) - tms.GetLinGray(1);
+  for (TCvCellMethod method : {TCvCellMethod::cmV1, TCvCellMethod::cmV2}) {
+    const TRun run = Convert(picture, TCvPaletteMode::pmColor, [&](TCvDestEngineOptions& AOptions) {
+      AOptions.SetCellMethod(method);
+      AOptions.SetDitherMethod(TCvDitherMethod::dmNone);
+    });
+    const TBytes file = run.File();
+    for (int32_t cy = 0; cy < 192; ++cy)
+      for (int32_t cx = 0; cx < 16; ++cx) {
+        const size_t c = size_t((cy % 8) + (cy / 8) * 128 + cx * 8);
+        double s1 = 0, s2 = 0;
+        for (int32_t x = cx * 8; x < cx * 8 + 8; ++x) {
+          s1 += tms.GetLinGray(Bit(file, Patterns1, x, cy) ? file[Colors1 + c] >> 4 : file[Colors1 + c] & 15);
+          s2 += tms.GetLinGray(Bit(file, Patterns2, x, cy) ? file[Colors2 + c] >> 4 : file[Colors2 + c] & 15);
+        }
+        ASSERT_NEAR(std::abs(s1 - s2), 4 * step, 1e-9) << cx << ", " << cy;
+        ASSERT_EQ(s1 > s2, ((cx + cy) & 1) == 1) << cx << ", " << cy;
+      }
+  }
+}
+
 // Frame 1 is the brighter frame exactly in the cells where (cx + cy) is odd
 // (method V2 scans without mirroring).
 TEST(MSXGigascreen, BalanceAlternatesTheBrighterFrame) {
