@@ -271,29 +271,46 @@ void TCvSCEngine::DrawSprites(TCvBitmap& ABitmap, int32_t AKind, int32_t AAttrib
   } else if (AKind >= 10) {
     for (int32_t i = 0; i < 16; ++i) colors[size_t(i)] = i < FPalette->Count() ? PackRGB(FPalette->GetStdRGB(i)) : 0;
   }
-  for (int32_t y = 0; y < ABitmap.Height(); ++y)
+  // What decides whether a sprite is on a row (the end marker, its lines,
+  // the per-line limit) is the same for every pixel of the row.
+  struct TLineSprite {
+    int32_t X;
+    int32_t Color;
+    uint8_t Left, Right;  // pattern bytes of the line's halves
+  };
+  for (int32_t y = 0; y < ABitmap.Height(); ++y) {
+    std::array<TLineSprite, 8> sprites{};
+    int32_t count = 0;
+    int32_t limit = mode2 ? 8 : 4;
+    for (int32_t k = 0; k < 32; ++k) {
+      const int64_t entry = AAttributeTable + 4 * int64_t(k);
+      const int32_t spriteY = vram.Byte(entry);
+      if (spriteY == endMarker) break;
+      const int32_t line = (y - spriteY - 1) & 255;
+      if (line > 15) continue;
+      if (--limit < 0) break;
+      const int32_t c = mode2 ? vram.Byte(AAttributeTable - 512 + 16 * int64_t(k) + line) : vram.Byte(entry + 3);
+      const int64_t pattern = APatternTable + 8 * int64_t(vram.Byte(entry + 2) & 0xFC) + line;
+      sprites[size_t(count++)] = {vram.Byte(entry + 1) - 32 * (c >> 7), c, vram.Byte(pattern),
+                                  vram.Byte(pattern + 16)};
+    }
+    if (count == 0) continue;
     for (int32_t x = 0; x < 256; ++x) {
-      int32_t limit = mode2 ? 8 : 4;
       int32_t a = 0;
       bool started = false;
-      for (int32_t k = 0; k < 32; ++k) {
-        const int64_t entry = AAttributeTable + 4 * int64_t(k);
-        const int32_t spriteY = vram.Byte(entry);
-        if (spriteY == endMarker) break;
-        const int32_t line = (y - spriteY - 1) & 255;
-        if (line > 15) continue;
-        if (--limit < 0) break;
-        const int32_t c = mode2 ? vram.Byte(AAttributeTable - 512 + 16 * int64_t(k) + line) : vram.Byte(entry + 3);
+      for (int32_t i = 0; i < count; ++i) {
+        const TLineSprite& sprite = sprites[size_t(i)];
+        const int32_t c = sprite.Color;
         if (!mode2 || (c & 0x40) == 0) {
           if (a != 0) break;
           started = true;
         } else if (!started) {
           continue;
         }
-        const int32_t d = x + 32 * (c >> 7) - vram.Byte(entry + 1);
+        const int32_t d = x - sprite.X;
         if (d < 0 || d >= 16) continue;
-        const uint8_t pattern = vram.Byte(APatternTable + 8 * int64_t(vram.Byte(entry + 2) & 0xFC) + line + 2 * (d & 8));
-        if ((pattern >> (7 - (d & 7))) & 1) {
+        const uint8_t bits = d < 8 ? sprite.Left : sprite.Right;
+        if ((bits >> (7 - (d & 7))) & 1) {
           a |= c;
           if (mode2) a |= 0x10;
         }
@@ -314,6 +331,7 @@ void TCvSCEngine::DrawSprites(TCvBitmap& ABitmap, int32_t AKind, int32_t AAttrib
         default: ABitmap.SetPixel(x, y, a & 15); break;
       }
     }
+  }
 }
 
 // ---------------------------------------------------------------------------
