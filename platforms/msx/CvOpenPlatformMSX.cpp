@@ -6,6 +6,7 @@
 
 #include "core/CvExceptions.h"
 #include "platforms/msx/CvOpenPlatformG9B.h"
+#include "platforms/msx/CvOpenPlatformMSXFiles.h"
 #include "platforms/msx/CvPlatformMSX.h"
 
 using namespace CvPlatformMSX;
@@ -620,10 +621,20 @@ void RegisterMSXSourceEngines() {
   RegisterSourceEngine(SourceEngineClass<TCvSC3Engine>("TCvSC3Engine"));
   RegisterSourceEngine(SourceEngineClass<TCvSC4Engine>("TCvSC4Engine"));
   RegisterSourceEngine(SourceEngineClass<TCvSC5Engine>("TCvSC5Engine"));
+  RegisterSourceEngine(SourceEngineClass<TCvSR5Engine>("TCvSR5Engine"));
+  RegisterSourceEngine(SourceEngineClass<TCvGL5Engine>("TCvGL5Engine"));
+  RegisterSourceEngine(SourceEngineClass<TCvCMPEngine>("TCvCMPEngine"));
   RegisterSourceEngine(SourceEngineClass<TCvSC6Engine>("TCvSC6Engine"));
+  RegisterSourceEngine(SourceEngineClass<TCvGL6Engine>("TCvGL6Engine"));
   RegisterSourceEngine(SourceEngineClass<TCvSC7Engine>("TCvSC7Engine"));
+  RegisterSourceEngine(SourceEngineClass<TCvSR7Engine>("TCvSR7Engine"));
+  RegisterSourceEngine(SourceEngineClass<TCvGL7Engine>("TCvGL7Engine"));
   RegisterSourceEngine(SourceEngineClass<TCvSC8Engine>("TCvSC8Engine"));
+  RegisterSourceEngine(SourceEngineClass<TCvSR8Engine>("TCvSR8Engine"));
+  RegisterSourceEngine(SourceEngineClass<TCvGL8Engine>("TCvGL8Engine"));
   RegisterSourceEngine(SourceEngineClass<TCvSCAEngine>("TCvSCAEngine"));
+  RegisterSourceEngine(SourceEngineClass<TCvGLAEngine>("TCvGLAEngine"));
   RegisterSourceEngine(SourceEngineClass<TCvSCCEngine>("TCvSCCEngine"));
+  RegisterSourceEngine(SourceEngineClass<TCvGLCEngine>("TCvGLCEngine"));
   RegisterSourceEngine(SourceEngineClass<CvOpenPlatformG9B::TCvG9BEngine>("TCvG9BEngine"));
 }

@@ -416,9 +416,11 @@ TEST(MSXDumpReaders, RegisteredInOrderAroundTheG9BReader) {
   RegisterOnce("TCvSC2Engine", RegisterMSXSourceEngines);
   std::vector<std::string> names;
   for (const TCvSourceEngineClass& engineClass : SourceEngineRegistry()) names.push_back(engineClass.ClassName);
-  const std::vector<std::string> order = {"TCvSC2Engine", "TCvSC3Engine", "TCvSC4Engine", "TCvSC5Engine",
-                                          "TCvSC6Engine", "TCvSC7Engine", "TCvSC8Engine", "TCvSCAEngine",
-                                          "TCvSCCEngine", "TCvG9BEngine"};
+  const std::vector<std::string> order = {
+      "TCvSC2Engine", "TCvSC3Engine", "TCvSC4Engine", "TCvSC5Engine", "TCvSR5Engine", "TCvGL5Engine",
+      "TCvCMPEngine", "TCvSC6Engine", "TCvGL6Engine", "TCvSC7Engine", "TCvSR7Engine", "TCvGL7Engine",
+      "TCvSC8Engine", "TCvSR8Engine", "TCvGL8Engine", "TCvSCAEngine", "TCvGLAEngine", "TCvSCCEngine",
+      "TCvGLCEngine", "TCvG9BEngine"};
   const auto first = std::find(names.begin(), names.end(), order.front());
   ASSERT_NE(first, names.end());
   EXPECT_EQ(std::vector<std::string>(first, first + ptrdiff_t(std::min<size_t>(order.size(), names.end() - first))),

@@ -1,6 +1,7 @@
-// Every MSX screen-dump writer's files, read back by the dump readers with
-// the palette type the writer used, give the writer's preview pixel for
-// pixel; interlaced pairs are joined through their second page.
+// Every MSX screen-dump writer's files, read back by the dump and GL
+// readers with the palette type the writer used, give the writer's preview
+// pixel for pixel; interlaced pairs are joined through their second page,
+// GL files take their colours from their palette files.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -11,6 +12,7 @@
 #include "ReaderTestSupport.h"
 #include "core/CvStream.h"
 #include "platforms/msx/CvOpenPlatformMSX.h"
+#include "platforms/msx/CvOpenPlatformMSXFiles.h"
 #include "platforms/msx/CvSavePlatformMSX.h"
 #include "platforms/msx/CvSavePlatformMSXBitmap.h"
 #include "platforms/msx/CvSavePlatformMSXScreen2.h"
@@ -105,6 +107,7 @@ TEST(MSXDumpReaders, WrittenDumpsReadBackAsThePreview) {
       {"screen 12 interlaced", [] { return std::make_unique<TCvMSXScr12InterlacedEngine>(); },
        TCvPaletteMode::pmColor, "scc", "s1c", SourceEngineClass<TCvSCCEngine>("TCvSCCEngine"), V9958, 424},
   };
+  int32_t glCount = 0;  // GL files met, so that none goes unchecked
   for (const TRoundTrip& c : cases) {
     SCOPED_TRACE(c.Name);
     const auto writer = c.Make();
@@ -121,5 +124,34 @@ TEST(MSXDumpReaders, WrittenDumpsReadBackAsThePreview) {
     const auto bitmap = reader->Load();
     ASSERT_NE(bitmap, nullptr);
     ExpectSameColors(*written.Preview, *bitmap);
+
+    // The GL file of the same conversion, with its palette file.
+    const struct {
+      const char* Extension;
+      const char* PaletteFile;
+      TCvSourceEngineClass Reader;
+    } glFiles[] = {
+        {"gl5", "pl5", SourceEngineClass<TCvGL5Engine>("TCvGL5Engine")},
+        {"gl6", "pl6", SourceEngineClass<TCvGL6Engine>("TCvGL6Engine")},
+        {"gl7", "pl7", SourceEngineClass<TCvGL7Engine>("TCvGL7Engine")},
+        {"gl8", nullptr, SourceEngineClass<TCvGL8Engine>("TCvGL8Engine")},
+        {"gla", "pla", SourceEngineClass<TCvGLAEngine>("TCvGLAEngine")},
+        {"glc", nullptr, SourceEngineClass<TCvGLCEngine>("TCvGLCEngine")},
+    };
+    for (const auto& gl : glFiles) {
+      if (!written.Files.contains(gl.Extension)) continue;
+      SCOPED_TRACE(gl.Extension);
+      const auto glPath = folder.Write(std::string("pic.") + gl.Extension, written.Files.at(gl.Extension));
+      if (gl.PaletteFile) folder.Write(std::string("pic.") + gl.PaletteFile, written.Files.at(gl.PaletteFile));
+      TCvFileLoadSource glSource(glPath);
+      ASSERT_FALSE(gl.Reader.Detect(glSource).Empty());
+      const auto glReader = gl.Reader.Create(glSource);
+      glReader->SetPaletteType(c.PaletteType);
+      const auto glBitmap = glReader->Load();
+      ASSERT_NE(glBitmap, nullptr);
+      ExpectSameColors(*written.Preview, *glBitmap);
+      ++glCount;
+    }
   }
+  EXPECT_EQ(glCount, 6);
 }
