@@ -626,6 +626,8 @@ void RegisterMSXSourceEngines() {
   RegisterSourceEngine(SourceEngineClass<TCvCMPEngine>("TCvCMPEngine"));
   RegisterSourceEngine(SourceEngineClass<TCvSC6Engine>("TCvSC6Engine"));
   RegisterSourceEngine(SourceEngineClass<TCvGL6Engine>("TCvGL6Engine"));
+  RegisterSourceEngine(SourceEngineClass<TCvSTPEngine>("TCvSTPEngine"));
+  RegisterSourceEngine(SourceEngineClass<TCvPCTEngine>("TCvPCTEngine"));
   RegisterSourceEngine(SourceEngineClass<TCvSC7Engine>("TCvSC7Engine"));
   RegisterSourceEngine(SourceEngineClass<TCvSR7Engine>("TCvSR7Engine"));
   RegisterSourceEngine(SourceEngineClass<TCvGL7Engine>("TCvGL7Engine"));
@@ -637,4 +639,5 @@ void RegisterMSXSourceEngines() {
   RegisterSourceEngine(SourceEngineClass<TCvSCCEngine>("TCvSCCEngine"));
   RegisterSourceEngine(SourceEngineClass<TCvGLCEngine>("TCvGLCEngine"));
   RegisterSourceEngine(SourceEngineClass<CvOpenPlatformG9B::TCvG9BEngine>("TCvG9BEngine"));
+  RegisterSourceEngine(SourceEngineClass<TCvSi2Engine>("TCvSi2Engine"));
 }

@@ -371,4 +371,145 @@ std::unique_ptr<TCvBitmap> TCvCMPEngine::Load() {
   return bitmap;
 }
 
+// ---------------------------------------------------------------------------
+// STP and PCT pages
+
+TCvSTPEngine::TCvSTPEngine(TCvLoadSource& ASource) : TCvBaseMSXEngine(ASource) {
+  const TCvByteView data = Source().Bytes();
+  FWidth = data.Word(0);
+  FHeight = data.Word(2);
+  if (!IsSTPHeader(data, data.Size())) RaiseTruncatedData();
+  FPlatformName = "MSX2";
+  FSuffix = " screen 6 B/W image";
+  FBits = 1;
+  FDefaultExtension = ".stp";
+  FDefaultPixelAspect = TCvPixelAspect(13);
+  FPixelAspects.set(size_t(FDefaultPixelAspect));
+}
+
+TCvDetectResult TCvSTPEngine::Detect(TCvLoadSource& ASource) {
+  const TCvByteView data = ASource.Bytes();
+  if (data.Size() < 5 || !IsSTPHeader(data, data.Size())) return {};
+  TCvDetectResult result = TCvDetectFlag::Content | TCvDetectFlag::ExactSize;
+  if (ASource.Extension() == ".stp") result |= TCvDetectFlag::Extension;
+  return result;
+}
+
+std::unique_ptr<TCvBitmap> TCvSTPEngine::Load() {
+  SetBlackWhitePalette(true);
+  auto bitmap = std::make_unique<TCvBitmap1>(FWidth, FHeight, FPalette.get());
+  const TCvByteView pixels = Source().Bytes().From(GLHeaderSize);
+  int64_t index = 0;
+  for (int32_t y = 0; y < FHeight; ++y)
+    for (int32_t x = 0; x < FWidth; ++x, ++index)
+      bitmap->SetPixel(x, y, (pixels.Byte(index / 4) >> (6 - 2 * (index % 4))) & 1);
+  return bitmap;
+}
+
+TCvPCTEngine::TCvPCTEngine(TCvLoadSource& ASource) : TCvBaseMSXEngine(ASource) {
+  if (Source().Size() <= HeaderSize) RaiseTruncatedData();
+  FPlatformName = "MSX2";
+  FSuffix = " screen 6 B/W image";
+  FWidth = 512;
+  FHeight = 704;
+  FBits = 1;
+  FDefaultExtension = ".pct";
+  FDefaultPixelAspect = TCvPixelAspect(13);
+  FPixelAspects.set(size_t(FDefaultPixelAspect));
+}
+
+TCvDetectResult TCvPCTEngine::Detect(TCvLoadSource& ASource) {
+  const TCvByteView data = ASource.Bytes();
+  if (data.Size() <= HeaderSize || !IsDynamicPublisherScreen(data)) return {};
+  TCvDetectResult result = TCvDetectFlag::Content;
+  if (ASource.Extension() == ".pct") result |= TCvDetectFlag::Extension;
+  return result;
+}
+
+bool TCvPCTEngine::PutPixel(TCvBitmap& ABitmap, int32_t AValue) {
+  if (FY >= FHeight) return false;
+  ABitmap.SetPixel(FX, FY, AValue);
+  if (++FX == FWidth) {
+    FX = 0;
+    ++FY;
+  }
+  return true;
+}
+
+bool TCvPCTEngine::PutNibble(TCvBitmap& ABitmap, uint8_t ANibble) {
+  for (int32_t bit = 3; bit >= 0; --bit)
+    if (!PutPixel(ABitmap, (ANibble >> bit) & 1)) return false;
+  return true;
+}
+
+std::unique_ptr<TCvBitmap> TCvPCTEngine::Load() {
+  SetBlackWhitePalette(true);
+  auto bitmap = std::make_unique<TCvBitmap1>(FWidth, FHeight, FPalette.get());
+  FX = 0;
+  FY = 0;
+  TCvByteView stream = Source().Bytes().From(HeaderSize);
+  const auto putByte = [&](uint8_t AByte) {
+    return PutNibble(*bitmap, AByte & 15) && PutNibble(*bitmap, AByte >> 4);
+  };
+  while (!stream.Empty()) {
+    const uint8_t code = stream.TakeByte();
+    if (code & 0x80) {
+      if (stream.Empty()) break;
+      const uint8_t value = stream.TakeByte();
+      for (int32_t i = 0; i <= (code & 0x7F); ++i)
+        if (!putByte(value)) break;
+    } else {
+      for (int32_t i = 0; i <= code && !stream.Empty(); ++i)
+        if (!putByte(stream.TakeByte())) break;
+    }
+    if (FY >= FHeight) break;  // the page is full: the rest cannot show
+  }
+  return bitmap;
+}
+
+// ---------------------------------------------------------------------------
+// SI2 gigascreen
+
+TCvSi2Engine::TCvSi2Engine(TCvLoadSource& ASource) : TCvSourceEngine(ASource) {
+  const TCvByteView data = Source().Bytes();
+  if (!IsSi2Image(data)) RaiseTruncatedData();
+  FPlatformName = "MSX2";
+  FSuffix = " screen 2 gigascreen image";
+  FWidth = 8 * data.Byte(0);
+  FHeight = 8 * data.Byte(1);
+  FBits = 4;
+  FPaletteType = TCvPaletteType::ptMSX9938;
+  FDefaultPixelAspect = TCvPixelAspect(34);
+  FPixelAspects.set(size_t(FDefaultPixelAspect));
+}
+
+TCvDetectResult TCvSi2Engine::Detect(TCvLoadSource& ASource) {
+  if (!IsSi2Image(ASource.Bytes())) return {};
+  TCvDetectResult result = TCvDetectFlag::ExactSize;
+  if (ASource.Extension() == ".si2") result |= TCvDetectFlag::Extension;
+  return result;
+}
+
+std::unique_ptr<TCvBitmap> TCvSi2Engine::Load() {
+  LoadTMS9918Palette(*FPalette);
+  MakeGigascreenPalette();
+  auto bitmap = std::make_unique<TCvBitmap8>(FWidth, FHeight, FPalette.get());
+  TCvBitmap* frame1 = bitmap->AddFrame(FPalette2.get());
+  TCvBitmap* frame2 = bitmap->AddFrame(FPalette2.get());
+  const TCvByteView data = Source().Bytes();
+  const int32_t columns = FWidth / 8, rows = FHeight / 8;
+  const int64_t block = int64_t(columns) * FHeight;
+  const TCvByteView patterns1 = data.Sub(2, block), colors1 = data.Sub(2 + block, block),
+                    patterns2 = data.Sub(2 + 2 * block, block), colors2 = data.Sub(2 + 3 * block, block);
+  int64_t at = 0;
+  for (int32_t r = 0; r < rows; ++r)
+    for (int32_t c = 0; c < columns; ++c)
+      for (int32_t k = 0; k < 8; ++k, ++at) {
+        const uint8_t color1 = colors1.Byte(at), color2 = colors2.Byte(at);
+        PutInkPaperBytePair(*bitmap, frame1, frame2, patterns1.Byte(at), patterns2.Byte(at), color1 & 15,
+                            color1 >> 4, color2 & 15, color2 >> 4, c, 8 * r + k, 8);
+      }
+  return bitmap;
+}
+
 }  // namespace CvOpenPlatformMSX

@@ -157,4 +157,41 @@ public:
   static bool Decode(const TCvByteView& AData, std::span<uint8_t> ABuffer);
 };
 
+// An STP file: a Screen 6 picture shown black and white, the low bit of
+// each pixel; a 1 is black.
+class TCvSTPEngine : public TCvBaseMSXEngine {
+public:
+  explicit TCvSTPEngine(TCvLoadSource& ASource);
+  static TCvDetectResult Detect(TCvLoadSource& ASource);
+  std::unique_ptr<TCvBitmap> Load() override;
+};
+
+// A Dynamic Publisher page of 512 x 704 one-bit pixels, run-coded behind a
+// 384-byte header. A stream that ends early leaves the rest white.
+class TCvPCTEngine : public TCvBaseMSXEngine {
+public:
+  static constexpr int64_t HeaderSize = 384;
+  explicit TCvPCTEngine(TCvLoadSource& ASource);
+  static TCvDetectResult Detect(TCvLoadSource& ASource);
+  std::unique_ptr<TCvBitmap> Load() override;
+
+private:
+  // Puts the bits 3 to 0 of ANibble; false once the page is full.
+  bool PutNibble(TCvBitmap& ABitmap, uint8_t ANibble);
+  bool PutPixel(TCvBitmap& ABitmap, int32_t AValue);
+  int32_t FX = 0;
+  int32_t FY = 0;
+};
+
+// A Screen 2 gigascreen picture: two frames of patterns and colours shown
+// in turn. The picture holds the mix of both frames, its two frames each
+// frame's TMS9918 colours.
+class TCvSi2Engine : public TCvSourceEngine {
+public:
+  explicit TCvSi2Engine(TCvLoadSource& ASource);
+  // Only by its exact size (and ".si2"): the file has no signature.
+  static TCvDetectResult Detect(TCvLoadSource& ASource);
+  std::unique_ptr<TCvBitmap> Load() override;
+};
+
 }  // namespace CvOpenPlatformMSX

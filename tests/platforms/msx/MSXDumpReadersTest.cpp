@@ -412,15 +412,15 @@ TEST(MSXDumpReaders, DamagedDumps) {
   }
 }
 
-TEST(MSXDumpReaders, RegisteredInOrderAroundTheG9BReader) {
+TEST(MSXDumpReaders, RegisteredInOrder) {
   RegisterOnce("TCvSC2Engine", RegisterMSXSourceEngines);
   std::vector<std::string> names;
   for (const TCvSourceEngineClass& engineClass : SourceEngineRegistry()) names.push_back(engineClass.ClassName);
   const std::vector<std::string> order = {
       "TCvSC2Engine", "TCvSC3Engine", "TCvSC4Engine", "TCvSC5Engine", "TCvSR5Engine", "TCvGL5Engine",
-      "TCvCMPEngine", "TCvSC6Engine", "TCvGL6Engine", "TCvSC7Engine", "TCvSR7Engine", "TCvGL7Engine",
+      "TCvCMPEngine", "TCvSC6Engine", "TCvGL6Engine", "TCvSTPEngine", "TCvPCTEngine", "TCvSC7Engine", "TCvSR7Engine", "TCvGL7Engine",
       "TCvSC8Engine", "TCvSR8Engine", "TCvGL8Engine", "TCvSCAEngine", "TCvGLAEngine", "TCvSCCEngine",
-      "TCvGLCEngine", "TCvG9BEngine"};
+      "TCvGLCEngine", "TCvG9BEngine", "TCvSi2Engine"};
   const auto first = std::find(names.begin(), names.end(), order.front());
   ASSERT_NE(first, names.end());
   EXPECT_EQ(std::vector<std::string>(first, first + ptrdiff_t(std::min<size_t>(order.size(), names.end() - first))),
