@@ -3,6 +3,7 @@
 // damaged files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -17,8 +18,11 @@ namespace {
 // An SR file: header $FD from 0 to the stream's end, then the stream.
 TBytes SR(const TBytes& AStream) {
   const size_t end = AStream.size() - 1;
-  TBytes file = {0xFD, 0, 0, uint8_t(end), uint8_t(end >> 8), 0, 0};
-  file.insert(file.end(), AStream.begin(), AStream.end());
+  TBytes file(7 + AStream.size(), 0);
+  file[0] = 0xFD;
+  file[3] = uint8_t(end);
+  file[4] = uint8_t(end >> 8);
+  std::copy(AStream.begin(), AStream.end(), file.begin() + 7);
   return file;
 }
 

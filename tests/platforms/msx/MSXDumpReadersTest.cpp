@@ -283,7 +283,9 @@ TEST(MSXDumpReaders, SecondPagesAndPalettePrograms) {
     EXPECT_EQ(reader->Suffix(), c.Height == 424 ? " screen 5 interlaced image" : " screen 5 image");
     const auto bitmap = reader->Load();
     EXPECT_EQ(bitmap->Height(), c.Height);
-    if (c.Program) EXPECT_EQ(reader->Palette()->GetStdRGB(1), (TRGB{255, 0, 0}));
+    if (c.Program) {
+      EXPECT_EQ(reader->Palette()->GetStdRGB(1), (TRGB{255, 0, 0}));
+    }
   }
 }
 
