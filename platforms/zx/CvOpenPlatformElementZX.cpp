@@ -16,6 +16,8 @@ using CvPlatformElementZX::TCvElementZXLayout;
 constexpr int32_t ScrSize = ElementZXScrLayout.FrameSize;
 constexpr int32_t HrcSize = ElementZXHrcLayout.FrameSize;
 constexpr int32_t HrcBitmapSize = ElementZXHrcLayout.BitmapSize;
+// Two bitmap-sized areas: the pixels, then one attribute per pixel byte.
+constexpr int32_t TimexHiColorSize = 2 * ElementZXScrLayout.BitmapSize;
 
 TCvDetectResult DetectSize(TCvLoadSource& ASource, const char* AExtension) {
   TCvDetectResult result = TCvDetectFlag::ExactSize;
@@ -125,6 +127,36 @@ std::unique_ptr<TCvBitmap> TCvElementZXSCRLayerEngine::Load() {
   return bitmap;
 }
 
+TCvElementZXTimexHiColorEngine::TCvElementZXTimexHiColorEngine(TCvLoadSource& ASource)
+    : TCvElementZXEngine(ASource) {
+  FWidth = ElementZXScrLayout.Width;
+  FHeight = ElementZXScrLayout.Height;
+  FBits = 4;
+  FDefaultExtension = ".thc";
+  FSuffix = " Timex HiColor image";
+  FData = Source().Bytes().Sub(0, TimexHiColorSize);
+}
+
+TCvDetectResult TCvElementZXTimexHiColorEngine::Detect(TCvLoadSource& ASource) {
+  if (ASource.Size() != TimexHiColorSize) return {};
+  return DetectSize(ASource, ".thc");
+}
+
+std::unique_ptr<TCvBitmap> TCvElementZXTimexHiColorEngine::Load() {
+  LoadElementZXPalette(*FPalette);
+  auto bitmap = std::make_unique<TCvBitmap4>(FWidth, FHeight, FPalette.get());
+  const uint8_t* bytes = FData.Ptr(0, TimexHiColorSize);
+  const size_t attrs = size_t(ElementZXScrLayout.BitmapSize);
+  for (int32_t y = 0; y < FHeight; ++y)
+    for (int32_t c = 0; c < FWidth / 8; ++c) {
+      const size_t pixel = ElementZXScrLayout.PixelOffset(c * 8, y);
+      int32_t paper, ink;
+      DecodeZxAttribute(bytes[attrs + pixel], paper, ink);
+      PutInkPaperByte(*bitmap, bytes[pixel], paper, ink, c, y, 8);
+    }
+  return bitmap;
+}
+
 // ---------------------------------------------------------------------------
 // HRC layout
 
@@ -223,7 +255,8 @@ const TCvSourceEngineClassList& ElementZXEngineClasses() {
   static const TCvSourceEngineClassList classes = {
       SourceEngineClass<TCvElementZXSCRGigaEngine>("TCvElementZXSCRGigaEngine"),
       SourceEngineClass<TCvElementZXSCRLayerEngine>("TCvElementZXSCRLayerEngine"),
-      // The Timex hi-colour and Radastan readers come here once built.
+      SourceEngineClass<TCvElementZXTimexHiColorEngine>("TCvElementZXTimexHiColorEngine"),
+      // The Radastan reader comes here once built.
       SourceEngineClass<TCvElementZXHRCEngine>("TCvElementZXHRCEngine"),
       SourceEngineClass<TCvElementZXHRCGigaEngine>("TCvElementZXHRCGigaEngine"),
       SourceEngineClass<TCvElementZXHRCLayerEngine>("TCvElementZXHRCLayerEngine"),

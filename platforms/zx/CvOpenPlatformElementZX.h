@@ -35,6 +35,15 @@ public:
   std::unique_ptr<TCvBitmap> Load() override;
 };
 
+// ".thc", 12288 bytes: the Timex hi-colour screen over the platform's
+// colours (one attribute per 8 x 1 cell, in the bitmap's line order).
+class TCvElementZXTimexHiColorEngine : public TCvElementZXEngine {
+public:
+  explicit TCvElementZXTimexHiColorEngine(TCvLoadSource& ASource);
+  static TCvDetectResult Detect(TCvLoadSource& ASource);
+  std::unique_ptr<TCvBitmap> Load() override;
+};
+
 // ".hrc", 15360 bytes (colour) or 12288 bytes (the bitmap alone, a set bit black).
 class TCvElementZXHRCEngine : public TCvElementZXEngine {
 public:

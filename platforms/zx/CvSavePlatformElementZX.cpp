@@ -5,6 +5,7 @@
 #include "core/CvExceptions.h"
 #include "core/CvImage.h"
 #include "core/CvStream.h"
+#include "platforms/zx/CvSavePlatformElementZXUlaPlus.h"
 
 namespace CvSavePlatformElementZX {
 
@@ -548,8 +549,11 @@ void RegisterElementZXDestEngines() {
   RegisterDestEngine<TCvElementZXSCREngine>();
   RegisterDestEngine<TCvElementZXSCRGigaEngine>();
   RegisterDestEngine<TCvElementZXSCRLayerEngine>();
-  // The ULA+, Timex hi-colour, Timex hi-colour ULA+, Timex hi-res and
-  // Radastan modes come here once built.
+  RegisterDestEngine<TCvElementZXSCRUlaPlusEngine>();
+  RegisterDestEngine<TCvElementZXTimexHiColorEngine>();
+  RegisterDestEngine<TCvElementZXTimexHiColorUlaPlusEngine>();
+  RegisterDestEngine<TCvElementZXTimexHiResEngine>();
+  // The Radastan mode comes here once built.
   RegisterDestEngine<TCvElementZXHRCEngine>();
   RegisterDestEngine<TCvElementZXHRCGigaEngine>();
   RegisterDestEngine<TCvElementZXHRCLayerEngine>();

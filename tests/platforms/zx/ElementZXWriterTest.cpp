@@ -95,6 +95,8 @@ TEST(ElementZXWriter, PlatformListsItsModesInOrder) {
   std::vector<std::string> names;
   for (int32_t i = 0; i < modes->Count(); ++i) names.push_back(modes->Strings(i));
   EXPECT_EQ(names, (std::vector<std::string>{"256x192x4", "256x192x4@2 Gigascreen", "256x192x4@2 KLayer",
+                                             "256x192x4 ULA+", "256x192x4 Timex HiColor",
+                                             "256x192x4 Timex HiColor ULA+", "512x192x1 Timex HiRes",
                                              "512x192x4 HRC", "512x192x4@2 HRC Gigascreen",
                                              "512x192x4@2 HRC KLayer"}));
   InitializeDestEngines();

@@ -67,6 +67,12 @@ struct TFixture {
 std::vector<TFixture> Fixtures() {
   using PA = TCvPixelAspect;
   return {
+      // Each pixel byte's attribute lies 6144 bytes after it: line 1 is at
+      // 256 (bright blue paper, bright red ink), line 8 at 32.
+      {"thc", MakeReader<TCvElementZXTimexHiColorEngine>, "pic.thc",
+       MakeFile(12288, {{256, 0x80}, {6400, 0x4A}, {6144, 0x3C}, {32, 0xFF}, {6176, 0x05}}),
+       {{0, 1, 10}, {1, 1, 9}, {0, 0, 7}, {0, 8, 5}, {7, 8, 5}, {8, 8, 0}},
+       false, "EleMeNt ZX/MB03+ 256x192x4 Timex HiColor image", 4, PA::pa1x1},
       // Pixel (0, 1) is bit 7 of byte 64; a set bit is black.
       {"hrc black/white", MakeReader<TCvElementZXHRCEngine>, "pic.hrc", MakeFile(12288, {{64, 0x81}}),
        {{0, 1, 0}, {1, 1, 15}, {7, 1, 0}, {0, 0, 15}},
