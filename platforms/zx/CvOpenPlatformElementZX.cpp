@@ -17,6 +17,8 @@ constexpr int32_t ScrSize = ElementZXScrLayout.FrameSize;
 constexpr int32_t HrcSize = ElementZXHrcLayout.FrameSize;
 constexpr int32_t HrcBitmapSize = ElementZXHrcLayout.BitmapSize;
 // Two bitmap-sized areas: the pixels, then one attribute per pixel byte.
+// An HRC frame and 32 colours of 3 bytes.
+constexpr int32_t HrxcSize = HrcSize + 32 * 3;
 constexpr int32_t TimexHiColorSize = 2 * ElementZXScrLayout.BitmapSize;
 
 TCvDetectResult DetectSize(TCvLoadSource& ASource, const char* AExtension) {
@@ -250,6 +252,41 @@ std::unique_ptr<TCvBitmap> TCvElementZXHRCLayerEngine::Load() {
 }
 
 // ---------------------------------------------------------------------------
+// HRXC
+
+TCvElementZXHRXCEngine::TCvElementZXHRXCEngine(TCvLoadSource& ASource) : TCvElementZXEngine(ASource) {
+  FWidth = ElementZXHrcLayout.Width;
+  FHeight = ElementZXHrcLayout.Height;
+  FBits = 4;
+  FDefaultExtension = ".hrx";
+  FSuffix = " HRXC image";
+  FDefaultPixelAspect = TCvPixelAspect::pa1x2;
+  FData = Source().Bytes().Sub(0, HrxcSize);
+}
+
+TCvDetectResult TCvElementZXHRXCEngine::Detect(TCvLoadSource& ASource) {
+  if (ASource.Size() != HrxcSize) return {};
+  return DetectSize(ASource, ".hrx");
+}
+
+std::unique_ptr<TCvBitmap> TCvElementZXHRXCEngine::Load() {
+  const uint8_t* bytes = FData.Ptr(0, HrxcSize);
+  FPalette->Clear();
+  for (int32_t i = 0; i < 32; ++i) {
+    const uint8_t* entry = bytes + HrcSize + 3 * i;
+    FPalette->AddRGB(entry[2], entry[1], entry[0]);
+  }
+  auto bitmap = std::make_unique<TCvBitmap8>(FWidth, FHeight, FPalette.get());
+  for (int32_t y = 0; y < FHeight; ++y)
+    for (int32_t c = 0; c < FWidth / 8; ++c) {
+      const uint8_t attr = bytes[AttrOffset(ElementZXHrcLayout, c, y)];
+      PutInkPaperByte(*bitmap, bytes[ElementZXHrcLayout.PixelOffset(c * 8, y)], 16 + (attr >> 4), attr & 15, c, y,
+                      8);
+    }
+  return bitmap;
+}
+
+// ---------------------------------------------------------------------------
 
 const TCvSourceEngineClassList& ElementZXEngineClasses() {
   static const TCvSourceEngineClassList classes = {
@@ -260,7 +297,8 @@ const TCvSourceEngineClassList& ElementZXEngineClasses() {
       SourceEngineClass<TCvElementZXHRCEngine>("TCvElementZXHRCEngine"),
       SourceEngineClass<TCvElementZXHRCGigaEngine>("TCvElementZXHRCGigaEngine"),
       SourceEngineClass<TCvElementZXHRCLayerEngine>("TCvElementZXHRCLayerEngine"),
-      // The HRXC, HGFX and HGFX HAM readers come here once built.
+      SourceEngineClass<TCvElementZXHRXCEngine>("TCvElementZXHRXCEngine"),
+      // The HRXC KLayer, HGFX and HGFX HAM readers come here once built.
   };
   return classes;
 }

@@ -68,6 +68,15 @@ public:
   std::unique_ptr<TCvBitmap> Load() override;
 };
 
+// ".hrx", 15456 bytes: an HRC screen whose attributes pick ink 0..15 and
+// paper 16..31 from the 32 colours (B, G, R) stored after them.
+class TCvElementZXHRXCEngine : public TCvElementZXEngine {
+public:
+  explicit TCvElementZXHRXCEngine(TCvLoadSource& ASource);
+  static TCvDetectResult Detect(TCvLoadSource& ASource);
+  std::unique_ptr<TCvBitmap> Load() override;
+};
+
 // The reader classes of this unit in their ranking order.
 const TCvSourceEngineClassList& ElementZXEngineClasses();
 

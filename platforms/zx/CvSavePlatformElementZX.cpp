@@ -5,6 +5,7 @@
 #include "core/CvExceptions.h"
 #include "core/CvImage.h"
 #include "core/CvStream.h"
+#include "platforms/zx/CvSavePlatformElementZXHRXC.h"
 #include "platforms/zx/CvSavePlatformElementZXUlaPlus.h"
 
 namespace CvSavePlatformElementZX {
@@ -557,5 +558,6 @@ void RegisterElementZXDestEngines() {
   RegisterDestEngine<TCvElementZXHRCEngine>();
   RegisterDestEngine<TCvElementZXHRCGigaEngine>();
   RegisterDestEngine<TCvElementZXHRCLayerEngine>();
-  // The HRXC, HGFX and HGFX HAM modes come here once built.
+  RegisterDestEngine<TCvElementZXHRXCEngine>();
+  // The HRXC KLayer, HGFX and HGFX HAM modes come here once built.
 }

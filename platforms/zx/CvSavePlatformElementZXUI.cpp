@@ -1,6 +1,7 @@
 #include "platforms/zx/CvSavePlatformElementZXUI.h"
 
 #include "platforms/zx/CvSavePlatformElementZX.h"
+#include "platforms/zx/CvSavePlatformElementZXHRXCUI.h"
 #include "platforms/zx/CvSavePlatformElementZXUlaPlusUI.h"
 
 TCvElementZXSCREngineUI::TCvElementZXSCREngineUI(QWidget* AOwner, TCvDestEngineOptions* AOptions)
@@ -80,4 +81,5 @@ void RegisterElementZXDestEngineUIs() {
   RegisterDestEngineUI(CvEngineClass<TCvElementZXSCRLayerEngine>(), &MakeLayerPanel);
   RegisterDestEngineUI(CvEngineClass<TCvElementZXHRCLayerEngine>(), &MakeLayerPanel);
   RegisterElementZXUlaPlusDestEngineUIs();
+  RegisterElementZXHRXCDestEngineUIs();
 }

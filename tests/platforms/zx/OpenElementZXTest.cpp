@@ -82,6 +82,13 @@ std::vector<TFixture> Fixtures() {
        MakeFile(15360, {{4 * 64, 0xF0}, {12352, 0x4A}, {3 * 64, 0xFF}, {12288, 0x3C}, {15359, 0x07}}),
        {{0, 4, 10}, {4, 4, 9}, {0, 3, 4}, {8, 3, 0}, {511, 191, 0}},
        false, "EleMeNt ZX/MB03+ 512x192x4 HRC image", 4, PA::pa1x2},
+      // Attribute 0x5A of cell row 1: ink entry 10, paper entry 21; the
+      // entries follow as B, G, R at 15360.
+      {"hrx", MakeReader<TCvElementZXHRXCEngine>, "pic.hrx",
+       MakeFile(15456, {{4 * 64, 0xC0}, {12352, 0x5A}, {15360 + 30, 0x11}, {15360 + 31, 0x22}, {15360 + 32, 0x33},
+                        {15360 + 63, 0x44}, {15360 + 93, 0x77}, {15359, 0xF0}}),
+       {{0, 4, 10}, {1, 4, 10}, {2, 4, 21}, {0, 0, 16}, {511, 191, 31}},
+       false, "EleMeNt ZX/MB03+ 512x192x4 HRXC image", 8, PA::pa1x2},
       // Frame 1 lies 6912 bytes further on; pixel c0 * 16 + c1.
       {"gsc", MakeReader<TCvElementZXSCRGigaEngine>, "pic.gsc",
        MakeFile(13824, {{256, 0x80}, {6144, 0x0A}, {6912 + 256, 0x40}, {13056, 0x79}}),
@@ -119,7 +126,13 @@ TEST(OpenElementZX, FixturesDecodeAsTheLayoutsSay) {
     EXPECT_EQ(bitmap->BitsPerPixel(), f.Bits);
     EXPECT_EQ(bitmap->Width(), reader->Width());
     for (const TPixel& p : f.Pixels) {
-      const TCvStdRGBColor expected = f.Mixes ? Mixed(p.Colour) : BaseColour(p.Colour);
+      TCvStdRGBColor expected;
+      if (f.File.size() == 15456) {  // the colours stored in the file
+        const size_t entry = 15360 + 3 * size_t(p.Colour);
+        expected = {f.File[entry + 2], f.File[entry + 1], f.File[entry]};
+      } else {
+        expected = f.Mixes ? Mixed(p.Colour) : BaseColour(p.Colour);
+      }
       EXPECT_EQ(bitmap->GetStdRGB(p.X, p.Y), expected) << p.X << "," << p.Y;
     }
   }
