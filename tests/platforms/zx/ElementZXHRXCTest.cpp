@@ -104,7 +104,6 @@ TEST(ElementZXHRXC, CandidateListsNeverEmpty) {
 TEST(ElementZXHRXC, AttributeAndPaletteBytes) {
   TCvPalette256 palette = PaletteOf(std::vector<TCvStdRGBColor>(32, Grey(0)));
   TCvElementZXHRXCImage image(8, 4, TBitmap32(8, 4), nullptr);
-  (void)image;
   // Ink entry 10 over paper entry 21.
   TCvCellPaperIncPalette pair(&palette, 21, 10);
   TCvCellPaperIncPalette solidInk(&palette, -1, 3, true, false);
@@ -142,7 +141,8 @@ TEST(ElementZXHRXC, AttributeAndPaletteBytes) {
 
 TEST(ElementZXHRXC, GrayQuantisesToGreys) {
   TCvElementZXHRXCEngine engine;
-  const TRun run = RunWriter(engine, Photo(), [](TCvDestEngineOptions& o) { o.SetPaletteMode(TCvPaletteMode::pmGray); });
+  const TRun run =
+      RunWriter(engine, Photo(), [](TCvDestEngineOptions& o) { o.SetPaletteMode(TCvPaletteMode::pmGray); });
   const TCvPalette256* main = run.Options->GetPalette();
   ASSERT_EQ(main->Count(), 32);
   for (int32_t i = 0; i < 32; ++i) {
