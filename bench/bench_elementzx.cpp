@@ -10,6 +10,8 @@
 #include "bench/BenchPhoto.h"
 #include "core/CvStream.h"
 #include "platforms/zx/CvSavePlatformElementZX.h"
+#include "platforms/zx/CvSavePlatformElementZXHRXC.h"
+#include "platforms/zx/CvSavePlatformElementZXUlaPlus.h"
 
 namespace {
 
@@ -34,6 +36,25 @@ void BM_ElementZX(benchmark::State& AState) {
   }
 }
 
+// The ULA+ screen in "Color (64 colors, slow)", whose palette search
+// dominates.
+void BM_ElementZXUlaPlus64(benchmark::State& AState) {
+  TCvElementZXSCRUlaPlusEngine engine;
+  const TBitmap32 photo = BenchPhoto(256, 192);
+  std::atomic<bool> cancel{false};
+  TCvDestProgress progress;
+  for (auto _ : AState) {
+    std::unique_ptr<TCvDestEngineOptions> options = engine.CreateOptions();
+    options->BeginUpdate();
+    options->SetPaletteMode(TCvPaletteMode::pmColor64);
+    options->EndUpdate();
+    std::unique_ptr<TCvStreamList> streams;
+    std::unique_ptr<TCvBitmap> result =
+        engine.Convert(&cancel, photo, nullptr, nullptr, options.get(), &progress, streams);
+    benchmark::DoNotOptimize(result.get());
+  }
+}
+
 }  // namespace
 
 // Argument: the cell method, 1 for V1, 2 for V2.
@@ -43,3 +64,5 @@ BENCHMARK_TEMPLATE(BM_ElementZX, TCvElementZXSCRLayerEngine)->Arg(1)->Arg(2)->Un
 BENCHMARK_TEMPLATE(BM_ElementZX, TCvElementZXHRCEngine)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_ElementZX, TCvElementZXHRCGigaEngine)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_ElementZX, TCvElementZXHRCLayerEngine)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_ElementZX, TCvElementZXHRXCEngine)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ElementZXUlaPlus64)->Unit(benchmark::kMillisecond);

@@ -17,6 +17,10 @@ using CvPlatformElementZX::TCvElementZXLayout;
 constexpr int32_t ScrSize = ElementZXScrLayout.FrameSize;
 constexpr int32_t HrcSize = ElementZXHrcLayout.FrameSize;
 constexpr int32_t HrcBitmapSize = ElementZXHrcLayout.BitmapSize;
+// Two bitmap-sized areas: the pixels, then one attribute per pixel byte.
+// An HRC frame and 32 colours of 3 bytes.
+constexpr int32_t HrxcSize = HrcSize + 32 * 3;
+constexpr int32_t TimexHiColorSize = 2 * ElementZXScrLayout.BitmapSize;
 
 TCvDetectResult DetectSize(TCvLoadSource& ASource, const char* AExtension) {
   TCvDetectResult result = TCvDetectFlag::ExactSize;
@@ -123,6 +127,36 @@ std::unique_ptr<TCvBitmap> TCvElementZXSCRLayerEngine::Load() {
   LoadElementZXPalette(*FPalette);
   auto bitmap = std::make_unique<TCvBitmap4>(FWidth, FHeight, FPalette.get());
   DecodeLayers(*bitmap, FData, ElementZXScrLayout);
+  return bitmap;
+}
+
+TCvElementZXTimexHiColorEngine::TCvElementZXTimexHiColorEngine(TCvLoadSource& ASource)
+    : TCvElementZXEngine(ASource) {
+  FWidth = ElementZXScrLayout.Width;
+  FHeight = ElementZXScrLayout.Height;
+  FBits = 4;
+  FDefaultExtension = ".thc";
+  FSuffix = " Timex HiColor image";
+  FData = Source().Bytes().Sub(0, TimexHiColorSize);
+}
+
+TCvDetectResult TCvElementZXTimexHiColorEngine::Detect(TCvLoadSource& ASource) {
+  if (ASource.Size() != TimexHiColorSize) return {};
+  return DetectSize(ASource, ".thc");
+}
+
+std::unique_ptr<TCvBitmap> TCvElementZXTimexHiColorEngine::Load() {
+  LoadElementZXPalette(*FPalette);
+  auto bitmap = std::make_unique<TCvBitmap4>(FWidth, FHeight, FPalette.get());
+  const uint8_t* bytes = FData.Ptr(0, TimexHiColorSize);
+  const size_t attrs = size_t(ElementZXScrLayout.BitmapSize);
+  for (int32_t y = 0; y < FHeight; ++y)
+    for (int32_t c = 0; c < FWidth / 8; ++c) {
+      const size_t pixel = ElementZXScrLayout.PixelOffset(c * 8, y);
+      int32_t paper, ink;
+      DecodeZxAttribute(bytes[attrs + pixel], paper, ink);
+      PutInkPaperByte(*bitmap, bytes[pixel], paper, ink, c, y, 8);
+    }
   return bitmap;
 }
 
@@ -260,17 +294,53 @@ std::unique_ptr<TCvBitmap> TCvElementZXHRCLayerEngine::Load() {
 }
 
 // ---------------------------------------------------------------------------
+// HRXC
+
+TCvElementZXHRXCEngine::TCvElementZXHRXCEngine(TCvLoadSource& ASource) : TCvElementZXEngine(ASource) {
+  FWidth = ElementZXHrcLayout.Width;
+  FHeight = ElementZXHrcLayout.Height;
+  FBits = 4;
+  FDefaultExtension = ".hrx";
+  FSuffix = " HRXC image";
+  FDefaultPixelAspect = TCvPixelAspect::pa1x2;
+  FData = Source().Bytes().Sub(0, HrxcSize);
+}
+
+TCvDetectResult TCvElementZXHRXCEngine::Detect(TCvLoadSource& ASource) {
+  if (ASource.Size() != HrxcSize) return {};
+  return DetectSize(ASource, ".hrx");
+}
+
+std::unique_ptr<TCvBitmap> TCvElementZXHRXCEngine::Load() {
+  const uint8_t* bytes = FData.Ptr(0, HrxcSize);
+  FPalette->Clear();
+  for (int32_t i = 0; i < 32; ++i) {
+    const uint8_t* entry = bytes + HrcSize + 3 * i;
+    FPalette->AddRGB(entry[2], entry[1], entry[0]);
+  }
+  auto bitmap = std::make_unique<TCvBitmap8>(FWidth, FHeight, FPalette.get());
+  for (int32_t y = 0; y < FHeight; ++y)
+    for (int32_t c = 0; c < FWidth / 8; ++c) {
+      const uint8_t attr = bytes[AttrOffset(ElementZXHrcLayout, c, y)];
+      PutInkPaperByte(*bitmap, bytes[ElementZXHrcLayout.PixelOffset(c * 8, y)], 16 + (attr >> 4), attr & 15, c, y,
+                      8);
+    }
+  return bitmap;
+}
+
+// ---------------------------------------------------------------------------
 
 const TCvSourceEngineClassList& ElementZXEngineClasses() {
   static const TCvSourceEngineClassList classes = {
       SourceEngineClass<TCvElementZXSCRGigaEngine>("TCvElementZXSCRGigaEngine"),
       SourceEngineClass<TCvElementZXSCRLayerEngine>("TCvElementZXSCRLayerEngine"),
-      // The Timex hi-colour reader comes here once built.
+      SourceEngineClass<TCvElementZXTimexHiColorEngine>("TCvElementZXTimexHiColorEngine"),
       SourceEngineClass<TCvElementZXRadastanEngine>("TCvElementZXRadastanEngine"),
       SourceEngineClass<TCvElementZXHRCEngine>("TCvElementZXHRCEngine"),
       SourceEngineClass<TCvElementZXHRCGigaEngine>("TCvElementZXHRCGigaEngine"),
       SourceEngineClass<TCvElementZXHRCLayerEngine>("TCvElementZXHRCLayerEngine"),
-      // The HRXC, HGFX and HGFX HAM readers come here once built.
+      SourceEngineClass<TCvElementZXHRXCEngine>("TCvElementZXHRXCEngine"),
+      // The HRXC KLayer, HGFX and HGFX HAM readers come here once built.
   };
   return classes;
 }

@@ -35,6 +35,15 @@ public:
   std::unique_ptr<TCvBitmap> Load() override;
 };
 
+// ".thc", 12288 bytes: the Timex hi-colour screen over the platform's
+// colours (one attribute per 8 x 1 cell, in the bitmap's line order).
+class TCvElementZXTimexHiColorEngine : public TCvElementZXEngine {
+public:
+  explicit TCvElementZXTimexHiColorEngine(TCvLoadSource& ASource);
+  static TCvDetectResult Detect(TCvLoadSource& ASource);
+  std::unique_ptr<TCvBitmap> Load() override;
+};
+
 // ".rad", 6160 bytes: 128 x 96 pixels two to a byte, then 16 ULAplus
 // colour codes. The ZX Spectrum Next writes the same file, so the platform
 // shown is "ZX Spectrum".
@@ -65,6 +74,15 @@ public:
 class TCvElementZXHRCLayerEngine : public TCvElementZXEngine {
 public:
   explicit TCvElementZXHRCLayerEngine(TCvLoadSource& ASource);
+  static TCvDetectResult Detect(TCvLoadSource& ASource);
+  std::unique_ptr<TCvBitmap> Load() override;
+};
+
+// ".hrx", 15456 bytes: an HRC screen whose attributes pick ink 0..15 and
+// paper 16..31 from the 32 colours (B, G, R) stored after them.
+class TCvElementZXHRXCEngine : public TCvElementZXEngine {
+public:
+  explicit TCvElementZXHRXCEngine(TCvLoadSource& ASource);
   static TCvDetectResult Detect(TCvLoadSource& ASource);
   std::unique_ptr<TCvBitmap> Load() override;
 };

@@ -6,6 +6,8 @@
 #include "core/CvExceptions.h"
 #include "core/CvImage.h"
 #include "core/CvStream.h"
+#include "platforms/zx/CvSavePlatformElementZXHRXC.h"
+#include "platforms/zx/CvSavePlatformElementZXUlaPlus.h"
 #include "platforms/zx/CvSavePlatformRadastan.h"
 
 namespace CvSavePlatformElementZX {
@@ -562,11 +564,14 @@ void RegisterElementZXDestEngines() {
   RegisterDestEngine<TCvElementZXSCREngine>();
   RegisterDestEngine<TCvElementZXSCRGigaEngine>();
   RegisterDestEngine<TCvElementZXSCRLayerEngine>();
-  // The ULA+, Timex hi-colour, Timex hi-colour ULA+ and Timex hi-res modes
-  // come here once built.
+  RegisterDestEngine<TCvElementZXSCRUlaPlusEngine>();
+  RegisterDestEngine<TCvElementZXTimexHiColorEngine>();
+  RegisterDestEngine<TCvElementZXTimexHiColorUlaPlusEngine>();
+  RegisterDestEngine<TCvElementZXTimexHiResEngine>();
   RegisterDestEngine<TCvElementZXRadastanEngine>();
   RegisterDestEngine<TCvElementZXHRCEngine>();
   RegisterDestEngine<TCvElementZXHRCGigaEngine>();
   RegisterDestEngine<TCvElementZXHRCLayerEngine>();
-  // The HRXC, HGFX and HGFX HAM modes come here once built.
+  RegisterDestEngine<TCvElementZXHRXCEngine>();
+  // The HRXC KLayer, HGFX and HGFX HAM modes come here once built.
 }

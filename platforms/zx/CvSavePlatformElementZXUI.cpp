@@ -1,6 +1,8 @@
 #include "platforms/zx/CvSavePlatformElementZXUI.h"
 
 #include "platforms/zx/CvSavePlatformElementZX.h"
+#include "platforms/zx/CvSavePlatformElementZXHRXCUI.h"
+#include "platforms/zx/CvSavePlatformElementZXUlaPlusUI.h"
 #include "platforms/zx/CvSavePlatformRadastanUI.h"
 
 TCvElementZXSCREngineUI::TCvElementZXSCREngineUI(QWidget* AOwner, TCvDestEngineOptions* AOptions)
@@ -80,4 +82,6 @@ void RegisterElementZXDestEngineUIs() {
   RegisterDestEngineUI(CvEngineClass<TCvElementZXSCRLayerEngine>(), &MakeLayerPanel);
   RegisterElementZXRadastanDestEngineUI();
   RegisterDestEngineUI(CvEngineClass<TCvElementZXHRCLayerEngine>(), &MakeLayerPanel);
+  RegisterElementZXUlaPlusDestEngineUIs();
+  RegisterElementZXHRXCDestEngineUIs();
 }

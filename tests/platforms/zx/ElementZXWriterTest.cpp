@@ -13,6 +13,7 @@
 #include "core/CvThreadJob.h"
 #include "platforms/zx/CvPlatformElementZX.h"
 #include "platforms/zx/CvSavePlatformElementZX.h"
+#include "platforms/zx/CvSavePlatformElementZXHRXC.h"
 
 using namespace writer_test;
 using namespace CvPlatformElementZX;
@@ -95,8 +96,10 @@ TEST(ElementZXWriter, PlatformListsItsModesInOrder) {
   std::vector<std::string> names;
   for (int32_t i = 0; i < modes->Count(); ++i) names.push_back(modes->Strings(i));
   EXPECT_EQ(names, (std::vector<std::string>{"256x192x4", "256x192x4@2 Gigascreen", "256x192x4@2 KLayer",
+                                             "256x192x4 ULA+", "256x192x4 Timex HiColor",
+                                             "256x192x4 Timex HiColor ULA+", "512x192x1 Timex HiRes",
                                              "128x96x4 Radastan", "512x192x4 HRC", "512x192x4@2 HRC Gigascreen",
-                                             "512x192x4@2 HRC KLayer"}));
+                                             "512x192x4@2 HRC KLayer", "512x192x4 HRXC"}));
   InitializeDestEngines();
 }
 
@@ -456,6 +459,7 @@ TEST(ElementZXWriter, SameFilesWithOneProcessorAndWithAll) {
     list.push_back(std::make_unique<TCvElementZXHRCEngine>());
     list.push_back(std::make_unique<TCvElementZXHRCGigaEngine>());
     list.push_back(std::make_unique<TCvElementZXHRCLayerEngine>());
+    list.push_back(std::make_unique<TCvElementZXHRXCEngine>());
     return list;
   };
   for (const TCvCellMethod method : {TCvCellMethod::cmV1, TCvCellMethod::cmV2}) {

@@ -67,6 +67,12 @@ struct TFixture {
 std::vector<TFixture> Fixtures() {
   using PA = TCvPixelAspect;
   return {
+      // Each pixel byte's attribute lies 6144 bytes after it: line 1 is at
+      // 256 (bright blue paper, bright red ink), line 8 at 32.
+      {"thc", MakeReader<TCvElementZXTimexHiColorEngine>, "pic.thc",
+       MakeFile(12288, {{256, 0x80}, {6400, 0x4A}, {6144, 0x3C}, {32, 0xFF}, {6176, 0x05}}),
+       {{0, 1, 10}, {1, 1, 9}, {0, 0, 7}, {0, 8, 5}, {7, 8, 5}, {8, 8, 0}},
+       false, "EleMeNt ZX/MB03+ 256x192x4 Timex HiColor image", 4, PA::pa1x1},
       // Pixel (0, 1) is bit 7 of byte 64; a set bit is black.
       {"hrc black/white", MakeReader<TCvElementZXHRCEngine>, "pic.hrc", MakeFile(12288, {{64, 0x81}}),
        {{0, 1, 0}, {1, 1, 15}, {7, 1, 0}, {0, 0, 15}},
@@ -76,6 +82,13 @@ std::vector<TFixture> Fixtures() {
        MakeFile(15360, {{4 * 64, 0xF0}, {12352, 0x4A}, {3 * 64, 0xFF}, {12288, 0x3C}, {15359, 0x07}}),
        {{0, 4, 10}, {4, 4, 9}, {0, 3, 4}, {8, 3, 0}, {511, 191, 0}},
        false, "EleMeNt ZX/MB03+ 512x192x4 HRC image", 4, PA::pa1x2},
+      // Attribute 0x5A of cell row 1: ink entry 10, paper entry 21; the
+      // entries follow as B, G, R at 15360.
+      {"hrx", MakeReader<TCvElementZXHRXCEngine>, "pic.hrx",
+       MakeFile(15456, {{4 * 64, 0xC0}, {12352, 0x5A}, {15360 + 30, 0x11}, {15360 + 31, 0x22}, {15360 + 32, 0x33},
+                        {15360 + 63, 0x44}, {15360 + 93, 0x77}, {15359, 0xF0}}),
+       {{0, 4, 10}, {1, 4, 10}, {2, 4, 21}, {0, 0, 16}, {511, 191, 31}},
+       false, "EleMeNt ZX/MB03+ 512x192x4 HRXC image", 8, PA::pa1x2},
       // Frame 1 lies 6912 bytes further on; pixel c0 * 16 + c1.
       {"gsc", MakeReader<TCvElementZXSCRGigaEngine>, "pic.gsc",
        MakeFile(13824, {{256, 0x80}, {6144, 0x0A}, {6912 + 256, 0x40}, {13056, 0x79}}),
@@ -113,7 +126,13 @@ TEST(OpenElementZX, FixturesDecodeAsTheLayoutsSay) {
     EXPECT_EQ(bitmap->BitsPerPixel(), f.Bits);
     EXPECT_EQ(bitmap->Width(), reader->Width());
     for (const TPixel& p : f.Pixels) {
-      const TCvStdRGBColor expected = f.Mixes ? Mixed(p.Colour) : BaseColour(p.Colour);
+      TCvStdRGBColor expected;
+      if (f.File.size() == 15456) {  // the colours stored in the file
+        const size_t entry = 15360 + 3 * size_t(p.Colour);
+        expected = {f.File[entry + 2], f.File[entry + 1], f.File[entry]};
+      } else {
+        expected = f.Mixes ? Mixed(p.Colour) : BaseColour(p.Colour);
+      }
       EXPECT_EQ(bitmap->GetStdRGB(p.X, p.Y), expected) << p.X << "," << p.Y;
     }
   }

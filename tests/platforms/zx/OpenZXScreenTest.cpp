@@ -683,6 +683,7 @@ TEST(OpenZxSpectrum, ReadersOfOneFileRankByEvidenceThenRegistration) {
   using MG1 = TCvZxSpectrumGigaMG1Engine;
   using Gsc = CvOpenPlatformElementZX::TCvElementZXSCRGigaEngine;
   using Skl = CvOpenPlatformElementZX::TCvElementZXSCRLayerEngine;
+  using Thc = CvOpenPlatformElementZX::TCvElementZXTimexHiColorEngine;
   using Hrc = CvOpenPlatformElementZX::TCvElementZXHRCEngine;
   using Hgs = CvOpenPlatformElementZX::TCvElementZXHRCGigaEngine;
   using Hkl = CvOpenPlatformElementZX::TCvElementZXHRCLayerEngine;
@@ -790,25 +791,28 @@ TEST(OpenZxSpectrum, ReadersOfOneFileRankByEvidenceThenRegistration) {
       {filled(11904), "pic.bmc4", {Candidate<Bmc4>(5)}},
       {filled(12288), "pic.mlt",
        {Candidate<MLT>(5), Candidate<MC>(1), Candidate<LCM>(1), Candidate<Slr>(1), Candidate<HiColor>(1),
-        Candidate<Hrc>(1)}},
+        Candidate<Thc>(1), Candidate<Hrc>(1)}},
       {filled(12288), "pic.mc",
        {Candidate<MC>(5), Candidate<MLT>(1), Candidate<LCM>(1), Candidate<Slr>(1), Candidate<HiColor>(1),
-        Candidate<Hrc>(1)}},
+        Candidate<Thc>(1), Candidate<Hrc>(1)}},
       {filled(12288), "pic.lcm",
        {Candidate<LCM>(5), Candidate<MLT>(1), Candidate<MC>(1), Candidate<Slr>(1), Candidate<HiColor>(1),
-        Candidate<Hrc>(1)}},
+        Candidate<Thc>(1), Candidate<Hrc>(1)}},
       {filled(12288), "pic.scr",
        {Candidate<HiColor>(5), Candidate<MLT>(1), Candidate<MC>(1), Candidate<LCM>(1), Candidate<Slr>(1),
-        Candidate<Hrc>(1)}},
+        Candidate<Thc>(1), Candidate<Hrc>(1)}},
       {filled(12288), "pic.hrc",
        {Candidate<Hrc>(5), Candidate<MLT>(1), Candidate<MC>(1), Candidate<LCM>(1), Candidate<Slr>(1),
-        Candidate<HiColor>(1)}},
+        Candidate<HiColor>(1), Candidate<Thc>(1)}},
       {filled(12288), "pic.slr",
        {Candidate<Slr>(5), Candidate<MLT>(1), Candidate<MC>(1), Candidate<LCM>(1), Candidate<HiColor>(1),
-        Candidate<Hrc>(1)}},
+        Candidate<Thc>(1), Candidate<Hrc>(1)}},
+      {filled(12288), "pic.thc",
+       {Candidate<Thc>(5), Candidate<MLT>(1), Candidate<MC>(1), Candidate<LCM>(1), Candidate<Slr>(1),
+        Candidate<HiColor>(1), Candidate<Hrc>(1)}},
       {filled(12288), "pic.bin",
        {Candidate<MLT>(1), Candidate<MC>(1), Candidate<LCM>(1), Candidate<Slr>(1), Candidate<HiColor>(1),
-        Candidate<Hrc>(1)}},
+        Candidate<Thc>(1), Candidate<Hrc>(1)}},
       {filled(12289), "pic.scr", {Candidate<HiRes>(5)}},
       {filled(12289), "pic.thr", {Candidate<HiRes>(5)}},
       {filled(12289), "pic.bin", {Candidate<HiRes>(1)}},

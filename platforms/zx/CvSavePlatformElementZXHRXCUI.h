@@ -1,0 +1,14 @@
+#pragma once
+// The option panel of the ElementZX HRXC screen.
+#include "app/controls/CvDestEngineUI.h"
+
+// Position, the modes gray and colour, the 32 chosen colours (ink row,
+// paper row) and dithering with the cell method but without block limits.
+class TCvElementZXHRXCEngineUI : public TCvDestEngineUIEx {
+public:
+  TCvElementZXHRXCEngineUI(QWidget* AOwner, TCvDestEngineOptions* AOptions);
+  void ArrangeControls(const TvelShellUI& AUI, int32_t& ATop) override;
+};
+
+// Files the panel under the HRXC writer.
+void RegisterElementZXHRXCDestEngineUIs();
