@@ -2,6 +2,7 @@
 
 #include "platforms/zx/CvPlatformZXUlaPlus.h"
 #include "platforms/zx/CvSavePlatformElementZXUlaPlus.h"
+#include "platforms/zx/CvSavePlatformTimexUI.h"
 
 TCvElementZXSCRUlaPlusEngineUI::TCvElementZXSCRUlaPlusEngineUI(QWidget* AOwner, TCvDestEngineOptions* AOptions)
     : TCvDestEngineUIEx(AOwner, AOptions) {
@@ -48,18 +49,6 @@ void TCvElementZXTimerHiColorEngineUI::ArrangeControls(const TvelShellUI& AUI, i
   ArrangePositionControls(AUI, ATop);
   ArrangePaletteControls(AUI, ATop);
   ArrangeColorUsageControls(AUI, ATop);
-  ArrangeDitheringControls(AUI, ATop);
-}
-
-TCvTimexMonoEngineUI::TCvTimexMonoEngineUI(QWidget* AOwner, TCvDestEngineOptions* AOptions)
-    : TCvDestEngineUIEx(AOwner, AOptions) {
-  CreatePositionControls({}, false);
-  CreateDitheringControls(false, false);
-}
-
-void TCvTimexMonoEngineUI::ArrangeControls(const TvelShellUI& AUI, int32_t& ATop) {
-  TCvDestEngineUIEx::ArrangeControls(AUI, ATop);
-  ArrangePositionControls(AUI, ATop);
   ArrangeDitheringControls(AUI, ATop);
 }
 

@@ -26,12 +26,5 @@ public:
   void ArrangeControls(const TvelShellUI& AUI, int32_t& ATop) override;
 };
 
-// Timex hi-res: position and dithering (no block limits, no cell method).
-class TCvTimexMonoEngineUI : public TCvDestEngineUIEx {
-public:
-  TCvTimexMonoEngineUI(QWidget* AOwner, TCvDestEngineOptions* AOptions);
-  void ArrangeControls(const TvelShellUI& AUI, int32_t& ATop) override;
-};
-
 // Files the panels under the ElementZX ULA+ and Timex modes.
 void RegisterElementZXUlaPlusDestEngineUIs();

@@ -16,5 +16,6 @@ public:
   using TCvTimexMonoEngineUI::TCvTimexMonoEngineUI;
 };
 
-// Files the panels under the four Timex writers.
+// Files the panels under the four Timex writers (the ElementZX hi-res mode
+// shows the same one-colour panel).
 void RegisterTimexDestEngineUIs();

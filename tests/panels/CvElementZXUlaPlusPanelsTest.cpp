@@ -10,6 +10,7 @@
 #include "platforms/zx/CvPlatformZXUlaPlus.h"
 #include "platforms/zx/CvSavePlatformElementZXUlaPlus.h"
 #include "platforms/zx/CvSavePlatformElementZXUlaPlusUI.h"
+#include "platforms/zx/CvSavePlatformTimexUI.h"
 
 using namespace panel_test;
 using namespace CvSavePlatformElementZX;
