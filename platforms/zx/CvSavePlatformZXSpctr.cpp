@@ -20,12 +20,6 @@ namespace {
 // never offer one, so there is nothing to tell the user.
 [[noreturn]] void RaiseUnsupported() { throw Exception(); }
 
-const TCvCellPaperIncPalette& PairOf(TCvCellPalette* ACellPalette) {
-  const auto* pair = dynamic_cast<const TCvCellPaperIncPalette*>(ACellPalette);
-  if (!pair) RaiseInternalError();
-  return *pair;
-}
-
 void AddPair(TCvCellPaletteList& AList, const TCvPalette256* APalette, int32_t APaper, int32_t AInk) {
   AList.Add(std::make_unique<TCvCellPaperIncPalette>(APalette, APaper, AInk));
 }
@@ -220,12 +214,8 @@ std::unique_ptr<TCvCellPaletteList> TCvZxSpectrumSpectraColor15Image::CreatePale
   return std::make_unique<TCvZxSpectrumColorNoFlashPaletteList>(FMainPalette, noSolid);
 }
 
-int32_t TCvZxSpectrumSpectraColor15Image::WriteCellAttr(TCvCellScreen* AScreen, int32_t ACellX, int32_t ACellY,
-                                                        TCvCellPalette* ACellPalette) {
-  const TCvCellPaperIncPalette& pair = PairOf(ACellPalette);
-  const int32_t value = (pair.Paper() << 4) | pair.Ink();
-  if (AScreen) AScreen->SetAttr(ACellX, ACellY, value);
-  return value;
+int32_t TCvZxSpectrumSpectraColor15Image::PairAttr(const TCvCellPaperIncPalette& APair) const {
+  return (APair.Paper() << 4) | APair.Ink();
 }
 
 std::unique_ptr<TCvBitmap> TCvZxSpectrumSpectraColor64x1Image::CreateBitmap() {
@@ -238,12 +228,8 @@ std::unique_ptr<TCvCellPaletteList> TCvZxSpectrumSpectraColor64x1Image::CreatePa
   return std::make_unique<TCvZxSpectrumSpectra64ColorS1PaletteList>(FMainPalette, noSolid);
 }
 
-int32_t TCvZxSpectrumSpectraColor64x1Image::WriteCellAttr(TCvCellScreen* AScreen, int32_t ACellX, int32_t ACellY,
-                                                          TCvCellPalette* ACellPalette) {
-  const TCvCellPaperIncPalette& pair = PairOf(ACellPalette);
-  const int32_t value = (pair.Paper() << 8) | pair.Ink();
-  if (AScreen) AScreen->SetAttr(ACellX, ACellY, value);
-  return value;
+int32_t TCvZxSpectrumSpectraColor64x1Image::PairAttr(const TCvCellPaperIncPalette& APair) const {
+  return (APair.Paper() << 8) | APair.Ink();
 }
 
 std::unique_ptr<TCvCellPaletteList> TCvZxSpectrumSpectraColor64x2Image::CreatePaletteList() {
@@ -359,12 +345,8 @@ std::unique_ptr<TCvCellPaletteList> TCvZxSpectrumSpectraColor8x1x64x2Image::Crea
   return std::make_unique<TCvZxSpectrumSpectra64ColorS2PaletteList>(FMainPalette, noSolid);
 }
 
-int32_t TCvZxSpectrumSpectraColor8x1x64x2Image::WriteCellAttr(TCvCellScreen* AScreen, int32_t ACellX, int32_t ACellY,
-                                                              TCvCellPalette* ACellPalette) {
-  const TCvCellPaperIncPalette& pair = PairOf(ACellPalette);
-  const int32_t value = (pair.Paper() << 8) | pair.Ink();
-  if (AScreen) AScreen->SetAttr(ACellX, ACellY, value);
-  return value;
+int32_t TCvZxSpectrumSpectraColor8x1x64x2Image::PairAttr(const TCvCellPaperIncPalette& APair) const {
+  return (APair.Paper() << 8) | APair.Ink();
 }
 
 // ---------------------------------------------------------------------------

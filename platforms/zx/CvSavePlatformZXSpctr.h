@@ -172,7 +172,9 @@ class TCvZxSpectrumSpectraColor15Image : public TCvSpectrumZxColorImage {
 public:
   using TCvSpectrumZxColorImage::TCvSpectrumZxColorImage;
   std::unique_ptr<TCvCellPaletteList> CreatePaletteList() override;
-  int32_t WriteCellAttr(TCvCellScreen* AScreen, int32_t ACellX, int32_t ACellY, TCvCellPalette* ACellPalette) override;
+
+protected:
+  int32_t PairAttr(const TCvCellPaperIncPalette& APair) const override;
 };
 
 // Kind 38: an 8-bit preview over the 64 colours; SetAttr gets paper shl 8 OR ink.
@@ -181,7 +183,9 @@ public:
   using TCvSpectrumZxColorImage::TCvSpectrumZxColorImage;
   std::unique_ptr<TCvBitmap> CreateBitmap() override;
   std::unique_ptr<TCvCellPaletteList> CreatePaletteList() override;
-  int32_t WriteCellAttr(TCvCellScreen* AScreen, int32_t ACellX, int32_t ACellY, TCvCellPalette* ACellPalette) override;
+
+protected:
+  int32_t PairAttr(const TCvCellPaperIncPalette& APair) const override;
 };
 
 // Kind 39: any pair of the 64 colours.
@@ -215,7 +219,9 @@ public:
   using TCvZxSpectrumSpectraColor8x1x15x2Image::TCvZxSpectrumSpectraColor8x1x15x2Image;
   std::unique_ptr<TCvBitmap> CreateBitmap() override;
   std::unique_ptr<TCvCellPaletteList> CreatePaletteList() override;
-  int32_t WriteCellAttr(TCvCellScreen* AScreen, int32_t ACellX, int32_t ACellY, TCvCellPalette* ACellPalette) override;
+
+protected:
+  int32_t PairAttr(const TCvCellPaperIncPalette& APair) const override;
 };
 
 // ---------------------------------------------------------------------------
