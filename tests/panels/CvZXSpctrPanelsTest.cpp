@@ -17,7 +17,11 @@ const std::vector<std::string> Kinds8 = {"15 colors (single byte)", "15 colors (
 class ZXSpctrPanels : public PanelFixture {
 protected:
   bool UsageEnabled() const { return Panel->ColorUsageCombo->isEnabled() && Panel->ColorUsageLabel->isEnabled(); }
-  uint8_t ModeByte() const { return File(0).back(); }
+  // The trailer's last byte (an empty file gives 0).
+  uint8_t ModeByte() const {
+    const auto file = File(0);
+    return file.empty() ? uint8_t(0) : file[file.size() - 1];
+  }
 };
 
 TEST_F(ZXSpctrPanels, EightPixelModes) {
