@@ -39,7 +39,7 @@ class TCvBaseCellImage;
 // work does: below it, handing the work to the pool costs more than the
 // trials themselves. Every path chooses the same candidates. Tests lower it
 // to reach the pool with small pictures; values below 0 count as 0.
-constexpr int32_t CvCellSearchGrainDefault = 16384;
+constexpr int32_t CvCellSearchGrainDefault = 65536;
 int32_t CellSearchGrain();
 void SetCellSearchGrainForTesting(int32_t APixelTrials);
 
