@@ -41,4 +41,15 @@ struct TCvElementZXLayout {
 inline constexpr TCvElementZXLayout ElementZXScrLayout{256, 192, 32, 24, 6144, 6912, false};
 inline constexpr TCvElementZXLayout ElementZXHrcLayout{512, 192, 64, 48, 12288, 15360, true};
 
+// HGFX files: APlaneCount bit planes of AWidth x AHeight pixels one after
+// the other, then 2^APlaneCount colours of 3 bytes (B, G, R). Sizes are
+// 64-bit so no plane count or size can wrap.
+constexpr int64_t GetHGFXFileSize(int32_t AWidth, int32_t AHeight, int32_t APlaneCount) {
+  return int64_t(APlaneCount) * (int64_t(AWidth) * AHeight / 8) + 3 * (int64_t(1) << APlaneCount);
+}
+// Hold-and-modify HGFX files: 8 planes of codes, then 64 colours.
+constexpr int64_t GetHGFXHAMFileSize(int32_t AWidth, int32_t AHeight) {
+  return int64_t(AWidth) * AHeight + 192;
+}
+
 }  // namespace CvPlatformElementZX
