@@ -119,9 +119,7 @@ void TCvDoubleCellImage::ConvertCellV2(int32_t ACellX, int32_t ACellY) {
 void TCvDoubleCellImage::ConvertPairV2(int32_t ACellX, int32_t ACellY, const TRect& ARect1, const TRect& ARect2) {
   CheckAbort(FAbort);
   if (FPaletteLists.empty()) RaiseInternalError();
-  const TRect& rect1 = ARect1;
   const bool hasSecond = ARect2.Right > ARect2.Left;
-  const TRect& rect2 = ARect2;
   double bestTotal = 10000.0;
   bool found = false;
   TCvCellPalette* chosen1 = nullptr;
@@ -138,13 +136,13 @@ void TCvDoubleCellImage::ConvertPairV2(int32_t ACellX, int32_t ACellY, const TRe
       CheckAbort(FAbort);
       TCvCellPalette* candidate = list.GetPalette(i);
       colors.Load(*candidate);
-      const double score1 = ScoreCellV2(rect1, colors, best1);
+      const double score1 = ScoreCellV2(ARect1, colors, best1);
       if (score1 < best1) {
         best1 = score1;
         candidate1 = candidate;
       }
       if (hasSecond) {
-        const double score2 = ScoreCellV2(rect2, colors, best2);
+        const double score2 = ScoreCellV2(ARect2, colors, best2);
         if (score2 < best2) {
           best2 = score2;
           candidate2 = candidate;
@@ -172,8 +170,8 @@ void TCvDoubleCellImage::ConvertPairV2(int32_t ACellX, int32_t ACellY, const TRe
     chosen2 = firstList2 ? firstList2 : list.GetPalette(0);
   }
   std::lock_guard<std::mutex> lock(FLock);
-  MapCell(FBitmap.get(), FScreen, ACellX, ACellY, rect1, chosen1);
-  if (hasSecond) MapCell(FBitmap.get(), FScreen, ACellX + 1, ACellY, rect2, chosen2);
+  MapCell(FBitmap.get(), FScreen, ACellX, ACellY, ARect1, chosen1);
+  if (hasSecond) MapCell(FBitmap.get(), FScreen, ACellX + 1, ACellY, ARect2, chosen2);
   StepProgressLocked();
 }
 
