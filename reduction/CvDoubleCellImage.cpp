@@ -47,12 +47,15 @@ void TCvDoubleCellImage::ConvertV1(TCvCellScreen* AScreen, TCvBitmap* ABitmap) {
   if (FPaletteLists.empty()) RaiseInternalError();
   RunV1(AScreen, ABitmap, [this](int32_t ACellX, int32_t ACellY, const TRect& ARect) {
     if (ACellX % 2 != 0) return;  // the second cell keeps its partner's layer
-    const TRect second = ACellX + 1 < FCellsAcross ? CellRect(ACellX + 1, ACellY) : TRect{};
-    if (FPaletteLists.size() == 1)
-      FPaletteList = FPaletteLists[0].get();
-    else
-      ChoosePaletteList(ARect, second);
+    ChooseLayer(ARect, ACellX + 1 < FCellsAcross ? CellRect(ACellX + 1, ACellY) : TRect{});
   });
+}
+
+void TCvDoubleCellImage::ChooseLayer(const TRect& ARect1, const TRect& ARect2) {
+  if (FPaletteLists.size() == 1)
+    FPaletteList = FPaletteLists[0].get();
+  else
+    ChoosePaletteList(ARect1, ARect2);
 }
 
 void TCvDoubleCellImage::ChoosePaletteList(const TRect& ARect1, const TRect& ARect2) {
@@ -108,10 +111,15 @@ void TCvDoubleCellImage::ConvertV2(TCvDestEngineOptions& AOptions, TCvCellScreen
 void TCvDoubleCellImage::ConvertCellV2(int32_t ACellX, int32_t ACellY) {
   CheckAbort(FAbort);
   if (FPaletteLists.empty()) RaiseInternalError();
-  const TRect rect1 = CellRect(ACellX, ACellY);
   // A lone last cell (odd number of cells across) is a pair of its own.
-  const bool hasSecond = ACellX + 1 < FCellsAcross;
-  const TRect rect2 = hasSecond ? CellRect(ACellX + 1, ACellY) : TRect{};
+  ConvertPairV2(ACellX, ACellY, CellRect(ACellX, ACellY),
+                ACellX + 1 < FCellsAcross ? CellRect(ACellX + 1, ACellY) : TRect{});
+}
+
+void TCvDoubleCellImage::ConvertPairV2(int32_t ACellX, int32_t ACellY, const TRect& ARect1, const TRect& ARect2) {
+  CheckAbort(FAbort);
+  if (FPaletteLists.empty()) RaiseInternalError();
+  const bool hasSecond = ARect2.Right > ARect2.Left;
   double bestTotal = 10000.0;
   bool found = false;
   TCvCellPalette* chosen1 = nullptr;
@@ -128,13 +136,13 @@ void TCvDoubleCellImage::ConvertCellV2(int32_t ACellX, int32_t ACellY) {
       CheckAbort(FAbort);
       TCvCellPalette* candidate = list.GetPalette(i);
       colors.Load(*candidate);
-      const double score1 = ScoreCellV2(rect1, colors, best1);
+      const double score1 = ScoreCellV2(ARect1, colors, best1);
       if (score1 < best1) {
         best1 = score1;
         candidate1 = candidate;
       }
       if (hasSecond) {
-        const double score2 = ScoreCellV2(rect2, colors, best2);
+        const double score2 = ScoreCellV2(ARect2, colors, best2);
         if (score2 < best2) {
           best2 = score2;
           candidate2 = candidate;
@@ -162,8 +170,8 @@ void TCvDoubleCellImage::ConvertCellV2(int32_t ACellX, int32_t ACellY) {
     chosen2 = firstList2 ? firstList2 : list.GetPalette(0);
   }
   std::lock_guard<std::mutex> lock(FLock);
-  MapCell(FBitmap.get(), FScreen, ACellX, ACellY, rect1, chosen1);
-  if (hasSecond) MapCell(FBitmap.get(), FScreen, ACellX + 1, ACellY, rect2, chosen2);
+  MapCell(FBitmap.get(), FScreen, ACellX, ACellY, ARect1, chosen1);
+  if (hasSecond) MapCell(FBitmap.get(), FScreen, ACellX + 1, ACellY, ARect2, chosen2);
   StepProgressLocked();
 }
 

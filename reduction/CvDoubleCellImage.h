@@ -44,6 +44,13 @@ public:
   // The pair whose first cell is ACellX (even).
   void ConvertCellV2(int32_t ACellX, int32_t ACellY) override;
 
+protected:
+  // Points PaletteList at the pair's layer: the only one, or by trial.
+  void ChooseLayer(const TRect& ARect1, const TRect& ARect2);
+  // Method V2 of the pair of cells ACellX and ACellX + 1 on the rectangles
+  // ARect1 and ARect2 (empty: the first cell is alone).
+  void ConvertPairV2(int32_t ACellX, int32_t ACellY, const TRect& ARect1, const TRect& ARect2);
+
 private:
   void FreePaletteLists();
 

@@ -1,6 +1,7 @@
 #include "platforms/zx/CvSavePlatformZXSpctr.h"
 
 #include <mutex>
+#include <type_traits>
 
 #include "core/CvExceptions.h"
 #include "core/CvImage.h"
@@ -350,6 +351,276 @@ int32_t TCvZxSpectrumSpectraColor8x1x64x2Image::PairAttr(const TCvCellPaperIncPa
 }
 
 // ---------------------------------------------------------------------------
+// Cells 4 pixels wide
+
+TCvSpectrumSpectraColor4xNx15x1PaletteList::TCvSpectrumSpectraColor4xNx15x1PaletteList(const TCvPalette256* APalette,
+                                                                                       bool ADark, bool AGray) {
+  const int32_t b = ADark ? 0 : 8;
+  if (AGray) {
+    AddPair(*this, APalette, b, b);
+    AddPair(*this, APalette, b, b + 7);
+    return;
+  }
+  for (int32_t i = 0; i <= 7; ++i) AddPair(*this, APalette, b, b + i);
+}
+
+TCvSpectrumSpectraColor4xNx15x2PaletteList::TCvSpectrumSpectraColor4xNx15x2PaletteList(const TCvPalette256* APalette,
+                                                                                       bool APaperBright,
+                                                                                       bool AInkBright, bool AGray) {
+  const int32_t p0 = APaperBright ? 8 : 0, i0 = AInkBright ? 8 : 0;
+  if (AGray) {
+    // Black and the half's gray or white, by half.
+    if (APaperBright == AInkBright) {
+      AddPair(*this, APalette, p0, p0);
+      AddPair(*this, APalette, p0 + 7, p0 + 7);
+      AddPair(*this, APalette, p0, p0 + 7);
+    } else {
+      for (const int32_t paper : {p0, p0 + 7})
+        for (const int32_t ink : {i0, i0 + 7}) AddPair(*this, APalette, paper, ink);
+    }
+    return;
+  }
+  if (APaperBright == AInkBright) {
+    for (int32_t i = 0; i <= 7; ++i) AddPair(*this, APalette, p0 + i, p0 + i);
+    for (int32_t p = 0; p <= 7; ++p)
+      for (int32_t q = p + 1; q <= 7; ++q) AddPair(*this, APalette, p0 + p, p0 + q);
+    return;
+  }
+  for (int32_t p = 0; p <= 7; ++p)
+    for (int32_t q = 0; q <= 7; ++q) AddPair(*this, APalette, p0 + p, i0 + q);
+}
+
+TCvZxSpectrumSpectraHalf64ColorS2PaletteList::TCvZxSpectrumSpectraHalf64ColorS2PaletteList(
+    const TCvPalette256* APalette) {
+  for (int32_t i = 0; i <= 63; ++i) AddPair(*this, APalette, 0, i);
+}
+
+TCvZxSpectrumSpectraHalf64GrayS2PaletteList::TCvZxSpectrumSpectraHalf64GrayS2PaletteList(
+    const TCvPalette256* APalette) {
+  for (const int32_t ink : {0, Gray89, Gray185, White}) AddPair(*this, APalette, 0, ink);
+}
+
+namespace {
+
+const TCvCellPaperIncPalette& PairOfCell(const TCvCellPalette* ACellPalette) {
+  const auto* pair = dynamic_cast<const TCvCellPaperIncPalette*>(ACellPalette);
+  if (!pair) RaiseInternalError();
+  return *pair;
+}
+
+}  // namespace
+
+std::unique_ptr<TCvBitmap> TCvSpectrumSpectraColor4xNx15x1Image::Convert(const std::atomic<bool>* AAbort,
+                                                                         TCvDestEngineOptions& AOptions,
+                                                                         TCvDestProgress* AProgress,
+                                                                         TCvCellScreen* AScreen) {
+  FColorUsage = AOptions.ColorUsage();
+  return TCvDoubleCellImage::Convert(AAbort, AOptions, AProgress, AScreen);
+}
+
+std::unique_ptr<TCvBitmap> TCvSpectrumSpectraColor4xNx15x1Image::ConvertGray(const std::atomic<bool>* AAbort,
+                                                                             TCvDestEngineOptions& AOptions,
+                                                                             TCvDestProgress* AProgress,
+                                                                             TCvCellScreen* AScreen) {
+  AOptions.SetGrayPalette(true);
+  FColorUsage = TCvColorUsage::cuDarkAndBright;
+  return TCvDoubleCellImage::Convert(AAbort, AOptions, AProgress, AScreen);
+}
+
+int32_t TCvSpectrumSpectraColor4xNx15x1Image::GetPaletteListCount() {
+  return FColorUsage == TCvColorUsage::cuDarkAndBright ? 2 : 1;
+}
+
+std::unique_ptr<TCvCellPaletteList> TCvSpectrumSpectraColor4xNx15x1Image::CreateLayerPaletteList(int32_t AIndex) {
+  bool dark = true;
+  switch (FColorUsage) {
+    case TCvColorUsage::cuDarkAndBright: dark = AIndex == 0; break;
+    case TCvColorUsage::cuBrightOnly: dark = false; break;
+    default: break;
+  }
+  return std::make_unique<TCvSpectrumSpectraColor4xNx15x1PaletteList>(FMainPalette, dark, FGray);
+}
+
+std::unique_ptr<TCvBitmap> TCvSpectrumSpectraColor4xNx15x1Image::CreateBitmap() {
+  return std::make_unique<TCvBitmap4>(Width(), Height(), FMainPalette);
+}
+
+int32_t TCvSpectrumSpectraColor4xNx15x1Image::WriteCellAttr(TCvCellScreen* AScreen, int32_t ACellX, int32_t ACellY,
+                                                            TCvCellPalette* ACellPalette) {
+  const int32_t ink = PairOfCell(ACellPalette).Ink();
+  const int32_t attr = (ink & 7) | (ink > 7 || FColorUsage == TCvColorUsage::cuDarkOnlyForceBright ? 0x40 : 0);
+  if (AScreen) AScreen->SetAttr(ACellX, ACellY, attr);
+  return attr;
+}
+
+void TCvSpectrumSpectraColor4xNx15x1Image::WriteBitmapPixel(TCvBitmap* ABitmap, int32_t X, int32_t Y,
+                                                            TCvCellPalette* ACellPalette, int32_t AIndex) {
+  // WriteCellAttr has checked the candidate's class for this cell.
+  const auto* pair = static_cast<const TCvCellPaperIncPalette*>(ACellPalette);
+  int32_t color = AIndex == 1 ? pair->Ink() : pair->Paper();
+  if (FColorUsage == TCvColorUsage::cuDarkOnlyForceBright && color < 8) color += 8;
+  ABitmap->SetPixel(X, Y, color);
+}
+
+void TCvSpectrumSpectraColor4xNx15x1Image::WriteScreenPixel(TCvCellScreen* AScreen, int32_t X, int32_t Y,
+                                                            TCvCellPalette*, int32_t AIndex) {
+  if (AScreen) AScreen->SetPixel(X, Y, AIndex);
+}
+
+std::unique_ptr<TCvCellPaletteList> TCvSpectrumSpectraColor4xNx15x2Image::CreateLayerPaletteList(int32_t AIndex) {
+  if (AIndex < 0 || AIndex > 3) return nullptr;
+  return std::make_unique<TCvSpectrumSpectraColor4xNx15x2PaletteList>(FMainPalette, AIndex >= 2, AIndex % 2 != 0,
+                                                                      FGray);
+}
+
+std::unique_ptr<TCvBitmap> TCvSpectrumSpectraColor4xNx15x2Image::ConvertGray(const std::atomic<bool>* AAbort,
+                                                                             TCvDestEngineOptions& AOptions,
+                                                                             TCvDestProgress* AProgress,
+                                                                             TCvCellScreen* AScreen) {
+  AOptions.SetGrayPalette(true);
+  return Convert(AAbort, AOptions, AProgress, AScreen);
+}
+
+std::unique_ptr<TCvBitmap> TCvSpectrumSpectraColor4xNx15x2Image::CreateBitmap() {
+  return std::make_unique<TCvBitmap4>(Width(), Height(), FMainPalette);
+}
+
+int32_t TCvSpectrumSpectraColor4xNx15x2Image::WriteCellAttr(TCvCellScreen* AScreen, int32_t ACellX, int32_t ACellY,
+                                                            TCvCellPalette* ACellPalette) {
+  const TCvCellPaperIncPalette& pair = PairOfCell(ACellPalette);
+  const int32_t attr = (pair.Ink() << 8) | pair.Paper();
+  if (AScreen) AScreen->SetAttr(ACellX, ACellY, attr);
+  return attr;
+}
+
+void TCvSpectrumSpectraColor4xNx15x2Image::WriteBitmapPixel(TCvBitmap* ABitmap, int32_t X, int32_t Y,
+                                                            TCvCellPalette* ACellPalette, int32_t AIndex) {
+  // WriteCellAttr has checked the candidate's class for this cell.
+  const auto* pair = static_cast<const TCvCellPaperIncPalette*>(ACellPalette);
+  ABitmap->SetPixel(X, Y, AIndex == 1 ? pair->Ink() : pair->Paper());
+}
+
+void TCvSpectrumSpectraColor4xNx15x2Image::WriteScreenPixel(TCvCellScreen* AScreen, int32_t X, int32_t Y,
+                                                            TCvCellPalette*, int32_t AIndex) {
+  if (AScreen) AScreen->SetPixel(X, Y, AIndex);
+}
+
+TRect TCvZxSpectrumSpectraColor4x1x15x2Image::GetCellRect(int32_t ACellX, int32_t ACellY) const {
+  if (ACellX < 0 || ACellX >= FCellsAcross || ACellY < 0 || ACellY >= MixedRows) RaiseInternalError();
+  TRect r;
+  r.Left = 4 * ACellX;
+  r.Right = r.Left + 4;
+  int32_t top = 0, height = 0;
+  SpectraCellRowLines(1, true, ACellY, top, height);
+  r.Top = top;
+  r.Bottom = top + height;
+  return r;
+}
+
+void TCvZxSpectrumSpectraColor4x1x15x2Image::ConvertV1(TCvCellScreen* AScreen, TCvBitmap* ABitmap) {
+  if (!ABitmap || Width() != 256 || Height() != 192 || FCellWidth != 4 || FCellHeight != 2) RaiseInternalError();
+  FProgressTotal = FCellsAcross * MixedRows;
+  FProgressDone = 0;
+  if (FProgress) UpdateProgress(FProgress, FProgressTotal, 0);
+  // The kernels tell finished rows of cells from later ones by this table.
+  FCellRowOfLine.resize(192);
+  for (int32_t y = 0; y < 192; ++y) FCellRowOfLine[size_t(y)] = SpectraCellRowOfLine(1, true, y);
+  SetMirrored(false);
+  try {
+    for (int32_t cy = 0; cy < MixedRows; ++cy) {
+      FCurrentCellY = cy;
+      const bool mirrored = Mirrored();
+      ABitmap->SetMirrored(mirrored);
+      if (AScreen) AScreen->SetMirrored(mirrored);
+      FDiffusion->SetMirrored(mirrored);
+      for (int32_t cx = 0; cx < FCellsAcross; ++cx) {
+        CheckAbort(FAbort);
+        FCurrentCellX = cx;
+        // Every cell is whole (256 = 64 x 4) and the pairs line up with the
+        // bytes from either edge: a row scanned from the right has the same
+        // rectangles and the same pairs.
+        const TRect rect = GetCellRect(cx, cy);
+        if (cx % 2 == 0) ChooseLayer(rect, GetCellRect(cx + 1, cy));
+        TCvCellPalette* candidate = nullptr;
+        TCvLinRGBColor factor{0.0, 0.0, 0.0};
+        ChooseCellPaletteV1(cx, cy, rect, candidate, factor);
+        DitherCell(ABitmap, AScreen, cx, cy, rect, candidate, factor);
+        StepProgressLocked();
+      }
+      if (FSerpentine) SetMirrored(!mirrored);
+    }
+  } catch (...) {
+    FCellRowOfLine.clear();
+    throw;
+  }
+  FCellRowOfLine.clear();
+  SetMirrored(false);
+  if (AScreen) AScreen->SetMirrored(false);
+  ABitmap->SetMirrored(false);
+}
+
+void TCvZxSpectrumSpectraColor4x1x15x2Image::ConvertV2(TCvDestEngineOptions& AOptions, TCvCellScreen*, TCvBitmap*) {
+  if (Width() != 256 || Height() != 192 || FCellWidth != 4 || FCellHeight != 2) RaiseInternalError();
+  PrepareV2(AOptions);
+  const int32_t pairs = PairsAcross() * MixedRows;
+  FProgressTotal = pairs;
+  FProgressDone = 0;
+  if (FProgress) UpdateProgress(FProgress, FProgressTotal, 0);
+  if (ProcessorCount() < 2) {
+    for (int32_t cy = 0; cy < MixedRows; ++cy)
+      for (int32_t j = 0; j < PairsAcross(); ++j) ConvertCellV2(2 * j, cy);
+    return;
+  }
+  // Every pair writes only its own cells and its own attribute bytes: the
+  // result does not depend on the order the jobs take.
+  TCvJobRange range;
+  range.Init(pairs, 0);
+  TCvJobList jobs;
+  int32_t first = 0, last = 0;
+  while (range.Next(first, last)) jobs.AddNew<TCvZxSpectrumSpectraColor4x1x15x2ImageV2Job>(this, first, last);
+  jobs.Run(FAbort);
+  CheckAbort(FAbort);
+}
+
+void TCvZxSpectrumSpectraColor4x1x15x2Image::ConvertCellV2(int32_t ACellX, int32_t ACellY) {
+  CheckAbort(FAbort);
+  if (ACellX % 2 != 0) RaiseInternalError();
+  ConvertPairV2(ACellX, ACellY, GetCellRect(ACellX, ACellY), GetCellRect(ACellX + 1, ACellY));
+}
+
+void TCvZxSpectrumSpectraColor4x1x15x2ImageV2Job::Execute() {
+  const int32_t pairs = FImage->PairsAcross();
+  for (int32_t n = FFirst; n <= FLast; ++n) FImage->ConvertCellV2(2 * (n % pairs), n / pairs);
+}
+
+std::unique_ptr<TCvCellPaletteList> TCvZxSpectrumSpectraColor4x1x64x2Image::CreateLayerPaletteList(int32_t AIndex) {
+  if (AIndex != 0) return nullptr;
+  if (FGray) return std::make_unique<TCvZxSpectrumSpectraHalf64GrayS2PaletteList>(FMainPalette);
+  return std::make_unique<TCvZxSpectrumSpectraHalf64ColorS2PaletteList>(FMainPalette);
+}
+
+std::unique_ptr<TCvBitmap> TCvZxSpectrumSpectraColor4x1x64x2Image::CreateBitmap() {
+  return std::make_unique<TCvBitmap8>(Width(), Height(), FMainPalette);
+}
+
+int32_t TCvZxSpectrumSpectraColor4x1x64x2Image::WriteCellAttr(TCvCellScreen* AScreen, int32_t ACellX,
+                                                              int32_t ACellY, TCvCellPalette* ACellPalette) {
+  const TCvCellPaperIncPalette& pair = PairOfCell(ACellPalette);
+  const int32_t attr = (pair.Paper() << 8) | pair.Ink();
+  if (AScreen) AScreen->SetAttr(ACellX, ACellY, attr);
+  return attr;
+}
+
+std::unique_ptr<TCvCellPaletteList> TCvZxSpectrumSpectraColor4xNx64x2Image::CreatePaletteList() {
+  if (FGray) return std::make_unique<TCvZxSpectrumSpectraHalf64GrayS2PaletteList>(FMainPalette);
+  return std::make_unique<TCvZxSpectrumSpectraHalf64ColorS2PaletteList>(FMainPalette);
+}
+
+int32_t TCvZxSpectrumSpectraColor4xNx64x2Image::PairAttr(const TCvCellPaperIncPalette& APair) const {
+  return APair.Ink();
+}
+
+// ---------------------------------------------------------------------------
 // Options
 
 TCvZxSpectrumSpectra8x8EngineOptions::TCvZxSpectrumSpectra8x8EngineOptions() {
@@ -428,20 +699,58 @@ void FillAttrs(std::span<uint8_t> ABuffer, int32_t ACellHeight, bool ADoubleSet,
     }
 }
 
-std::unique_ptr<TCvSpectrumZxColorImage> CreateImage(TCvPaletteType AKind, int32_t ACellHeight,
-                                                     const TBitmap32& ABitmap32, TCvDestEngineOptions& AOptions) {
+// The colour or gray conversion of one image class.
+template <class TImage>
+std::unique_ptr<TCvBitmap> RunImage(TImage& AImage, const std::atomic<bool>* ACancel, TCvDestEngineOptions& AOptions,
+                                    TCvDestProgress* AProgress, TCvCellScreen* AScreen) {
+  if (AOptions.PaletteMode() == TCvPaletteMode::pmGray) return AImage.ConvertGray(ACancel, AOptions, AProgress, AScreen);
+  return AImage.Convert(ACancel, AOptions, AProgress, AScreen);
+}
+
+template <class TImage>
+std::unique_ptr<TCvBitmap> Run(int32_t ACellWidth, int32_t ACellHeight, const TBitmap32& ABitmap32,
+                               const std::atomic<bool>* ACancel, TCvDestEngineOptions& AOptions,
+                               TCvDestProgress* AProgress, TCvCellScreen* AScreen) {
+  TImage image(ACellWidth, ACellHeight, ABitmap32, &AOptions);
+  return RunImage(image, ACancel, AOptions, AProgress, AScreen);
+}
+
+// The image class of the kind and cell size; the double-set images of 1-line
+// cells are made with 2-line cells and walk their mixed rows themselves.
+std::unique_ptr<TCvBitmap> ConvertImage(TCvPaletteType AKind, bool AFourWide, int32_t ACellHeight,
+                                        const TBitmap32& ABitmap32, const std::atomic<bool>* ACancel,
+                                        TCvDestEngineOptions& AOptions, TCvDestProgress* AProgress,
+                                        TCvCellScreen* AScreen) {
   const bool mixed = ACellHeight == 1;
+  const auto run = [&](auto AImageTag, int32_t AWidth, int32_t AHeight) {
+    using TImage = typename decltype(AImageTag)::type;
+    return Run<TImage>(AWidth, AHeight, ABitmap32, ACancel, AOptions, AProgress, AScreen);
+  };
+  if (AFourWide) {
+    switch (AKind) {
+      case TCvPaletteType::ptColored15x1:
+        return run(std::type_identity<TCvSpectrumSpectraColor4xNx15x1Image>{}, 4, ACellHeight);
+      case TCvPaletteType::ptColored15x2:
+        if (mixed) return run(std::type_identity<TCvZxSpectrumSpectraColor4x1x15x2Image>{}, 4, 2);
+        return run(std::type_identity<TCvSpectrumSpectraColor4xNx15x2Image>{}, 4, ACellHeight);
+      case TCvPaletteType::ptColored64x2:
+        if (mixed) return run(std::type_identity<TCvZxSpectrumSpectraColor4x1x64x2Image>{}, 4, 2);
+        return run(std::type_identity<TCvZxSpectrumSpectraColor4xNx64x2Image>{}, 4, ACellHeight);
+      default:
+        RaiseUnsupported();
+    }
+  }
   switch (AKind) {
     case TCvPaletteType::ptColored15x1:
-      return std::make_unique<TCvSpectrumZxColorImage>(8, ACellHeight, ABitmap32, &AOptions);
+      return run(std::type_identity<TCvSpectrumZxColorImage>{}, 8, ACellHeight);
     case TCvPaletteType::ptColored15x2:
-      if (mixed) return std::make_unique<TCvZxSpectrumSpectraColor8x1x15x2Image>(8, 2, ABitmap32, &AOptions);
-      return std::make_unique<TCvZxSpectrumSpectraColor15Image>(8, ACellHeight, ABitmap32, &AOptions);
+      if (mixed) return run(std::type_identity<TCvZxSpectrumSpectraColor8x1x15x2Image>{}, 8, 2);
+      return run(std::type_identity<TCvZxSpectrumSpectraColor15Image>{}, 8, ACellHeight);
     case TCvPaletteType::ptColored64x1:
-      return std::make_unique<TCvZxSpectrumSpectraColor64x1Image>(8, ACellHeight, ABitmap32, &AOptions);
+      return run(std::type_identity<TCvZxSpectrumSpectraColor64x1Image>{}, 8, ACellHeight);
     case TCvPaletteType::ptColored64x2:
-      if (mixed) return std::make_unique<TCvZxSpectrumSpectraColor8x1x64x2Image>(8, 2, ABitmap32, &AOptions);
-      return std::make_unique<TCvZxSpectrumSpectraColor64x2Image>(8, ACellHeight, ABitmap32, &AOptions);
+      if (mixed) return run(std::type_identity<TCvZxSpectrumSpectraColor8x1x64x2Image>{}, 8, 2);
+      return run(std::type_identity<TCvZxSpectrumSpectraColor64x2Image>{}, 8, ACellHeight);
     default:
       RaiseUnsupported();
   }
@@ -460,8 +769,6 @@ std::unique_ptr<TCvBitmap> ConvertSpectra(const std::atomic<bool>* ACancel, cons
     RaiseUnsupported();
   const bool doubleSet = SpectraKindIsDouble(kind);
   const bool blackWhite = AOptions.PaletteMode() == TCvPaletteMode::pmBlackWhite;
-  // The 4-pixel colour images are not there yet.
-  if (fourWide && !blackWhite) RaiseUnsupported();
 
   auto streams = std::make_unique<TCvStreamList>();
   TCvStream* stream = streams->AddFilled("bin", SpectraFileSize(cellHeight, doubleSet), 0xFF);
@@ -479,21 +786,18 @@ std::unique_ptr<TCvBitmap> ConvertSpectra(const std::atomic<bool>* ACancel, cons
     if (attrs.WhiteInk) InvertPixels(*result);
   } else {
     if (kind != TCvPaletteType::ptColored15x1) AOptions.SetColorUsage(TCvColorUsage::cuDarkAndBright);
-    std::unique_ptr<TCvSpectrumZxColorImage> image = CreateImage(kind, cellHeight, ABitmap32, AOptions);
-    TCvZxSpectrumSpectraColorCellScreen screen(buffer, 8, cellHeight, SpectraKindIs64(kind) ? 64 : 15,
+    TCvZxSpectrumSpectraColorCellScreen screen(buffer, cellWidth, cellHeight, SpectraKindIs64(kind) ? 64 : 15,
                                                doubleSet ? 2 : 1);
     if (SpectraKindIs64(kind))
       AOptions.SetLevels64Palette();
     else
       AOptions.SetHalfBrightPalette();
+    result = ConvertImage(kind, fourWide, cellHeight, ABitmap32, ACancel, AOptions, AProgress, &screen);
     if (AOptions.PaletteMode() == TCvPaletteMode::pmGray) {
-      result = image->ConvertGray(ACancel, AOptions, AProgress, &screen);
       if (SpectraKindIs64(kind))
         AOptions.SetGray4Palette();
       else
         AOptions.SetGray3Palette();
-    } else {
-      result = image->Convert(ACancel, AOptions, AProgress, &screen);
     }
   }
   AStreams = std::move(streams);
@@ -525,6 +829,22 @@ std::unique_ptr<TCvDestEngineOptions> TCvZxSpectrumSpectra8x8Engine::CreateOptio
   return TCvDestEngineOptions::Create<TCvZxSpectrumSpectra8x8EngineOptions>();
 }
 
+std::unique_ptr<TCvDestEngineOptions> TCvZxSpectrumSpectra4x1Engine::CreateOptions() {
+  return TCvDestEngineOptions::Create<TCvZxSpectrumSpectra4x1EngineOptions>();
+}
+
+std::unique_ptr<TCvDestEngineOptions> TCvZxSpectrumSpectra4x2Engine::CreateOptions() {
+  return TCvDestEngineOptions::Create<TCvZxSpectrumSpectra4x2EngineOptions>();
+}
+
+std::unique_ptr<TCvDestEngineOptions> TCvZxSpectrumSpectra4x4Engine::CreateOptions() {
+  return TCvDestEngineOptions::Create<TCvZxSpectrumSpectra4x4EngineOptions>();
+}
+
+std::unique_ptr<TCvDestEngineOptions> TCvZxSpectrumSpectra4x8Engine::CreateOptions() {
+  return TCvDestEngineOptions::Create<TCvZxSpectrumSpectra4x8EngineOptions>();
+}
+
 }  // namespace CvSavePlatformZxSpectrumSpectra
 
 void RegisterZxSpectrumSpectraDestEngines() {
@@ -533,5 +853,8 @@ void RegisterZxSpectrumSpectraDestEngines() {
   RegisterDestEngine<TCvZxSpectrumSpectra8x2Engine>();
   RegisterDestEngine<TCvZxSpectrumSpectra8x4Engine>();
   RegisterDestEngine<TCvZxSpectrumSpectra8x8Engine>();
-  // The 4-pixel modes follow once their colour images exist.
+  RegisterDestEngine<TCvZxSpectrumSpectra4x1Engine>();
+  RegisterDestEngine<TCvZxSpectrumSpectra4x2Engine>();
+  RegisterDestEngine<TCvZxSpectrumSpectra4x4Engine>();
+  RegisterDestEngine<TCvZxSpectrumSpectra4x8Engine>();
 }

@@ -2,9 +2,8 @@
 // The writers of the platform "ZX Spectrum Spectra": 256 x 192 screens with
 // attribute cells 8 pixels wide and 8, 4, 2 or 1 lines high, in four colour
 // kinds (15 or 64 colours, one or two attribute bytes per cell), written as
-// one ".bin" memory image with the "PS" trailer. The options, the panels'
-// classes, the trailer, the screens and the black-and-white path serve the
-// 4-pixel cells as well; their colour images are still to come.
+// one ".bin" memory image with the "PS" trailer; and the same with cells 4
+// pixels wide, where one attribute byte serves two neighbouring cells.
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -12,6 +11,7 @@
 #include <string>
 
 #include "app/dests/CvDestEngines.h"
+#include "reduction/CvDoubleCellImage.h"
 #include "core/CvBitmap.h"
 #include "core/CvStream.h"
 #include "platforms/zx/CvPlatformZXSpctr.h"
@@ -225,6 +225,143 @@ protected:
 };
 
 // ---------------------------------------------------------------------------
+// Cells 4 pixels wide. In the 15-colour kinds the two cells of an attribute
+// byte share its brightness bit(s), so the pair takes its colours from one
+// half of the palette (one "layer" of candidates) and each cell picks its
+// own candidate inside it. The 64-colour kind gives every cell a byte of
+// its own, with a black paper. Lists hold the same candidates for cell
+// methods V1 and V2.
+
+// Kind 36: black paper with each colour of one half, b = 0 (ADark) or 8:
+// colour (b, b + i) for i = 0..7; gray (b, b) and (b, b + 7).
+class TCvSpectrumSpectraColor4xNx15x1PaletteList : public TCvCellPaletteList {
+public:
+  TCvSpectrumSpectraColor4xNx15x1PaletteList(const TCvPalette256* APalette, bool ADark, bool AGray);
+};
+
+// Kind 37: papers of one half, inks of one half. Colour with both halves
+// alike: the 8 solids, then every (p, q), p < q (36); halves apart: every
+// (p, q), paper outer (64). Gray: black, the half gray and white of the
+// halves (3 or 4 candidates).
+class TCvSpectrumSpectraColor4xNx15x2PaletteList : public TCvCellPaletteList {
+public:
+  TCvSpectrumSpectraColor4xNx15x2PaletteList(const TCvPalette256* APalette, bool APaperBright, bool AInkBright,
+                                             bool AGray);
+};
+
+// Kind 39: black paper with any of the 64 colours, (0, i) for i = 0..63.
+class TCvZxSpectrumSpectraHalf64ColorS2PaletteList : public TCvCellPaletteList {
+public:
+  explicit TCvZxSpectrumSpectraHalf64ColorS2PaletteList(const TCvPalette256* APalette);
+};
+
+// Kind 39, gray: (0, 0), (0, 21), (0, 42), (0, 63).
+class TCvZxSpectrumSpectraHalf64GrayS2PaletteList : public TCvCellPaletteList {
+public:
+  explicit TCvZxSpectrumSpectraHalf64GrayS2PaletteList(const TCvPalette256* APalette);
+};
+
+// Kind 36: two layers (dark, bright) with colour usage 0, otherwise the one
+// half the usage allows. The attribute takes bit 6 for a bright ink and
+// under "Dark only but force set bright bit", which also brightens the
+// preview. The paired cells run V1 unless the dithering is ordered.
+class TCvSpectrumSpectraColor4xNx15x1Image : public TCvDoubleCellImage {
+public:
+  using TCvDoubleCellImage::TCvDoubleCellImage;
+  // The colour usage from AOptions, then the paired conversion.
+  std::unique_ptr<TCvBitmap> Convert(const std::atomic<bool>* AAbort, TCvDestEngineOptions& AOptions,
+                                     TCvDestProgress* AProgress, TCvCellScreen* AScreen) override;
+  std::unique_ptr<TCvCellPaletteList> CreateLayerPaletteList(int32_t AIndex) override;
+  // Gray flag on in AOptions, colour usage 0.
+  virtual std::unique_ptr<TCvBitmap> ConvertGray(const std::atomic<bool>* AAbort, TCvDestEngineOptions& AOptions,
+                                                 TCvDestProgress* AProgress, TCvCellScreen* AScreen);
+  int32_t GetPaletteListCount() override;
+  TCvColorUsage ColorUsage() const { return FColorUsage; }
+
+  std::unique_ptr<TCvBitmap> CreateBitmap() override;
+  int32_t WriteCellAttr(TCvCellScreen* AScreen, int32_t ACellX, int32_t ACellY, TCvCellPalette* ACellPalette) override;
+  void WriteBitmapPixel(TCvBitmap* ABitmap, int32_t X, int32_t Y, TCvCellPalette* ACellPalette,
+                        int32_t AIndex) override;
+  void WriteScreenPixel(TCvCellScreen* AScreen, int32_t X, int32_t Y, TCvCellPalette* ACellPalette,
+                        int32_t AIndex) override;
+
+private:
+  TCvColorUsage FColorUsage = TCvColorUsage::cuDarkAndBright;
+};
+
+// Kind 37: four layers by paper half and ink half, 0 (dark, dark),
+// 1 (dark, bright), 2 (bright, dark), 3 (bright, bright); SetAttr gets ink
+// shl 8 OR paper. Runs V1 unless the dithering is ordered.
+class TCvSpectrumSpectraColor4xNx15x2Image : public TCvDoubleCellImage {
+public:
+  using TCvDoubleCellImage::TCvDoubleCellImage;
+  std::unique_ptr<TCvCellPaletteList> CreateLayerPaletteList(int32_t AIndex) override;
+  // Gray flag on in AOptions, then Convert.
+  virtual std::unique_ptr<TCvBitmap> ConvertGray(const std::atomic<bool>* AAbort, TCvDestEngineOptions& AOptions,
+                                                 TCvDestProgress* AProgress, TCvCellScreen* AScreen);
+  int32_t GetPaletteListCount() override { return 4; }
+
+  std::unique_ptr<TCvBitmap> CreateBitmap() override;
+  int32_t WriteCellAttr(TCvCellScreen* AScreen, int32_t ACellX, int32_t ACellY, TCvCellPalette* ACellPalette) override;
+  void WriteBitmapPixel(TCvBitmap* ABitmap, int32_t X, int32_t Y, TCvCellPalette* ACellPalette,
+                        int32_t AIndex) override;
+  void WriteScreenPixel(TCvCellScreen* AScreen, int32_t X, int32_t Y, TCvCellPalette* ACellPalette,
+                        int32_t AIndex) override;
+};
+
+// Kind 37 with 1-line cells: made with cells 4 x 2; walks 64 columns by the
+// 160 mixed rows of the file (rows 0..127 are lines 0..127, row r >= 128
+// covers lines 2r - 128 and 2r - 127), pair by pair.
+class TCvZxSpectrumSpectraColor4x1x15x2Image : public TCvSpectrumSpectraColor4xNx15x2Image {
+public:
+  static constexpr int32_t MixedRows = 160;
+
+  using TCvSpectrumSpectraColor4xNx15x2Image::TCvSpectrumSpectraColor4xNx15x2Image;
+  // Left 4 * ACellX, 4 wide, on the row's lines. Outside the grid: an internal error.
+  TRect GetCellRect(int32_t ACellX, int32_t ACellY) const;
+  void ConvertV1(TCvCellScreen* AScreen, TCvBitmap* ABitmap) override;
+  void ConvertV2(TCvDestEngineOptions& AOptions, TCvCellScreen* AScreen, TCvBitmap* ABitmap) override;
+  // The pair whose first cell is ACellX (even).
+  void ConvertCellV2(int32_t ACellX, int32_t ACellY) override;
+};
+
+// Kind 39 with 1-line cells: the mixed rows with one layer, the black-paper
+// pairs of the 64 colours; SetAttr gets paper shl 8 OR ink.
+class TCvZxSpectrumSpectraColor4x1x64x2Image : public TCvZxSpectrumSpectraColor4x1x15x2Image {
+public:
+  using TCvZxSpectrumSpectraColor4x1x15x2Image::TCvZxSpectrumSpectraColor4x1x15x2Image;
+  int32_t GetPaletteListCount() override { return 1; }
+  std::unique_ptr<TCvCellPaletteList> CreateLayerPaletteList(int32_t AIndex) override;
+  std::unique_ptr<TCvBitmap> CreateBitmap() override;
+  int32_t WriteCellAttr(TCvCellScreen* AScreen, int32_t ACellX, int32_t ACellY, TCvCellPalette* ACellPalette) override;
+};
+
+// Pairs AFirst..ALast of the mixed rows (numbered row after row) of method V2.
+class TCvZxSpectrumSpectraColor4x1x15x2ImageV2Job : public TCvJob {
+public:
+  TCvZxSpectrumSpectraColor4x1x15x2ImageV2Job(TCvZxSpectrumSpectraColor4x1x15x2Image* AImage, int32_t AFirst,
+                                              int32_t ALast)
+      : FImage(AImage), FFirst(AFirst), FLast(ALast) {}
+  void Execute() override;
+
+private:
+  TCvZxSpectrumSpectraColor4x1x15x2Image* FImage;
+  int32_t FFirst;
+  int32_t FLast;
+};
+
+// Kind 39, cell heights 8, 4, 2: single cells (the cell method option
+// holds) with black paper; SetAttr gets the ink.
+class TCvZxSpectrumSpectraColor4xNx64x2Image : public TCvZxSpectrumSpectraColor64x2Image {
+public:
+  using TCvZxSpectrumSpectraColor64x2Image::TCvZxSpectrumSpectraColor64x2Image;
+  std::unique_ptr<TCvCellPaletteList> CreatePaletteList() override;
+
+protected:
+  int32_t PairAttr(const TCvCellPaperIncPalette& APair) const override;
+};
+
+// ---------------------------------------------------------------------------
 // Options: 256 x 192, colour mode, 90 % error diffusion; the kind and the
 // cell size by mode. The working palette is black and white in palette
 // mode 0, otherwise the kind's colours (their grays in palette mode 1).
@@ -318,6 +455,30 @@ public:
 class TCvZxSpectrumSpectra8x8Engine : public TCvZxSpectrumSpectraEngine {
 public:
   std::string GetModeName() const override { return "256x192 (8x8)"; }
+  std::unique_ptr<TCvDestEngineOptions> CreateOptions() override;
+};
+
+class TCvZxSpectrumSpectra4x1Engine : public TCvZxSpectrumSpectraEngine {
+public:
+  std::string GetModeName() const override { return "256x192 (4x1)"; }
+  std::unique_ptr<TCvDestEngineOptions> CreateOptions() override;
+};
+
+class TCvZxSpectrumSpectra4x2Engine : public TCvZxSpectrumSpectraEngine {
+public:
+  std::string GetModeName() const override { return "256x192 (4x2)"; }
+  std::unique_ptr<TCvDestEngineOptions> CreateOptions() override;
+};
+
+class TCvZxSpectrumSpectra4x4Engine : public TCvZxSpectrumSpectraEngine {
+public:
+  std::string GetModeName() const override { return "256x192 (4x4)"; }
+  std::unique_ptr<TCvDestEngineOptions> CreateOptions() override;
+};
+
+class TCvZxSpectrumSpectra4x8Engine : public TCvZxSpectrumSpectraEngine {
+public:
+  std::string GetModeName() const override { return "256x192 (4x8)"; }
   std::unique_ptr<TCvDestEngineOptions> CreateOptions() override;
 };
 

@@ -52,4 +52,8 @@ void RegisterZxSpectrumSpectraDestEngineUIs() {
   RegisterDestEngineUI(CvEngineClass<TCvZxSpectrumSpectra8x2Engine>(), &MakePanel<TCvZxSpectrumSpectra8x2EngineUI>);
   RegisterDestEngineUI(CvEngineClass<TCvZxSpectrumSpectra8x4Engine>(), &MakePanel<TCvZxSpectrumSpectra8x4EngineUI>);
   RegisterDestEngineUI(CvEngineClass<TCvZxSpectrumSpectra8x8Engine>(), &MakePanel<TCvZxSpectrumSpectra8x8EngineUI>);
+  RegisterDestEngineUI(CvEngineClass<TCvZxSpectrumSpectra4x1Engine>(), &MakePanel<TCvZxSpectrumSpectra4x1EngineUI>);
+  RegisterDestEngineUI(CvEngineClass<TCvZxSpectrumSpectra4x2Engine>(), &MakePanel<TCvZxSpectrumSpectra4x2EngineUI>);
+  RegisterDestEngineUI(CvEngineClass<TCvZxSpectrumSpectra4x4Engine>(), &MakePanel<TCvZxSpectrumSpectra4x4EngineUI>);
+  RegisterDestEngineUI(CvEngineClass<TCvZxSpectrumSpectra4x8Engine>(), &MakePanel<TCvZxSpectrumSpectra4x8EngineUI>);
 }

@@ -90,18 +90,59 @@ TEST_F(ZXSpctrPanels, EightPixelModes) {
   }
 }
 
-TEST_F(ZXSpctrPanels, FourPixelPanelsOfferNoSingleByte64Colours) {
-  // The 4-pixel writers come later; their panel classes are here already.
-  TCvDestEngineOptions* options = nullptr;
-  Open<TCvZxSpectrumSpectra8x8Engine>(RainbowPicture(256, 192));
-  options = Panel->Options();
-  QWidget owner;
-  std::unique_ptr<TCvZxSpectrumSpectra8x8EngineUI> four(
-      CvCreateEngineUI<TCvZxSpectrumSpectra4x2EngineUI>(&owner, options));
-  EXPECT_FALSE(four->WithSingleByte64());
-  EXPECT_FALSE(four->WithBlockLimits());
-  EXPECT_EQ(Items(four->CustomPaletteCombo), std::vector<std::string>({Kinds8[0], Kinds8[1], Kinds8[3]}));
-  EXPECT_TRUE(dynamic_cast<TCvZxSpectrumSpectra8x8EngineUI&>(*Panel).WithSingleByte64());
+TEST_F(ZXSpctrPanels, FourPixelModes) {
+  struct TCase {
+    std::function<void()> Open;
+    const std::type_info& Panel;
+    uint8_t Height;
+  };
+  const TCase cases[] = {
+      {[this] { Open<TCvZxSpectrumSpectra4x8Engine>(RainbowPicture(256, 192)); },
+       typeid(TCvZxSpectrumSpectra4x8EngineUI), 0},
+      {[this] { Open<TCvZxSpectrumSpectra4x4Engine>(RainbowPicture(256, 192)); },
+       typeid(TCvZxSpectrumSpectra4x4EngineUI), 1},
+      {[this] { Open<TCvZxSpectrumSpectra4x2Engine>(RainbowPicture(256, 192)); },
+       typeid(TCvZxSpectrumSpectra4x2EngineUI), 2},
+      {[this] { Open<TCvZxSpectrumSpectra4x1Engine>(RainbowPicture(256, 192)); },
+       typeid(TCvZxSpectrumSpectra4x1EngineUI), 3},
+  };
+  for (const TCase& c : cases) {
+    c.Open();
+    SCOPED_TRACE(c.Panel.name());
+    TCvDestEngineUIEx& p = *Panel;
+    ASSERT_EQ(typeid(p), c.Panel);
+    auto& spectra = dynamic_cast<TCvZxSpectrumSpectra8x8EngineUI&>(p);
+    EXPECT_FALSE(spectra.WithSingleByte64());
+    EXPECT_FALSE(spectra.WithBlockLimits());
+    // No single-byte 64 colours: one byte cannot hold two 6-bit inks.
+    ASSERT_NE(p.CustomPaletteCombo, nullptr);
+    EXPECT_EQ(Items(p.CustomPaletteCombo), std::vector<std::string>({Kinds8[0], Kinds8[1], Kinds8[3]}));
+    EXPECT_EQ(p.CustomPaletteCombo->currentText().toStdString(), Kinds8[1]);
+    EXPECT_EQ(Items(p.ModeCombo), std::vector<std::string>({"Black/white", "Gray", CColor}));
+    EXPECT_EQ(p.LimitInsideBlockCheckBox, nullptr);
+    ASSERT_NE(p.CellMethodCombo, nullptr);
+    EXPECT_EQ(ModeByte(), 0x88 | c.Height);
+    EXPECT_FALSE(UsageEnabled());
+    ExpectEachChangesTheFiles({
+        {"kind 36", [](TCvDestEngineUIEx& q) { Pick(q.CustomPaletteCombo, 0); },
+         [&] {
+           EXPECT_EQ(ModeByte(), 0x80 | c.Height);
+           EXPECT_TRUE(UsageEnabled());
+         }},
+        {"bright only", [](TCvDestEngineUIEx& q) { Pick(q.ColorUsageCombo, 3); }},
+        {"gray", [](TCvDestEngineUIEx& q) { Pick(q.ModeCombo, 1); }, [&] { EXPECT_FALSE(UsageEnabled()); }},
+        {"kind 39", [](TCvDestEngineUIEx& q) { Pick(q.CustomPaletteCombo, 2); },
+         [&] {
+           EXPECT_EQ(ModeByte(), 0x8C | c.Height);
+           EXPECT_FALSE(UsageEnabled());
+         }},
+        {"colour", [](TCvDestEngineUIEx& q) { Pick(q.ModeCombo, 2); }},
+        {"ordered", [](TCvDestEngineUIEx& q) { Pick(q.MethodCombo, q.MethodCombo->count() - 1); }},
+        {"kind 37", [](TCvDestEngineUIEx& q) { Pick(q.CustomPaletteCombo, 1); },
+         [&] { EXPECT_EQ(ModeByte(), 0x88 | c.Height); }},
+        {"black/white", [](TCvDestEngineUIEx& q) { Pick(q.ModeCombo, 0); }},
+    });
+  }
 }
 
 TEST_F(ZXSpctrPanels, Shots) {
@@ -113,6 +154,11 @@ TEST_F(ZXSpctrPanels, Shots) {
   Shot("zx-spectra-8x8-kind36");
   Open<TCvZxSpectrumSpectra8x1Engine>(RainbowPicture(256, 192));
   Shot("zx-spectra-8x1");
+  Open<TCvZxSpectrumSpectra4x2Engine>(RainbowPicture(256, 192));
+  Shot("zx-spectra-4x2");
+  Pick(Panel->CustomPaletteCombo, 0);
+  Convert();
+  Shot("zx-spectra-4x2-kind36");
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
-// The Spectra screen file and its writers with 8-pixel cells: the trailer
+// The Spectra screen file and its writers: the trailer
 // and the attribute areas at the byte level, the attribute encodings of the
 // screens, the candidate lists, the mixed rows of the 1-line double-set
-// images, the files the four modes write, and round trips through the
+// images, the files the eight modes write, and round trips through the
 // readers in every kind, palette mode, colour usage and cell method.
 #include <gtest/gtest.h>
 
@@ -344,21 +344,30 @@ TEST(SpectraWriter, ModesAndDefaults) {
   struct TCase {
     std::function<std::unique_ptr<TCvDestEngine>()> Make;
     const char* Mode;
-    int32_t CellHeight;
+    int32_t CellWidth, CellHeight;
+    TCvPaletteType Kind;
     TCvDitherMethod Dither;
     bool Limits;
     size_t Size;
     uint8_t ModeByte;
   };
   const TCase cases[] = {
-      {[] { return std::make_unique<TCvZxSpectrumSpectra8x1Engine>(); }, "256x192 (8x1)", 1,
+      {[] { return std::make_unique<TCvZxSpectrumSpectra8x1Engine>(); }, "256x192 (8x1)", 8, 1, K39,
        TCvDitherMethod::dmJarvisJudiceNinke, false, 16387, 0x0F},
-      {[] { return std::make_unique<TCvZxSpectrumSpectra8x2Engine>(); }, "256x192 (8x2)", 2,
+      {[] { return std::make_unique<TCvZxSpectrumSpectra8x2Engine>(); }, "256x192 (8x2)", 8, 2, K39,
        TCvDitherMethod::dmJarvisJudiceNinke, true, 15363, 0x0E},
-      {[] { return std::make_unique<TCvZxSpectrumSpectra8x4Engine>(); }, "256x192 (8x4)", 4,
+      {[] { return std::make_unique<TCvZxSpectrumSpectra8x4Engine>(); }, "256x192 (8x4)", 8, 4, K39,
        TCvDitherMethod::dmFloydSteinberg, true, 11779, 0x0D},
-      {[] { return std::make_unique<TCvZxSpectrumSpectra8x8Engine>(); }, "256x192 (8x8)", 8,
+      {[] { return std::make_unique<TCvZxSpectrumSpectra8x8Engine>(); }, "256x192 (8x8)", 8, 8, K39,
        TCvDitherMethod::dmFloydSteinberg, true, 7939, 0x0C},
+      {[] { return std::make_unique<TCvZxSpectrumSpectra4x1Engine>(); }, "256x192 (4x1)", 4, 1, K37,
+       TCvDitherMethod::dmJarvisJudiceNinke, false, 16387, 0x8B},
+      {[] { return std::make_unique<TCvZxSpectrumSpectra4x2Engine>(); }, "256x192 (4x2)", 4, 2, K37,
+       TCvDitherMethod::dmJarvisJudiceNinke, true, 15363, 0x8A},
+      {[] { return std::make_unique<TCvZxSpectrumSpectra4x4Engine>(); }, "256x192 (4x4)", 4, 4, K37,
+       TCvDitherMethod::dmFloydSteinberg, true, 11779, 0x89},
+      {[] { return std::make_unique<TCvZxSpectrumSpectra4x8Engine>(); }, "256x192 (4x8)", 4, 8, K37,
+       TCvDitherMethod::dmFloydSteinberg, true, 7939, 0x88},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Mode);
@@ -366,28 +375,33 @@ TEST(SpectraWriter, ModesAndDefaults) {
     EXPECT_EQ(engine->GetPlatformName(), "ZX Spectrum Spectra");
     EXPECT_EQ(engine->GetModeName(), c.Mode);
     auto options = engine->CreateOptions();
-    EXPECT_EQ(options->PaletteType(), K39);
+    EXPECT_EQ(options->PaletteType(), c.Kind);
     EXPECT_EQ(options->PaletteMode(), TCvPaletteMode::pmColor);
     EXPECT_EQ(options->ErrorDiffusion(), 90);
-    EXPECT_EQ(options->GetCellWidth(), 8);
+    EXPECT_EQ(options->GetCellWidth(), c.CellWidth);
     EXPECT_EQ(options->GetCellHeight(), c.CellHeight);
     EXPECT_EQ(options->DitherMethod(), c.Dither);
     EXPECT_EQ(options->LimitErrorInsideBlock(), c.Limits);
     EXPECT_EQ(options->LimitErrorAtBlockBoundary(), c.Limits);
-    EXPECT_EQ(options->GetPalette()->Count(), 64);
+    EXPECT_EQ(options->GetPalette()->Count(), c.Kind == K39 ? 64 : 16);
     const TRun run = RunWriter(*engine, Photo());
     const std::vector<uint8_t> file = run.File("bin");
     ASSERT_EQ(file.size(), c.Size);
     EXPECT_EQ(std::vector<uint8_t>(file.end() - 3, file.end()), (std::vector<uint8_t>{'P', 'S', c.ModeByte}));
     EXPECT_EQ(run.Streams->Count(), 1);
   }
-  // The 4-pixel options share the tree: kind 37 and 4 pixels wide.
-  const auto four = TCvDestEngineOptions::Create<TCvZxSpectrumSpectra4x1EngineOptions>();
-  EXPECT_EQ(four->PaletteType(), K37);
-  EXPECT_EQ(four->GetCellWidth(), 4);
-  EXPECT_EQ(four->GetCellHeight(), 1);
-  EXPECT_FALSE(four->LimitErrorAtBlockBoundary());
-  EXPECT_EQ(four->GetPalette()->Count(), 16);
+  // The writers in the order of the "&Screen:" list.
+  InitializeDestEngines();
+  RegisterZxSpectrumSpectraDestEngines();
+  const int32_t index = EngineList().IndexOfPlatform("ZX Spectrum Spectra");
+  ASSERT_GE(index, 0);
+  const TCvDestSubTypes* modes = EngineList().GetSubTypes(index);
+  std::vector<std::string> registered;
+  for (int32_t i = 0; i < modes->Count(); ++i) registered.push_back(modes->Strings(i));
+  InitializeDestEngines();
+  EXPECT_EQ(registered, (std::vector<std::string>{"256x192 (8x1)", "256x192 (8x2)", "256x192 (8x4)",
+                                                  "256x192 (8x8)", "256x192 (4x1)", "256x192 (4x2)",
+                                                  "256x192 (4x4)", "256x192 (4x8)"}));
 }
 
 TEST(SpectraWriter, BlackAndWhiteFiles) {
@@ -411,6 +425,12 @@ TEST(SpectraWriter, BlackAndWhiteFiles) {
       {K36, e8x8, 6915, 0x00, {{6144, 6911}}, {}, 0x78, 0, false},
       {K37, e8x8, 7939, 0x08, {{6144, 6911}}, {{7168, 7935}}, 0x00, 0x47, false},
       {K39, e8x1, 16387, 0x0F, {{6144, 7167}, {8192, 12287}}, {{7168, 8191}, {12288, 16383}}, 0x00, 0x3F, false},
+      {K36, [] { return std::make_unique<TCvZxSpectrumSpectra4x8Engine>(); }, 6915, 0x80, {{6144, 6911}}, {}, 0x7F,
+       0, true},
+      {K37, [] { return std::make_unique<TCvZxSpectrumSpectra4x4Engine>(); }, 11779, 0x89, {{8192, 9727}},
+       {{10240, 11775}}, 0x00, 0x7F, false},
+      {K39, [] { return std::make_unique<TCvZxSpectrumSpectra4x1Engine>(); }, 16387, 0x8F, {{6144, 7167}, {8192, 12287}},
+       {{7168, 8191}, {12288, 16383}}, 0x3F, 0x3F, true},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(int(c.Mode));
@@ -493,65 +513,121 @@ TEST(SpectraWriter, GrayKind39UsesFourGrays) {
 
 TEST(SpectraWriter, MixedRowsGiveTheSameBytesOnOneProcessorAndOnAll) {
   const int32_t saved = ProcessorCount();
-  TCvZxSpectrumSpectra8x1Engine engine;
-  for (const TCvPaletteType kind : {K37, K39})
-    for (const TCvCellMethod method : {TCvCellMethod::cmV1, TCvCellMethod::cmV2}) {
-      std::vector<uint8_t> files[2];
-      std::vector<int32_t> previews[2];
-      for (int32_t k = 0; k < 2; ++k) {
-        SetProcessorCountForTesting(k == 0 ? 1 : 8);
-        SetCellSearchGrainForTesting(k == 0 ? CvCellSearchGrainDefault : 0);
-        const TRun run = RunWriter(engine, Photo(), [&](TCvDestEngineOptions& o) {
-          o.SetPaletteType(kind);
-          o.SetCellMethod(method);
-        });
-        files[k] = run.File("bin");
-        for (int32_t y = 0; y < 192; ++y)
-          for (int32_t x = 0; x < 256; ++x) previews[k].push_back(run.Result->GetPixel(x, y));
-      }
-      SetProcessorCountForTesting(saved);
-      SetCellSearchGrainForTesting(CvCellSearchGrainDefault);
-      EXPECT_TRUE(files[0] == files[1]) << int(kind) << " method " << int(method);
-      EXPECT_TRUE(previews[0] == previews[1]) << int(kind) << " method " << int(method);
+  struct TCase {
+    std::function<std::unique_ptr<TCvDestEngine>()> Make;
+    TCvPaletteType Kind;
+    TCvCellMethod Method;
+    TCvDitherMethod Dither;
+  };
+  const auto e8x1 = [] { return std::make_unique<TCvZxSpectrumSpectra8x1Engine>(); };
+  // The paired images run V1 unless the dithering is ordered.
+  const auto e4x1 = [] { return std::make_unique<TCvZxSpectrumSpectra4x1Engine>(); };
+  const TCvDitherMethod jarvis = TCvDitherMethod::dmJarvisJudiceNinke, ordered = TCvDitherMethod::dmOrdered4x4;
+  const TCase cases[] = {
+      {e8x1, K37, TCvCellMethod::cmV1, jarvis}, {e8x1, K37, TCvCellMethod::cmV2, jarvis},
+      {e8x1, K39, TCvCellMethod::cmV1, jarvis}, {e8x1, K39, TCvCellMethod::cmV2, jarvis},
+      {e4x1, K37, TCvCellMethod::cmV1, jarvis}, {e4x1, K37, TCvCellMethod::cmV1, ordered},
+      {e4x1, K39, TCvCellMethod::cmV1, jarvis}, {e4x1, K39, TCvCellMethod::cmV1, ordered},
+  };
+  for (const TCase& c : cases) {
+    auto engine = c.Make();
+    SCOPED_TRACE(engine->GetModeName() + " kind " + std::to_string(int(c.Kind)) + " method " +
+                 std::to_string(int(c.Method)) + " dither " + std::to_string(int(c.Dither)));
+    std::vector<uint8_t> files[2];
+    std::vector<int32_t> previews[2];
+    for (int32_t k = 0; k < 2; ++k) {
+      SetProcessorCountForTesting(k == 0 ? 1 : 8);
+      SetCellSearchGrainForTesting(k == 0 ? CvCellSearchGrainDefault : 0);
+      const TRun run = RunWriter(*engine, Photo(), [&](TCvDestEngineOptions& o) {
+        o.SetPaletteType(c.Kind);
+        o.SetCellMethod(c.Method);
+        o.SetDitherMethod(c.Dither);
+      });
+      files[k] = run.File("bin");
+      for (int32_t y = 0; y < 192; ++y)
+        for (int32_t x = 0; x < 256; ++x) previews[k].push_back(run.Result->GetPixel(x, y));
     }
+    SetProcessorCountForTesting(saved);
+    SetCellSearchGrainForTesting(CvCellSearchGrainDefault);
+    EXPECT_TRUE(files[0] == files[1]);
+    EXPECT_TRUE(previews[0] == previews[1]);
+  }
 }
 
 // ---------------------------------------------------------------------------
 // Round trips: what the reader opens is the preview, pixel for pixel.
 
-TEST(SpectraWriter, ReadersOpenThePreview) {
+namespace {
+
+struct TRoundTripMode {
+  std::function<std::unique_ptr<TCvDestEngine>()> Make;
+  const char* Name;
+  std::vector<TCvPaletteType> Kinds;
+};
+
+// Cell method V2 through the option, and through ordered dithering (the
+// one way the paired images of the 4-pixel cells take it).
+struct TRoundTripMethod {
+  TCvCellMethod Cell;
+  TCvDitherMethod Dither;
+};
+
+// Every kind, palette mode, colour usage (kind 36 in colour) and method.
+void ExpectReadersOpenThePreview(const TRoundTripMode& AMode, const std::vector<TRoundTripMethod>& AMethods) {
   using namespace CvOpenPlatformZxSpectrumSpectra;
   const TBitmap32 picture = Photo();
-  struct TMode {
-    std::function<std::unique_ptr<TCvDestEngine>()> Make;
-    const char* Name;
-  };
-  const TMode modes[] = {{[] { return std::make_unique<TCvZxSpectrumSpectra8x1Engine>(); }, "8x1"},
-                         {[] { return std::make_unique<TCvZxSpectrumSpectra8x2Engine>(); }, "8x2"},
-                         {[] { return std::make_unique<TCvZxSpectrumSpectra8x4Engine>(); }, "8x4"},
-                         {[] { return std::make_unique<TCvZxSpectrumSpectra8x8Engine>(); }, "8x8"}};
-  for (const TMode& m : modes) {
-    auto engine = m.Make();
-    for (const TCvPaletteType kind : {K36, K37, K38, K39})
-      for (const TCvPaletteMode mode : {TCvPaletteMode::pmBlackWhite, TCvPaletteMode::pmGray, TCvPaletteMode::pmColor})
-        for (int32_t usage = 0; usage < (kind == K36 && mode == TCvPaletteMode::pmColor ? 4 : 1); ++usage)
-          for (const TCvCellMethod method : {TCvCellMethod::cmV1, TCvCellMethod::cmV2}) {
-            if (mode == TCvPaletteMode::pmBlackWhite && method == TCvCellMethod::cmV2) continue;
-            SCOPED_TRACE(std::string(m.Name) + " kind " + std::to_string(int(kind)) + " mode " +
-                         std::to_string(int(mode)) + " usage " + std::to_string(usage) + " method " +
-                         std::to_string(int(method)));
-            const TRun run = RunWriter(*engine, picture, [&](TCvDestEngineOptions& o) {
-              o.SetPaletteType(kind);
-              o.SetPaletteMode(mode);
-              o.SetColorUsage(TCvColorUsage(usage));
-              o.SetCellMethod(method);
-            });
-            open_test::TExactSource source(run.File("bin"), "pic.bin");
-            ASSERT_FALSE(TCvSpectraSourceEngine::Detect(*source).Empty());
-            auto reader = open_test::MakeReader<TCvSpectraSourceEngine>(*source);
-            const auto bitmap = reader->Load();
-            open_test::ExpectSameColors(*run.Result, *bitmap);
-            if (HasFailure()) return;
-          }
+  auto engine = AMode.Make();
+  for (const TCvPaletteType kind : AMode.Kinds)
+    for (const TCvPaletteMode mode : {TCvPaletteMode::pmBlackWhite, TCvPaletteMode::pmGray, TCvPaletteMode::pmColor})
+      for (int32_t usage = 0; usage < (kind == K36 && mode == TCvPaletteMode::pmColor ? 4 : 1); ++usage)
+        for (const TRoundTripMethod& method : AMethods) {
+          if (mode == TCvPaletteMode::pmBlackWhite && &method != &AMethods.front()) continue;
+          SCOPED_TRACE(std::string(AMode.Name) + " kind " + std::to_string(int(kind)) + " mode " +
+                       std::to_string(int(mode)) + " usage " + std::to_string(usage) + " method " +
+                       std::to_string(int(method.Cell)) + " dither " + std::to_string(int(method.Dither)));
+          const TRun run = RunWriter(*engine, picture, [&](TCvDestEngineOptions& o) {
+            o.SetPaletteType(kind);
+            o.SetPaletteMode(mode);
+            o.SetColorUsage(TCvColorUsage(usage));
+            o.SetCellMethod(method.Cell);
+            o.SetDitherMethod(method.Dither);
+          });
+          open_test::TExactSource source(run.File("bin"), "pic.bin");
+          ASSERT_FALSE(TCvSpectraSourceEngine::Detect(*source).Empty());
+          auto reader = open_test::MakeReader<TCvSpectraSourceEngine>(*source);
+          const auto bitmap = reader->Load();
+          open_test::ExpectSameColors(*run.Result, *bitmap);
+          if (::testing::Test::HasFailure()) return;
+        }
+}
+
+}  // namespace
+
+TEST(SpectraWriter, ReadersOpenThePreviewOfEightPixelCells) {
+  const std::vector<TCvPaletteType> kinds = {K36, K37, K38, K39};
+  const std::vector<TRoundTripMethod> methods = {{TCvCellMethod::cmV1, TCvDitherMethod::dmFloydSteinberg},
+                                                 {TCvCellMethod::cmV2, TCvDitherMethod::dmFloydSteinberg}};
+  const TRoundTripMode modes[] = {{[] { return std::make_unique<TCvZxSpectrumSpectra8x1Engine>(); }, "8x1", kinds},
+                                  {[] { return std::make_unique<TCvZxSpectrumSpectra8x2Engine>(); }, "8x2", kinds},
+                                  {[] { return std::make_unique<TCvZxSpectrumSpectra8x4Engine>(); }, "8x4", kinds},
+                                  {[] { return std::make_unique<TCvZxSpectrumSpectra8x8Engine>(); }, "8x8", kinds}};
+  for (const TRoundTripMode& m : modes) {
+    ExpectReadersOpenThePreview(m, methods);
+    if (HasFailure()) return;
+  }
+}
+
+TEST(SpectraWriter, ReadersOpenThePreviewOfFourPixelCells) {
+  const std::vector<TCvPaletteType> kinds = {K36, K37, K39};
+  const std::vector<TRoundTripMethod> methods = {{TCvCellMethod::cmV1, TCvDitherMethod::dmFloydSteinberg},
+                                                 {TCvCellMethod::cmV2, TCvDitherMethod::dmFloydSteinberg},
+                                                 {TCvCellMethod::cmV1, TCvDitherMethod::dmOrdered4x4}};
+  const TRoundTripMode modes[] = {{[] { return std::make_unique<TCvZxSpectrumSpectra4x1Engine>(); }, "4x1", kinds},
+                                  {[] { return std::make_unique<TCvZxSpectrumSpectra4x2Engine>(); }, "4x2", kinds},
+                                  {[] { return std::make_unique<TCvZxSpectrumSpectra4x4Engine>(); }, "4x4", kinds},
+                                  {[] { return std::make_unique<TCvZxSpectrumSpectra4x8Engine>(); }, "4x8", kinds}};
+  for (const TRoundTripMode& m : modes) {
+    ExpectReadersOpenThePreview(m, methods);
+    if (HasFailure()) return;
   }
 }
