@@ -126,6 +126,9 @@ TEST(ElementZXHAMWriter, FileHoldsCodesThenTheBaseColours) {
       EXPECT_EQ(file[paletteAt + 3 * size_t(i)], c.B) << i;
       EXPECT_EQ(file[paletteAt + 3 * size_t(i) + 1], c.G) << i;
       EXPECT_EQ(file[paletteAt + 3 * size_t(i) + 2], c.R) << i;
+      // Base colours are machine levels (steps of 4): a modify, which keeps
+      // the two low bits, then shows exactly the level the preview shows.
+      EXPECT_EQ((c.R | c.G | c.B) & 3, 0) << i;
     }
     // Every row starts with a set of an existing base colour; the photo
     // needs modifies of all three channels further on.
