@@ -10,6 +10,7 @@
 #include "bench/BenchPhoto.h"
 #include "core/CvStream.h"
 #include "platforms/zx/CvSavePlatformElementZX.h"
+#include "platforms/zx/CvSavePlatformElementZXHAM.h"
 #include "platforms/zx/CvSavePlatformElementZXHRXC.h"
 #include "platforms/zx/CvSavePlatformElementZXUlaPlus.h"
 
@@ -30,6 +31,23 @@ void BM_ElementZX(benchmark::State& AState) {
     copy->BeginUpdate();
     copy->SetCellMethod(method);
     copy->EndUpdate();
+    std::unique_ptr<TCvStreamList> streams;
+    std::unique_ptr<TCvBitmap> result = engine.Convert(&cancel, photo, nullptr, nullptr, copy.get(), &progress, streams);
+    benchmark::DoNotOptimize(result.get());
+  }
+}
+
+// The hold-and-modify screens at their defaults: the 18-bit dithering, the
+// 64 base colours and the code of every pixel (rows on the job pool).
+template <class TEngine>
+void BM_ElementZXHAM(benchmark::State& AState) {
+  TEngine engine;
+  std::unique_ptr<TCvDestEngineOptions> options = engine.CreateOptions();
+  const TBitmap32 photo = BenchPhoto(options->GetWidth(), options->GetHeight());
+  std::atomic<bool> cancel{false};
+  TCvDestProgress progress;
+  for (auto _ : AState) {
+    std::unique_ptr<TCvDestEngineOptions> copy = engine.CreateOptions();
     std::unique_ptr<TCvStreamList> streams;
     std::unique_ptr<TCvBitmap> result = engine.Convert(&cancel, photo, nullptr, nullptr, copy.get(), &progress, streams);
     benchmark::DoNotOptimize(result.get());
@@ -65,4 +83,6 @@ BENCHMARK_TEMPLATE(BM_ElementZX, TCvElementZXHRCEngine)->Arg(1)->Arg(2)->Unit(be
 BENCHMARK_TEMPLATE(BM_ElementZX, TCvElementZXHRCGigaEngine)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_ElementZX, TCvElementZXHRCLayerEngine)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_ElementZX, TCvElementZXHRXCEngine)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_ElementZXHAM, TCvElementZXHGFXHAM256x192Engine)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_TEMPLATE(BM_ElementZXHAM, TCvElementZXHGFXHAM512x192Engine)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ElementZXUlaPlus64)->Unit(benchmark::kMillisecond);

@@ -1,6 +1,7 @@
 #include "platforms/zx/CvOpenPlatformElementZX.h"
 
 #include "core/CvExceptions.h"
+#include "platforms/zx/CvOpenPlatformElementZXHAM.h"
 #include "platforms/zx/CvPlatformElementZX.h"
 #include "platforms/zx/CvPlatformZXUlaPlus.h"
 
@@ -340,7 +341,9 @@ const TCvSourceEngineClassList& ElementZXEngineClasses() {
       SourceEngineClass<TCvElementZXHRCGigaEngine>("TCvElementZXHRCGigaEngine"),
       SourceEngineClass<TCvElementZXHRCLayerEngine>("TCvElementZXHRCLayerEngine"),
       SourceEngineClass<TCvElementZXHRXCEngine>("TCvElementZXHRXCEngine"),
-      // The HRXC KLayer, HGFX and HGFX HAM readers come here once built.
+      // The HRXC KLayer and planar HGFX readers come here once built.
+      SourceEngineClass<TCvElementZXHGFXHAM256x192Engine>("TCvElementZXHGFXHAM256x192Engine"),
+      SourceEngineClass<TCvElementZXHGFXHAM512x192Engine>("TCvElementZXHGFXHAM512x192Engine"),
   };
   return classes;
 }

@@ -6,6 +6,7 @@
 #include "core/CvExceptions.h"
 #include "core/CvImage.h"
 #include "core/CvStream.h"
+#include "platforms/zx/CvSavePlatformElementZXHAM.h"
 #include "platforms/zx/CvSavePlatformElementZXHRXC.h"
 #include "platforms/zx/CvSavePlatformElementZXUlaPlus.h"
 #include "platforms/zx/CvSavePlatformRadastan.h"
@@ -573,5 +574,7 @@ void RegisterElementZXDestEngines() {
   RegisterDestEngine<TCvElementZXHRCGigaEngine>();
   RegisterDestEngine<TCvElementZXHRCLayerEngine>();
   RegisterDestEngine<TCvElementZXHRXCEngine>();
-  // The HRXC KLayer, HGFX and HGFX HAM modes come here once built.
+  // The HRXC KLayer and planar HGFX modes come here once built.
+  RegisterDestEngine<TCvElementZXHGFXHAM256x192Engine>();
+  RegisterDestEngine<TCvElementZXHGFXHAM512x192Engine>();
 }

@@ -6,12 +6,16 @@
 namespace CvSavePlatformElementZX {
 
 TCvElementZXHGFXScreen::TCvElementZXHGFXScreen(int32_t AWidth, int32_t AHeight, int32_t APlaneCount,
-                                               std::span<uint8_t> ABits)
+                                               std::span<uint8_t> ABits, int32_t APaletteCount)
     : TCvBitmapData(AWidth, AHeight, ABits),
       FPlaneCount(APlaneCount),
+      FPaletteCount(APaletteCount),
       FPlaneSize(size_t(AWidth) * size_t(AHeight) / 8) {
-  if (APlaneCount < 1 || APlaneCount > 8 || AWidth % 8 != 0 ||
-      int64_t(ABits.size()) < CvPlatformElementZX::GetHGFXFileSize(AWidth, AHeight, APlaneCount))
+  if (APlaneCount < 1 || APlaneCount > 8 || AWidth % 8 != 0 || APaletteCount < 0 ||
+      APaletteCount > (1 << APlaneCount))
+    RaiseInternalError();
+  if (FPaletteCount == 0) FPaletteCount = 1 << APlaneCount;
+  if (int64_t(ABits.size()) < int64_t(APlaneCount) * int64_t(FPlaneSize) + 3 * int64_t(FPaletteCount))
     RaiseInternalError();
   SetBytesPerLine(AWidth / 8);
 }
@@ -33,7 +37,7 @@ void TCvElementZXHGFXScreen::SetPixel(int32_t X, int32_t Y, int32_t AColor) {
 
 void TCvElementZXHGFXScreen::WritePalette(const TCvPalette256& APalette) {
   const int32_t count = APalette.Count();
-  if (count > (1 << FPlaneCount)) RaiseInternalError();
+  if (count > FPaletteCount) RaiseInternalError();
   uint8_t* area = BytesAt(size_t(FPlaneCount) * FPlaneSize, size_t(count) * 3);
   for (int32_t i = 0; i < count; ++i) {
     const TCvStdRGBColor c = APalette.GetStdRGB(i);

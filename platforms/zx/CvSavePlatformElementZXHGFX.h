@@ -16,8 +16,11 @@ namespace CvSavePlatformElementZX {
 // reads answer 0; Mirrored maps X to W - 1 - X.
 class TCvElementZXHGFXScreen : public TCvBitmapData {
 public:
-  // ABits must hold the planes and the 2^APlaneCount palette entries.
-  TCvElementZXHGFXScreen(int32_t AWidth, int32_t AHeight, int32_t APlaneCount, std::span<uint8_t> ABits);
+  // ABits must hold the planes and APaletteCount palette entries (0: the
+  // 2^APlaneCount a planar file has; the hold-and-modify files keep 64 after
+  // their 8 planes).
+  TCvElementZXHGFXScreen(int32_t AWidth, int32_t AHeight, int32_t APlaneCount, std::span<uint8_t> ABits,
+                         int32_t APaletteCount = 0);
 
   int32_t PlaneCount() const { return FPlaneCount; }
   size_t PlaneSize() const { return FPlaneSize; }
@@ -26,11 +29,12 @@ public:
   void SetPixel(int32_t X, int32_t Y, int32_t AColor) override;
   // After the last plane: B, G, R of each entry of APalette (only its
   // entries; the rest of the area stays as it is). More entries than the
-  // planes can address is an internal error.
+  // area holds is an internal error.
   void WritePalette(const TCvPalette256& APalette);
 
 private:
   int32_t FPlaneCount;
+  int32_t FPaletteCount;
   size_t FPlaneSize;
 };
 

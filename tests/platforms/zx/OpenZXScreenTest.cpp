@@ -13,6 +13,7 @@
 
 #include "OpenTestSupport.h"
 #include "platforms/zx/CvOpenPlatformElementZX.h"
+#include "platforms/zx/CvOpenPlatformElementZXHAM.h"
 #include "platforms/zx/CvOpenPlatformTimex.h"
 #include "platforms/zx/CvOpenPlatformZXEvolution.h"
 #include "platforms/zx/CvOpenPlatformZXNext.h"
@@ -687,6 +688,8 @@ TEST(OpenZxSpectrum, ReadersOfOneFileRankByEvidenceThenRegistration) {
   using Hrc = CvOpenPlatformElementZX::TCvElementZXHRCEngine;
   using Hgs = CvOpenPlatformElementZX::TCvElementZXHRCGigaEngine;
   using Hkl = CvOpenPlatformElementZX::TCvElementZXHRCLayerEngine;
+  using Ham256 = CvOpenPlatformElementZX::TCvElementZXHGFXHAM256x192Engine;
+  using Ham512 = CvOpenPlatformElementZX::TCvElementZXHGFXHAM512x192Engine;
   using Sxg = CvOpenPlatformZxEvolution::TCvZxSpectrumSxgEngine;
   // A 4 x 2 SXG picture of one palette entry, padded to a ZX screen's size.
   TBytes sxg6912 = {0x7F, 'S', 'X', 'G', 3, 0, 0, 1, 4, 0, 2, 0, 2, 0, 2, 0, 0x18, 0x63};
@@ -847,6 +850,9 @@ TEST(OpenZxSpectrum, ReadersOfOneFileRankByEvidenceThenRegistration) {
       {BspFile(13895, {}), "pic.bsp", {}},
       {filled(6913), "pic.scr", {}},
       {filled(6911), "pic.scr", {}},
+      // The hold-and-modify sizes belong to no other screen reader.
+      {filled(49344), "pic.ham", {Candidate<Ham256>(5)}},
+      {filled(98496), "pic.bin", {Candidate<Ham512>(1)}},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(std::string(c.Name) + " of " + std::to_string(c.File.size()));
