@@ -6,6 +6,7 @@
 #include "core/CvExceptions.h"
 #include "core/CvImage.h"
 #include "core/CvStream.h"
+#include "platforms/zx/CvSavePlatformElementZXHGFX.h"
 #include "platforms/zx/CvSavePlatformElementZXHRXC.h"
 #include "platforms/zx/CvSavePlatformElementZXUlaPlus.h"
 #include "platforms/zx/CvSavePlatformRadastan.h"
@@ -573,5 +574,9 @@ void RegisterElementZXDestEngines() {
   RegisterDestEngine<TCvElementZXHRCGigaEngine>();
   RegisterDestEngine<TCvElementZXHRCLayerEngine>();
   RegisterDestEngine<TCvElementZXHRXCEngine>();
-  // The HRXC KLayer, HGFX and HGFX HAM modes come here once built.
+  // The HRXC KLayer mode comes here once built.
+  RegisterDestEngine<TCvElementZXHGFX256x192Engine>();
+  RegisterDestEngine<TCvElementZXHGFX512x192Engine>();
+  RegisterDestEngine<TCvElementZXHGFX512x384Engine>();
+  // The HGFX HAM modes come here once built.
 }
