@@ -49,7 +49,7 @@ TBitmap32 Solid(int32_t AWidth, int32_t AHeight, TColor32 AColor) {
   return picture;
 }
 
-// The APlaneCount planes' palette of AFile: entry i as stored (B, G, R).
+// Entry AIndex of the palette stored (B, G, R) from APaletteAt on.
 TCvStdRGBColor FileEntry(const std::vector<uint8_t>& AFile, size_t APaletteAt, int32_t AIndex) {
   const size_t at = APaletteAt + 3 * size_t(AIndex);
   return {AFile.at(at + 2), AFile.at(at + 1), AFile.at(at)};
