@@ -330,6 +330,98 @@ std::unique_ptr<TCvBitmap> TCvElementZXHRXCEngine::Load() {
 }
 
 // ---------------------------------------------------------------------------
+// HGFX
+
+namespace {
+
+int32_t HGFXPlaneCount(int64_t ASize, int32_t AWidth, int32_t AHeight, int32_t AMaxPlanes) {
+  for (int32_t planes = 1; planes <= AMaxPlanes; ++planes)
+    if (CvPlatformElementZX::GetHGFXFileSize(AWidth, AHeight, planes) == ASize) return planes;
+  return 0;
+}
+
+}  // namespace
+
+int32_t GetHGFXPlaneCount256x192(int64_t ASize) { return HGFXPlaneCount(ASize, 256, 192, 8); }
+int32_t GetHGFXPlaneCount512x192(int64_t ASize) { return HGFXPlaneCount(ASize, 512, 192, 8); }
+int32_t GetHGFXPlaneCount512x384(int64_t ASize) { return HGFXPlaneCount(ASize, 512, 384, 4); }
+
+TCvElementZXHGFXEngine::TCvElementZXHGFXEngine(TCvLoadSource& ASource, int32_t AWidth, int32_t AHeight,
+                                               int32_t APlaneCount)
+    : TCvElementZXEngine(ASource) {
+  // A size of no plane count (a reader made over an unclaimed file).
+  if (APlaneCount < 1 || APlaneCount > 8) throw EUnknownImageType();
+  FWidth = AWidth;
+  FHeight = AHeight;
+  FBits = APlaneCount;
+  FSuffix = " HGFX image";
+  FData = Source().Bytes().Sub(0, CvPlatformElementZX::GetHGFXFileSize(AWidth, AHeight, APlaneCount));
+}
+
+std::unique_ptr<TCvBitmap> TCvElementZXHGFXEngine::Load() {
+  const int32_t planes = FBits;
+  const size_t planeSize = size_t(FWidth) * size_t(FHeight) / 8;
+  const int32_t colours = 1 << planes;
+  const uint8_t* bytes = FData.Ptr(0, CvPlatformElementZX::GetHGFXFileSize(FWidth, FHeight, planes));
+  FPalette->Clear();
+  for (int32_t i = 0; i < colours; ++i) {
+    const uint8_t* entry = bytes + size_t(planes) * planeSize + 3 * size_t(i);
+    FPalette->AddRGB(entry[2], entry[1], entry[0]);
+  }
+  std::unique_ptr<TCvBitmap> bitmap;
+  if (planes == 1)
+    bitmap = std::make_unique<TCvBitmap1>(FWidth, FHeight, FPalette.get());
+  else if (planes == 2 || planes == 4)
+    bitmap = std::make_unique<TCvBitmap4>(FWidth, FHeight, FPalette.get());
+  else
+    bitmap = std::make_unique<TCvBitmap8>(FWidth, FHeight, FPalette.get());
+  const int32_t stride = FWidth / 8;
+  for (int32_t y = 0; y < FHeight; ++y)
+    for (int32_t c = 0; c < stride; ++c) {
+      const size_t offset = size_t(y) * size_t(stride) + size_t(c);
+      uint8_t planeBytes[8];
+      for (int32_t p = 0; p < planes; ++p) planeBytes[p] = bytes[size_t(p) * planeSize + offset];
+      for (int32_t i = 0; i < 8; ++i) {
+        int32_t index = 0;
+        for (int32_t p = 0; p < planes; ++p) index |= ((planeBytes[p] >> (7 - i)) & 1) << p;
+        bitmap->SetPixel(c * 8 + i, y, index);
+      }
+    }
+  return bitmap;
+}
+
+TCvElementZXHGFX256x192Engine::TCvElementZXHGFX256x192Engine(TCvLoadSource& ASource)
+    : TCvElementZXHGFXEngine(ASource, 256, 192, GetHGFXPlaneCount256x192(ASource.Size())) {
+  FDefaultExtension = ".hgl";
+}
+
+TCvDetectResult TCvElementZXHGFX256x192Engine::Detect(TCvLoadSource& ASource) {
+  if (GetHGFXPlaneCount256x192(ASource.Size()) == 0) return {};
+  return DetectSize(ASource, ".hgl");
+}
+
+TCvElementZXHGFX512x192Engine::TCvElementZXHGFX512x192Engine(TCvLoadSource& ASource)
+    : TCvElementZXHGFXEngine(ASource, 512, 192, GetHGFXPlaneCount512x192(ASource.Size())) {
+  FDefaultExtension = ".hgh";
+  FDefaultPixelAspect = TCvPixelAspect::pa1x2;
+}
+
+TCvDetectResult TCvElementZXHGFX512x192Engine::Detect(TCvLoadSource& ASource) {
+  if (GetHGFXPlaneCount512x192(ASource.Size()) == 0) return {};
+  return DetectSize(ASource, ".hgh");
+}
+
+TCvElementZXHGFX512x384Engine::TCvElementZXHGFX512x384Engine(TCvLoadSource& ASource)
+    : TCvElementZXHGFXEngine(ASource, 512, 384, GetHGFXPlaneCount512x384(ASource.Size())) {
+  FDefaultExtension = ".shr";
+}
+
+TCvDetectResult TCvElementZXHGFX512x384Engine::Detect(TCvLoadSource& ASource) {
+  if (GetHGFXPlaneCount512x384(ASource.Size()) == 0) return {};
+  return DetectSize(ASource, ".shr");
+}
+
+// ---------------------------------------------------------------------------
 
 const TCvSourceEngineClassList& ElementZXEngineClasses() {
   static const TCvSourceEngineClassList classes = {
@@ -341,7 +433,9 @@ const TCvSourceEngineClassList& ElementZXEngineClasses() {
       SourceEngineClass<TCvElementZXHRCGigaEngine>("TCvElementZXHRCGigaEngine"),
       SourceEngineClass<TCvElementZXHRCLayerEngine>("TCvElementZXHRCLayerEngine"),
       SourceEngineClass<TCvElementZXHRXCEngine>("TCvElementZXHRXCEngine"),
-      // The HRXC KLayer and planar HGFX readers come here once built.
+      SourceEngineClass<TCvElementZXHGFX256x192Engine>("TCvElementZXHGFX256x192Engine"),
+      SourceEngineClass<TCvElementZXHGFX512x192Engine>("TCvElementZXHGFX512x192Engine"),
+      SourceEngineClass<TCvElementZXHGFX512x384Engine>("TCvElementZXHGFX512x384Engine"),
       SourceEngineClass<TCvElementZXHGFXHAM256x192Engine>("TCvElementZXHGFXHAM256x192Engine"),
       SourceEngineClass<TCvElementZXHGFXHAM512x192Engine>("TCvElementZXHGFXHAM512x192Engine"),
   };

@@ -1,8 +1,8 @@
 #pragma once
 // Readers of the ElementZX screen files: the two-frame screens, opened as
 // the averaged picture, the two-layer screens, composed by their key colour,
-// and the HRC screen (one attribute per 8 x 4 cell, or the bare bitmap in
-// black and white).
+// the HRC screen (one attribute per 8 x 4 cell, or the bare bitmap in
+// black and white), and the planar HGFX screens with their own colours.
 #include <cstdint>
 #include <memory>
 
@@ -85,6 +85,41 @@ public:
   explicit TCvElementZXHRXCEngine(TCvLoadSource& ASource);
   static TCvDetectResult Detect(TCvLoadSource& ASource);
   std::unique_ptr<TCvBitmap> Load() override;
+};
+
+// The planar HGFX files: AWidth x AHeight pixels in P bit planes, plane 0
+// the least significant bit of the palette index, then 2^P colours of 3
+// bytes (B, G, R). Not registered: the three sizes below are.
+class TCvElementZXHGFXEngine : public TCvElementZXEngine {
+public:
+  TCvElementZXHGFXEngine(TCvLoadSource& ASource, int32_t AWidth, int32_t AHeight, int32_t APlaneCount);
+  std::unique_ptr<TCvBitmap> Load() override;
+};
+
+// The plane count whose file has ASize bytes; 0 for none.
+int32_t GetHGFXPlaneCount256x192(int64_t ASize);  // 1..8
+int32_t GetHGFXPlaneCount512x192(int64_t ASize);  // 1..8
+int32_t GetHGFXPlaneCount512x384(int64_t ASize);  // 1..4
+
+// ".hgl": 256 x 192.
+class TCvElementZXHGFX256x192Engine : public TCvElementZXHGFXEngine {
+public:
+  explicit TCvElementZXHGFX256x192Engine(TCvLoadSource& ASource);
+  static TCvDetectResult Detect(TCvLoadSource& ASource);
+};
+
+// ".hgh": 512 x 192, pixels twice as high as wide.
+class TCvElementZXHGFX512x192Engine : public TCvElementZXHGFXEngine {
+public:
+  explicit TCvElementZXHGFX512x192Engine(TCvLoadSource& ASource);
+  static TCvDetectResult Detect(TCvLoadSource& ASource);
+};
+
+// ".shr": 512 x 384.
+class TCvElementZXHGFX512x384Engine : public TCvElementZXHGFXEngine {
+public:
+  explicit TCvElementZXHGFX512x384Engine(TCvLoadSource& ASource);
+  static TCvDetectResult Detect(TCvLoadSource& ASource);
 };
 
 // The reader classes of this unit in their ranking order.

@@ -6,6 +6,7 @@
 #include "core/CvExceptions.h"
 #include "core/CvImage.h"
 #include "core/CvStream.h"
+#include "platforms/zx/CvSavePlatformElementZXHGFX.h"
 #include "platforms/zx/CvSavePlatformElementZXHAM.h"
 #include "platforms/zx/CvSavePlatformElementZXHRXC.h"
 #include "platforms/zx/CvSavePlatformElementZXUlaPlus.h"
@@ -574,7 +575,9 @@ void RegisterElementZXDestEngines() {
   RegisterDestEngine<TCvElementZXHRCGigaEngine>();
   RegisterDestEngine<TCvElementZXHRCLayerEngine>();
   RegisterDestEngine<TCvElementZXHRXCEngine>();
-  // The HRXC KLayer and planar HGFX modes come here once built.
+  RegisterDestEngine<TCvElementZXHGFX256x192Engine>();
+  RegisterDestEngine<TCvElementZXHGFX512x192Engine>();
+  RegisterDestEngine<TCvElementZXHGFX512x384Engine>();
   RegisterDestEngine<TCvElementZXHGFXHAM256x192Engine>();
   RegisterDestEngine<TCvElementZXHGFXHAM512x192Engine>();
 }

@@ -18,17 +18,6 @@ TCvElementZXHGFXHAM256x192EngineOptions::TCvElementZXHGFXHAM256x192EngineOptions
   SetPaletteMode(TCvPaletteMode::pmColor);
 }
 
-TCvElementZXHGFXHAM512x192EngineOptions::TCvElementZXHGFXHAM512x192EngineOptions() {
-  SetPaletteMode(TCvPaletteMode::pmColor);
-  SetPixelAspectIndex(TCvPixelAspect::pa1x2);
-  SetPlaneCount(8);
-}
-
-void TCvElementZXHGFXHAM512x192EngineOptions::UpdatePalette() {
-  if (UpdateCount() > 0) return;
-  FFullPalette = TCvPaletteRGB::Create(TCvPaletteType::ptRGB888, false);
-}
-
 std::unique_ptr<TCvDestEngineOptions> TCvElementZXHGFXHAM256x192Engine::CreateOptions() {
   return TCvDestEngineOptions::Create<TCvElementZXHGFXHAM256x192EngineOptions>();
 }
@@ -62,7 +51,7 @@ std::unique_ptr<TCvBitmap> TCvElementZXHGFXHAM256x192Engine::Convert(const std::
 }
 
 std::unique_ptr<TCvDestEngineOptions> TCvElementZXHGFXHAM512x192Engine::CreateOptions() {
-  return TCvDestEngineOptions::Create<TCvElementZXHGFXHAM512x192EngineOptions>();
+  return TCvDestEngineOptions::Create<TCvElementZXHGFX512x192EngineOptions>();
 }
 
 std::unique_ptr<TCvElementZXHGFXScreen> TCvElementZXHGFXHAM512x192Engine::CreateScreen(

@@ -22,17 +22,6 @@ public:
   uint64_t GetDefaultSize() const override { return CvMakePair(256, 192); }
 };
 
-// 512 x 192 with pixels twice as high as wide, the colour mode and 8 planes:
-// the settings of the planar 512 x 192 HGFX mode, whose options these match.
-class TCvElementZXHGFXHAM512x192EngineOptions : public TCvDestFixedSizeEngineOptions {
-public:
-  TCvElementZXHGFXHAM512x192EngineOptions();
-  uint64_t GetDefaultSize() const override { return CvMakePair(512, 192); }
-  // A working palette of free 24-bit colours; the main palette is the
-  // conversion's to fill.
-  void UpdatePalette() override;
-};
-
 // "256x192x8 HGFX HAM": "ham", 49344 bytes.
 class TCvElementZXHGFXHAM256x192Engine : public TCvDestEngine {
 public:
@@ -52,7 +41,8 @@ protected:
                                                              int32_t AHeight) const;
 };
 
-// "512x192x8 HGFX HAM": "ham", 98496 bytes.
+// "512x192x8 HGFX HAM": "ham", 98496 bytes; the options of the planar
+// 512 x 192 mode.
 class TCvElementZXHGFXHAM512x192Engine : public TCvElementZXHGFXHAM256x192Engine {
 public:
   std::string GetModeName() const override { return "512x192x8 HGFX HAM"; }

@@ -1,6 +1,11 @@
 #include "platforms/zx/CvSavePlatformElementZXHGFX.h"
 
+#include <algorithm>
+
 #include "core/CvExceptions.h"
+#include "core/CvImage.h"
+#include "core/CvPaletteRGB.h"
+#include "core/CvStream.h"
 #include "platforms/zx/CvPlatformElementZX.h"
 
 namespace CvSavePlatformElementZX {
@@ -45,6 +50,150 @@ void TCvElementZXHGFXScreen::WritePalette(const TCvPalette256& APalette) {
     area[3 * i + 1] = c.G;
     area[3 * i + 2] = c.R;
   }
+}
+
+// ---------------------------------------------------------------------------
+// Options
+
+TCvElementZXHGFX256x192EngineOptions::TCvElementZXHGFX256x192EngineOptions() {
+  SetPaletteMode(TCvPaletteMode::pmColor);
+  SetPlaneCount(8);
+}
+
+void TCvElementZXHGFX256x192EngineOptions::UpdatePalette() {
+  if (UpdateCount() > 0) return;
+  FFullPalette = TCvPaletteRGB::Create(TCvPaletteType::ptRGB888, false);
+}
+
+TCvElementZXHGFX512x192EngineOptions::TCvElementZXHGFX512x192EngineOptions() {
+  SetPixelAspectIndex(TCvPixelAspect::pa1x2);
+}
+
+TCvElementZXHGFX512x384EngineOptions::TCvElementZXHGFX512x384EngineOptions() { SetPlaneCount(4); }
+
+// ---------------------------------------------------------------------------
+// Engines
+
+namespace {
+
+std::unique_ptr<TCvElementZXHGFXScreen> AddHGFXScreen(const char* AExtension, int32_t AWidth, int32_t AHeight,
+                                                      int32_t APlaneCount, TCvStreamList& AStreams) {
+  const int64_t size = CvPlatformElementZX::GetHGFXFileSize(AWidth, AHeight, APlaneCount);
+  TCvStream* stream = AStreams.Add(AExtension, int32_t(size));
+  return std::make_unique<TCvElementZXHGFXScreen>(AWidth, AHeight, APlaneCount, StreamBytes(*stream));
+}
+
+// The user's fixed colours go into the palette the file stores; more than
+// the planes address would be cut off the file's palette.
+void CheckFixedPalette(const TCvDestEngineOptions& AOptions, int32_t AMaxColors) {
+  const int32_t count = AOptions.GetFixedPalette()->Count();
+  if (count > AMaxColors)
+    throw Exception("The fixed palette has " + std::to_string(count) + " colors, more than the " +
+                    std::to_string(AMaxColors) + " this mode can show.");
+}
+
+}  // namespace
+
+std::unique_ptr<TCvDestEngineOptions> TCvElementZXHGFX256x192Engine::CreateOptions() {
+  return TCvDestEngineOptions::Create<TCvElementZXHGFX256x192EngineOptions>();
+}
+
+std::unique_ptr<TCvElementZXHGFXScreen> TCvElementZXHGFX256x192Engine::CreateScreen(int32_t APlaneCount,
+                                                                                    TCvStreamList& AStreams) const {
+  return AddHGFXScreen("hgl", 256, 192, APlaneCount, AStreams);
+}
+
+std::unique_ptr<TCvDestEngineOptions> TCvElementZXHGFX512x192Engine::CreateOptions() {
+  return TCvDestEngineOptions::Create<TCvElementZXHGFX512x192EngineOptions>();
+}
+
+std::unique_ptr<TCvElementZXHGFXScreen> TCvElementZXHGFX512x192Engine::CreateScreen(int32_t APlaneCount,
+                                                                                    TCvStreamList& AStreams) const {
+  return AddHGFXScreen("hgh", 512, 192, APlaneCount, AStreams);
+}
+
+std::unique_ptr<TCvDestEngineOptions> TCvElementZXHGFX512x384Engine::CreateOptions() {
+  return TCvDestEngineOptions::Create<TCvElementZXHGFX512x384EngineOptions>();
+}
+
+std::unique_ptr<TCvElementZXHGFXScreen> TCvElementZXHGFX512x384Engine::CreateScreen(int32_t APlaneCount,
+                                                                                    TCvStreamList& AStreams) const {
+  return AddHGFXScreen("shr", 512, 384, APlaneCount, AStreams);
+}
+
+std::unique_ptr<TCvBitmap> TCvElementZXHGFX256x192Engine::Convert(const std::atomic<bool>* ACancel,
+                                                                  const TBitmap32& ABitmap32, const TCvPalette256*,
+                                                                  const TCvPalette256*, TCvDestEngineOptions* AOptions,
+                                                                  TCvDestProgress* AProgress,
+                                                                  std::unique_ptr<TCvStreamList>& AStreams) const {
+  const auto* hgfx = dynamic_cast<const TCvElementZXHGFX256x192EngineOptions*>(AOptions);
+  if (!hgfx) RaiseInternalError();
+  TCvDestEngineOptions& options = *AOptions;
+  // A plane count the mode cannot store would make a file no reader takes.
+  const int32_t planes = std::clamp(options.PlaneCount(), 1, hgfx->MaxPlaneCount());
+  if (planes == 1) options.SetPaletteMode(TCvPaletteMode::pmBlackWhite);
+  const int32_t count = 1 << planes;
+  const TCvPaletteMode mode = options.PaletteMode();
+
+  const std::unique_ptr<TCvPaletteRGB> rgb =
+      TCvPaletteRGB::Create(TCvPaletteType::ptRGB888, mode == TCvPaletteMode::pmGray);
+  std::unique_ptr<TCvImage> image = TCvImage::CreateFromBitmap32(ABitmap32, AOptions);
+  AStreams = std::make_unique<TCvStreamList>();
+  std::unique_ptr<TCvElementZXHGFXScreen> screen = CreateScreen(planes, *AStreams);
+  TCvPalette256* main = options.GetPalette();
+  TCvPalette256* fixed = options.GetFixedPalette();
+  std::unique_ptr<TCvBitmap> preview;
+
+  switch (mode) {
+    case TCvPaletteMode::pmBlackWhite: {
+      main->SetBlackWhite();
+      int32_t index0 = 0, index1 = 1;
+      fixed->AddColorPair(main, count, index0, index1);
+      preview = image->DitherMono(ACancel, options, screen.get(), fixed, index0, index1);
+      main->Assign(fixed);
+      break;
+    }
+    case TCvPaletteMode::pmGray: {
+      CheckFixedPalette(options, count);
+      rgb->GrayPalette()->FillCaches();
+      int32_t index0 = 0, index1 = 0;
+      if (SelectPalette(ACancel, *image, rgb->GrayPalette(), count, AOptions, index0, index1)) {
+        image->FitToOptionsPalette(options);
+        preview = image->DitherToPalette(ACancel, options, screen.get(), main, fixed);
+      } else {
+        preview = image->DitherMono(ACancel, options, screen.get(), fixed, index0, index1);
+      }
+      main->Assign(fixed);
+      break;
+    }
+    case TCvPaletteMode::pmColorBright:
+    case TCvPaletteMode::pmColorBrightBruteforce: {
+      TCvPalette256 corners;
+      corners.FillCorners16(rgb.get());
+      // The trial search ignores the fixed colours.
+      if (mode == TCvPaletteMode::pmColorBrightBruteforce && planes == 2) {
+        FindBestPalette(ACancel, *image, &corners, AProgress, AOptions);
+      } else {
+        CheckFixedPalette(options, count);
+        QuantizePalette(ACancel, *image, &corners, count, AOptions);
+      }
+      image->FitToOptionsPalette(options);
+      preview = image->DitherToPalette(ACancel, options, screen.get(), main, nullptr);
+      break;
+    }
+    case TCvPaletteMode::pmColor:
+    case TCvPaletteMode::pmCustom:
+      CheckFixedPalette(options, count);
+      QuantizePalette(ACancel, *image, rgb.get(), count, AOptions);
+      image->FitToOptionsPalette(options);
+      preview = image->DitherToPalette(ACancel, options, screen.get(), main, nullptr);
+      break;
+    default:
+      RaiseInternalError();
+  }
+
+  screen->WritePalette(*main);
+  return preview;
 }
 
 }  // namespace CvSavePlatformElementZX

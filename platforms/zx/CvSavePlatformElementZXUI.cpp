@@ -1,6 +1,7 @@
 #include "platforms/zx/CvSavePlatformElementZXUI.h"
 
 #include "platforms/zx/CvSavePlatformElementZX.h"
+#include "platforms/zx/CvSavePlatformElementZXHGFXUI.h"
 #include "platforms/zx/CvSavePlatformElementZXHAMUI.h"
 #include "platforms/zx/CvSavePlatformElementZXHRXCUI.h"
 #include "platforms/zx/CvSavePlatformElementZXUlaPlusUI.h"
@@ -85,5 +86,6 @@ void RegisterElementZXDestEngineUIs() {
   RegisterDestEngineUI(CvEngineClass<TCvElementZXHRCLayerEngine>(), &MakeLayerPanel);
   RegisterElementZXUlaPlusDestEngineUIs();
   RegisterElementZXHRXCDestEngineUIs();
+  RegisterElementZXHGFXDestEngineUIs();
   RegisterElementZXHAMDestEngineUIs();
 }

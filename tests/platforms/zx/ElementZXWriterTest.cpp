@@ -99,7 +99,8 @@ TEST(ElementZXWriter, PlatformListsItsModesInOrder) {
                                              "256x192x4 ULA+", "256x192x4 Timex HiColor",
                                              "256x192x4 Timex HiColor ULA+", "512x192x1 Timex HiRes",
                                              "128x96x4 Radastan", "512x192x4 HRC", "512x192x4@2 HRC Gigascreen",
-                                             "512x192x4@2 HRC KLayer", "512x192x4 HRXC", "256x192x8 HGFX HAM",
+                                             "512x192x4@2 HRC KLayer", "512x192x4 HRXC", "256x192x8 HGFX",
+                                             "512x192x8 HGFX", "512x384x4 HGFX", "256x192x8 HGFX HAM",
                                              "512x192x8 HGFX HAM"}));
   InitializeDestEngines();
 }

@@ -19,6 +19,7 @@
 #include "platforms/zx/CvOpenPlatformZXScreens.h"
 #include "platforms/zx/CvPlatformElementZX.h"
 #include "platforms/zx/CvSavePlatformElementZX.h"
+#include "platforms/zx/CvSavePlatformElementZXHGFX.h"
 
 using namespace open_test;
 using namespace CvOpenPlatformElementZX;
@@ -62,7 +63,16 @@ struct TFixture {
   std::string Description;
   int32_t Bits;
   TCvPixelAspect Aspect;
+  int64_t PaletteAt = -1;  // colours stored in the file (B, G, R) from here
 };
+
+// An HGFX file whose palette area (from APaletteAt on) holds distinct
+// entries, with APokes in its planes.
+TBytes HGFXFile(size_t ASize, size_t APaletteAt, std::initializer_list<TPoke> APokes) {
+  TBytes file = MakeFile(ASize, APokes);
+  for (size_t i = APaletteAt; i < ASize; ++i) file[i] = uint8_t(i * 31);
+  return file;
+}
 
 std::vector<TFixture> Fixtures() {
   using PA = TCvPixelAspect;
@@ -109,6 +119,31 @@ std::vector<TFixture> Fixtures() {
        MakeFile(30721, {{0, 0x20}, {12288, 0x0A}, {15360, 0x40}, {27648, 0x44}}),
        {{0, 0, 1}, {1, 0, 12}, {2, 0, 2}, {3, 0, 1}},
        false, "EleMeNt ZX/MB03+ 512x192x4@2 HRC KLayer image", 4, PA::pa1x2},
+      // Planes of W * H / 8 bytes, plane 0 the lowest index bit. Two planes:
+      // (0, 0) in both (3), (1, 0) in plane 1 (2), (9, 2) is bit 6 of byte 65.
+      {"hgl 2 planes", MakeReader<TCvElementZXHGFX256x192Engine>, "pic.hgl",
+       HGFXFile(12300, 12288, {{0, 0x80}, {6144, 0xC0}, {65, 0x40}}),
+       {{0, 0, 3}, {1, 0, 2}, {9, 2, 1}, {8, 2, 0}},
+       false, "EleMeNt ZX/MB03+ 256x192x2 HGFX image", 4, PA::pa1x1, 12288},
+      // Three planes open 8-bit: index 5 in planes 0 and 2; the last pixel
+      // is bit 0 of plane 1's last byte.
+      {"hgl 3 planes", MakeReader<TCvElementZXHGFX256x192Engine>, "pic.hgl",
+       HGFXFile(18456, 18432, {{0, 0x80}, {12288, 0x80}, {12287, 0x01}}),
+       {{0, 0, 5}, {255, 191, 2}, {254, 191, 0}},
+       false, "EleMeNt ZX/MB03+ 256x192x3 HGFX image", 8, PA::pa1x1, 18432},
+      {"hgh 1 plane", MakeReader<TCvElementZXHGFX512x192Engine>, "pic.hgh", HGFXFile(12294, 12288, {{64, 0x80}}),
+       {{0, 1, 1}, {1, 1, 0}, {0, 0, 0}},
+       false, "EleMeNt ZX/MB03+ 512x192x1 HGFX image", 1, PA::pa1x2, 12288},
+      // 0x85 at (9, 2): bit 6 of byte 129 in planes 0, 2 and 7.
+      {"hgh 8 planes", MakeReader<TCvElementZXHGFX512x192Engine>, "pic.hgh",
+       HGFXFile(99072, 98304, {{129, 0x40}, {2 * 12288 + 129, 0x40}, {7 * 12288 + 129, 0x40}}),
+       {{9, 2, 0x85}, {8, 2, 0}},
+       false, "EleMeNt ZX/MB03+ 512x192x8 HGFX image", 8, PA::pa1x2, 98304},
+      // Row 383 starts at byte 383 * 64 = 24512 of each plane: 10 = planes 1 and 3.
+      {"shr 4 planes", MakeReader<TCvElementZXHGFX512x384Engine>, "pic.shr",
+       HGFXFile(98352, 98304, {{24576 + 24512, 0x80}, {73728 + 24512, 0x80}}),
+       {{0, 383, 10}, {1, 383, 0}},
+       false, "EleMeNt ZX/MB03+ 512x384x4 HGFX image", 4, PA::pa1x1, 98304},
   };
 }
 
@@ -127,13 +162,60 @@ TEST(OpenElementZX, FixturesDecodeAsTheLayoutsSay) {
     EXPECT_EQ(bitmap->Width(), reader->Width());
     for (const TPixel& p : f.Pixels) {
       TCvStdRGBColor expected;
-      if (f.File.size() == 15456) {  // the colours stored in the file
-        const size_t entry = 15360 + 3 * size_t(p.Colour);
+      if (f.File.size() == 15456 || f.PaletteAt >= 0) {  // the colours stored in the file
+        const size_t entry = (f.PaletteAt >= 0 ? size_t(f.PaletteAt) : 15360) + 3 * size_t(p.Colour);
         expected = {f.File[entry + 2], f.File[entry + 1], f.File[entry]};
       } else {
         expected = f.Mixes ? Mixed(p.Colour) : BaseColour(p.Colour);
       }
       EXPECT_EQ(bitmap->GetStdRGB(p.X, p.Y), expected) << p.X << "," << p.Y;
+    }
+  }
+}
+
+TEST(OpenElementZX, HGFXSizesGiveThePlaneCount) {
+  // Every size P * W * H / 8 + 3 * 2^P is claimed by its reader alone and
+  // opens with P bits per pixel (stored as 1, 4 or 8) and 2^P colours.
+  struct TReader {
+    std::function<TCvDetectResult(TCvLoadSource&)> Detect;
+    std::function<std::unique_ptr<TCvSourceEngine>(TCvLoadSource&)> Make;
+    int32_t Width, Height, MaxPlanes;
+    const char* Extension;
+  };
+  const TReader readers[] = {
+      {TCvElementZXHGFX256x192Engine::Detect, MakeReader<TCvElementZXHGFX256x192Engine>, 256, 192, 8, ".hgl"},
+      {TCvElementZXHGFX512x192Engine::Detect, MakeReader<TCvElementZXHGFX512x192Engine>, 512, 192, 8, ".hgh"},
+      {TCvElementZXHGFX512x384Engine::Detect, MakeReader<TCvElementZXHGFX512x384Engine>, 512, 384, 4, ".shr"}};
+  const int32_t stored[] = {0, 1, 4, 8, 4, 8, 8, 8, 8};
+  const std::function<int32_t(int64_t)> planeCounts[] = {GetHGFXPlaneCount256x192, GetHGFXPlaneCount512x192,
+                                                         GetHGFXPlaneCount512x384};
+  for (size_t r = 0; r < 3; ++r) {
+    const TReader& reader = readers[r];
+    for (int32_t planes = 1; planes <= 8; ++planes) {
+      const int64_t size = CvPlatformElementZX::GetHGFXFileSize(reader.Width, reader.Height, planes);
+      SCOPED_TRACE(std::string(reader.Extension) + " planes " + std::to_string(planes));
+      const bool valid = planes <= reader.MaxPlanes;
+      EXPECT_EQ(planeCounts[r](size), valid ? planes : 0);
+      EXPECT_EQ(planeCounts[r](size - 1), 0);
+      EXPECT_EQ(planeCounts[r](size + 1), 0);
+      TExactSource source(TBytes(size_t(size), 0x33), std::string("pic") + reader.Extension);
+      for (size_t other = 0; other < 3; ++other)
+        if (other != r) {
+          EXPECT_TRUE(readers[other].Detect(*source).Empty()) << readers[other].Extension;
+        }
+      if (!valid) {
+        EXPECT_TRUE(reader.Detect(*source).Empty());
+        continue;
+      }
+      EXPECT_EQ(reader.Detect(*source), TCvDetectResult(TCvDetectFlag::ExactSize) | TCvDetectFlag::Extension);
+      auto engine = reader.Make(*source);
+      auto bitmap = engine->Load();
+      EXPECT_EQ(bitmap->BitsPerPixel(), stored[planes]);
+      ASSERT_NE(bitmap->Palette(), nullptr);
+      EXPECT_EQ(bitmap->Palette()->Count(), 1 << planes);
+      // Every plane byte 0x33: pixels 0 and 1 clear in all planes, 2 and 3 set.
+      EXPECT_EQ(bitmap->GetPixel(1, 0), 0);
+      EXPECT_EQ(bitmap->GetPixel(2, 0), (1 << planes) - 1);
     }
   }
 }
@@ -287,6 +369,51 @@ TEST(OpenElementZX, WrittenFilesOpenAsTheirPreview) {
               }
           }
         }
+  }
+}
+
+TEST(OpenElementZX, HGFXWrittenFilesOpenAsTheirPreview) {
+  struct TCase {
+    std::function<std::unique_ptr<TCvDestEngine>()> Make;
+    std::function<std::unique_ptr<TCvSourceEngine>(TCvLoadSource&)> Reader;
+    int32_t Width, Height;
+    std::vector<int32_t> Planes;
+    std::vector<TCvPaletteMode> Modes;
+  };
+  using PM = TCvPaletteMode;
+  const std::vector<PM> all{PM::pmBlackWhite, PM::pmGray,  PM::pmColorBright, PM::pmColorBrightBruteforce,
+                            PM::pmColor,      PM::pmCustom};
+  // Every palette mode and plane count on the 256 x 192 mode; the wider
+  // modes share its converter and differ in their screen.
+  const TCase cases[] = {
+      {[] { return std::make_unique<W::TCvElementZXHGFX256x192Engine>(); },
+       MakeReader<TCvElementZXHGFX256x192Engine>, 256, 192, {1, 2, 3, 4, 8}, all},
+      {[] { return std::make_unique<W::TCvElementZXHGFX512x192Engine>(); },
+       MakeReader<TCvElementZXHGFX512x192Engine>, 512, 192, {2, 5, 8}, {PM::pmColor}},
+      {[] { return std::make_unique<W::TCvElementZXHGFX512x384Engine>(); },
+       MakeReader<TCvElementZXHGFX512x384Engine>, 512, 384, {1, 3, 4}, {PM::pmColor, PM::pmGray}},
+  };
+  for (const TCase& c : cases) {
+    auto engine = c.Make();
+    const TBitmap32 picture = Picture(c.Width, c.Height);
+    for (const int32_t planes : c.Planes)
+      for (const PM mode : c.Modes) {
+        SCOPED_TRACE(engine->GetModeName() + " planes " + std::to_string(planes) + " mode " +
+                     std::to_string(int(mode)));
+        const writer_test::TRun run = writer_test::RunWriter(*engine, picture, [&](TCvDestEngineOptions& o) {
+          o.SetPaletteMode(mode);
+          o.SetPlaneCount(planes);
+        });
+        const std::string extension = run.Streams->GetExtension(0);
+        TExactSource source(run.File(extension), "pic." + extension);
+        auto reader = c.Reader(*source);
+        EXPECT_EQ(reader->Bits(), planes);
+        auto bitmap = reader->Load();
+        ASSERT_TRUE(bitmap);
+        for (int32_t y = 0; y < c.Height; ++y)
+          for (int32_t x = 0; x < c.Width; ++x)
+            ASSERT_EQ(bitmap->GetStdRGB(x, y), run.Result->GetStdRGB(x, y)) << x << "," << y;
+      }
   }
 }
 

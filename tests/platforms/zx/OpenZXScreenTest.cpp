@@ -693,7 +693,11 @@ TEST(OpenZxSpectrum, ReadersOfOneFileRankByEvidenceThenRegistration) {
   using Sxg = CvOpenPlatformZxEvolution::TCvZxSpectrumSxgEngine;
   // A 4 x 2 SXG picture of one palette entry, padded to a ZX screen's size.
   TBytes sxg6912 = {0x7F, 'S', 'X', 'G', 3, 0, 0, 1, 4, 0, 2, 0, 2, 0, 2, 0, 0x18, 0x63};
+  TBytes sxg24624 = sxg6912;
   sxg6912.resize(6912, 0);
+  // The same picture padded to a 4-plane HGFX file's size.
+  sxg24624.resize(24624, 0);
+  using Hgl = CvOpenPlatformElementZX::TCvElementZXHGFX256x192Engine;
   using Slr = CvOpenPlatformZXNext::TCvZxSpectrumNextLoRes256Engine;
   // The Spectra dumps of one size, in their registration order, at APriority.
   namespace Sp = CvOpenPlatformZxSpectrumSpectra;
@@ -837,6 +841,11 @@ TEST(OpenZxSpectrum, ReadersOfOneFileRankByEvidenceThenRegistration) {
       {filled(24576), "pic.lce", {Candidate<HiColorLce>(5), Candidate<MCX>(1)}},
       {filled(24576), "pic.mcx", {Candidate<MCX>(5), Candidate<HiColorLce>(1)}},
       {filled(24576), "pic.bin", {Candidate<MCX>(1), Candidate<HiColorLce>(1)}},
+      {sxg24624, "pic.hgl", {Candidate<Sxg>(9), Candidate<Hgl>(5)}},
+      {sxg24624, "pic.sxg", {Candidate<Sxg>(13), Candidate<Hgl>(1)}},
+      {sxg24624, "pic.bin", {Candidate<Sxg>(9), Candidate<Hgl>(1)}},
+      {filled(24624), "pic.hgl", {Candidate<Hgl>(5)}},
+      {filled(24624), "pic.sxg", {Candidate<Hgl>(1)}},
       {MultiArtistFile(19456, 1), "pic.mg1", {Candidate<MG1>(13)}},
       {MultiArtistFile(19456, 1), "pic.bin", {Candidate<MG1>(9)}},
       {MultiArtistFile(19456, 2), "pic.mg1", {}},
