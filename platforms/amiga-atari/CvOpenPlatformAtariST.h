@@ -167,6 +167,10 @@ protected:
   // Palette (unless kept; 1 bit without palette data: white 0, black 1) and
   // a bitmap of Width x Height of the depth ABits asks for.
   std::unique_ptr<TCvBitmap> CreateBitmap(int32_t ABits, bool AKeepPalette);
+  // A Width x Height bitmap for the colours collected in the palette, sorted
+  // by luminance, at the fewest bits that index them; 24-bit, the palette
+  // emptied, when they overflowed it (AOverflow) or are more than 256.
+  std::unique_ptr<TCvBitmap> CreateCollectedBitmap(bool AOverflow);
 
   TCvAtariSTLayout FLayout = TCvAtariSTLayout::alLowInterleaved;
   TCvByteView FPaletteData;   // palette words in file order; empty when none
