@@ -527,6 +527,23 @@ bool TCvAmigaIFFEngine::AcceptCCRT(const TCvByteView& AChunk) {
          (seconds != 0 || micros != 0);
 }
 
+void TCvAmigaIFFEngine::TakeCycleChunk(uint32_t AId, const TCvByteView& AChunk, bool& ACrngClosed) {
+  if (AId == IFFId("CRNG")) {
+    if (ACrngClosed) return;
+    if (AcceptCRNG(AChunk))
+      FCycleRanges.push_back(AChunk);
+    else
+      ACrngClosed = true;
+  } else if (AId == IFFId("CCRT") && FCcrt.Empty() && AcceptCCRT(AChunk)) {
+    FCcrt = AChunk;
+  }
+}
+
+void TCvAmigaIFFEngine::DropInvalidCamgAndCmap() {
+  if (!FCamg.Empty() && !CvPlatformAmiga::IsValidCAMGChunk(FCamg)) FCamg = TCvByteView();
+  if (!FCmap.Empty() && !CvPlatformAmiga::IsValidCMAPChunk(FCmap)) FCmap = TCvByteView();
+}
+
 void TCvAmigaIFFEngine::LoadTextChunks() {
   const std::string anno = ChunkText(FAnno);
   const std::string auth = ChunkText(FAuth);
@@ -811,19 +828,11 @@ TCvAmigaILBMEngine::TCvAmigaILBMEngine(TCvLoadSource& ASource) : TCvAmigaIFFEngi
     else if (id == IFFId("CMAP")) FCmap = chunk;
     else if (id == IFFId("BODY") || id == IFFId("ABIT")) FBody = chunk;
     else if (id == IFFId("RAST")) FRast = chunk;
-    else if (id == IFFId("CRNG") && !crngClosed) {
-      if (AcceptCRNG(chunk))
-        FCycleRanges.push_back(chunk);
-      else
-        crngClosed = true;
-    } else if (id == IFFId("CCRT") && FCcrt.Empty() && AcceptCCRT(chunk)) {
-      FCcrt = chunk;
-    }
+    else TakeCycleChunk(id, chunk, crngClosed);
   }
   // What detection proved of the file; a reader made without it fails clearly.
   if (FBmhd.Empty() || !CvPlatformAmiga::IsValidILBMBMHD(FBmhd) || FBody.Empty()) RaiseTruncatedData();
-  if (!FCamg.Empty() && !CvPlatformAmiga::IsValidCAMGChunk(FCamg)) FCamg = TCvByteView();
-  if (!FCmap.Empty() && !CvPlatformAmiga::IsValidCMAPChunk(FCmap)) FCmap = TCvByteView();
+  DropInvalidCamgAndCmap();
 
   const int32_t planes = BmhdPlanes();
   FWidth = BmhdWidth();

@@ -139,6 +139,11 @@ public:
   static bool AcceptCCRT(const TCvByteView& AChunk);
 
 protected:
+  // Keeps a colour-cycling chunk met in the chunk walk: each CRNG up to the
+  // first one refused (ACrngClosed then set), and the first acceptable CCRT.
+  void TakeCycleChunk(uint32_t AId, const TCvByteView& AChunk, bool& ACrngClosed);
+  // Forgets the CAMG and CMAP chunks that are not valid.
+  void DropInvalidCamgAndCmap();
   void LoadTextChunks();
   void MakeInfoText();
   void DecodeBody();

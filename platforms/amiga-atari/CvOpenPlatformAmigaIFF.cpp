@@ -201,18 +201,10 @@ TCvAmigaPBMEngine::TCvAmigaPBMEngine(TCvLoadSource& ASource) : TCvAmigaIFFEngine
     else if (id == IFFId("ANNO")) FAnno = chunk;
     else if (id == IFFId("CMAP")) FCmap = chunk;
     else if (id == IFFId("BODY")) FBody = chunk;
-    else if (id == IFFId("CRNG") && !crngClosed) {
-      if (AcceptCRNG(chunk))
-        FCycleRanges.push_back(chunk);
-      else
-        crngClosed = true;
-    } else if (id == IFFId("CCRT") && FCcrt.Empty() && AcceptCCRT(chunk)) {
-      FCcrt = chunk;
-    }
+    else TakeCycleChunk(id, chunk, crngClosed);
   }
   if (FBmhd.Empty() || !CvPlatformAmiga::IsValidPBMBMHD(FBmhd) || FBody.Empty()) RaiseTruncatedData();
-  if (!FCamg.Empty() && !CvPlatformAmiga::IsValidCAMGChunk(FCamg)) FCamg = TCvByteView();
-  if (!FCmap.Empty() && !CvPlatformAmiga::IsValidCMAPChunk(FCmap)) FCmap = TCvByteView();
+  DropInvalidCamgAndCmap();
 
   FWidth = BmhdWidth();
   FHeight = BmhdHeight();

@@ -9,7 +9,9 @@
 
 namespace CvOpenPlatformAtariFalcon {
 
+using CvOpenPlatformAtariST::FindSizeForm;
 using CvOpenPlatformAtariST::TCvAtariSTLayout;
+using CvOpenPlatformAtariST::TCvSizeForm;
 using CvOpenPlatformAtariSTPacked::TCvCrackArtReader;
 using namespace CvPlatformAtariFalcon;
 
@@ -19,45 +21,24 @@ constexpr int32_t FalconRegisters = 256;
 constexpr int64_t FalconPaletteSize = FalconRegisters * 4;
 constexpr int64_t DelmPaintBlockSize = 32000;
 
-bool HasExtension(const TCvLoadSource& ASource, const char* AExtension) { return ASource.Extension() == AExtension; }
-
-// A picture size known only by the file size.
-struct TSizeForm {
-  int64_t Size;
-  int32_t Width, Height;
-  const char* Extension;
-};
-
-constexpr std::array<TSizeForm, 3> XgaForms = {{
+// Pictures known only by the file size.
+constexpr std::array<TCvSizeForm, 3> XgaForms = {{
     {153600, 320, 240, ".xga"},
     {368640, 384, 480, ".xga"},
     {184320, 384, 240, ".ftc"},
 }};
 
-constexpr std::array<TSizeForm, 3> FuckpaintForms = {{
+constexpr std::array<TCvSizeForm, 3> FuckpaintForms = {{
     {65024, 320, 200, ".pi4"},
     {77824, 320, 240, ".pi4"},
     {308224, 640, 480, ".pi7"},
 }};
 
 template <size_t N>
-const TSizeForm* FindSizeForm(const std::array<TSizeForm, N>& AForms, int64_t ASize) {
-  for (const TSizeForm& form : AForms)
-    if (form.Size == ASize) return &form;
-  return nullptr;
-}
-
-template <size_t N>
-const TSizeForm& SizeFormOf(const std::array<TSizeForm, N>& AForms, int64_t ASize) {
-  const TSizeForm* form = FindSizeForm(AForms, ASize);
+const TCvSizeForm& SizeFormOf(const std::array<TCvSizeForm, N>& AForms, int64_t ASize) {
+  const TCvSizeForm* form = FindSizeForm(AForms, ASize);
   if (!form) RaiseTruncatedData();
   return *form;
-}
-
-TCvDetectResult SizeFormEvidence(const TSizeForm& AForm, const TCvLoadSource& ASource) {
-  TCvDetectResult result = TCvDetectFlag::ExactSize;
-  if (HasExtension(ASource, AForm.Extension)) result |= TCvDetectFlag::Extension;
-  return result;
 }
 
 // The runs of a Spooky Sprites file produce width x height words.
@@ -175,7 +156,7 @@ bool SpookySpritesReader::ReadPixel(uint16_t& AWord) {
 // True-colour readers
 
 TCvAtariFalconXGAEngine::TCvAtariFalconXGAEngine(TCvLoadSource& ASource) : TCvAtariFalconEngine(ASource) {
-  const TSizeForm& form = SizeFormOf(XgaForms, Source().Size());
+  const TCvSizeForm& form = SizeFormOf(XgaForms, Source().Size());
   FWidth = form.Width;
   FHeight = form.Height;
   FBits = 16;
@@ -189,8 +170,8 @@ TCvAtariFalconXGAEngine::TCvAtariFalconXGAEngine(TCvLoadSource& ASource) : TCvAt
 }
 
 TCvDetectResult TCvAtariFalconXGAEngine::Detect(TCvLoadSource& ASource) {
-  const TSizeForm* form = FindSizeForm(XgaForms, ASource.Size());
-  return form ? SizeFormEvidence(*form, ASource) : TCvDetectResult();
+  const TCvSizeForm* form = FindSizeForm(XgaForms, ASource.Size());
+  return form ? SizeEvidence(ASource, form->Extension) : TCvDetectResult();
 }
 
 TCvAtariFalconGodPaintEngine::TCvAtariFalconGodPaintEngine(TCvLoadSource& ASource) : TCvAtariFalconEngine(ASource) {
@@ -319,7 +300,7 @@ std::unique_ptr<TCvBitmap> TCvAtariFalconSpookySpritesEngine::Load() {
 
 TCvAtariFalconFuckpaintEngine::TCvAtariFalconFuckpaintEngine(TCvLoadSource& ASource)
     : TCvAtariFalconEngine(ASource) {
-  const TSizeForm& form = SizeFormOf(FuckpaintForms, Source().Size());
+  const TCvSizeForm& form = SizeFormOf(FuckpaintForms, Source().Size());
   FWidth = form.Width;
   FHeight = form.Height;
   FBits = 8;
@@ -331,9 +312,9 @@ TCvAtariFalconFuckpaintEngine::TCvAtariFalconFuckpaintEngine(TCvLoadSource& ASou
 }
 
 TCvDetectResult TCvAtariFalconFuckpaintEngine::Detect(TCvLoadSource& ASource) {
-  const TSizeForm* form = FindSizeForm(FuckpaintForms, ASource.Size());
+  const TCvSizeForm* form = FindSizeForm(FuckpaintForms, ASource.Size());
   if (!form || !IsFalconPalette(ASource.Bytes(), FalconRegisters)) return {};
-  return SizeFormEvidence(*form, ASource);
+  return SizeEvidence(ASource, form->Extension);
 }
 
 TCvAtariFalconDuneDG1GraphEngine::TCvAtariFalconDuneDG1GraphEngine(TCvLoadSource& ASource)

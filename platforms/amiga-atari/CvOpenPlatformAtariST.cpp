@@ -516,6 +516,17 @@ std::unique_ptr<TCvBitmap> TCvAtariSTBaseEngine::DecodePlanar(bool AKeepPalette)
   return DecodePlaneWords(FBits, AKeepPalette, rowSize, 2, rowSize * FHeight);
 }
 
+std::unique_ptr<TCvBitmap> TCvAtariSTBaseEngine::CreateCollectedBitmap(bool AOverflow) {
+  if (AOverflow || FPalette->Count() > 256) FPalette->Clear();
+  else FPalette->SortByLuminance(0);
+
+  const int32_t count = FPalette->Count();
+  if (count == 0) return std::make_unique<TCvBitmap24>(FWidth, FHeight);
+  if (count == 1) return std::make_unique<TCvBitmap1>(FWidth, FHeight, FPalette.get());
+  if (count <= 4) return std::make_unique<TCvBitmap4>(FWidth, FHeight, FPalette.get());
+  return std::make_unique<TCvBitmap8>(FWidth, FHeight, FPalette.get());
+}
+
 std::unique_ptr<TCvBitmap> TCvAtariSTBaseEngine::DecodeLinePalettes() {
   if (FBits <= 0 || FBits > 8) RaiseInternalError();
   // Every line's colours collected into one palette; more than 256 (or
@@ -532,15 +543,8 @@ std::unique_ptr<TCvBitmap> TCvAtariSTBaseEngine::DecodeLinePalettes() {
   } catch (const ETooManyColors&) {
     overflow = true;
   }
-  if (overflow || FPalette->Count() > 256) FPalette->Clear();
-  else FPalette->SortByLuminance(0);
-
+  std::unique_ptr<TCvBitmap> bitmap = CreateCollectedBitmap(overflow);
   const int32_t count = FPalette->Count();
-  std::unique_ptr<TCvBitmap> bitmap;
-  if (count == 0) bitmap = std::make_unique<TCvBitmap24>(FWidth, FHeight);
-  else if (count == 1) bitmap = std::make_unique<TCvBitmap1>(FWidth, FHeight, FPalette.get());
-  else if (count <= 4) bitmap = std::make_unique<TCvBitmap4>(FWidth, FHeight, FPalette.get());
-  else bitmap = std::make_unique<TCvBitmap8>(FWidth, FHeight, FPalette.get());
 
   // The second pass starts from the same empty line palette as the first,
   // so each line sees exactly the colours it saw while collecting.

@@ -12,6 +12,8 @@
 // bytes; Load then runs the decoder the layout names. Every view is checked:
 // a reader made over a file too short for what it reads raises
 // ETruncatedData, never reads past the bytes.
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -50,6 +52,21 @@ uint8_t Level6(int32_t ALevel);               // v x 255 / 63, rounded
 
 // Palette words a screen of ST resolution 0, 1 or 2 uses: 16, 4, none.
 int32_t AtariSTPaletteWords(int32_t AResolution);
+
+// A raw picture known only by the file's size, and its usual extension.
+struct TCvSizeForm {
+  int64_t Size;
+  int32_t Width, Height;
+  const char* Extension;
+};
+
+// The form of AForms whose size is ASize; null when none has it.
+template <size_t N>
+const TCvSizeForm* FindSizeForm(const std::array<TCvSizeForm, N>& AForms, int64_t ASize) {
+  for (const TCvSizeForm& form : AForms)
+    if (form.Size == ASize) return &form;
+  return nullptr;
+}
 
 class TCvAtariSTBaseEngine : public TCvSourceEngine {
 public:
@@ -150,6 +167,10 @@ protected:
   // Palette (unless kept; 1 bit without palette data: white 0, black 1) and
   // a bitmap of Width x Height of the depth ABits asks for.
   std::unique_ptr<TCvBitmap> CreateBitmap(int32_t ABits, bool AKeepPalette);
+  // A Width x Height bitmap for the colours collected in the palette, sorted
+  // by luminance, at the fewest bits that index them; 24-bit, the palette
+  // emptied, when they overflowed it (AOverflow) or are more than 256.
+  std::unique_ptr<TCvBitmap> CreateCollectedBitmap(bool AOverflow);
 
   TCvAtariSTLayout FLayout = TCvAtariSTLayout::alLowInterleaved;
   TCvByteView FPaletteData;   // palette words in file order; empty when none

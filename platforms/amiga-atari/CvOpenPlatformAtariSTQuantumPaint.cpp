@@ -199,15 +199,8 @@ std::unique_ptr<TCvBitmap> TCvAtariSTQuantumPaintEngine::LoadQuantumPaintColors(
   } catch (const ETooManyColors&) {
     overflow = true;
   }
-  if (overflow || FPalette->Count() > 256) FPalette->Clear();
-  else FPalette->SortByLuminance(0);
-
+  std::unique_ptr<TCvBitmap> bitmap = CreateCollectedBitmap(overflow);
   const int32_t count = FPalette->Count();
-  std::unique_ptr<TCvBitmap> bitmap;
-  if (count == 0) bitmap = std::make_unique<TCvBitmap24>(FWidth, FHeight);
-  else if (count == 1) bitmap = std::make_unique<TCvBitmap1>(FWidth, FHeight, FPalette.get());
-  else if (count <= 4) bitmap = std::make_unique<TCvBitmap4>(FWidth, FHeight, FPalette.get());
-  else bitmap = std::make_unique<TCvBitmap8>(FWidth, FHeight, FPalette.get());
 
   // What a pixel of each word gets: its palette index, or its colour.
   std::vector<int32_t> values(4096, 0);

@@ -31,20 +31,21 @@ bool IsSpectrumSPHeader(const TCvByteView& ABytes, int64_t& AScreenSize, int64_t
   return AScreenSize > 0 && APaletteSize > 0 && ABytes.Size() == SpHeaderSize + AScreenSize + APaletteSize;
 }
 
-// The screen run code of ".sps": c >= 128 is c - 127 literal bytes, c < 128
-// repeats the next byte c + 3 times.
-class TCvSpsReader {
+// The screen run codes of ".sps" and ".spc". ".sps": c >= 128 is c - 127
+// literal bytes, c < 128 repeats the next byte c + 3 times. ".spc": c >= 128
+// repeats the next byte 258 - c times, c < 128 is c + 1 literal bytes.
+class TCvSpectrumRunReader {
 public:
-  explicit TCvSpsReader(const TCvByteView& AData) : FData(AData) {}
+  TCvSpectrumRunReader(const TCvByteView& AData, bool ASps) : FData(AData), FSps(ASps) {}
   bool ReadByte(uint8_t& AValue) {
     if (FLiteral == 0 && FRun == 0) {
       if (FData.Empty()) return false;
       const uint8_t c = FData.TakeByte();
-      if (c >= 128) {
-        FLiteral = c - 127;
+      if ((c >= 128) == FSps) {
+        FLiteral = FSps ? c - 127 : c + 1;
       } else {
         if (FData.Empty()) return false;
-        FRun = c + 3;
+        FRun = FSps ? c + 3 : 258 - c;
         FRunByte = FData.TakeByte();
       }
     }
@@ -61,41 +62,7 @@ public:
 
 private:
   TCvByteView FData;
-  int32_t FLiteral = 0;
-  int32_t FRun = 0;
-  uint8_t FRunByte = 0;
-};
-
-// The screen run code of ".spc": c >= 128 repeats the next byte 258 - c
-// times, c < 128 is c + 1 literal bytes.
-class TCvSpcReader {
-public:
-  explicit TCvSpcReader(const TCvByteView& AData) : FData(AData) {}
-  bool ReadByte(uint8_t& AValue) {
-    if (FLiteral == 0 && FRun == 0) {
-      if (FData.Empty()) return false;
-      const uint8_t c = FData.TakeByte();
-      if (c >= 128) {
-        if (FData.Empty()) return false;
-        FRun = 258 - c;
-        FRunByte = FData.TakeByte();
-      } else {
-        FLiteral = c + 1;
-      }
-    }
-    if (FRun > 0) {
-      --FRun;
-      AValue = FRunByte;
-      return true;
-    }
-    if (FData.Empty()) return false;
-    --FLiteral;
-    AValue = FData.TakeByte();
-    return true;
-  }
-
-private:
-  TCvByteView FData;
+  bool FSps;
   int32_t FLiteral = 0;
   int32_t FRun = 0;
   uint8_t FRunByte = 0;
@@ -182,7 +149,7 @@ bool ReadSpcPalettes(const TCvByteView& AStream, std::vector<uint8_t>* APalettes
 
 // 31840 bytes of the ".spc" screen stream, as whole planes; false when it ends early.
 bool UnpackSpcScreen(const TCvByteView& AStream, std::vector<uint8_t>* AScreen) {
-  TCvSpcReader reader(AStream);
+  TCvSpectrumRunReader reader(AStream, false);
   for (int64_t i = 0; i < VisibleBytes; ++i) {
     uint8_t value = 0;
     if (!reader.ReadByte(value)) return false;
@@ -194,7 +161,7 @@ bool UnpackSpcScreen(const TCvByteView& AStream, std::vector<uint8_t>* AScreen) 
 // 31840 bytes of the ".sps" screen stream, interleaved down byte columns or
 // as whole planes; false when it ends early.
 bool UnpackSpsScreen(const TCvByteView& AStream, bool AInterleaved, std::vector<uint8_t>* AScreen) {
-  TCvSpsReader reader(AStream);
+  TCvSpectrumRunReader reader(AStream, true);
   int64_t index = 0;
   for (int64_t plane = 0; plane < 4; ++plane)
     for (int64_t column = 0; column < 40; ++column)

@@ -12,7 +12,9 @@ namespace CvOpenPlatformAtariSTSimple {
 
 using CvOpenPlatformAtariST::Level5;
 using CvOpenPlatformAtariST::Level6;
+using CvOpenPlatformAtariST::FindSizeForm;
 using CvOpenPlatformAtariST::TCvAtariSTLayout;
+using CvOpenPlatformAtariST::TCvSizeForm;
 using namespace CvPlatformAtariST;
 
 namespace {
@@ -90,38 +92,25 @@ bool IsLargeNeoHeader(const TCvLoadSource& ASource) {
 // ---------------------------------------------------------------------------
 // Sizes of the raw formats
 
-struct TSizeForm {
-  int64_t Size;
-  int32_t Width, Height;
-  const char* Extension;
-};
-
-constexpr std::array<TSizeForm, 3> ImgScanForms = {{
+constexpr std::array<TCvSizeForm, 3> ImgScanForms = {{
     {64000, 320, 200, ".rwl"},
     {128000, 640, 200, ".raw"},
     {256000, 640, 400, ".rwh"},
 }};
 
-constexpr std::array<TSizeForm, 2> ImageManagerImForms = {{
+constexpr std::array<TCvSizeForm, 2> ImageManagerImForms = {{
     {16384, 128, 128, ".im"},
     {65536, 256, 256, ".im"},
 }};
 
-constexpr std::array<TSizeForm, 2> ImageManagerColForms = {{
+constexpr std::array<TCvSizeForm, 2> ImageManagerColForms = {{
     {65536, 128, 128, ".col"},
     {262144, 256, 256, ".col"},
 }};
 
 template <size_t N>
-const TSizeForm* FindSizeForm(const std::array<TSizeForm, N>& AForms, int64_t ASize) {
-  for (const TSizeForm& form : AForms)
-    if (form.Size == ASize) return &form;
-  return nullptr;
-}
-
-template <size_t N>
-TCvDetectResult DetectSizeForm(const std::array<TSizeForm, N>& AForms, const TCvLoadSource& ASource) {
-  const TSizeForm* form = FindSizeForm(AForms, ASource.Size());
+TCvDetectResult DetectSizeForm(const std::array<TCvSizeForm, N>& AForms, const TCvLoadSource& ASource) {
+  const TCvSizeForm* form = FindSizeForm(AForms, ASource.Size());
   if (!form) return {};
   TCvDetectResult result = TCvDetectFlag::ExactSize;
   if (ASource.Extension() == form->Extension) result |= TCvDetectFlag::Extension;
@@ -129,8 +118,8 @@ TCvDetectResult DetectSizeForm(const std::array<TSizeForm, N>& AForms, const TCv
 }
 
 template <size_t N>
-const TSizeForm& SizeFormOf(const std::array<TSizeForm, N>& AForms, int64_t ASize) {
-  const TSizeForm* form = FindSizeForm(AForms, ASize);
+const TCvSizeForm& SizeFormOf(const std::array<TCvSizeForm, N>& AForms, int64_t ASize) {
+  const TCvSizeForm* form = FindSizeForm(AForms, ASize);
   if (!form) RaiseInternalError();
   return *form;
 }
@@ -442,7 +431,7 @@ std::unique_ptr<TCvBitmap> TCvAtariSTGrayEngine::Load() {
 }
 
 TCvAtariSTImgScanLabEngine::TCvAtariSTImgScanLabEngine(TCvLoadSource& ASource) : TCvAtariSTGrayEngine(ASource) {
-  const TSizeForm& form = SizeFormOf(ImgScanForms, Source().Size());
+  const TCvSizeForm& form = SizeFormOf(ImgScanForms, Source().Size());
   FWidth = form.Width;
   FHeight = form.Height;
   FBits = 8;
@@ -512,7 +501,7 @@ void TCvAtariSTPrintTechnikEngine::MakeGrayPalette() {
 
 TCvAtariSTImageManagerImEngine::TCvAtariSTImageManagerImEngine(TCvLoadSource& ASource)
     : TCvAtariSTGrayEngine(ASource) {
-  const TSizeForm& form = SizeFormOf(ImageManagerImForms, Source().Size());
+  const TCvSizeForm& form = SizeFormOf(ImageManagerImForms, Source().Size());
   FWidth = form.Width;
   FHeight = form.Height;
   FBits = 8;
@@ -627,7 +616,7 @@ std::unique_ptr<TCvBitmap> TCvAtariSTRGBIntermediateEngine::Load() {
 
 TCvAtariSTImageManagerColEngine::TCvAtariSTImageManagerColEngine(TCvLoadSource& ASource)
     : TCvAtariSTBaseEngine(ASource) {
-  const TSizeForm& form = SizeFormOf(ImageManagerColForms, Source().Size());
+  const TCvSizeForm& form = SizeFormOf(ImageManagerColForms, Source().Size());
   FWidth = form.Width;
   FHeight = form.Height;
   FBits = 24;

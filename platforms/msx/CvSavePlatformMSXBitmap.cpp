@@ -49,22 +49,6 @@ void AddMAG(TCvDestEngineOptions* AOptions, TCvStreamListPtr& AStreams, const TC
                                AOptions->Comment(), *stream);
 }
 
-// Screens 5, 6 and 7: the palette of at most AMaxColors chip colours by the
-// palette mode, then the picture dithered into AScreen; AAddStreams gets the
-// level set the palette was taken from.
-template <class TAddStreams>
-std::unique_ptr<TCvBitmap> ConvertWithRegisters(const std::atomic<bool>* ACancel, const TBitmap32& ABitmap32,
-                                                TCvDestEngineOptions* AOptions, TCvDestProgress* AProgress,
-                                                int32_t AMaxColors, TCvBitmapData& AScreen,
-                                                TAddStreams AAddStreams) {
-  if (!AOptions) RaiseInternalError();
-  std::unique_ptr<TCvPaletteRGB> levels;
-  std::unique_ptr<TCvBitmap> result = DitherToRegisterPalette(ACancel, ABitmap32, *AOptions, AProgress, AMaxColors,
-                                                              AScreen, AOptions->PaletteType(), true, levels);
-  AAddStreams(*levels);
-  return result;
-}
-
 }  // namespace
 
 // Modes 13, 14, 15 and 23 keep the fixed colours in the palette they build;
@@ -145,46 +129,33 @@ std::unique_ptr<TCvBitmap> DitherToRegisterPalette(const std::atomic<bool>* ACan
 // ---------------------------------------------------------------------------
 // Options
 
-TCvMSXScr5EngineOptions::TCvMSXScr5EngineOptions() {
-  SetPixelAspectIndex(TCvPixelAspect::pa1_138x1);
+TCvMSXRegisterEngineOptions::TCvMSXRegisterEngineOptions(TCvPixelAspect AAspect, TCvPaletteMode AMode) {
+  SetPixelAspectIndex(AAspect);
   SetPaletteType(TCvPaletteType::ptMSX9938);
-  SetPaletteMode(TCvPaletteMode::pmColor);
+  SetPaletteMode(AMode);
 }
 
-void TCvMSXScr5EngineOptions::UpdatePalette() {
+void TCvMSXRegisterEngineOptions::UpdatePalette() {
   if (UpdateCount() > 0) return;
   FFullPalette = TCvPaletteRGB::Create(PaletteType(), false);
 }
+
+TCvMSXScr5EngineOptions::TCvMSXScr5EngineOptions()
+    : TCvMSXRegisterEngineOptions(TCvPixelAspect::pa1_138x1, TCvPaletteMode::pmColor) {}
 
 TCvMSXScr5InterlacedEngineOptions::TCvMSXScr5InterlacedEngineOptions() {
   SetPixelAspectIndex(TCvPixelAspect::pa2_276x1);
 }
 
-TCvMSXScr6EngineOptions::TCvMSXScr6EngineOptions() {
-  SetPixelAspectIndex(TCvPixelAspect::pa1_138x2);
-  SetPaletteType(TCvPaletteType::ptMSX9938);
-  SetPaletteMode(TCvPaletteMode::pmColorBrightBruteforce);
-}
-
-void TCvMSXScr6EngineOptions::UpdatePalette() {
-  if (UpdateCount() > 0) return;
-  FFullPalette = TCvPaletteRGB::Create(PaletteType(), false);
-}
+TCvMSXScr6EngineOptions::TCvMSXScr6EngineOptions()
+    : TCvMSXRegisterEngineOptions(TCvPixelAspect::pa1_138x2, TCvPaletteMode::pmColorBrightBruteforce) {}
 
 TCvMSXScr6InterlacedEngineOptions::TCvMSXScr6InterlacedEngineOptions() {
   SetPixelAspectIndex(TCvPixelAspect::pa1_138x1);
 }
 
-TCvMSXScr7EngineOptions::TCvMSXScr7EngineOptions() {
-  SetPixelAspectIndex(TCvPixelAspect::pa1_138x2);
-  SetPaletteType(TCvPaletteType::ptMSX9938);
-  SetPaletteMode(TCvPaletteMode::pmColor);
-}
-
-void TCvMSXScr7EngineOptions::UpdatePalette() {
-  if (UpdateCount() > 0) return;
-  FFullPalette = TCvPaletteRGB::Create(PaletteType(), false);
-}
+TCvMSXScr7EngineOptions::TCvMSXScr7EngineOptions()
+    : TCvMSXRegisterEngineOptions(TCvPixelAspect::pa1_138x2, TCvPaletteMode::pmColor) {}
 
 TCvMSXScr7InterlacedEngineOptions::TCvMSXScr7InterlacedEngineOptions() {
   SetPixelAspectIndex(TCvPixelAspect::pa1_138x1);
@@ -201,171 +172,166 @@ TCvMSXScr8InterlacedEngineOptions::TCvMSXScr8InterlacedEngineOptions() {
 }
 
 // ---------------------------------------------------------------------------
-// Screen 5
+// The modes' files
+
+struct TCvMSXBitmapFiles {
+  int32_t Bits;  // a pixel
+  // The BSAVE image of a native screen, and of an interlaced one its even
+  // and its odd lines; the palette and the levels are null for Screen 8.
+  std::unique_ptr<TCvStream> (*Screen)(const TCvBitmapData&, const TCvPalette*, const TCvPaletteRGB*);
+  std::unique_ptr<TCvStream> (*EvenLines)(const TCvBitmapData&, const TCvPalette*, const TCvPaletteRGB*);
+  std::unique_ptr<TCvStream> (*OddLines)(const TCvBitmapData&);
+  std::unique_ptr<TCvStream> (*GL)(const std::string&, const TCvBitmapData&);
+  const char* GLExtension;
+  const char* PLExtension;  // null: no PL file
+  // The MAG header's flag and screen-mode bytes, for the native mode and
+  // for the interlaced one.
+  uint8_t MAGFlag[2], MAGScreenMode[2];
+};
+
+namespace {
+
+template <class T>
+std::unique_ptr<TCvStream> RegisterScreen(const TCvBitmapData& AScreen, const TCvPalette* APalette,
+                                          const TCvPaletteRGB* ALevels) {
+  return std::make_unique<T>(AScreen, APalette, *ALevels);
+}
+
+template <class T>
+std::unique_ptr<TCvStream> FixedScreen(const TCvBitmapData& AScreen, const TCvPalette*, const TCvPaletteRGB*) {
+  return std::make_unique<T>(AScreen);
+}
+
+template <class T>
+std::unique_ptr<TCvStream> Lines(const TCvBitmapData& AScreen) {
+  return std::make_unique<T>(AScreen);
+}
+
+template <class T>
+std::unique_ptr<TCvStream> GLFile(const std::string& AExtension, const TCvBitmapData& AScreen) {
+  return std::make_unique<T>(AExtension, AScreen);
+}
+
+const TCvMSXBitmapFiles Scr5Files{4,
+                                  RegisterScreen<TCvMSXScr5ScreenMS>,
+                                  RegisterScreen<TCvMSXScr5InterlacedScreenMS0>,
+                                  Lines<TCvMSXScr5InterlacedScreenMS1>,
+                                  GLFile<TCvMSXGl5ScreenMS>,
+                                  "gl5",
+                                  "pl5",
+                                  {0x54, 0x50},
+                                  {0x00, 0x00}};
+const TCvMSXBitmapFiles Scr6Files{2,
+                                  RegisterScreen<TCvMSXScr6ScreenMS>,
+                                  RegisterScreen<TCvMSXScr6InterlacedScreenMS0>,
+                                  Lines<TCvMSXScr6InterlacedScreenMS1>,
+                                  GLFile<TCvMSXGl6ScreenMS>,
+                                  "gl6",
+                                  "pl6",
+                                  {0x64, 0x60},
+                                  {0x00, 0x00}};
+const TCvMSXBitmapFiles Scr7Files{4,
+                                  RegisterScreen<TCvMSXScr7ScreenMS>,
+                                  RegisterScreen<TCvMSXScr7InterlacedScreenMS0>,
+                                  Lines<TCvMSXScr7InterlacedScreenMS1>,
+                                  GLFile<TCvMSXGl5ScreenMS>,
+                                  "gl7",
+                                  "pl7",
+                                  {0x04, 0x00},
+                                  {0x01, 0x00}};
+const TCvMSXBitmapFiles Scr8Files{8,
+                                  FixedScreen<TCvMSXScr8ScreenMS>,
+                                  FixedScreen<TCvMSXScr8InterlacedScreenMS0>,
+                                  Lines<TCvMSXScr8InterlacedScreenMS1>,
+                                  GLFile<TCvMSXGl8ScreenMS>,
+                                  "gl8",
+                                  nullptr,
+                                  {0x14, 0x10},
+                                  {0x80, 0x80}};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Engines
+
+int32_t TCvMSXBitmapEngine::Bits() const { return FFiles.Bits; }
+
+void TCvMSXBitmapEngine::AddStreams(TCvDestEngineOptions& AOptions, TCvStreamListPtr& AStreams,
+                                    const TCvBitmapData& AScreen, const TCvPaletteRGB* ALevels,
+                                    const TCvPalette* AMAGPalette) const {
+  const TCvPalette* const palette = ALevels ? AOptions.GetPalette() : nullptr;
+  if (IsNativeSize(AOptions, AScreen)) {
+    if (FInterlaced)
+      AddWithSub(AStreams, FFiles.EvenLines(AScreen, palette, ALevels), FFiles.OddLines(AScreen));
+    else
+      EnsureList(AStreams).AddStream(FFiles.Screen(AScreen, palette, ALevels));
+  }
+  if (!FInterlaced) {
+    std::unique_ptr<TCvStream> pl;
+    if (FFiles.PLExtension) pl = std::make_unique<TCvMSXPlScreenMS>(FFiles.PLExtension, palette, *ALevels);
+    AddWithSub(AStreams, FFiles.GL(FFiles.GLExtension, AScreen), std::move(pl));
+  }
+  if (FFiles.Bits == 2 && AScreen.Width() % 2 != 0) return;
+  AddMAG(&AOptions, AStreams, AScreen, FFiles.Bits, FFiles.MAGFlag[FInterlaced], FFiles.MAGScreenMode[FInterlaced],
+         AMAGPalette, 1 << FFiles.Bits);
+}
+
+std::unique_ptr<TCvBitmap> TCvMSXRegisterBitmapEngine::Convert(const std::atomic<bool>* ACancel,
+                                                               const TBitmap32& ABitmap32, const TCvPalette256*,
+                                                               const TCvPalette256*, TCvDestEngineOptions* AOptions,
+                                                               TCvDestProgress* AProgress,
+                                                               TCvStreamListPtr& AStreams) const {
+  if (!AOptions) RaiseInternalError();
+  std::unique_ptr<TCvBitmapData> screen;
+  if (Bits() == 2)
+    screen = std::make_unique<TCvMSXScreen2>(ABitmap32.Width(), ABitmap32.Height());
+  else
+    screen = std::make_unique<TCvMSXScreen4>(ABitmap32.Width(), ABitmap32.Height());
+  std::unique_ptr<TCvPaletteRGB> levels;
+  std::unique_ptr<TCvBitmap> result = DitherToRegisterPalette(ACancel, ABitmap32, *AOptions, AProgress, 1 << Bits(),
+                                                              *screen, AOptions->PaletteType(), true, levels);
+  AddStreams(*AOptions, AStreams, *screen, levels.get(), AOptions->GetPalette());
+  return result;
+}
+
+TCvMSXScr5Engine::TCvMSXScr5Engine(bool AInterlaced) : TCvMSXRegisterBitmapEngine(Scr5Files, AInterlaced) {}
 
 std::unique_ptr<TCvDestEngineOptions> TCvMSXScr5Engine::CreateOptions() {
   return TCvDestEngineOptions::Create<TCvMSXScr5EngineOptions>();
-}
-
-std::unique_ptr<TCvBitmap> TCvMSXScr5Engine::Convert(const std::atomic<bool>* ACancel, const TBitmap32& ABitmap32,
-                                                     const TCvPalette256*, const TCvPalette256*,
-                                                     TCvDestEngineOptions* AOptions, TCvDestProgress* AProgress,
-                                                     TCvStreamListPtr& AStreams) const {
-  TCvMSXScreen4 screen(ABitmap32.Width(), ABitmap32.Height());
-  return ConvertWithRegisters(ACancel, ABitmap32, AOptions, AProgress, 16, screen, [&](const TCvPaletteRGB& ALevels) {
-    AddScreenStream(AOptions, AStreams, screen, ALevels);
-    AddGLStream(AOptions, AStreams, screen, ALevels);
-    AddMAGStream(AOptions, AStreams, screen);
-  });
-}
-
-void TCvMSXScr5Engine::AddScreenStream(TCvDestEngineOptions* AOptions, TCvStreamListPtr& AStreams,
-                                       const TCvBitmapData& AScreen, const TCvPaletteRGB& APaletteRGB) const {
-  if (!IsNativeSize(*AOptions, AScreen)) return;
-  EnsureList(AStreams).AddStream(std::make_unique<TCvMSXScr5ScreenMS>(AScreen, AOptions->GetPalette(), APaletteRGB));
-}
-
-void TCvMSXScr5Engine::AddGLStream(TCvDestEngineOptions* AOptions, TCvStreamListPtr& AStreams,
-                                   const TCvBitmapData& AScreen, const TCvPaletteRGB& APaletteRGB) const {
-  AddWithSub(AStreams, std::make_unique<TCvMSXGl5ScreenMS>("gl5", AScreen),
-             std::make_unique<TCvMSXPlScreenMS>("pl5", AOptions->GetPalette(), APaletteRGB));
-}
-
-void TCvMSXScr5Engine::AddMAGStream(TCvDestEngineOptions* AOptions, TCvStreamListPtr& AStreams,
-                                    const TCvBitmapData& AScreen) const {
-  AddMAG(AOptions, AStreams, AScreen, 4, 0x54, 0x00, AOptions->GetPalette(), 16);
 }
 
 std::unique_ptr<TCvDestEngineOptions> TCvMSXScr5InterlacedEngine::CreateOptions() {
   return TCvDestEngineOptions::Create<TCvMSXScr5InterlacedEngineOptions>();
 }
 
-void TCvMSXScr5InterlacedEngine::AddScreenStream(TCvDestEngineOptions* AOptions, TCvStreamListPtr& AStreams,
-                                                 const TCvBitmapData& AScreen,
-                                                 const TCvPaletteRGB& APaletteRGB) const {
-  if (!IsNativeSize(*AOptions, AScreen)) return;
-  AddWithSub(AStreams, std::make_unique<TCvMSXScr5InterlacedScreenMS0>(AScreen, AOptions->GetPalette(), APaletteRGB),
-             std::make_unique<TCvMSXScr5InterlacedScreenMS1>(AScreen));
-}
-
-void TCvMSXScr5InterlacedEngine::AddMAGStream(TCvDestEngineOptions* AOptions, TCvStreamListPtr& AStreams,
-                                              const TCvBitmapData& AScreen) const {
-  AddMAG(AOptions, AStreams, AScreen, 4, 0x50, 0x00, AOptions->GetPalette(), 16);
-}
-
-// ---------------------------------------------------------------------------
-// Screen 6
+TCvMSXScr6Engine::TCvMSXScr6Engine(bool AInterlaced) : TCvMSXRegisterBitmapEngine(Scr6Files, AInterlaced) {}
 
 std::unique_ptr<TCvDestEngineOptions> TCvMSXScr6Engine::CreateOptions() {
   return TCvDestEngineOptions::Create<TCvMSXScr6EngineOptions>();
-}
-
-std::unique_ptr<TCvBitmap> TCvMSXScr6Engine::Convert(const std::atomic<bool>* ACancel, const TBitmap32& ABitmap32,
-                                                     const TCvPalette256*, const TCvPalette256*,
-                                                     TCvDestEngineOptions* AOptions, TCvDestProgress* AProgress,
-                                                     TCvStreamListPtr& AStreams) const {
-  TCvMSXScreen2 screen(ABitmap32.Width(), ABitmap32.Height());
-  return ConvertWithRegisters(ACancel, ABitmap32, AOptions, AProgress, 4, screen, [&](const TCvPaletteRGB& ALevels) {
-    AddScreenStream(AOptions, AStreams, screen, ALevels);
-    AddGLStream(AOptions, AStreams, screen, ALevels);
-    AddMAGStream(AOptions, AStreams, screen);
-  });
-}
-
-void TCvMSXScr6Engine::AddScreenStream(TCvDestEngineOptions* AOptions, TCvStreamListPtr& AStreams,
-                                       const TCvBitmapData& AScreen, const TCvPaletteRGB& APaletteRGB) const {
-  if (!IsNativeSize(*AOptions, AScreen)) return;
-  EnsureList(AStreams).AddStream(std::make_unique<TCvMSXScr6ScreenMS>(AScreen, AOptions->GetPalette(), APaletteRGB));
-}
-
-void TCvMSXScr6Engine::AddGLStream(TCvDestEngineOptions* AOptions, TCvStreamListPtr& AStreams,
-                                   const TCvBitmapData& AScreen, const TCvPaletteRGB& APaletteRGB) const {
-  AddWithSub(AStreams, std::make_unique<TCvMSXGl6ScreenMS>("gl6", AScreen),
-             std::make_unique<TCvMSXPlScreenMS>("pl6", AOptions->GetPalette(), APaletteRGB));
-}
-
-void TCvMSXScr6Engine::AddMAGStream(TCvDestEngineOptions* AOptions, TCvStreamListPtr& AStreams,
-                                    const TCvBitmapData& AScreen) const {
-  if (AScreen.Width() % 2 != 0) return;
-  AddMAG(AOptions, AStreams, AScreen, 2, 0x64, 0x00, AOptions->GetPalette(), 4);
 }
 
 std::unique_ptr<TCvDestEngineOptions> TCvMSXScr6InterlacedEngine::CreateOptions() {
   return TCvDestEngineOptions::Create<TCvMSXScr6InterlacedEngineOptions>();
 }
 
-void TCvMSXScr6InterlacedEngine::AddScreenStream(TCvDestEngineOptions* AOptions, TCvStreamListPtr& AStreams,
-                                                 const TCvBitmapData& AScreen,
-                                                 const TCvPaletteRGB& APaletteRGB) const {
-  if (!IsNativeSize(*AOptions, AScreen)) return;
-  AddWithSub(AStreams, std::make_unique<TCvMSXScr6InterlacedScreenMS0>(AScreen, AOptions->GetPalette(), APaletteRGB),
-             std::make_unique<TCvMSXScr6InterlacedScreenMS1>(AScreen));
-}
-
-void TCvMSXScr6InterlacedEngine::AddMAGStream(TCvDestEngineOptions* AOptions, TCvStreamListPtr& AStreams,
-                                              const TCvBitmapData& AScreen) const {
-  if (AScreen.Width() % 2 != 0) return;
-  AddMAG(AOptions, AStreams, AScreen, 2, 0x60, 0x00, AOptions->GetPalette(), 4);
-}
-
-// ---------------------------------------------------------------------------
-// Screen 7
+TCvMSXScr7Engine::TCvMSXScr7Engine(bool AInterlaced) : TCvMSXRegisterBitmapEngine(Scr7Files, AInterlaced) {}
 
 std::unique_ptr<TCvDestEngineOptions> TCvMSXScr7Engine::CreateOptions() {
   return TCvDestEngineOptions::Create<TCvMSXScr7EngineOptions>();
-}
-
-std::unique_ptr<TCvBitmap> TCvMSXScr7Engine::Convert(const std::atomic<bool>* ACancel, const TBitmap32& ABitmap32,
-                                                     const TCvPalette256*, const TCvPalette256*,
-                                                     TCvDestEngineOptions* AOptions, TCvDestProgress* AProgress,
-                                                     TCvStreamListPtr& AStreams) const {
-  TCvMSXScreen4 screen(ABitmap32.Width(), ABitmap32.Height());
-  return ConvertWithRegisters(ACancel, ABitmap32, AOptions, AProgress, 16, screen, [&](const TCvPaletteRGB& ALevels) {
-    AddScreenStream(AOptions, AStreams, screen, ALevels);
-    AddGLStream(AOptions, AStreams, screen, ALevels);
-    AddMAGStream(AOptions, AStreams, screen);
-  });
-}
-
-void TCvMSXScr7Engine::AddScreenStream(TCvDestEngineOptions* AOptions, TCvStreamListPtr& AStreams,
-                                       const TCvBitmapData& AScreen, const TCvPaletteRGB& APaletteRGB) const {
-  if (!IsNativeSize(*AOptions, AScreen)) return;
-  EnsureList(AStreams).AddStream(std::make_unique<TCvMSXScr7ScreenMS>(AScreen, AOptions->GetPalette(), APaletteRGB));
-}
-
-void TCvMSXScr7Engine::AddGLStream(TCvDestEngineOptions* AOptions, TCvStreamListPtr& AStreams,
-                                   const TCvBitmapData& AScreen, const TCvPaletteRGB& APaletteRGB) const {
-  AddWithSub(AStreams, std::make_unique<TCvMSXGl5ScreenMS>("gl7", AScreen),
-             std::make_unique<TCvMSXPlScreenMS>("pl7", AOptions->GetPalette(), APaletteRGB));
-}
-
-void TCvMSXScr7Engine::AddMAGStream(TCvDestEngineOptions* AOptions, TCvStreamListPtr& AStreams,
-                                    const TCvBitmapData& AScreen) const {
-  AddMAG(AOptions, AStreams, AScreen, 4, 0x04, 0x01, AOptions->GetPalette(), 16);
 }
 
 std::unique_ptr<TCvDestEngineOptions> TCvMSXScr7InterlacedEngine::CreateOptions() {
   return TCvDestEngineOptions::Create<TCvMSXScr7InterlacedEngineOptions>();
 }
 
-void TCvMSXScr7InterlacedEngine::AddScreenStream(TCvDestEngineOptions* AOptions, TCvStreamListPtr& AStreams,
-                                                 const TCvBitmapData& AScreen,
-                                                 const TCvPaletteRGB& APaletteRGB) const {
-  if (!IsNativeSize(*AOptions, AScreen)) return;
-  AddWithSub(AStreams, std::make_unique<TCvMSXScr7InterlacedScreenMS0>(AScreen, AOptions->GetPalette(), APaletteRGB),
-             std::make_unique<TCvMSXScr7InterlacedScreenMS1>(AScreen));
-}
-
-void TCvMSXScr7InterlacedEngine::AddMAGStream(TCvDestEngineOptions* AOptions, TCvStreamListPtr& AStreams,
-                                              const TCvBitmapData& AScreen) const {
-  AddMAG(AOptions, AStreams, AScreen, 4, 0x00, 0x00, AOptions->GetPalette(), 16);
-}
-
-// ---------------------------------------------------------------------------
-// Screen 8
+TCvMSXScr8Engine::TCvMSXScr8Engine(bool AInterlaced) : TCvMSXBitmapEngine(Scr8Files, AInterlaced) {}
 
 std::unique_ptr<TCvDestEngineOptions> TCvMSXScr8Engine::CreateOptions() {
   return TCvDestEngineOptions::Create<TCvMSXScr8EngineOptions>();
+}
+
+std::unique_ptr<TCvDestEngineOptions> TCvMSXScr8InterlacedEngine::CreateOptions() {
+  return TCvDestEngineOptions::Create<TCvMSXScr8InterlacedEngineOptions>();
 }
 
 std::unique_ptr<TCvBitmap> TCvMSXScr8Engine::Convert(const std::atomic<bool>* ACancel, const TBitmap32& ABitmap32,
@@ -403,42 +369,8 @@ std::unique_ptr<TCvBitmap> TCvMSXScr8Engine::Convert(const std::atomic<bool>* AC
       break;
     default: RaiseInternalError();
   }
-  AddScreenStream(AOptions, AStreams, screen);
-  AddGLStream(AOptions, AStreams, screen);
-  AddMAGStream(AOptions, AStreams, screen, fixed);
+  AddStreams(options, AStreams, screen, nullptr, &fixed);
   return result;
-}
-
-void TCvMSXScr8Engine::AddScreenStream(TCvDestEngineOptions* AOptions, TCvStreamListPtr& AStreams,
-                                       const TCvBitmapData& AScreen) const {
-  if (!IsNativeSize(*AOptions, AScreen)) return;
-  EnsureList(AStreams).AddStream(std::make_unique<TCvMSXScr8ScreenMS>(AScreen));
-}
-
-void TCvMSXScr8Engine::AddGLStream(TCvDestEngineOptions*, TCvStreamListPtr& AStreams,
-                                   const TCvBitmapData& AScreen) const {
-  EnsureList(AStreams).AddStream(std::make_unique<TCvMSXGl8ScreenMS>("gl8", AScreen));
-}
-
-void TCvMSXScr8Engine::AddMAGStream(TCvDestEngineOptions* AOptions, TCvStreamListPtr& AStreams,
-                                    const TCvBitmapData& AScreen, const TCvPalette256& APalette) const {
-  AddMAG(AOptions, AStreams, AScreen, 8, 0x14, 0x80, &APalette, 256);
-}
-
-std::unique_ptr<TCvDestEngineOptions> TCvMSXScr8InterlacedEngine::CreateOptions() {
-  return TCvDestEngineOptions::Create<TCvMSXScr8InterlacedEngineOptions>();
-}
-
-void TCvMSXScr8InterlacedEngine::AddScreenStream(TCvDestEngineOptions* AOptions, TCvStreamListPtr& AStreams,
-                                                 const TCvBitmapData& AScreen) const {
-  if (!IsNativeSize(*AOptions, AScreen)) return;
-  AddWithSub(AStreams, std::make_unique<TCvMSXScr8InterlacedScreenMS0>(AScreen),
-             std::make_unique<TCvMSXScr8InterlacedScreenMS1>(AScreen));
-}
-
-void TCvMSXScr8InterlacedEngine::AddMAGStream(TCvDestEngineOptions* AOptions, TCvStreamListPtr& AStreams,
-                                              const TCvBitmapData& AScreen, const TCvPalette256& APalette) const {
-  AddMAG(AOptions, AStreams, AScreen, 8, 0x10, 0x80, &APalette, 256);
 }
 
 }  // namespace CvSavePlatformMSX

@@ -42,11 +42,19 @@ std::unique_ptr<TCvBitmap> DitherToRegisterPalette(const std::atomic<bool>* ACan
 // Options. The palette modes of Screens 5 to 7 choose among the chip's 512
 // colours, which the full palette holds (rebuilt with the palette type).
 
-class TCvMSXScr5EngineOptions : public TCvDestEngineOptions {
+// Screens 5 to 7 differ only in their pixel aspect and first palette mode.
+class TCvMSXRegisterEngineOptions : public TCvDestEngineOptions {
+public:
+  void UpdatePalette() override;
+
+protected:
+  TCvMSXRegisterEngineOptions(TCvPixelAspect AAspect, TCvPaletteMode AMode);
+};
+
+class TCvMSXScr5EngineOptions : public TCvMSXRegisterEngineOptions {
 public:
   TCvMSXScr5EngineOptions();
   uint64_t GetDefaultSize() const override { return CvMakePair(256, 212); }
-  void UpdatePalette() override;
 };
 // The interlaced modes store two fields, so the height is kept even.
 class TCvMSXScr5InterlacedEngineOptions : public TCvMSXScr5EngineOptions {
@@ -55,11 +63,10 @@ public:
   uint64_t GetDefaultSize() const override { return CvMakePair(256, 424); }
   void SetHeight(int32_t AValue) override { TCvMSXScr5EngineOptions::SetHeight(AValue + (AValue & 1)); }
 };
-class TCvMSXScr6EngineOptions : public TCvDestEngineOptions {
+class TCvMSXScr6EngineOptions : public TCvMSXRegisterEngineOptions {
 public:
   TCvMSXScr6EngineOptions();
   uint64_t GetDefaultSize() const override { return CvMakePair(512, 212); }
-  void UpdatePalette() override;
 };
 class TCvMSXScr6InterlacedEngineOptions : public TCvMSXScr6EngineOptions {
 public:
@@ -67,11 +74,10 @@ public:
   uint64_t GetDefaultSize() const override { return CvMakePair(512, 424); }
   void SetHeight(int32_t AValue) override { TCvMSXScr6EngineOptions::SetHeight(AValue + (AValue & 1)); }
 };
-class TCvMSXScr7EngineOptions : public TCvDestEngineOptions {
+class TCvMSXScr7EngineOptions : public TCvMSXRegisterEngineOptions {
 public:
   TCvMSXScr7EngineOptions();
   uint64_t GetDefaultSize() const override { return CvMakePair(512, 212); }
-  void UpdatePalette() override;
 };
 class TCvMSXScr7InterlacedEngineOptions : public TCvMSXScr7EngineOptions {
 public:
@@ -92,127 +98,118 @@ public:
 };
 
 // ---------------------------------------------------------------------------
-// Engines. Each mode's engine adds three stream operations that its
-// interlaced twin overrides; Convert reaches them virtually. Every operation
+// Engines. The four modes and their interlaced twins write the same three
+// files and differ only in the pixel depth, the file classes and names and
+// the MAG header's bytes, which a table of each mode holds; every engine
 // creates the stream list when AStreams is still empty.
 
 using TCvStreamListPtr = std::unique_ptr<TCvStreamList>;
 
-class TCvMSXScr5Engine : public TCvDestEngine {
+// A mode's files (defined with the engines).
+struct TCvMSXBitmapFiles;
+
+class TCvMSXBitmapEngine : public TCvDestEngine {
 public:
   std::string GetPlatformName() const override { return "MSX"; }
-  std::string GetModeName() const override { return "5 256x212x4"; }
-  std::unique_ptr<TCvDestEngineOptions> CreateOptions() override;
+
+protected:
+  TCvMSXBitmapEngine(const TCvMSXBitmapFiles& AFiles, bool AInterlaced) : FFiles(AFiles), FInterlaced(AInterlaced) {}
+  int32_t Bits() const;
+  // The BSAVE image (native size only; the interlaced modes' even and odd
+  // lines as two files), the GL file with its PL file (not interlaced) and
+  // the MAG file with the AMAGColors colours of AMAGPalette. The registers'
+  // files take the main palette and ALevels, the level set it was taken from.
+  void AddStreams(TCvDestEngineOptions& AOptions, TCvStreamListPtr& AStreams, const TCvBitmapData& AScreen,
+                  const TCvPaletteRGB* ALevels, const TCvPalette* AMAGPalette) const;
+
+private:
+  const TCvMSXBitmapFiles& FFiles;
+  const bool FInterlaced;
+};
+
+// Screens 5 to 7: the palette registers take the mode's colours out of the
+// chip's 512.
+class TCvMSXRegisterBitmapEngine : public TCvMSXBitmapEngine {
+public:
   // The source palettes are not used.
   std::unique_ptr<TCvBitmap> Convert(const std::atomic<bool>* ACancel, const TBitmap32& ABitmap32,
                                      const TCvPalette256* ASourcePalette1, const TCvPalette256* ASourcePalette2,
                                      TCvDestEngineOptions* AOptions, TCvDestProgress* AProgress,
                                      TCvStreamListPtr& AStreams) const override;
-  // The BSAVE image, only when AScreen has the native size.
-  virtual void AddScreenStream(TCvDestEngineOptions* AOptions, TCvStreamListPtr& AStreams,
-                               const TCvBitmapData& AScreen, const TCvPaletteRGB& APaletteRGB) const;
-  // The GL file with its PL file.
-  virtual void AddGLStream(TCvDestEngineOptions* AOptions, TCvStreamListPtr& AStreams, const TCvBitmapData& AScreen,
-                           const TCvPaletteRGB& APaletteRGB) const;
-  virtual void AddMAGStream(TCvDestEngineOptions* AOptions, TCvStreamListPtr& AStreams,
-                            const TCvBitmapData& AScreen) const;
+
+protected:
+  using TCvMSXBitmapEngine::TCvMSXBitmapEngine;
+};
+
+class TCvMSXScr5Engine : public TCvMSXRegisterBitmapEngine {
+public:
+  TCvMSXScr5Engine() : TCvMSXScr5Engine(false) {}
+  std::string GetModeName() const override { return "5 256x212x4"; }
+  std::unique_ptr<TCvDestEngineOptions> CreateOptions() override;
+
+protected:
+  explicit TCvMSXScr5Engine(bool AInterlaced);
 };
 class TCvMSXScr5InterlacedEngine : public TCvMSXScr5Engine {
 public:
+  TCvMSXScr5InterlacedEngine() : TCvMSXScr5Engine(true) {}
   std::string GetModeName() const override { return "5 256x424x4 Interlaced"; }
   std::unique_ptr<TCvDestEngineOptions> CreateOptions() override;
-  void AddScreenStream(TCvDestEngineOptions* AOptions, TCvStreamListPtr& AStreams, const TCvBitmapData& AScreen,
-                       const TCvPaletteRGB& APaletteRGB) const override;
-  void AddGLStream(TCvDestEngineOptions*, TCvStreamListPtr&, const TCvBitmapData&,
-                   const TCvPaletteRGB&) const override {}
-  void AddMAGStream(TCvDestEngineOptions* AOptions, TCvStreamListPtr& AStreams,
-                    const TCvBitmapData& AScreen) const override;
 };
 
-class TCvMSXScr6Engine : public TCvDestEngine {
+// The MAG file of Screen 6 needs an even width: it stores pairs of pixels.
+class TCvMSXScr6Engine : public TCvMSXRegisterBitmapEngine {
 public:
-  std::string GetPlatformName() const override { return "MSX"; }
+  TCvMSXScr6Engine() : TCvMSXScr6Engine(false) {}
   std::string GetModeName() const override { return "6 512x212x2"; }
   std::unique_ptr<TCvDestEngineOptions> CreateOptions() override;
-  std::unique_ptr<TCvBitmap> Convert(const std::atomic<bool>* ACancel, const TBitmap32& ABitmap32,
-                                     const TCvPalette256* ASourcePalette1, const TCvPalette256* ASourcePalette2,
-                                     TCvDestEngineOptions* AOptions, TCvDestProgress* AProgress,
-                                     TCvStreamListPtr& AStreams) const override;
-  virtual void AddScreenStream(TCvDestEngineOptions* AOptions, TCvStreamListPtr& AStreams,
-                               const TCvBitmapData& AScreen, const TCvPaletteRGB& APaletteRGB) const;
-  virtual void AddGLStream(TCvDestEngineOptions* AOptions, TCvStreamListPtr& AStreams, const TCvBitmapData& AScreen,
-                           const TCvPaletteRGB& APaletteRGB) const;
-  // Only for an even width: MAG stores Screen 6 as pairs of pixels.
-  virtual void AddMAGStream(TCvDestEngineOptions* AOptions, TCvStreamListPtr& AStreams,
-                            const TCvBitmapData& AScreen) const;
+
+protected:
+  explicit TCvMSXScr6Engine(bool AInterlaced);
 };
 class TCvMSXScr6InterlacedEngine : public TCvMSXScr6Engine {
 public:
+  TCvMSXScr6InterlacedEngine() : TCvMSXScr6Engine(true) {}
   std::string GetModeName() const override { return "6 512x424x2 Interlaced"; }
   std::unique_ptr<TCvDestEngineOptions> CreateOptions() override;
-  void AddScreenStream(TCvDestEngineOptions* AOptions, TCvStreamListPtr& AStreams, const TCvBitmapData& AScreen,
-                       const TCvPaletteRGB& APaletteRGB) const override;
-  void AddGLStream(TCvDestEngineOptions*, TCvStreamListPtr&, const TCvBitmapData&,
-                   const TCvPaletteRGB&) const override {}
-  void AddMAGStream(TCvDestEngineOptions* AOptions, TCvStreamListPtr& AStreams,
-                    const TCvBitmapData& AScreen) const override;
 };
 
-class TCvMSXScr7Engine : public TCvDestEngine {
+class TCvMSXScr7Engine : public TCvMSXRegisterBitmapEngine {
 public:
-  std::string GetPlatformName() const override { return "MSX"; }
+  TCvMSXScr7Engine() : TCvMSXScr7Engine(false) {}
   std::string GetModeName() const override { return "7 512x212x4"; }
   std::unique_ptr<TCvDestEngineOptions> CreateOptions() override;
-  std::unique_ptr<TCvBitmap> Convert(const std::atomic<bool>* ACancel, const TBitmap32& ABitmap32,
-                                     const TCvPalette256* ASourcePalette1, const TCvPalette256* ASourcePalette2,
-                                     TCvDestEngineOptions* AOptions, TCvDestProgress* AProgress,
-                                     TCvStreamListPtr& AStreams) const override;
-  virtual void AddScreenStream(TCvDestEngineOptions* AOptions, TCvStreamListPtr& AStreams,
-                               const TCvBitmapData& AScreen, const TCvPaletteRGB& APaletteRGB) const;
-  virtual void AddGLStream(TCvDestEngineOptions* AOptions, TCvStreamListPtr& AStreams, const TCvBitmapData& AScreen,
-                           const TCvPaletteRGB& APaletteRGB) const;
-  virtual void AddMAGStream(TCvDestEngineOptions* AOptions, TCvStreamListPtr& AStreams,
-                            const TCvBitmapData& AScreen) const;
+
+protected:
+  explicit TCvMSXScr7Engine(bool AInterlaced);
 };
 class TCvMSXScr7InterlacedEngine : public TCvMSXScr7Engine {
 public:
+  TCvMSXScr7InterlacedEngine() : TCvMSXScr7Engine(true) {}
   std::string GetModeName() const override { return "7 512x424x4 Interlaced"; }
   std::unique_ptr<TCvDestEngineOptions> CreateOptions() override;
-  void AddScreenStream(TCvDestEngineOptions* AOptions, TCvStreamListPtr& AStreams, const TCvBitmapData& AScreen,
-                       const TCvPaletteRGB& APaletteRGB) const override;
-  void AddGLStream(TCvDestEngineOptions*, TCvStreamListPtr&, const TCvBitmapData&,
-                   const TCvPaletteRGB&) const override {}
-  void AddMAGStream(TCvDestEngineOptions* AOptions, TCvStreamListPtr& AStreams,
-                    const TCvBitmapData& AScreen) const override;
 };
 
 // Screen 8 has no palette registers: its colour byte is GGGRRRBB of the
 // fixed palette F (LoadMSX2Screen8Palette), which the MAG file carries.
-class TCvMSXScr8Engine : public TCvDestEngine {
+class TCvMSXScr8Engine : public TCvMSXBitmapEngine {
 public:
-  std::string GetPlatformName() const override { return "MSX"; }
+  TCvMSXScr8Engine() : TCvMSXScr8Engine(false) {}
   std::string GetModeName() const override { return "8 256x212x8"; }
   std::unique_ptr<TCvDestEngineOptions> CreateOptions() override;
   std::unique_ptr<TCvBitmap> Convert(const std::atomic<bool>* ACancel, const TBitmap32& ABitmap32,
                                      const TCvPalette256* ASourcePalette1, const TCvPalette256* ASourcePalette2,
                                      TCvDestEngineOptions* AOptions, TCvDestProgress* AProgress,
                                      TCvStreamListPtr& AStreams) const override;
-  virtual void AddScreenStream(TCvDestEngineOptions* AOptions, TCvStreamListPtr& AStreams,
-                               const TCvBitmapData& AScreen) const;
-  virtual void AddGLStream(TCvDestEngineOptions* AOptions, TCvStreamListPtr& AStreams,
-                           const TCvBitmapData& AScreen) const;
-  virtual void AddMAGStream(TCvDestEngineOptions* AOptions, TCvStreamListPtr& AStreams, const TCvBitmapData& AScreen,
-                            const TCvPalette256& APalette) const;
+
+protected:
+  explicit TCvMSXScr8Engine(bool AInterlaced);
 };
 class TCvMSXScr8InterlacedEngine : public TCvMSXScr8Engine {
 public:
+  TCvMSXScr8InterlacedEngine() : TCvMSXScr8Engine(true) {}
   std::string GetModeName() const override { return "8 256x424x8 Interlaced"; }
   std::unique_ptr<TCvDestEngineOptions> CreateOptions() override;
-  void AddScreenStream(TCvDestEngineOptions* AOptions, TCvStreamListPtr& AStreams,
-                       const TCvBitmapData& AScreen) const override;
-  void AddGLStream(TCvDestEngineOptions*, TCvStreamListPtr&, const TCvBitmapData&) const override {}
-  void AddMAGStream(TCvDestEngineOptions* AOptions, TCvStreamListPtr& AStreams, const TCvBitmapData& AScreen,
-                    const TCvPalette256& APalette) const override;
 };
 
 }  // namespace CvSavePlatformMSX

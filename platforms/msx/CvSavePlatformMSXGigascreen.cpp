@@ -157,21 +157,7 @@ void TCvMSXScr2GigascreenImage::FreePaletteList(std::unique_ptr<TCvCellPaletteLi
 
 std::unique_ptr<TCvBitmap> TCvMSXScr2GigascreenImage::CreateBitmap() {
   if (!FGigaList) RaiseInternalError();
-  auto bitmap = std::make_unique<TCvBitmap8>(Width(), Height(), FGigaList->UnionPalette());
-  FFrame1 = bitmap->AddFrame(&FBasePalette);
-  FFrame2 = bitmap->AddFrame(&FBasePalette);
-  return bitmap;
-}
-
-void TCvMSXScr2GigascreenImage::DitherCell(TCvBitmap* ABitmap, TCvCellScreen*, int32_t ACellX, int32_t ACellY,
-                                           const TRect& ARect, TCvCellPalette* ACellPalette,
-                                           const TCvLinRGBColor& AFactor) {
-  WriteCell(ABitmap, ACellX, ACellY, ARect, ACellPalette, &AFactor);
-}
-
-void TCvMSXScr2GigascreenImage::MapCell(TCvBitmap* ABitmap, TCvCellScreen*, int32_t ACellX, int32_t ACellY,
-                                        const TRect& ARect, TCvCellPalette* ACellPalette) {
-  WriteCell(ABitmap, ACellX, ACellY, ARect, ACellPalette, nullptr);
+  return CreateFramedBitmap(FGigaList->UnionPalette());
 }
 
 // Everything a cell keeps while it is written lives on the stack, so cells

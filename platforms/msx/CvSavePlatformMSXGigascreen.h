@@ -13,6 +13,7 @@
 #include "core/CvBitmap.h"
 #include "core/CvPalette.h"
 #include "reduction/CvCellImage.h"
+#include "reduction/CvTwoFrameCellImage.h"
 #include "reduction/CvCellMixPalette.h"
 
 namespace CvSavePlatformMSX {
@@ -64,9 +65,9 @@ private:
 
 // The result is an 8-bit picture over the candidates' colours with both
 // frames attached as pictures over the 16 TMS9918 colours.
-class TCvMSXScr2GigascreenImage : public TCvCellImage {
+class TCvMSXScr2GigascreenImage : public TCvTwoFrameCellImage {
 public:
-  using TCvCellImage::TCvCellImage;
+  using TCvTwoFrameCellImage::TCvTwoFrameCellImage;
   // AScreen must be a TCvMSXScr2GigascreenScreen; the options' main palette
   // is the mix palette.
   std::unique_ptr<TCvBitmap> Convert(const std::atomic<bool>* AAbort, TCvDestEngineOptions& AOptions,
@@ -77,24 +78,14 @@ public:
   std::unique_ptr<TCvCellPaletteList> CreatePaletteList() override;
   // Keeps the list for the next conversion.
   void FreePaletteList(std::unique_ptr<TCvCellPaletteList> AList) override;
-  void DitherCell(TCvBitmap* ABitmap, TCvCellScreen* AScreen, int32_t ACellX, int32_t ACellY, const TRect& ARect,
-                  TCvCellPalette* ACellPalette, const TCvLinRGBColor& AFactor) override;
-  void MapCell(TCvBitmap* ABitmap, TCvCellScreen* AScreen, int32_t ACellX, int32_t ACellY, const TRect& ARect,
-               TCvCellPalette* ACellPalette) override;
-  int32_t WriteCellAttr(TCvCellScreen*, int32_t, int32_t, TCvCellPalette*) override { return 0; }
-  void WriteBitmapPixel(TCvBitmap*, int32_t, int32_t, TCvCellPalette*, int32_t) override {}
-  void WriteScreenPixel(TCvCellScreen*, int32_t, int32_t, TCvCellPalette*, int32_t) override {}
 
 private:
   void WriteCell(TCvBitmap* ABitmap, int32_t ACellX, int32_t ACellY, const TRect& ARect,
-                 TCvCellPalette* ACellPalette, const TCvLinRGBColor* AFactor);
+                 TCvCellPalette* ACellPalette, const TCvLinRGBColor* AFactor) override;
 
   const TCvPalette256* FMixPalette = nullptr;
-  TCvPalette256 FBasePalette;
   const TCvMSXScr2GigascreenPaletteList* FGigaList = nullptr;
   TCvMSXScr2GigascreenScreen* FGigaScreen = nullptr;
-  TCvBitmap* FFrame1 = nullptr;
-  TCvBitmap* FFrame2 = nullptr;
 };
 
 // Native 128 x 192, cells 8 x 1, "1.138:1", Color, Jarvis-Judice-Ninke,

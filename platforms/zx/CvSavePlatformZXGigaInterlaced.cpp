@@ -126,17 +126,6 @@ std::unique_ptr<TCvBitmap> TCvZxSpectrumGigaInterlacedV1Image::CreateBitmap() {
   return std::make_unique<TCvBitmap4>(Width(), 2 * Height(), &FBasePalette);
 }
 
-void TCvZxSpectrumGigaInterlacedV1Image::DitherCell(TCvBitmap* ABitmap, TCvCellScreen*, int32_t ACellX,
-                                                    int32_t ACellY, const TRect& ARect, TCvCellPalette* ACellPalette,
-                                                    const TCvLinRGBColor& AFactor) {
-  WriteCell(ABitmap, ACellX, ACellY, ARect, ACellPalette, &AFactor);
-}
-
-void TCvZxSpectrumGigaInterlacedV1Image::MapCell(TCvBitmap* ABitmap, TCvCellScreen*, int32_t ACellX, int32_t ACellY,
-                                                 const TRect& ARect, TCvCellPalette* ACellPalette) {
-  WriteCell(ABitmap, ACellX, ACellY, ARect, ACellPalette, nullptr);
-}
-
 void TCvZxSpectrumGigaInterlacedV1Image::WriteCell(TCvBitmap* ABitmap, int32_t ACellX, int32_t ACellY,
                                                    const TRect& ARect, TCvCellPalette* ACellPalette,
                                                    const TCvLinRGBColor* AFactor) {

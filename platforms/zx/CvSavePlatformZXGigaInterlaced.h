@@ -22,6 +22,7 @@
 #include "platforms/zx/CvSavePlatformZXGigascreen.h"
 #include "platforms/zx/CvSavePlatformZXInterlaced.h"
 #include "reduction/CvCellImage.h"
+#include "reduction/CvTwoFrameCellImage.h"
 
 namespace CvSavePlatformZxSpectrum {
 
@@ -40,9 +41,9 @@ public:
 // display lines; "Mixed" does both. The options' main palette must be the
 // pair palette while Convert runs. The result is 512 x 384 over the 16 ZX
 // colours: every frame pixel doubled in width.
-class TCvZxSpectrumGigaInterlacedV1Image : public TCvCellImage {
+class TCvZxSpectrumGigaInterlacedV1Image : public TCvTwoFrameCellImage {
 public:
-  using TCvCellImage::TCvCellImage;
+  using TCvTwoFrameCellImage::TCvTwoFrameCellImage;
   using TSignature = std::array<double, 64>;
 
   // AScreen must be a TCvZxSpectrumGigaInterlacedScreen.
@@ -52,13 +53,6 @@ public:
   void Prepare() override;
   std::unique_ptr<TCvBitmap> CreateBitmap() override;
   std::unique_ptr<TCvCellPaletteList> CreatePaletteList() override;
-  void DitherCell(TCvBitmap* ABitmap, TCvCellScreen* AScreen, int32_t ACellX, int32_t ACellY, const TRect& ARect,
-                  TCvCellPalette* ACellPalette, const TCvLinRGBColor& AFactor) override;
-  void MapCell(TCvBitmap* ABitmap, TCvCellScreen* AScreen, int32_t ACellX, int32_t ACellY, const TRect& ARect,
-               TCvCellPalette* ACellPalette) override;
-  int32_t WriteCellAttr(TCvCellScreen*, int32_t, int32_t, TCvCellPalette*) override { return 0; }
-  void WriteBitmapPixel(TCvBitmap*, int32_t, int32_t, TCvCellPalette*, int32_t) override {}
-  void WriteScreenPixel(TCvCellScreen*, int32_t, int32_t, TCvCellPalette*, int32_t) override {}
 
   // The signature of screen cell (ACellX, ACellY) from AScreen's content
   // (unmirrored): line sums per frame, edge pixels per line, and the top
@@ -71,7 +65,7 @@ public:
 
 private:
   void WriteCell(TCvBitmap* ABitmap, int32_t ACellX, int32_t ACellY, const TRect& ARect,
-                 TCvCellPalette* ACellPalette, const TCvLinRGBColor* AFactor);
+                 TCvCellPalette* ACellPalette, const TCvLinRGBColor* AFactor) override;
   // Decides and applies the frame order of screen cell (ACellX, ACellY);
   // ALeftX is the screen column of its row neighbour, -1 for none.
   void OrderLines(TCvBitmap& ABitmap, int32_t ACellX, int32_t ACellY, int32_t ALeftX);
@@ -79,7 +73,6 @@ private:
   TCvColorUsage FColorUsage = TCvColorUsage::cuDarkAndBright;
   TCvFlickerStyle FStyle = TCvFlickerStyle::fsLines;
   const TCvPalette256* FPairPalette = nullptr;
-  TCvPalette256 FBasePalette;
   TCvCellScreen* FInterlacedScreen = nullptr;
 };
 

@@ -234,21 +234,7 @@ std::unique_ptr<TCvCellPaletteList> TCvZxSpectrumGigascreenImage::CreatePaletteL
 
 std::unique_ptr<TCvBitmap> TCvZxSpectrumGigascreenImage::CreateBitmap() {
   if (!FGigaList) RaiseInternalError();
-  auto bitmap = std::make_unique<TCvBitmap8>(Width(), Height(), FGigaList->UnionPalette());
-  FFrame1 = bitmap->AddFrame(&FBasePalette);
-  FFrame2 = bitmap->AddFrame(&FBasePalette);
-  return bitmap;
-}
-
-void TCvZxSpectrumGigascreenImage::DitherCell(TCvBitmap* ABitmap, TCvCellScreen*, int32_t ACellX, int32_t ACellY,
-                                              const TRect& ARect, TCvCellPalette* ACellPalette,
-                                              const TCvLinRGBColor& AFactor) {
-  WriteCell(ABitmap, ACellX, ACellY, ARect, ACellPalette, &AFactor);
-}
-
-void TCvZxSpectrumGigascreenImage::MapCell(TCvBitmap* ABitmap, TCvCellScreen*, int32_t ACellX, int32_t ACellY,
-                                           const TRect& ARect, TCvCellPalette* ACellPalette) {
-  WriteCell(ABitmap, ACellX, ACellY, ARect, ACellPalette, nullptr);
+  return CreateFramedBitmap(FGigaList->UnionPalette());
 }
 
 // Everything a cell keeps while it is written lives on the stack, so cells

@@ -18,6 +18,7 @@
 #include "platforms/zx/CvPlatformZX.h"
 #include "platforms/zx/CvSavePlatformZXCommon.h"
 #include "reduction/CvCellImage.h"
+#include "reduction/CvTwoFrameCellImage.h"
 #include "reduction/CvCellMixPalette.h"
 
 namespace CvSavePlatformZxSpectrumGigascreen {
@@ -137,9 +138,9 @@ public:
 // ordered so that brighter and darker cells form a checkerboard. The result
 // is an 8-bit picture over the candidates' colours with the two screens as
 // extra frames over the 16 ZX colours.
-class TCvZxSpectrumGigascreenImage : public TCvCellImage {
+class TCvZxSpectrumGigascreenImage : public TCvTwoFrameCellImage {
 public:
-  using TCvCellImage::TCvCellImage;
+  using TCvTwoFrameCellImage::TCvTwoFrameCellImage;
 
   // AScreen must be a TCvCellGigaScreen.
   std::unique_ptr<TCvBitmap> Convert(const std::atomic<bool>* AAbort, TCvDestEngineOptions& AOptions,
@@ -148,26 +149,16 @@ public:
   void Prepare() override;
   std::unique_ptr<TCvBitmap> CreateBitmap() override;
   std::unique_ptr<TCvCellPaletteList> CreatePaletteList() override;
-  void DitherCell(TCvBitmap* ABitmap, TCvCellScreen* AScreen, int32_t ACellX, int32_t ACellY, const TRect& ARect,
-                  TCvCellPalette* ACellPalette, const TCvLinRGBColor& AFactor) override;
-  void MapCell(TCvBitmap* ABitmap, TCvCellScreen* AScreen, int32_t ACellX, int32_t ACellY, const TRect& ARect,
-               TCvCellPalette* ACellPalette) override;
-  int32_t WriteCellAttr(TCvCellScreen*, int32_t, int32_t, TCvCellPalette*) override { return 0; }
-  void WriteBitmapPixel(TCvBitmap*, int32_t, int32_t, TCvCellPalette*, int32_t) override {}
-  void WriteScreenPixel(TCvCellScreen*, int32_t, int32_t, TCvCellPalette*, int32_t) override {}
 
 private:
   void WriteCell(TCvBitmap* ABitmap, int32_t ACellX, int32_t ACellY, const TRect& ARect, TCvCellPalette* ACellPalette,
-                 const TCvLinRGBColor* AFactor);
+                 const TCvLinRGBColor* AFactor) override;
 
   TCvColorUsage FColorUsage = TCvColorUsage::cuDarkAndBright;
   bool FSameAttributes = false;
   const TCvPalette256* FPairPalette = nullptr;
-  TCvPalette256 FBasePalette;
   const TCvZxSpectrumGigascreenPaletteList* FGigaList = nullptr;
   TCvCellGigaScreen* FGigaScreen = nullptr;
-  TCvBitmap* FFrame1 = nullptr;
-  TCvBitmap* FFrame2 = nullptr;
 };
 
 // "256x192x4@2 Gigascreen": "Linear" colours and calculation, no flicker

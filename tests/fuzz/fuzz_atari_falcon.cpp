@@ -4,12 +4,9 @@
 // the file name's extension; the rest is the file.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <iterator>
-#include <memory>
 #include <string>
 
-#include "app/sources/CvSourceEngines.h"
+#include "FuzzReaders.h"
 #include "platforms/amiga-atari/CvOpenPlatformAtariFalcon.h"
 #include "platforms/amiga-atari/CvOpenPlatformAtariFalconDepths.h"
 #include "platforms/amiga-atari/CvOpenPlatformAtariSTIcon.h"
@@ -33,19 +30,8 @@ const char* const Extensions[] = {".tre", ".dc1", ".del", ".dph", ".pnt", ".tpi"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
   if (ASize < 1 || ASize > 400000) return 0;
-  const std::string name = std::string("fuzz") + Extensions[AData[0] % std::size(Extensions)];
+  const std::string name = FuzzFileName(AData[0], Extensions);
   TCvMemoryLoadSource source(name, AData + 1, int32_t(ASize - 1));
-  for (const TCvSourceEngineClass& engineClass : Classes) {
-    if (engineClass.Detect(source).Empty()) continue;
-    try {
-      std::unique_ptr<TCvSourceEngine> engine = engineClass.Create(source);
-      std::unique_ptr<TCvBitmap> bitmap = engine->Load();
-      // A second Load reuses what the first unpacked.
-      bitmap = engine->Load();
-    } catch (const Exception& e) {
-      // A clear error is an answer; an impossible state is a fault.
-      if (e.Message() == "Internal error") std::abort();
-    }
-  }
+  FuzzReaders(source, Classes);
   return 0;
 }

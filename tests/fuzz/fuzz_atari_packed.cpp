@@ -3,13 +3,10 @@
 // evidence and naming); the rest is the file. Every reader is offered the
 // file directly, as the registry would after its Detect accepted it.
 #include <cstddef>
-#include <cstdlib>
 #include <cstdint>
-#include <iterator>
-#include <memory>
 #include <string>
 
-#include "app/sources/CvSourceEngines.h"
+#include "FuzzReaders.h"
 #include "platforms/amiga-atari/CvOpenPlatformAtariSTLinePalettes.h"
 #include "platforms/amiga-atari/CvOpenPlatformAtariSTPacked.h"
 #include "platforms/amiga-atari/CvOpenPlatformAtariSTPaint.h"
@@ -46,19 +43,8 @@ const char* const Extensions[] = {".pc1", ".pc2", ".pc3", ".ca1", ".ca2", ".ca3"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
   if (ASize < 1 || ASize > 200000) return 0;
-  const std::string name = std::string("fuzz") + Extensions[AData[0] % std::size(Extensions)];
+  const std::string name = FuzzFileName(AData[0], Extensions);
   TCvMemoryLoadSource source(name, AData + 1, int32_t(ASize - 1));
-  for (const TCvSourceEngineClass& engineClass : Classes) {
-    if (engineClass.Detect(source).Empty()) continue;
-    try {
-      std::unique_ptr<TCvSourceEngine> engine = engineClass.Create(source);
-      std::unique_ptr<TCvBitmap> bitmap = engine->Load();
-      // A second Load reuses what the first unpacked.
-      bitmap = engine->Load();
-    } catch (const Exception& e) {
-      // A clear error is an answer; an impossible state is a fault.
-      if (e.Message() == "Internal error") std::abort();
-    }
-  }
+  FuzzReaders(source, Classes);
   return 0;
 }

@@ -2,55 +2,27 @@
 // screen and of the Scorpion GMX modes, each on a destination component with
 // a loaded picture: their rows and first values, and control changes that
 // change the conversion.
-#include <gtest/gtest.h>
-
 #include <QApplication>
-#include <QDir>
-#include <QGuiApplication>
 #include <QMimeData>
 #include <QTemporaryDir>
-#include <QTest>
 #include <QUrl>
 
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <set>
-#include <vector>
 
-#include "app/controls/CvDest.h"
-#include "app/controls/CvDestEngineUI.h"
-#include "app/controls/CvPaletteLibrary.h"
-#include "app/controls/CvSource.h"
+#include "PanelTestSupport.h"
 #include "app/dests/CvCommonEngines.h"
 #include "app/dests/CvCommonEnginesUI.h"
 #include "core/CvPaletteRGB.h"
-#include "core/CvPictureCodec.h"
-#include "core/CvStream.h"
-#include "platforms/CvPlatformsUI.h"
 #include "platforms/zx/CvSavePlatformScorpionGMX.h"
 #include "platforms/zx/CvSavePlatformScorpionGMXUI.h"
 #include "platforms/zx/CvSavePlatformZX.h"
 #include "platforms/zx/CvSavePlatformZXUI.h"
-#include "shell/velShellForm.h"
 
 namespace {
 
-// A W x H 24-bit picture running through hues left to right and from dark
-// to light top to bottom.
-TCvPicture RainbowPicture(int32_t AWidth, int32_t AHeight) {
-  TCvPicture picture(AWidth, AHeight, 24);
-  for (int32_t y = 0; y < AHeight; ++y)
-    for (int32_t x = 0; x < AWidth; ++x) {
-      const QColor color =
-          QColor::fromHsv(359 * x / std::max(AWidth - 1, 1), 200, 40 + 215 * y / std::max(AHeight - 1, 1));
-      uint8_t* p = picture.ScanLine(y) + 3 * x;
-      p[0] = uint8_t(color.blue());
-      p[1] = uint8_t(color.green());
-      p[2] = uint8_t(color.red());
-    }
-  return picture;
-}
+using namespace panel_test;
 
 // A 16-colour picture (4 bits per pixel) using only colours 0 to 7 of its palette.
 TCvPicture SixteenColorPicture() {
@@ -63,66 +35,10 @@ TCvPicture SixteenColorPicture() {
   return picture;
 }
 
-std::vector<std::string> Items(const QComboBox* ACombo) {
-  std::vector<std::string> items;
-  for (int i = 0; i < ACombo->count(); ++i) items.push_back(ACombo->itemText(i).toStdString());
-  return items;
-}
-
-// The user picks item AIndex.
-void Pick(TCvComboBox* ACombo, int AIndex) {
-  ACombo->setCurrentIndex(AIndex);
-  ACombo->Change();
-}
-
-const std::string CColor = "\xD0\xA1olor";  // begins with the Cyrillic Es
-
-class Panels : public ::testing::Test {
-protected:
-  void SetUp() override {
-    CvControlsInitialize();
-    RegisterPlatformDestEngineUIs();
-  }
-  void TearDown() override {
-    Panel.reset();
-    CvControlsFinalize();
-  }
-  template <class TEngine>
-  void Open(const char* AName, const std::vector<uint8_t>& AFile) {
-    // The window drops the old mode's panel before it changes the mode.
-    Panel.reset();
-    Dest.SetEngine(CvEngineClass<TEngine>());
-    Source.LoadFromStream(AName, AFile);
-    Dest.SetSource(&Source);
-    Panel.reset(dynamic_cast<TCvDestEngineUIEx*>(Dest.CreateEngineUI(&Owner)));
-    ASSERT_TRUE(Panel);
-    Convert();
-  }
-  // Runs the resize and the conversion to their end.
-  void Convert() {
-    for (int i = 0; i < 2000; ++i) {
-      if (Dest.ResizeThread()) Dest.ResizeThread()->WaitFor();
-      Dest.ResizeStep();
-      if (Dest.WorkThread()) Dest.WorkThread()->WaitFor();
-      Dest.WorkStep();
-      if (Dest.ResultBitmap() && !Dest.WorkThread() && !Dest.ResizeThread()) return;
-      QTest::qWait(1);
-    }
-    FAIL() << "no result: " << Dest.ErrorMessage();
-  }
-  const TCvStream& Stream() const {
-    EXPECT_NE(Dest.Streams(), nullptr);
-    return *Dest.Streams()->GetStream(0);
-  }
-
-  QWidget Owner;
-  TCvSource Source;
-  TCvDest Dest;
-  std::unique_ptr<TCvDestEngineUIEx> Panel;
-};
+class Panels : public PanelFixture {};
 
 TEST_F(Panels, BlackAndWhite) {
-  Open<TCvCustomBWEngine>("p.png", EncodePng(RainbowPicture(40, 30).View()));
+  Open<TCvCustomBWEngine>(RainbowPicture(40, 30));
   TCvDestEngineUIEx& p = *Panel;
   ASSERT_NE(p.WidthEdit, nullptr);
   EXPECT_EQ(p.WidthEdit->GetValue(), 40);
@@ -141,7 +57,7 @@ TEST_F(Panels, BlackAndWhite) {
 }
 
 TEST_F(Panels, PaletteRowsAndLevelPaletteWithColourLimit) {
-  Open<TCvCustomPaletteEngine>("p.png", EncodePng(RainbowPicture(48, 32).View()));
+  Open<TCvCustomPaletteEngine>(RainbowPicture(48, 32));
   TCvDestEngineUIEx& p = *Panel;
   ASSERT_NE(p.PaletteCombo, nullptr);
   EXPECT_EQ(p.PaletteSeparator->Caption(), QStringLiteral("Palette"));
@@ -183,7 +99,7 @@ TEST_F(Panels, PaletteRowsAndLevelPaletteWithColourLimit) {
 }
 
 TEST_F(Panels, DroppedPaletteFileIsUsedNext) {
-  Open<TCvCustomPaletteEngine>("p.png", EncodePng(RainbowPicture(24, 16).View()));
+  Open<TCvCustomPaletteEngine>(RainbowPicture(24, 16));
   QTemporaryDir folder;
   const std::filesystem::path path = std::filesystem::path(folder.path().toStdString()) / "three.pal";
   std::ofstream(path, std::ios::binary) << "JASC-PAL\r\n0100\r\n3\r\n255 0 0\r\n0 0 255\r\n255 255 255\r\n";
@@ -210,7 +126,7 @@ TEST_F(Panels, DroppedPaletteFileIsUsedNext) {
 
 TEST_F(Panels, OriginalPaletteShowsTheFilesPalette) {
   const TCvPicture gif = SixteenColorPicture();
-  Open<TCvCustomOriginalPaletteEngine>("p.gif", EncodeGif(gif.View()));
+  OpenFile(CvEngineClass<TCvCustomOriginalPaletteEngine>(), "p.gif", EncodeGif(gif.View()));
   TCvDestEngineUIEx& p = *Panel;
   ASSERT_NE(p.OriginalColorsCheckBox, nullptr);
   EXPECT_EQ(p.OriginalColorsCheckBox->text(), QStringLiteral("Use only original colors"));
@@ -231,7 +147,7 @@ TEST_F(Panels, OriginalPaletteShowsTheFilesPalette) {
 }
 
 TEST_F(Panels, ZxSpectrumModes) {
-  Open<CvSavePlatformZxSpectrum::TCvZxSpectrumEngine>("p.png", EncodePng(RainbowPicture(256, 192).View()));
+  Open<CvSavePlatformZxSpectrum::TCvZxSpectrumEngine>(RainbowPicture(256, 192));
   TCvDestEngineUIEx& p = *Panel;
   EXPECT_EQ(p.WidthEdit, nullptr);
   ASSERT_NE(p.PositionCombo, nullptr);
@@ -249,20 +165,21 @@ TEST_F(Panels, ZxSpectrumModes) {
   EXPECT_EQ(p.ColorUsageCombo->count(), 4);
   EXPECT_EQ(p.LimitInsideBlockCheckBox, nullptr);
   ASSERT_NE(p.CellMethodCombo, nullptr);
-  EXPECT_EQ(Stream().Size(), 6912);
+  EXPECT_EQ(File().size(), 6912u);
   EXPECT_TRUE(p.ColorUsageCombo->isEnabled());
 
   Pick(p.ModeCombo, 0);
   EXPECT_FALSE(p.ColorUsageCombo->isEnabled());
   EXPECT_FALSE(p.ColorUsageLabel->isEnabled());
   Convert();
-  EXPECT_EQ(Stream().Size(), 6144);
+  EXPECT_EQ(File().size(), 6144u);
 
   Pick(p.ModeCombo, 1);
   Convert();
-  ASSERT_EQ(Stream().Size(), 6912);
+  const TBytes gray = File();
+  ASSERT_EQ(gray.size(), 6912u);
   const std::set<uint8_t> grays{0x00, 0x3F, 0x7F, 0x07, 0x47};
-  for (int i = 6144; i < 6912; ++i) ASSERT_TRUE(grays.count(Stream().Memory()[i])) << i;
+  for (int i = 6144; i < 6912; ++i) ASSERT_TRUE(grays.count(gray[i])) << i;
 
   Pick(p.ModeCombo, 2);
   EXPECT_TRUE(p.ColorUsageCombo->isEnabled());
@@ -271,17 +188,19 @@ TEST_F(Panels, ZxSpectrumModes) {
 }
 
 TEST_F(Panels, ScorpionGMX640) {
-  Open<CvSavePlatformScorpionGMX::TCvScorpionGMX640Engine>("p.png", EncodePng(RainbowPicture(320, 200).View()));
+  Open<CvSavePlatformScorpionGMX::TCvScorpionGMX640Engine>(RainbowPicture(320, 200));
   TCvDestEngineUIEx& p = *Panel;
   EXPECT_EQ(Items(p.ModeCombo), std::vector<std::string>({"Black/white", "Gray", CColor}));
   EXPECT_EQ(p.CustomPaletteCombo->currentText(), QStringLiteral("Linear"));
   ASSERT_NE(p.LimitInsideBlockCheckBox, nullptr);
   ASSERT_NE(p.CellMethodCombo, nullptr);
-  EXPECT_EQ(Stream().Size(), 32768);
+  EXPECT_EQ(File().size(), 32768u);
 
   Pick(p.ColorUsageCombo, p.ColorUsageCombo->findText(QStringLiteral("Bright only")));
   Convert();
-  for (int i = 16384; i < 32384; ++i) ASSERT_NE(Stream().Memory()[i] & 0x40, 0) << i;
+  const TBytes bright = File();
+  ASSERT_EQ(bright.size(), 32768u);
+  for (int i = 16384; i < 32384; ++i) ASSERT_NE(bright[i] & 0x40, 0) << i;
 
   EXPECT_TRUE(p.LimitInsideBlockCheckBox->isEnabled());
   Pick(p.ModeCombo, 0);
@@ -294,49 +213,34 @@ TEST_F(Panels, ScorpionGMX640) {
 }
 
 TEST_F(Panels, ScorpionGMX160HasThePanelToo) {
-  Open<CvSavePlatformScorpionGMX::TCvScorpionGMX160Engine>("p.png", EncodePng(RainbowPicture(160, 200).View()));
+  Open<CvSavePlatformScorpionGMX::TCvScorpionGMX160Engine>(RainbowPicture(160, 200));
   ASSERT_NE(dynamic_cast<TCvScorpionGMXEngineUI*>(Panel.get()), nullptr);
-  EXPECT_EQ(Stream().Size(), 16128);
+  EXPECT_EQ(File().size(), 16128u);
   Pick(Panel->ModeCombo, 0);
   Convert();
   // Black and white: only black or white fields, always bright.
+  const TBytes bw = File();
+  ASSERT_EQ(bw.size(), 16128u);
   for (int i = 128; i < 16128; ++i) {
-    const uint8_t b = Stream().Memory()[i];
+    const uint8_t b = bw[i];
     ASSERT_TRUE(b == 0x40 || b == 0x47 || b == 0x78 || b == 0x7F) << i;
   }
 }
 
-// Screenshots of the five panels for a person to look at; only on a real
-// display (xcb, for example under Xvfb) with CV_SHOTS_DIR naming the folder.
+// Screenshots of the five panels for a person to look at.
 TEST_F(Panels, Shots) {
-  const QString folder = qEnvironmentVariable("CV_SHOTS_DIR");
-  if (QGuiApplication::platformName() != QLatin1String("xcb") || folder.isEmpty())
-    GTEST_SKIP() << "needs the xcb platform and CV_SHOTS_DIR";
-  QDir().mkpath(folder);
-  std::unique_ptr<TvelShellUI> ui = TvelShellUI::Create(nullptr, 96, 96);
-  const auto shot = [&](const char* AName) {
-    TCvDestEngineUIEx& p = *Panel;
-    p.setFont(ui->Font());
-    p.resize(ui->CharsToWidth(70), 1200);
-    p.UpdateMetrics(*ui);
-    int32_t top = 0;
-    p.ArrangeControls(*ui, top);
-    p.resize(p.width(), top);
-    p.show();
-    QTest::qWait(150);
-    ASSERT_TRUE(p.grab().save(folder + QStringLiteral("/") + QString::fromLatin1(AName) + QStringLiteral(".png")));
-  };
-  const std::vector<uint8_t> png = EncodePng(RainbowPicture(320, 200).View());
-  Open<TCvCustomBWEngine>("p.png", png);
-  shot("common-bw");
-  Open<TCvCustomPaletteEngine>("p.png", png);
-  shot("common-palette");
-  Open<TCvCustomOriginalPaletteEngine>("p.gif", EncodeGif(SixteenColorPicture().View()));
-  shot("common-original-palette");
-  Open<CvSavePlatformZxSpectrum::TCvZxSpectrumEngine>("p.png", png);
-  shot("zx-256x192x4");
-  Open<CvSavePlatformScorpionGMX::TCvScorpionGMX640Engine>("p.png", png);
-  shot("gmx-640x200x4");
+  if (!ShotsWanted()) GTEST_SKIP() << "needs the xcb platform and CV_SHOTS_DIR";
+  const TCvPicture picture = RainbowPicture(320, 200);
+  Open<TCvCustomBWEngine>(picture);
+  Shot("common-bw");
+  Open<TCvCustomPaletteEngine>(picture);
+  Shot("common-palette");
+  OpenFile(CvEngineClass<TCvCustomOriginalPaletteEngine>(), "p.gif", EncodeGif(SixteenColorPicture().View()));
+  Shot("common-original-palette");
+  Open<CvSavePlatformZxSpectrum::TCvZxSpectrumEngine>(picture);
+  Shot("zx-256x192x4");
+  Open<CvSavePlatformScorpionGMX::TCvScorpionGMX640Engine>(picture);
+  Shot("gmx-640x200x4");
 }
 
 }  // namespace

@@ -97,10 +97,17 @@ protected:
   }
   template <class TEngine>
   void Open(const TCvPicture& APicture) {
+    Open(CvEngineClass<TEngine>(), APicture);
+  }
+  void Open(const TCvDestEngineClass* AClass, const TCvPicture& APicture) {
+    OpenFile(AClass, "p.png", EncodePng(APicture.View()));
+  }
+  // The picture comes as the file AFile named AName.
+  void OpenFile(const TCvDestEngineClass* AClass, const char* AName, const TBytes& AFile) {
     // The window drops the old mode's panel before it changes the mode.
     Panel.reset();
-    Dest.SetEngine(CvEngineClass<TEngine>());
-    Source.LoadFromStream("p.png", EncodePng(APicture.View()));
+    Dest.SetEngine(AClass);
+    Source.LoadFromStream(AName, AFile);
     Dest.SetSource(&Source);
     Panel.reset(dynamic_cast<TCvDestEngineUIEx*>(Dest.CreateEngineUI(&Owner)));
     ASSERT_TRUE(Panel);
@@ -128,7 +135,11 @@ protected:
     }
     return bytes;
   }
-  TBytes File(int32_t AIndex) const {
+  TBytes File(int32_t AIndex = 0) const {
+    if (!Dest.Streams()) {
+      ADD_FAILURE() << "no files written";
+      return {};
+    }
     const TCvStream& stream = *Dest.Streams()->GetStream(AIndex);
     return TBytes(stream.Memory(), stream.Memory() + stream.Size());
   }

@@ -18,21 +18,9 @@ using open_test::TExactSource;
 
 namespace {
 
-struct TOpened {
-  std::unique_ptr<TExactSource> Source;
-  std::unique_ptr<TCvSourceEngine> Engine;
-  std::unique_ptr<TCvBitmap> Bitmap;
-};
-
 template <class T>
 TOpened Open(const TBytes& AFile, const std::string& AName = "bank.abk") {
-  TOpened result;
-  result.Source = std::make_unique<TExactSource>(AFile, AName);
-  EXPECT_FALSE(T::Detect(**result.Source).Empty());
-  result.Engine = open_test::MakeReader<T>(**result.Source);
-  result.Bitmap = result.Engine->Load();
-  EXPECT_TRUE(result.Bitmap);
-  return result;
+  return OpenAs<T>(AFile, AName);
 }
 
 template <class T>

@@ -1,6 +1,7 @@
 #pragma once
-// What the Amiga reader tests share: IFF files built chunk by chunk, and
-// netpbm's ilbmtoppm as an independent decoder to compare with.
+// What the Amiga reader tests share: IFF files built chunk by chunk, a
+// reader opened on one, and netpbm's ilbmtoppm as an independent decoder to
+// compare with.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -10,9 +11,11 @@
 #include <fstream>
 #include <initializer_list>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "ReaderTestSupport.h"
 #include "core/CvBitmap.h"
 
 namespace amiga_test {
@@ -58,6 +61,25 @@ inline TBytes CMAP(std::initializer_list<uint32_t> AColors) {
   TBytes data;
   for (uint32_t c : AColors) data.insert(data.end(), {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c)});
   return Chunk("CMAP", data);
+}
+
+// A reader of class T on a file, with the source it reads.
+struct TOpened {
+  std::unique_ptr<open_test::TExactSource> Source;
+  std::unique_ptr<TCvSourceEngine> Engine;
+  std::unique_ptr<TCvBitmap> Bitmap;
+};
+
+// Detection must accept AFile named AName; the reader is made and loaded.
+template <class T>
+TOpened OpenAs(const TBytes& AFile, const std::string& AName) {
+  TOpened result;
+  result.Source = std::make_unique<open_test::TExactSource>(AFile, AName);
+  EXPECT_FALSE(T::Detect(**result.Source).Empty());
+  result.Engine = open_test::MakeReader<T>(**result.Source);
+  result.Bitmap = result.Engine->Load();
+  EXPECT_TRUE(result.Bitmap);
+  return result;
 }
 
 // --- netpbm ---

@@ -18,22 +18,9 @@ using open_test::TExactSource;
 
 namespace {
 
-struct TOpened {
-  std::unique_ptr<TExactSource> Source;
-  std::unique_ptr<TCvSourceEngine> Engine;
-  std::unique_ptr<TCvBitmap> Bitmap;
-};
-
-// Detection must accept the file; the reader is made and loaded.
 template <class T>
 TOpened Open(const TBytes& AFile, const std::string& AName = "picture.iff") {
-  TOpened result;
-  result.Source = std::make_unique<TExactSource>(AFile, AName);
-  EXPECT_FALSE(T::Detect(**result.Source).Empty());
-  result.Engine = open_test::MakeReader<T>(**result.Source);
-  result.Bitmap = result.Engine->Load();
-  EXPECT_TRUE(result.Bitmap);
-  return result;
+  return OpenAs<T>(AFile, AName);
 }
 
 template <class T>

@@ -23,21 +23,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct TOpened {
-  std::unique_ptr<TExactSource> Source;
-  std::unique_ptr<TCvSourceEngine> Engine;
-  std::unique_ptr<TCvBitmap> Bitmap;
-};
-
-// Detection must accept the file; the reader is made and loaded.
 TOpened Open(const TBytes& AFile, const std::string& AName = "picture.iff") {
-  TOpened result;
-  result.Source = std::make_unique<TExactSource>(AFile, AName);
-  EXPECT_FALSE(TCvAmigaILBMEngine::Detect(**result.Source).Empty());
-  result.Engine = open_test::MakeReader<TCvAmigaILBMEngine>(**result.Source);
-  result.Bitmap = result.Engine->Load();
-  EXPECT_TRUE(result.Bitmap);
-  return result;
+  return OpenAs<TCvAmigaILBMEngine>(AFile, AName);
 }
 
 bool Detected(const TBytes& AFile) {

@@ -7,21 +7,18 @@
 
 #include <string>
 
+#include "AtariFileSupport.h"
 #include "ReaderTestSupport.h"
 #include "platforms/amiga-atari/CvOpenPlatformAtariFalcon.h"
 #include "platforms/amiga-atari/CvOpenPlatformAtariFalconDepths.h"
 #include "platforms/amiga-atari/CvOpenPlatformAtariSTIcon.h"
 
 using namespace open_test;
+using namespace atari_test;
 using namespace CvOpenPlatformAtariFalcon;
 using namespace CvOpenPlatformAtariSTIcon;
 
 namespace {
-
-void PutWord(TBytes& AFile, size_t AOffset, uint16_t AWord) {
-  AFile.at(AOffset) = uint8_t(AWord >> 8);
-  AFile.at(AOffset + 1) = uint8_t(AWord);
-}
 
 void PutLong(TBytes& AFile, size_t AOffset, uint32_t AValue) {
   PutWord(AFile, AOffset, uint16_t(AValue >> 16));

@@ -16,12 +16,14 @@
 #include <sstream>
 #include <typeindex>
 
+#include "AtariFileSupport.h"
 #include "ReaderTestSupport.h"
 #include "platforms/amiga-atari/CvOpenPlatformAtariST.h"
 #include "platforms/amiga-atari/CvOpenPlatformAtariSTPages.h"
 #include "platforms/amiga-atari/CvOpenPlatformAtariSTSimple.h"
 
 using namespace open_test;
+using namespace atari_test;
 using namespace CvOpenPlatformAtariSTPages;
 using namespace CvPlatformAtariSTPages;
 namespace fs = std::filesystem;
@@ -31,8 +33,6 @@ namespace {
 const fs::path CvAtariData = fs::path(CV_TEST_DATA_DIR) / "atari-st";
 
 // The test files of this program share the registry: whichever runs first registers.
-void RegisterReaders() { RegisterOnce("TCvAtariSTDEGASEngine", CvOpenPlatformAtariST::RegisterAtariSTSourceEngines); }
-
 void Append(TBytes& AFile, std::initializer_list<int> ABytes) {
   for (int b : ABytes) AFile.push_back(uint8_t(b));
 }

@@ -16,6 +16,7 @@
 
 #include <unistd.h>
 
+#include "AtariFileSupport.h"
 #include "ReaderTestSupport.h"
 #include "platforms/amiga-atari/CvOpenPlatformAtariST.h"
 #include "platforms/amiga-atari/CvOpenPlatformAtariSTLinePalettes.h"
@@ -23,19 +24,13 @@
 #include "platforms/amiga-atari/CvOpenPlatformAtariSTPaint.h"
 
 using namespace open_test;
+using namespace atari_test;
 using namespace CvOpenPlatformAtariSTPacked;
 using namespace CvOpenPlatformAtariSTPaint;
 using namespace CvOpenPlatformAtariSTLinePalettes;
 namespace fs = std::filesystem;
 
 namespace {
-
-void RegisterReaders() { RegisterOnce("TCvAtariSTDEGASEngine", CvOpenPlatformAtariST::RegisterAtariSTSourceEngines); }
-
-void PutWord(TBytes& AFile, size_t AOffset, uint16_t AWord) {
-  AFile.at(AOffset) = uint8_t(AWord >> 8);
-  AFile.at(AOffset + 1) = uint8_t(AWord);
-}
 
 TBytes Concat(std::initializer_list<TBytes> AParts) {
   TBytes result;
@@ -62,16 +57,6 @@ TBytes Take(TReader& AReader, size_t ACount) {
 }
 
 TBytes Repeat(uint8_t AValue, size_t ACount) { return TBytes(ACount, AValue); }
-
-struct TOpened {
-  TExactSource Source;
-  std::unique_ptr<TCvSourceEngineList> Engines;
-  TOpened(const TBytes& AFile, const std::string& AName) : Source(AFile, AName) {
-    RegisterReaders();
-    Engines = Source->MatchEngines(SourceEngineRegistry());
-  }
-  TCvSourceEngine* Top() const { return Engines->GetCount() ? Engines->GetEngine(0) : nullptr; }
-};
 
 // ---------------------------------------------------------------------------
 // Stream codes

@@ -11,11 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "AtariFileSupport.h"
 #include "ReaderTestSupport.h"
 #include "core/CvColor.h"
 #include "platforms/amiga-atari/CvOpenPlatformAtariSTQuantumPaint.h"
 
 using namespace open_test;
+using namespace atari_test;
 using CvOpenPlatformAtariSTQuantumPaint::TCvAtariSTQuantumPaintEngine;
 
 namespace {
@@ -23,11 +25,6 @@ namespace {
 TBytes ReadFixture(const std::string& AName) {
   std::ifstream in(std::string(CV_TEST_DATA_DIR) + "/atari-st/" + AName, std::ios::binary);
   return TBytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void PutWord(TBytes& AFile, size_t AOffset, uint16_t AWord) {
-  AFile.at(AOffset) = uint8_t(AWord >> 8);
-  AFile.at(AOffset + 1) = uint8_t(AWord);
 }
 
 bool Accepted(const TBytes& AFile) {

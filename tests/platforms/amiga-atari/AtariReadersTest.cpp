@@ -14,6 +14,7 @@
 
 #include <unistd.h>
 
+#include "AtariFileSupport.h"
 #include "ReaderTestSupport.h"
 #include "platforms/amiga-atari/CvOpenPlatformAtariST.h"
 #include "platforms/amiga-atari/CvOpenPlatformAtariSTPages.h"
@@ -21,17 +22,11 @@
 #include "platforms/amiga-atari/CvOpenPlatformAtariSTSimple.h"
 
 using namespace open_test;
+using namespace atari_test;
 using namespace CvOpenPlatformAtariSTSimple;
 namespace fs = std::filesystem;
 
 namespace {
-
-void RegisterReaders() { RegisterOnce("TCvAtariSTDEGASEngine", CvOpenPlatformAtariST::RegisterAtariSTSourceEngines); }
-
-void PutWord(TBytes& AFile, size_t AOffset, uint16_t AWord) {
-  AFile.at(AOffset) = uint8_t(AWord >> 8);
-  AFile.at(AOffset + 1) = uint8_t(AWord);
-}
 
 // A file of ASize bytes with resolution word AResolution and a valid ST palette of AWords words at 2.
 TBytes DegasFile(size_t ASize, uint16_t AResolution, int32_t AWords = 256) {
@@ -46,17 +41,6 @@ std::vector<TCandidate> Match(const TBytes& AFile, const std::string& AName) {
   TExactSource source(AFile, AName);
   return Candidates(*source->MatchEngines(SourceEngineRegistry()));
 }
-
-// The best candidate for a file, made and kept with its source.
-struct TOpened {
-  TExactSource Source;
-  std::unique_ptr<TCvSourceEngineList> Engines;
-  TOpened(const TBytes& AFile, const std::string& AName) : Source(AFile, AName) {
-    RegisterReaders();
-    Engines = Source->MatchEngines(SourceEngineRegistry());
-  }
-  TCvSourceEngine* Top() const { return Engines->GetCount() ? Engines->GetEngine(0) : nullptr; }
-};
 
 // ---------------------------------------------------------------------------
 // DEGAS

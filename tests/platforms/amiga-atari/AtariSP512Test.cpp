@@ -11,11 +11,13 @@
 #include <string>
 
 #include "DepackTestEncoders.h"
+#include "AtariFileSupport.h"
 #include "ReaderTestSupport.h"
 #include "app/sources/CvDepack.h"
 #include "platforms/amiga-atari/CvOpenPlatformAtariSTSP512.h"
 
 using namespace open_test;
+using namespace atari_test;
 using namespace CvOpenPlatformAtariSTSP512;
 
 namespace {
@@ -26,11 +28,6 @@ constexpr size_t PaletteBytes = 19104;
 TBytes ReadFixture(const std::string& AName) {
   std::ifstream in(std::string(CV_TEST_DATA_DIR) + "/atari-st/" + AName, std::ios::binary);
   return TBytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void PutWord(TBytes& AFile, size_t AOffset, uint16_t AWord) {
-  AFile.at(AOffset) = uint8_t(AWord >> 8);
-  AFile.at(AOffset + 1) = uint8_t(AWord);
 }
 
 // An SPU file whose screen is all colour 0: line y shows entry 0 at x = 0,

@@ -13,12 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "AtariFileSupport.h"
 #include "ReaderTestSupport.h"
 #include "core/CvColor.h"
 #include "platforms/amiga-atari/CvOpenPlatformAtariSTPhotoChrome.h"
 #include "platforms/amiga-atari/CvOpenPlatformAtariSTTwoScreens.h"
 
 using namespace open_test;
+using namespace atari_test;
 using namespace CvOpenPlatformAtariSTTwoScreens;
 
 namespace {
@@ -26,11 +28,6 @@ namespace {
 TBytes ReadFixture(const std::string& AName) {
   std::ifstream in(std::string(CV_TEST_DATA_DIR) + "/atari-st/" + AName, std::ios::binary);
   return TBytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void PutWord(TBytes& AFile, size_t AOffset, uint16_t AWord) {
-  AFile.at(AOffset) = uint8_t(AWord >> 8);
-  AFile.at(AOffset + 1) = uint8_t(AWord);
 }
 
 void PutPalette(TBytes& AFile, size_t AOffset, int32_t ACount, uint16_t AXor = 0) {

@@ -7,40 +7,22 @@
 #include <set>
 #include <vector>
 
+#include "MSXWriterTestSupport.h"
 #include "core/CvStream.h"
 #include "platforms/msx/CvPlatformMSX.h"
 #include "platforms/msx/CvSavePlatformMSXGigascreen.h"
 
 using namespace CvSavePlatformMSX;
+using namespace msx_writer_test;
 
 namespace {
 
-using TBytes = std::vector<uint8_t>;
-
-struct TRun {
-  std::unique_ptr<TCvDestEngineOptions> Options;
-  std::unique_ptr<TCvBitmap> Result;
-  std::unique_ptr<TCvStreamList> Streams;
-  TBytes File() const {
-    EXPECT_EQ(Streams->Count(), 1);
-    const TCvStream* s = Streams->GetStream(0);
-    return TBytes(s->Memory(), s->Memory() + s->Size());
-  }
-};
+using TRun = TWriterRun;
 
 TRun Convert(const TBitmap32& APicture, TCvPaletteMode AMode,
              const std::function<void(TCvDestEngineOptions&)>& ASetUp = {}) {
   TCvMSXScr2GigaScreenEngine engine;
-  TRun run;
-  run.Options = engine.CreateOptions();
-  run.Options->BeginUpdate();
-  run.Options->SetPaletteMode(AMode);
-  if (ASetUp) ASetUp(*run.Options);
-  run.Options->EndUpdate();
-  std::atomic<bool> cancel{false};
-  TCvDestProgress progress;
-  run.Result = engine.Convert(&cancel, APicture, nullptr, nullptr, run.Options.get(), &progress, run.Streams);
-  return run;
+  return RunWriter(engine, APicture, AMode, ASetUp);
 }
 
 TBitmap32 Filled(const TCvStdRGBColor& AColor) {

@@ -7,39 +7,21 @@
 #include <vector>
 
 #include "core/CvExceptions.h"
+#include "MSXWriterTestSupport.h"
 #include "core/CvStream.h"
 #include "platforms/msx/CvPlatformMSX.h"
 #include "platforms/msx/CvSavePlatformMSXScreen2.h"
 
 using namespace CvSavePlatformMSX;
+using namespace msx_writer_test;
 
 namespace {
 
-using TBytes = std::vector<uint8_t>;
-
-struct TRun {
-  std::unique_ptr<TCvDestEngineOptions> Options;
-  std::unique_ptr<TCvBitmap> Result;
-  std::unique_ptr<TCvStreamList> Streams;
-  TBytes File() const {
-    EXPECT_EQ(Streams->Count(), 1);
-    const TCvStream* s = Streams->GetStream(0);
-    return TBytes(s->Memory(), s->Memory() + s->Size());
-  }
-};
+using TRun = TWriterRun;
 
 TRun Convert(TCvDestEngine& AEngine, const TBitmap32& APicture, TCvPaletteMode AMode,
              const std::function<void(TCvDestEngineOptions&)>& ASetUp = {}) {
-  TRun run;
-  run.Options = AEngine.CreateOptions();
-  run.Options->BeginUpdate();
-  run.Options->SetPaletteMode(AMode);
-  if (ASetUp) ASetUp(*run.Options);
-  run.Options->EndUpdate();
-  std::atomic<bool> cancel{false};
-  TCvDestProgress progress;
-  run.Result = AEngine.Convert(&cancel, APicture, nullptr, nullptr, run.Options.get(), &progress, run.Streams);
-  return run;
+  return RunWriter(AEngine, APicture, AMode, ASetUp);
 }
 
 TBitmap32 Gradient() {

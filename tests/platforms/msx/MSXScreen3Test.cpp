@@ -7,27 +7,22 @@
 #include <set>
 #include <vector>
 
+#include "MSXWriterTestSupport.h"
 #include "core/CvStream.h"
 #include "platforms/msx/CvSavePlatformMSX.h"
 
 using namespace CvSavePlatformMSX;
+using namespace msx_writer_test;
 
 namespace {
 
-using TBytes = std::vector<uint8_t>;
-
 const TBytes Scr3Header = {0xFE, 0x00, 0x00, 0xFF, 0x05, 0x00, 0x00};
 
-struct TRun {
-  std::unique_ptr<TCvDestEngineOptions> Options;
-  std::unique_ptr<TCvBitmap> Result;
-  std::unique_ptr<TCvStreamList> Streams;
-
+struct TRun : TWriterRun {
   TBytes File() const {
-    EXPECT_EQ(Streams->Count(), 1);
+    const TBytes file = TWriterRun::File();
     EXPECT_EQ(Streams->GetExtension(0), "sc3");
-    const TCvStream* s = Streams->GetStream(0);
-    return TBytes(s->Memory(), s->Memory() + s->Size());
+    return file;
   }
   // Every colour number in the pattern table.
   std::set<int> Nibbles() const {
@@ -44,16 +39,7 @@ struct TRun {
 TRun Convert(const TBitmap32& APicture, TCvPaletteMode AMode,
              const std::function<void(TCvDestEngineOptions&)>& ASetUp = {}) {
   TCvMSXScr3Engine engine;
-  TRun run;
-  run.Options = engine.CreateOptions();
-  run.Options->BeginUpdate();
-  run.Options->SetPaletteMode(AMode);
-  if (ASetUp) ASetUp(*run.Options);
-  run.Options->EndUpdate();
-  std::atomic<bool> cancel{false};
-  TCvDestProgress progress;
-  run.Result = engine.Convert(&cancel, APicture, nullptr, nullptr, run.Options.get(), &progress, run.Streams);
-  return run;
+  return RunWriter<TRun>(engine, APicture, AMode, ASetUp);
 }
 
 TBitmap32 Filled(TColor32 AColor) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "MSXWriterTestSupport.h"
 #include "ReaderTestSupport.h"
 #include "core/CvExceptions.h"
 #include "core/CvStream.h"
@@ -18,6 +19,7 @@
 #include "platforms/msx/CvSavePlatformV9990.h"
 
 using namespace CvSavePlatformMSX;
+using namespace msx_writer_test;
 using namespace CvOpenPlatformG9B;
 using namespace open_test;
 
@@ -38,31 +40,9 @@ struct TRun {
   }
 };
 
-// A picture through hues and brightness.
-TBitmap32 Gradient(int32_t AWidth, int32_t AHeight) {
-  TBitmap32 picture(AWidth, AHeight);
-  for (int32_t y = 0; y < AHeight; ++y)
-    for (int32_t x = 0; x < AWidth; ++x)
-      picture.ScanLine(y)[x] = CvColor32(uint8_t(x * 255 / AWidth), uint8_t(y * 255 / AHeight),
-                                         uint8_t(255 - (x + y) * 127 / (AWidth + AHeight)));
-  return picture;
-}
-
 TRun Convert(TCvDestEngine& AEngine, int32_t AWidth, int32_t AHeight, std::optional<TMode> AMode,
              const std::function<void(TCvDestEngineOptions&)>& ASetUp = {}) {
-  TRun run;
-  run.Options = AEngine.CreateOptions();
-  run.Options->BeginUpdate();
-  if (AMode) run.Options->SetPaletteMode(*AMode);
-  run.Options->SetWidth(AWidth);
-  run.Options->SetHeight(AHeight);
-  if (ASetUp) ASetUp(*run.Options);
-  run.Options->EndUpdate();
-  std::atomic<bool> cancel{false};
-  TCvDestProgress progress;
-  const TBitmap32 picture = Gradient(run.Options->GetWidth(), run.Options->GetHeight());
-  run.Result = AEngine.Convert(&cancel, picture, nullptr, nullptr, run.Options.get(), &progress, run.Streams);
-  return run;
+  return RunWriterOnGradient<TRun>(AEngine, AWidth, AHeight, AMode, ASetUp);
 }
 
 int32_t Word(const TBytes& AData, size_t AOffset) { return AData[AOffset] | (AData[AOffset + 1] << 8); }

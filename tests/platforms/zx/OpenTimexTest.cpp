@@ -9,38 +9,15 @@
 #include <vector>
 
 #include "OpenTestSupport.h"
+#include "ScreenFixtureSupport.h"
 #include "platforms/zx/CvOpenPlatformTimex.h"
 #include "platforms/zx/CvPlatformZX.h"
 
 using namespace open_test;
+using namespace screen_fixture;
 using namespace CvOpenPlatformTimex;
 
 namespace {
-
-struct TPoke {
-  size_t Offset;
-  uint8_t Value;
-};
-
-struct TPixel {
-  int32_t X, Y, Value;
-};
-
-TBytes MakeFile(size_t ASize, std::initializer_list<TPoke> APokes) {
-  TBytes file(ASize, 0);
-  for (const TPoke& poke : APokes) file.at(poke.Offset) = poke.Value;
-  return file;
-}
-
-struct TFixture {
-  const char* Name;
-  std::function<std::unique_ptr<TCvSourceEngine>(TCvLoadSource&)> Make;
-  std::string FileName;
-  TBytes File;
-  std::vector<TPixel> Pixels;
-  std::string Description;
-  TCvPixelAspect Aspect;
-};
 
 // Interleaved offsets: line 1 -> 256, line 8 -> 32, line 191 col 31 -> 6143.
 std::vector<TFixture> Fixtures() {
@@ -76,20 +53,7 @@ TCvStdRGBColor Rgb(uint32_t AColor) { return {uint8_t(AColor >> 16), uint8_t(ACo
 }  // namespace
 
 TEST(OpenTimex, FixturesDecodeAsTheLayoutsSay) {
-  for (const TFixture& f : Fixtures()) {
-    SCOPED_TRACE(f.Name);
-    TExactSource source(f.File, f.FileName);
-    auto reader = f.Make(*source);
-    EXPECT_EQ(reader->GetDescription(), f.Description);
-    EXPECT_EQ(reader->DefaultExtension(), f.FileName.substr(3));
-    EXPECT_EQ(reader->DefaultPixelAspect(), f.Aspect);
-    auto bitmap = reader->Load();
-    ASSERT_NE(bitmap, nullptr);
-    EXPECT_EQ(bitmap->Width(), reader->Width());
-    EXPECT_EQ(bitmap->Height(), reader->Height());
-    for (const TPixel& p : f.Pixels)
-      EXPECT_EQ(bitmap->GetPixel(p.X, p.Y), p.Value) << "pixel (" << p.X << ", " << p.Y << ")";
-  }
+  for (const TFixture& f : Fixtures()) ExpectDecodes(f);
 }
 
 TEST(OpenTimex, HiResColoursComeFromTheModeByte) {

@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "OpenTestSupport.h"
+#include "ScreenFixtureSupport.h"
 #include "platforms/zx/CvOpenPlatformElementZX.h"
 #include "platforms/zx/CvOpenPlatformElementZXHAM.h"
 #include "platforms/zx/CvOpenPlatformTimex.h"
@@ -22,31 +23,12 @@
 #include "platforms/zx/CvPlatformZX.h"
 
 using namespace open_test;
+using namespace screen_fixture;
 using namespace CvOpenPlatformZxSpectrumScreens;
 using CvPlatformZxSpectrum::WriteMultiArtistHeader;
 using ::testing::ElementsAre;
 
 namespace {
-
-struct TPoke {
-  size_t Offset;
-  uint8_t Value;
-};
-
-struct TPixel {
-  int32_t X, Y, Value;
-};
-
-TBytes MakeFile(size_t ASize, std::initializer_list<TPoke> APokes) {
-  TBytes file(ASize, 0);
-  for (const TPoke& poke : APokes) file.at(poke.Offset) = poke.Value;
-  return file;
-}
-
-TBytes Poked(TBytes AFile, std::initializer_list<TPoke> APokes) {
-  for (const TPoke& poke : APokes) AFile.at(poke.Offset) = poke.Value;
-  return AFile;
-}
 
 // A .hlr file: the viewer code every such file starts with, zeros after it.
 TBytes HlrFile(std::initializer_list<TPoke> APokes) {
@@ -78,16 +60,6 @@ TBytes MultiArtistFile(size_t ASize, uint8_t ACellHeight) {
   WriteMultiArtistHeader(std::span<uint8_t>(file.data(), 256), ACellHeight, 0);
   return file;
 }
-
-struct TFixture {
-  const char* Name;
-  std::function<std::unique_ptr<TCvSourceEngine>(TCvLoadSource&)> Make;
-  std::string FileName;
-  TBytes File;
-  std::vector<TPixel> Pixels;
-  std::string Description;
-  TCvPixelAspect Aspect;
-};
 
 // Offsets used below, from the interleaved order (third * 2048 + line in
 // character * 256 + character row * 32 + column):
@@ -271,20 +243,7 @@ TBytes Hobeta(const TBytes& AInner) {
 }  // namespace
 
 TEST(OpenZxSpectrum, FixturesDecodeAsTheLayoutsSay) {
-  for (const TFixture& f : Fixtures()) {
-    SCOPED_TRACE(f.Name);
-    TExactSource source(f.File, f.FileName);
-    auto reader = f.Make(*source);
-    EXPECT_EQ(reader->GetDescription(), f.Description);
-    EXPECT_EQ(reader->DefaultExtension(), f.FileName.substr(3));
-    EXPECT_EQ(reader->DefaultPixelAspect(), f.Aspect);
-    auto bitmap = reader->Load();
-    ASSERT_NE(bitmap, nullptr);
-    EXPECT_EQ(bitmap->Width(), reader->Width());
-    EXPECT_EQ(bitmap->Height(), reader->Height());
-    for (const TPixel& p : f.Pixels)
-      EXPECT_EQ(bitmap->GetPixel(p.X, p.Y), p.Value) << "pixel (" << p.X << ", " << p.Y << ")";
-  }
+  for (const TFixture& f : Fixtures()) ExpectDecodes(f);
 }
 
 TEST(OpenZxSpectrum, BlackAndWhiteShowsSetBitsBlack) {
