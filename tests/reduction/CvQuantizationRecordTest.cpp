@@ -1,8 +1,9 @@
-// Palettes recorded from the quantiser for photos, crafted pictures and every
-// entry point: any change of its searches must give the very same colours in
-// the same order, whether it runs in one thread or on the job pool.
+// Palettes and clusters recorded from the quantiser for photos, crafted
+// pictures and every entry point: any change of its searches must give the
+// very same result, whether it runs in one thread or on the job pool.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <functional>
 #include <map>
 #include <random>
@@ -48,15 +49,25 @@ TCvPalette256 PaletteOf(std::initializer_list<uint32_t> AColors) {
   return p;
 }
 
-// FNV-1a over the entries' sRGB bytes in order.
-uint64_t Checksum(const TCvPalette256& APalette) {
+// FNV-1a over the entries' sRGB bytes in order, then over the clusters the
+// quantiser ended with: their sizes and the exact bits of their middles, so
+// that a colour put in another cluster shows even where the palette's
+// rounding to bytes would hide it.
+uint64_t Checksum(const TCvPalette256& APalette, const TCvQuantization& AQ) {
   uint64_t h = 14695981039346656037ull;
-  auto add = [&h](uint8_t AByte) { h = (h ^ AByte) * 1099511628211ull; };
+  auto add = [&h](uint64_t AValue, int ABytes) {
+    for (int i = 0; i < ABytes; ++i) h = (h ^ ((AValue >> (8 * i)) & 0xFF)) * 1099511628211ull;
+  };
   for (int32_t i = 0; i < APalette.Count(); ++i) {
     const TCvStdRGBColor c = APalette.GetStdRGB(i);
-    add(c.R);
-    add(c.G);
-    add(c.B);
+    add(c.R, 1);
+    add(c.G, 1);
+    add(c.B, 1);
+  }
+  for (int32_t i = 0; i < AQ.ClusterCount(); ++i) {
+    const TCvQuantizationCluster* c = AQ.GetClusters(i);
+    add(uint64_t(c->Count()), 4);
+    for (double v : {c->Middle.R, c->Middle.G, c->Middle.B}) add(std::bit_cast<uint64_t>(v), 8);
   }
   return h;
 }
@@ -114,48 +125,48 @@ TEST(CvQuantizationRecord, SameColoursAsRecorded) {
   }
 
   const TRecorded cases[] = {
-      {"astronaut 512x512, 256, RGB888", 256, 0xf44d954a24214aee, Plain,
+      {"astronaut 512x512, 256, RGB888", 256, 0xf2aaa064a4e4d2a5, Plain,
        [&](auto& q, auto& r) { q.QuantizeImage(nullptr, astronaut.get(), 256, false, &r, nullptr, rgb888.get()); }},
-      {"coffee 600x400, 2", 2, 0x3690fcd863514a0e, Plain,
+      {"coffee 600x400, 2", 2, 0x5bb936500fe9969b, Plain,
        [&](auto& q, auto& r) { q.QuantizeImage(nullptr, coffee.get(), 2, false, &r, nullptr, nullptr); }},
-      {"astronaut 320x200, 16", 16, 0xb96386831cd5bfee, Plain,
+      {"astronaut 320x200, 16", 16, 0x56ef2cc759640c47, Plain,
        [&](auto& q, auto& r) { q.QuantizeImage(nullptr, astronautSmall.get(), 16, false, &r, nullptr, nullptr); }},
-      {"coffee 160x100, 256, fixed, RGB444", 256, 0x36d467a69fe95d71, Plain,
+      {"coffee 160x100, 256, fixed, RGB444", 256, 0x68122054e032e17c, Plain,
        [&](auto& q, auto& r) { q.QuantizeImage(nullptr, coffeeSmall.get(), 256, false, &r, &fixed3, rgb444.get()); }},
-      {"astronaut 320x200, 16, fixed", 16, 0xcb1a213b805ef191, Plain,
+      {"astronaut 320x200, 16, fixed", 16, 0xca2a84f192ea88a5, Plain,
        [&](auto& q, auto& r) { q.QuantizeImage(nullptr, astronautSmall.get(), 16, false, &r, &fixed5, nullptr); }},
-      {"coffee 64x40, 16, RGB222 (equal middles)", 16, 0x871c6ee833a750ef, Plain,
+      {"coffee 64x40, 16, RGB222 (equal middles)", 16, 0xd5e9788e13d86597, Plain,
        [&](auto& q, auto& r) { q.QuantizeImage(nullptr, coffeeTiny.get(), 16, false, &r, nullptr, rgb222.get()); }},
-      {"coffee 160x100, 16, gray RGB333", 8, 0x5e842927a1974a8d, Plain,
+      {"coffee 160x100, 16, gray RGB333", 8, 0x835b532af84dc880, Plain,
        [&](auto& q, auto& r) { q.QuantizeImage(nullptr, coffeeSmall.get(), 16, true, &r, nullptr, gray333.get()); }},
-      {"cube, 16", 16, 0xb2457b0734df8038, Plain,
+      {"cube, 16", 16, 0x729f9c95d3f2a47e, Plain,
        [&](auto& q, auto& r) { q.QuantizeImage(nullptr, cube.get(), 16, false, &r, nullptr, nullptr); }},
-      {"cube, 256, RGB222", 64, 0x3c8c943a065ffda9, Plain,
+      {"cube, 256, RGB222", 64, 0x75d51a348bd5703d, Plain,
        [&](auto& q, auto& r) { q.QuantizeImage(nullptr, cube.get(), 256, false, &r, nullptr, rgb222.get()); }},
-      {"ramps, 2", 2, 0x809a6aa608ca45e6, Plain,
+      {"ramps, 2", 2, 0xe43dd23d4592310e, Plain,
        [&](auto& q, auto& r) { q.QuantizeImage(nullptr, ramps.get(), 2, false, &r, nullptr, nullptr); }},
-      {"ramps, 16", 16, 0x657a4224f16ff40f, Plain,
+      {"ramps, 16", 16, 0x450a4d628c8e4b0a, Plain,
        [&](auto& q, auto& r) { q.QuantizeImage(nullptr, ramps.get(), 16, false, &r, nullptr, nullptr); }},
-      {"random, 256", 256, 0xc73a1d1792891a89, Plain,
+      {"random, 256", 256, 0x2ed37f3d374081b0, Plain,
        [&](auto& q, auto& r) { q.QuantizeImage(nullptr, random.get(), 256, false, &r, nullptr, nullptr); }},
-      {"coffee 160x100, 16, mask", 16, 0xcc6cc83a5c1fc2f1, Plain,
+      {"coffee 160x100, 16, mask", 16, 0x27ef4cf1eea3c1d1, Plain,
        [&](auto& q, auto& r) {
          q.QuantizeImageWithMask(nullptr, coffeeSmall.get(), 16, false, &r, &fixed3, rgb444.get(), mask);
        }},
-      {"12-bit table, 16", 16, 0x8ada7a27494aa115, Plain,
+      {"12-bit table, 16", 16, 0xa18cbc96d68f4af6, Plain,
        [&](auto& q, auto& r) {
          q.QuantizeHistogram12Bit(nullptr, weights.data(), 16, false, &r, nullptr, rgb444.get());
        }},
-      {"palette of 200, 16, mask", 16, 0x499950df236178e3, Plain,
+      {"palette of 200, 16, mask", 16, 0x3569670dce4eaad, Plain,
        [&](auto& q, auto& r) {
          r.Assign(&many);
          q.QuantizePalette(nullptr, 16, false, &r, nullptr, rgb444.get(), mask);
        }},
-      {"coffee 64x40, 16 mixed", 16, 0xfcd99c40a5f37ead, Plain,
+      {"coffee 64x40, 16 mixed", 16, 0xa19f7b3b6b0eb185, Plain,
        [&](auto& q, auto& r) {
          q.QuantizeImageMixed(nullptr, coffeeTiny.get(), 16, 40, false, &r, nullptr, rgb444.get());
        }},
-      {"astronaut 96x60, 32 half-brite", 32, 0x6f63dcbf9d11482a,
+      {"astronaut 96x60, 32 half-brite", 32, 0xe74af6590b563476,
        [&] { return std::make_unique<TCvEHBQuantization>(rgb444.get()); },
        [&](auto& q, auto& r) { q.QuantizeImage(nullptr, astronautTiny.get(), 32, false, &r, nullptr, rgb444.get()); }},
   };
@@ -166,7 +177,7 @@ TEST(CvQuantizationRecord, SameColoursAsRecorded) {
       TCvPalette256 result;
       c.Run(*q, result);
       EXPECT_EQ(result.Count(), c.Entries) << c.Name << (single ? ", one thread" : ", job pool");
-      EXPECT_EQ(Checksum(result), c.Sum) << c.Name << (single ? ", one thread" : ", job pool") << ": 0x" << std::hex
-                                         << Checksum(result);
+      EXPECT_EQ(Checksum(result, *q), c.Sum) << c.Name << (single ? ", one thread" : ", job pool") << ": 0x"
+                                             << std::hex << Checksum(result, *q);
     }
 }
