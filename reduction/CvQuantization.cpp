@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include "core/CvImage.h"
@@ -165,6 +166,7 @@ void TCvQuantization::FreeCluster(TCvQuantizationCluster* ACluster) {
 }
 
 void TCvQuantization::Clear() {
+  FColorsInMemory.clear();
   FLastCandidates.clear();
   FLastMiddles.clear();
   ++FBoundEpoch;
@@ -531,6 +533,15 @@ void TCvQuantization::ParallelStep(int32_t ACount, TStep AStep) {
   list.Run(FAbort);
 }
 
+const std::vector<TCvQuantizationColor*>& TCvQuantization::ColorsInMemory() {
+  if (FColorsInMemory.size() != FColors.size()) {
+    FColorsInMemory.clear();
+    for (auto& c : FColors) FColorsInMemory.push_back(c.get());
+    std::sort(FColorsInMemory.begin(), FColorsInMemory.end(), std::less<TCvQuantizationColor*>());
+  }
+  return FColorsInMemory;
+}
+
 void TCvQuantization::UpdateClusterMiddles() {
   ParallelStep(ClusterCount(), [this](int32_t AFirst, int32_t ALast) {
     for (int32_t i = AFirst; i <= ALast; ++i) FClusters[i]->UpdateMiddle();
@@ -552,14 +563,29 @@ void TCvQuantization::UpdateNearestClusters() {
   } else {
     for (auto& c : FClusters) consider(c.get());
   }
+  const size_t n = candidates.size();
+  for (auto& c : FClusters) c->FSearchIndex = -1;
+  for (size_t k = 0; k < n; ++k) candidates[k]->FSearchIndex = int32_t(k);
+
   // How far the middles moved since the last step bounds how much closer
   // any of them can have come to a colour (the weighted distance is a norm).
-  const size_t n = candidates.size();
+  // A colour's bound covers every candidate but its own, so the candidate
+  // that moved farthest only counts for the others; its own is measured.
   std::vector<TCvLinRGBColor> middles(n);
   for (size_t k = 0; k < n; ++k) middles[k] = candidates[k]->Middle;
-  double drift = 0.0;
+  double drift = 0.0, secondDrift = 0.0;
+  const TCvQuantizationCluster* farthestMoved = nullptr;
   if (candidates == FLastCandidates) {
-    for (size_t k = 0; k < n; ++k) drift = std::max(drift, std::sqrt(Dist2(middles[k], FLastMiddles[k])));
+    for (size_t k = 0; k < n; ++k) {
+      const double d = std::sqrt(Dist2(middles[k], FLastMiddles[k]));
+      if (d > drift) {
+        secondDrift = drift;
+        drift = d;
+        farthestMoved = candidates[k];
+      } else if (d > secondDrift) {
+        secondDrift = d;
+      }
+    }
   } else {
     ++FBoundEpoch;
   }
@@ -567,40 +593,85 @@ void TCvQuantization::UpdateNearestClusters() {
   FLastMiddles = middles;
   const uint32_t epoch = FBoundEpoch;
 
-  // Candidates sorted by the green of their middles: green weighs most, so
-  // its term alone bounds a distance from below and the scan outwards from a
-  // colour's own green stops where that bound passes the second-best
-  // distance. Ties still go to the first candidate in search order, as a
-  // plain scan gives.
   struct TCand {
     double R, G, B;
     int32_t Order;
   };
-  std::vector<TCand> byGreen(n);
-  for (size_t k = 0; k < n; ++k) byGreen[k] = {middles[k].R, middles[k].G, middles[k].B, int32_t(k)};
+  std::vector<TCand> inOrder(n);
+  for (size_t k = 0; k < n; ++k) inOrder[k] = {middles[k].R, middles[k].G, middles[k].B, int32_t(k)};
+
+  // For each candidate, every candidate by rising distance of the middles
+  // (itself first), and the distance to the nearest other one. A colour at
+  // distance r from candidate o is at least d(o, k) - r from candidate k, so
+  // a search that starts at the colour's own cluster and walks o's list stops
+  // once that bound passes the second-best distance found.
+  std::vector<double> apart(n * n);
+  std::vector<int32_t> byApart(n * n);
+  std::vector<double> nearestOther(n, std::numeric_limits<double>::infinity());
+  auto sortRows = [&](int32_t AFirst, int32_t ALast) {
+    std::vector<std::pair<double, int32_t>> row(n);
+    for (int32_t a = AFirst; a <= ALast; ++a) {
+      for (size_t k = 0; k < n; ++k) {
+        const double d = std::sqrt(Dist2(middles[size_t(a)], middles[k]));
+        row[k] = {d, int32_t(k)};
+        if (k != size_t(a)) nearestOther[size_t(a)] = std::min(nearestOther[size_t(a)], d);
+      }
+      std::sort(row.begin(), row.end());
+      for (size_t k = 0; k < n; ++k) {
+        apart[size_t(a) * n + k] = row[k].first;
+        byApart[size_t(a) * n + k] = row[k].second;
+      }
+    }
+  };
+  // A few rows cost less than a round trip through the job pool.
+  if (n >= 64)
+    ParallelStep(int32_t(n), sortRows);
+  else if (n > 0)
+    sortRows(0, int32_t(n) - 1);
+
+  // Candidates sorted by the green of their middles, for colours outside
+  // every candidate: green weighs most, so its term alone bounds a distance
+  // from below and the scan outwards from a colour's own green stops where
+  // that bound passes the second-best distance.
+  std::vector<TCand> byGreen(inOrder);
   std::stable_sort(byGreen.begin(), byGreen.end(), [](const TCand& A, const TCand& B) { return A.G < B.G; });
-  ParallelStep(ColorCount(), [&](int32_t AFirst, int32_t ALast) {
+
+  // Comparisons against bounds keep a margin far above the rounding of the
+  // distances, so a bound never decides what an exact comparison would not.
+  auto clearlyAbove = [](double ABound, double ADistance) { return ABound > ADistance * (1.0 + 1e-9) + 1e-12; };
+
+  const std::vector<TCvQuantizationColor*>& colors = ColorsInMemory();
+  ParallelStep(int32_t(colors.size()), [&](int32_t AFirst, int32_t ALast) {
     for (int32_t i = AFirst; i <= ALast; ++i) {
-      TCvQuantizationColor* c = FColors[i].get();
+      TCvQuantizationColor* c = colors[size_t(i)];
       if (n == 0) {
         c->NearestCluster = nullptr;
         continue;
       }
       const TCvLinRGBColor& v = c->LinRGB;
-      if (c->FBoundEpoch == epoch && c->Cluster && c->FBoundCluster == c->Cluster) {
-        c->FBoundOthers -= drift;
-        // Kept only when every other candidate is strictly farther, with a
-        // margin far above the rounding of the distances: then the search
-        // could only answer this cluster.
-        const double own = std::sqrt(Dist2(v, c->Cluster->Middle));
-        if (c->FBoundOthers > own * (1.0 + 1e-9) + 1e-12) {
+      const int32_t own = c->Cluster ? c->Cluster->FSearchIndex : -1;
+      double ownDist = 0.0;
+      if (own >= 0) {
+        ownDist = std::sqrt(Dist2(v, c->Cluster->Middle));
+        // Kept only when every other candidate is strictly farther: then the
+        // search could only answer this cluster.
+        double others = nearestOther[size_t(own)] - ownDist;
+        if (c->FBoundEpoch == epoch && c->FBoundCluster == c->Cluster)
+          others = std::max(others, c->FBoundOthers - (c->Cluster == farthestMoved ? secondDrift : drift));
+        if (clearlyAbove(others, ownDist)) {
           c->NearestCluster = c->Cluster;
+          c->FBoundCluster = c->Cluster;
+          c->FBoundOthers = others;
+          c->FBoundEpoch = epoch;
           continue;
         }
       }
+      // Nearest first, ties to the first candidate in search order, as a
+      // plain scan gives.
       int32_t best = INT32_MAX;
       double bestDist = std::numeric_limits<double>::infinity();
       double secondDist = std::numeric_limits<double>::infinity();
+      double secondRoot = std::numeric_limits<double>::infinity();
       auto consider = [&](const TCand& e) {
         const double dr = e.R - v.R, dg = e.G - v.G, db = e.B - v.B;
         const double d = CvLumR * dr * dr + CvLumG * dg * dg + CvLumB * db * db;
@@ -610,33 +681,46 @@ void TCvQuantization::UpdateNearestClusters() {
           best = e.Order;
         } else if (d < secondDist) {
           secondDist = d;
+        } else {
+          return;
         }
+        secondRoot = std::sqrt(secondDist);
       };
-      const size_t start = size_t(std::lower_bound(byGreen.begin(), byGreen.end(), v.G,
-                                                   [](const TCand& E, double G) { return E.G < G; }) -
-                                  byGreen.begin());
-      for (size_t k = start; k < n; ++k) {
-        const double dg = byGreen[k].G - v.G;
-        if (CvLumG * dg * dg > secondDist) break;
-        consider(byGreen[k]);
-      }
-      for (size_t k = start; k-- > 0;) {
-        const double dg = byGreen[k].G - v.G;
-        if (CvLumG * dg * dg > secondDist) break;
-        consider(byGreen[k]);
+      if (own >= 0) {
+        const double* dist = &apart[size_t(own) * n];
+        const int32_t* index = &byApart[size_t(own) * n];
+        for (size_t k = 0; k < n; ++k) {
+          if (clearlyAbove(dist[k] - ownDist, secondRoot)) break;
+          consider(inOrder[size_t(index[k])]);
+        }
+      } else {
+        const size_t start = size_t(std::lower_bound(byGreen.begin(), byGreen.end(), v.G,
+                                                     [](const TCand& E, double G) { return E.G < G; }) -
+                                    byGreen.begin());
+        for (size_t k = start; k < n; ++k) {
+          const double dg = byGreen[k].G - v.G;
+          if (CvLumG * dg * dg > secondDist) break;
+          consider(byGreen[k]);
+        }
+        for (size_t k = start; k-- > 0;) {
+          const double dg = byGreen[k].G - v.G;
+          if (CvLumG * dg * dg > secondDist) break;
+          consider(byGreen[k]);
+        }
       }
       c->NearestCluster = candidates[size_t(best)];
       c->FBoundCluster = c->NearestCluster;
-      c->FBoundOthers = std::sqrt(secondDist);
+      c->FBoundOthers = secondRoot;
       c->FBoundEpoch = epoch;
     }
   });
 }
 
 void TCvQuantization::UpdateColorDistances() {
-  ParallelStep(ColorCount(), [this](int32_t AFirst, int32_t ALast) {
+  const std::vector<TCvQuantizationColor*>& colors = ColorsInMemory();
+  ParallelStep(int32_t(colors.size()), [&colors](int32_t AFirst, int32_t ALast) {
     for (int32_t i = AFirst; i <= ALast; ++i) {
-      TCvQuantizationColor* c = FColors[i].get();
+      TCvQuantizationColor* c = colors[size_t(i)];
       if (c->DistanceValid || !c->Cluster) continue;
       c->Distance = std::sqrt(Dist2(c->LinRGB, c->Cluster->Middle));
       c->DistanceValid = true;
