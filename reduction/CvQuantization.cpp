@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <utility>
 
 #include "core/CvImage.h"
 #include "core/CvRound.h"
@@ -20,6 +21,22 @@ TCvStdRGBColor StdOfLinear(const TCvLinRGBColor& ALinRGB) {
   TCvColor c;
   c.InitLinRGB(ALinRGB);
   return c.GetStdRGB();
+}
+
+// Ascending order of 24-bit colour keys: two counting passes of 12 bits each
+// instead of comparisons, for the millions of pixels of a large picture.
+void SortColorKeys(std::vector<uint32_t>& AKeys) {
+  constexpr uint32_t kBuckets = 1u << 12;
+  std::vector<uint32_t> other(AKeys.size());
+  std::vector<size_t> start(kBuckets);
+  for (int shift : {0, 12}) {
+    std::fill(start.begin(), start.end(), size_t(0));
+    for (uint32_t k : AKeys) ++start[(k >> shift) & (kBuckets - 1)];
+    size_t sum = 0;
+    for (size_t& s : start) sum += std::exchange(s, sum);
+    for (uint32_t k : AKeys) other[start[(k >> shift) & (kBuckets - 1)]++] = k;
+    AKeys.swap(other);
+  }
 }
 
 // A job over an index range of the quantiser's clusters, colours or pairs.
@@ -221,7 +238,7 @@ void TCvQuantization::CollectImageColors(TCvImage* AImage) {
     for (uint32_t k : keys) AddRGB(uint8_t(k >> 16), uint8_t(k >> 8), uint8_t(k), 1);
     return;
   }
-  std::sort(keys.begin(), keys.end());
+  SortColorKeys(keys);
   for (size_t i = 0; i < keys.size();) {
     size_t j = i;
     while (j < keys.size() && keys[j] == keys[i]) ++j;
