@@ -421,18 +421,17 @@ namespace {
 // In-place ascending sort of positions AFirst..ALast: partition around the
 // middle element for long ranges, exchange passes for short ones; every
 // partition and every comparison of the passes tests the cancel flag.
-template <class TKey>
-void QuickSort(std::vector<std::unique_ptr<TCvQuantizationColor>>& AItems, int32_t AFirst, int32_t ALast, TKey AKey,
-               const std::atomic<bool>* AAbort) {
+template <class TItem, class TKey>
+void QuickSort(std::vector<TItem>& AItems, int32_t AFirst, int32_t ALast, TKey AKey, const std::atomic<bool>* AAbort) {
   while (ALast - AFirst >= 15) {
     CheckAbort(AAbort);
-    const auto pivot = AKey(AItems[(AFirst + ALast) / 2].get());
+    const auto pivot = AKey(AItems[size_t((AFirst + ALast) / 2)]);
     int32_t i = AFirst, j = ALast;
     while (i <= j) {
-      while (AKey(AItems[i].get()) < pivot) ++i;
-      while (pivot < AKey(AItems[j].get())) --j;
+      while (AKey(AItems[size_t(i)]) < pivot) ++i;
+      while (pivot < AKey(AItems[size_t(j)])) --j;
       if (i <= j) {
-        std::swap(AItems[i], AItems[j]);
+        std::swap(AItems[size_t(i)], AItems[size_t(j)]);
         ++i;
         --j;
       }
@@ -444,36 +443,54 @@ void QuickSort(std::vector<std::unique_ptr<TCvQuantizationColor>>& AItems, int32
     bool swapped = false;
     for (int32_t k = AFirst; k < last; ++k) {
       CheckAbort(AAbort);
-      if (AKey(AItems[k + 1].get()) < AKey(AItems[k].get())) {
-        std::swap(AItems[k], AItems[k + 1]);
+      if (AKey(AItems[size_t(k) + 1]) < AKey(AItems[size_t(k)])) {
+        std::swap(AItems[size_t(k)], AItems[size_t(k) + 1]);
         swapped = true;
       }
     }
     if (!swapped) break;
   }
 }
-}  // namespace
 
-void TCvQuantization::SortByDistance(int32_t AFirst, int32_t ALast) {
-  QuickSort(FColors, AFirst, ALast, [](const TCvQuantizationColor* c) { return c->Distance; }, FAbort);
+// The sorts run on copies of the keys beside the colours, in one flat array,
+// instead of reaching into a colour object for every comparison; the same
+// comparisons and swaps leave the colours in the same order.
+template <class TKeys>
+struct TCvKeyedColor {
+  TKeys Keys;
+  TCvQuantizationColor* Color;
+};
+
+// Ends an in-place sort of the colour list: positions AFirst.. take the
+// colours in the order of AItems. The list keeps owning the same colours.
+template <class TKeys>
+void PlaceColors(std::vector<std::unique_ptr<TCvQuantizationColor>>& AColors, int32_t AFirst,
+                 const std::vector<TCvKeyedColor<TKeys>>& AItems) {
+  for (size_t i = 0; i < AItems.size(); ++i) static_cast<void>(AColors[size_t(AFirst) + i].release());
+  for (size_t i = 0; i < AItems.size(); ++i) AColors[size_t(AFirst) + i].reset(AItems[i].Color);
 }
 
-void TCvQuantization::SplitRange(int32_t AFirst, int32_t ALast, int32_t ACount) {
-  CheckAbort();
+using TCvCutItem = TCvKeyedColor<TCvStdRGBColor>;
+
+// The median cut of AItems[AFirst..ALast] into at most ACount clusters.
+void CutRange(TCvQuantization& AQuantization, std::vector<TCvCutItem>& AItems, int32_t AFirst, int32_t ALast,
+              int32_t ACount) {
+  const std::atomic<bool>* abort = AQuantization.Abort();
+  CheckAbort(abort);
   if (ALast < AFirst) return;
   if (ACount <= 1 || AFirst == ALast) {
     TCvQuantizationCluster* cluster = nullptr;
     for (int32_t i = AFirst; i <= ALast; ++i) {
-      TCvQuantizationColor* c = FColors[i].get();
+      TCvQuantizationColor* c = AItems[size_t(i)].Color;
       if (c->Cluster) continue;
-      if (!cluster) cluster = NewCluster();
+      if (!cluster) cluster = AQuantization.NewCluster();
       cluster->AddColor(c);
     }
     return;
   }
   uint8_t lo[3] = {255, 255, 255}, hi[3] = {0, 0, 0};
   for (int32_t i = AFirst; i <= ALast; ++i) {
-    const TCvStdRGBColor& s = FColors[i]->StdRGB;
+    const TCvStdRGBColor& s = AItems[size_t(i)].Keys;
     const uint8_t v[3] = {s.R, s.G, s.B};
     for (int k = 0; k < 3; ++k) {
       lo[k] = std::min(lo[k], v[k]);
@@ -487,14 +504,40 @@ void TCvQuantization::SplitRange(int32_t AFirst, int32_t ALast, int32_t ACount) 
   if (spanR > m) m = spanR;
   if (spanB > m) m = spanB;
   if (m == spanG)
-    QuickSort(FColors, AFirst, ALast, [](const TCvQuantizationColor* c) { return c->StdRGB.G; }, FAbort);
+    QuickSort(AItems, AFirst, ALast, [](const TCvCutItem& c) { return c.Keys.G; }, abort);
   else if (m == spanR)
-    QuickSort(FColors, AFirst, ALast, [](const TCvQuantizationColor* c) { return c->StdRGB.R; }, FAbort);
+    QuickSort(AItems, AFirst, ALast, [](const TCvCutItem& c) { return c.Keys.R; }, abort);
   else
-    QuickSort(FColors, AFirst, ALast, [](const TCvQuantizationColor* c) { return c->StdRGB.B; }, FAbort);
+    QuickSort(AItems, AFirst, ALast, [](const TCvCutItem& c) { return c.Keys.B; }, abort);
   const int32_t mid = AFirst + (ALast - AFirst) / 2;
-  SplitRange(AFirst, mid, ACount / 2);
-  SplitRange(mid + 1, ALast, ACount - ACount / 2);
+  CutRange(AQuantization, AItems, AFirst, mid, ACount / 2);
+  CutRange(AQuantization, AItems, mid + 1, ALast, ACount - ACount / 2);
+}
+}  // namespace
+
+void TCvQuantization::SortByDistance(int32_t AFirst, int32_t ALast) {
+  if (ALast < AFirst) return;
+  std::vector<TCvKeyedColor<double>> items(size_t(ALast - AFirst) + 1);
+  for (size_t i = 0; i < items.size(); ++i) {
+    TCvQuantizationColor* c = FColors[size_t(AFirst) + i].get();
+    items[i] = {c->Distance, c};
+  }
+  QuickSort(items, 0, int32_t(items.size()) - 1, [](const TCvKeyedColor<double>& c) { return c.Keys; }, FAbort);
+  PlaceColors(FColors, AFirst, items);
+}
+
+void TCvQuantization::SplitRange(int32_t AFirst, int32_t ALast, int32_t ACount) {
+  if (ALast < AFirst) {
+    CheckAbort();
+    return;
+  }
+  std::vector<TCvCutItem> items(size_t(ALast - AFirst) + 1);
+  for (size_t i = 0; i < items.size(); ++i) {
+    TCvQuantizationColor* c = FColors[size_t(AFirst) + i].get();
+    items[i] = {c->StdRGB, c};
+  }
+  CutRange(*this, items, 0, int32_t(items.size()) - 1, ACount);
+  PlaceColors(FColors, AFirst, items);
 }
 
 void TCvQuantization::AssignFixedColors() {
