@@ -660,37 +660,48 @@ void TCvQuantization::UpdateNearestClusters() {
   std::vector<TCand> inOrder(n);
   for (size_t k = 0; k < n; ++k) inOrder[k] = {middles[k].R, middles[k].G, middles[k].B, int32_t(k)};
 
-  // For each candidate, every candidate by rising distance of the middles
-  // (itself first), and the distance to the nearest other one. A colour at
-  // distance r from candidate o is at least d(o, k) - r from candidate k, so
-  // a search that starts at the colour's own cluster and walks o's list stops
-  // once that bound passes the second-best distance found.
-  std::vector<double> apart(n * n);
-  std::vector<int32_t> byApart(n * n);
+  // For each candidate, its nearest candidates by rising distance of the
+  // middles (itself first), how far the rest lie at least, and the distance
+  // to the nearest other one. A colour at distance r from candidate o is at
+  // least d(o, k) - r from candidate k, so a search that starts at the
+  // colour's own cluster and walks o's list stops once that bound passes the
+  // second-best distance found; the few colours that get past the list
+  // search in full.
+  constexpr size_t kListed = 32;
+  const size_t listed = std::min(n, kListed);
+  std::vector<double> apart(n * listed);
+  std::vector<int32_t> byApart(n * listed);
+  std::vector<double> beyond(n, std::numeric_limits<double>::infinity());
   std::vector<double> nearestOther(n, std::numeric_limits<double>::infinity());
-  auto sortRows = [&](int32_t AFirst, int32_t ALast) {
+  auto listNearest = [&](int32_t AFirst, int32_t ALast) {
     std::vector<std::pair<double, int32_t>> row(n);
     for (int32_t a = AFirst; a <= ALast; ++a) {
+      double nearest2 = std::numeric_limits<double>::infinity();
       for (size_t k = 0; k < n; ++k) {
-        const double d = std::sqrt(Dist2(middles[size_t(a)], middles[k]));
-        row[k] = {d, int32_t(k)};
-        if (k != size_t(a)) nearestOther[size_t(a)] = std::min(nearestOther[size_t(a)], d);
+        const double d2 = Dist2(middles[size_t(a)], middles[k]);
+        row[k] = {d2, int32_t(k)};
+        if (k != size_t(a)) nearest2 = std::min(nearest2, d2);
       }
-      std::sort(row.begin(), row.end());
-      for (size_t k = 0; k < n; ++k) {
-        apart[size_t(a) * n + k] = row[k].first;
-        byApart[size_t(a) * n + k] = row[k].second;
+      nearestOther[size_t(a)] = std::sqrt(nearest2);
+      if (listed < n) {
+        std::nth_element(row.begin(), row.begin() + std::ptrdiff_t(listed), row.end());
+        beyond[size_t(a)] = std::sqrt(row[listed].first);
+      }
+      std::sort(row.begin(), row.begin() + std::ptrdiff_t(listed));
+      for (size_t k = 0; k < listed; ++k) {
+        apart[size_t(a) * listed + k] = std::sqrt(row[k].first);
+        byApart[size_t(a) * listed + k] = row[k].second;
       }
     }
   };
   // A few rows cost less than a round trip through the job pool.
   if (n >= 64)
-    ParallelStep(int32_t(n), sortRows);
+    ParallelStep(int32_t(n), listNearest);
   else if (n > 0)
-    sortRows(0, int32_t(n) - 1);
+    listNearest(0, int32_t(n) - 1);
 
   // Candidates sorted by the green of their middles, for colours outside
-  // every candidate: green weighs most, so its term alone bounds a distance
+  // every candidate or past their cluster's list: green weighs most, so its term alone bounds a distance
   // from below and the scan outwards from a colour's own green stops where
   // that bound passes the second-best distance.
   std::vector<TCand> byGreen(inOrder);
@@ -746,14 +757,21 @@ void TCvQuantization::UpdateNearestClusters() {
         }
         secondRoot = std::sqrt(secondDist);
       };
+      bool settled = false;
       if (own >= 0) {
-        const double* dist = &apart[size_t(own) * n];
-        const int32_t* index = &byApart[size_t(own) * n];
-        for (size_t k = 0; k < n; ++k) {
-          if (clearlyAbove(dist[k] - ownDist, secondRoot)) break;
-          consider(inOrder[size_t(index[k])]);
+        const double* dist = &apart[size_t(own) * listed];
+        const int32_t* index = &byApart[size_t(own) * listed];
+        for (size_t k = 0; k < listed && !settled; ++k) {
+          settled = clearlyAbove(dist[k] - ownDist, secondRoot);
+          if (!settled) consider(inOrder[size_t(index[k])]);
         }
-      } else {
+        settled = settled || listed == n || clearlyAbove(beyond[size_t(own)] - ownDist, secondRoot);
+        if (!settled) {
+          best = INT32_MAX;
+          bestDist = secondDist = secondRoot = std::numeric_limits<double>::infinity();
+        }
+      }
+      if (!settled) {
         const size_t start = size_t(std::lower_bound(byGreen.begin(), byGreen.end(), v.G,
                                                      [](const TCand& E, double G) { return E.G < G; }) -
                                     byGreen.begin());
