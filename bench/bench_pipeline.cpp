@@ -82,6 +82,7 @@ void BM_PaletteFullHd(benchmark::State& AState) {
     benchmark::DoNotOptimize(engine.Convert(&cancel, source, nullptr, nullptr, options.get(), &progress, streams));
   }
 }
-BENCHMARK(BM_PaletteFullHd)->Unit(benchmark::kMillisecond)->UseRealTime();
+// CPU time of every thread: the quantiser and the dithering run on the job pool.
+BENCHMARK(BM_PaletteFullHd)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 }  // namespace

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <utility>
 
 #include "core/CvImage.h"
 #include "core/CvRound.h"
@@ -19,6 +21,22 @@ TCvStdRGBColor StdOfLinear(const TCvLinRGBColor& ALinRGB) {
   TCvColor c;
   c.InitLinRGB(ALinRGB);
   return c.GetStdRGB();
+}
+
+// Ascending order of 24-bit colour keys: two counting passes of 12 bits each
+// instead of comparisons, for the millions of pixels of a large picture.
+void SortColorKeys(std::vector<uint32_t>& AKeys) {
+  constexpr uint32_t kBuckets = 1u << 12;
+  std::vector<uint32_t> other(AKeys.size());
+  std::vector<size_t> start(kBuckets);
+  for (int shift : {0, 12}) {
+    std::fill(start.begin(), start.end(), size_t(0));
+    for (uint32_t k : AKeys) ++start[(k >> shift) & (kBuckets - 1)];
+    size_t sum = 0;
+    for (size_t& s : start) sum += std::exchange(s, sum);
+    for (uint32_t k : AKeys) other[start[(k >> shift) & (kBuckets - 1)]++] = k;
+    AKeys.swap(other);
+  }
 }
 
 // A job over an index range of the quantiser's clusters, colours or pairs.
@@ -165,6 +183,7 @@ void TCvQuantization::FreeCluster(TCvQuantizationCluster* ACluster) {
 }
 
 void TCvQuantization::Clear() {
+  FColorsInMemory.clear();
   FLastCandidates.clear();
   FLastMiddles.clear();
   ++FBoundEpoch;
@@ -219,7 +238,7 @@ void TCvQuantization::CollectImageColors(TCvImage* AImage) {
     for (uint32_t k : keys) AddRGB(uint8_t(k >> 16), uint8_t(k >> 8), uint8_t(k), 1);
     return;
   }
-  std::sort(keys.begin(), keys.end());
+  SortColorKeys(keys);
   for (size_t i = 0; i < keys.size();) {
     size_t j = i;
     while (j < keys.size() && keys[j] == keys[i]) ++j;
@@ -402,18 +421,17 @@ namespace {
 // In-place ascending sort of positions AFirst..ALast: partition around the
 // middle element for long ranges, exchange passes for short ones; every
 // partition and every comparison of the passes tests the cancel flag.
-template <class TKey>
-void QuickSort(std::vector<std::unique_ptr<TCvQuantizationColor>>& AItems, int32_t AFirst, int32_t ALast, TKey AKey,
-               const std::atomic<bool>* AAbort) {
+template <class TItem, class TKey>
+void QuickSort(std::vector<TItem>& AItems, int32_t AFirst, int32_t ALast, TKey AKey, const std::atomic<bool>* AAbort) {
   while (ALast - AFirst >= 15) {
     CheckAbort(AAbort);
-    const auto pivot = AKey(AItems[(AFirst + ALast) / 2].get());
+    const auto pivot = AKey(AItems[size_t((AFirst + ALast) / 2)]);
     int32_t i = AFirst, j = ALast;
     while (i <= j) {
-      while (AKey(AItems[i].get()) < pivot) ++i;
-      while (pivot < AKey(AItems[j].get())) --j;
+      while (AKey(AItems[size_t(i)]) < pivot) ++i;
+      while (pivot < AKey(AItems[size_t(j)])) --j;
       if (i <= j) {
-        std::swap(AItems[i], AItems[j]);
+        std::swap(AItems[size_t(i)], AItems[size_t(j)]);
         ++i;
         --j;
       }
@@ -425,36 +443,54 @@ void QuickSort(std::vector<std::unique_ptr<TCvQuantizationColor>>& AItems, int32
     bool swapped = false;
     for (int32_t k = AFirst; k < last; ++k) {
       CheckAbort(AAbort);
-      if (AKey(AItems[k + 1].get()) < AKey(AItems[k].get())) {
-        std::swap(AItems[k], AItems[k + 1]);
+      if (AKey(AItems[size_t(k) + 1]) < AKey(AItems[size_t(k)])) {
+        std::swap(AItems[size_t(k)], AItems[size_t(k) + 1]);
         swapped = true;
       }
     }
     if (!swapped) break;
   }
 }
-}  // namespace
 
-void TCvQuantization::SortByDistance(int32_t AFirst, int32_t ALast) {
-  QuickSort(FColors, AFirst, ALast, [](const TCvQuantizationColor* c) { return c->Distance; }, FAbort);
+// The sorts run on copies of the keys beside the colours, in one flat array,
+// instead of reaching into a colour object for every comparison; the same
+// comparisons and swaps leave the colours in the same order.
+template <class TKeys>
+struct TCvKeyedColor {
+  TKeys Keys;
+  TCvQuantizationColor* Color;
+};
+
+// Ends an in-place sort of the colour list: positions AFirst.. take the
+// colours in the order of AItems. The list keeps owning the same colours.
+template <class TKeys>
+void PlaceColors(std::vector<std::unique_ptr<TCvQuantizationColor>>& AColors, int32_t AFirst,
+                 const std::vector<TCvKeyedColor<TKeys>>& AItems) {
+  for (size_t i = 0; i < AItems.size(); ++i) static_cast<void>(AColors[size_t(AFirst) + i].release());
+  for (size_t i = 0; i < AItems.size(); ++i) AColors[size_t(AFirst) + i].reset(AItems[i].Color);
 }
 
-void TCvQuantization::SplitRange(int32_t AFirst, int32_t ALast, int32_t ACount) {
-  CheckAbort();
+using TCvCutItem = TCvKeyedColor<TCvStdRGBColor>;
+
+// The median cut of AItems[AFirst..ALast] into at most ACount clusters.
+void CutRange(TCvQuantization& AQuantization, std::vector<TCvCutItem>& AItems, int32_t AFirst, int32_t ALast,
+              int32_t ACount) {
+  const std::atomic<bool>* abort = AQuantization.Abort();
+  CheckAbort(abort);
   if (ALast < AFirst) return;
   if (ACount <= 1 || AFirst == ALast) {
     TCvQuantizationCluster* cluster = nullptr;
     for (int32_t i = AFirst; i <= ALast; ++i) {
-      TCvQuantizationColor* c = FColors[i].get();
+      TCvQuantizationColor* c = AItems[size_t(i)].Color;
       if (c->Cluster) continue;
-      if (!cluster) cluster = NewCluster();
+      if (!cluster) cluster = AQuantization.NewCluster();
       cluster->AddColor(c);
     }
     return;
   }
   uint8_t lo[3] = {255, 255, 255}, hi[3] = {0, 0, 0};
   for (int32_t i = AFirst; i <= ALast; ++i) {
-    const TCvStdRGBColor& s = FColors[i]->StdRGB;
+    const TCvStdRGBColor& s = AItems[size_t(i)].Keys;
     const uint8_t v[3] = {s.R, s.G, s.B};
     for (int k = 0; k < 3; ++k) {
       lo[k] = std::min(lo[k], v[k]);
@@ -468,14 +504,40 @@ void TCvQuantization::SplitRange(int32_t AFirst, int32_t ALast, int32_t ACount) 
   if (spanR > m) m = spanR;
   if (spanB > m) m = spanB;
   if (m == spanG)
-    QuickSort(FColors, AFirst, ALast, [](const TCvQuantizationColor* c) { return c->StdRGB.G; }, FAbort);
+    QuickSort(AItems, AFirst, ALast, [](const TCvCutItem& c) { return c.Keys.G; }, abort);
   else if (m == spanR)
-    QuickSort(FColors, AFirst, ALast, [](const TCvQuantizationColor* c) { return c->StdRGB.R; }, FAbort);
+    QuickSort(AItems, AFirst, ALast, [](const TCvCutItem& c) { return c.Keys.R; }, abort);
   else
-    QuickSort(FColors, AFirst, ALast, [](const TCvQuantizationColor* c) { return c->StdRGB.B; }, FAbort);
+    QuickSort(AItems, AFirst, ALast, [](const TCvCutItem& c) { return c.Keys.B; }, abort);
   const int32_t mid = AFirst + (ALast - AFirst) / 2;
-  SplitRange(AFirst, mid, ACount / 2);
-  SplitRange(mid + 1, ALast, ACount - ACount / 2);
+  CutRange(AQuantization, AItems, AFirst, mid, ACount / 2);
+  CutRange(AQuantization, AItems, mid + 1, ALast, ACount - ACount / 2);
+}
+}  // namespace
+
+void TCvQuantization::SortByDistance(int32_t AFirst, int32_t ALast) {
+  if (ALast < AFirst) return;
+  std::vector<TCvKeyedColor<double>> items(size_t(ALast - AFirst) + 1);
+  for (size_t i = 0; i < items.size(); ++i) {
+    TCvQuantizationColor* c = FColors[size_t(AFirst) + i].get();
+    items[i] = {c->Distance, c};
+  }
+  QuickSort(items, 0, int32_t(items.size()) - 1, [](const TCvKeyedColor<double>& c) { return c.Keys; }, FAbort);
+  PlaceColors(FColors, AFirst, items);
+}
+
+void TCvQuantization::SplitRange(int32_t AFirst, int32_t ALast, int32_t ACount) {
+  if (ALast < AFirst) {
+    CheckAbort();
+    return;
+  }
+  std::vector<TCvCutItem> items(size_t(ALast - AFirst) + 1);
+  for (size_t i = 0; i < items.size(); ++i) {
+    TCvQuantizationColor* c = FColors[size_t(AFirst) + i].get();
+    items[i] = {c->StdRGB, c};
+  }
+  CutRange(*this, items, 0, int32_t(items.size()) - 1, ACount);
+  PlaceColors(FColors, AFirst, items);
 }
 
 void TCvQuantization::AssignFixedColors() {
@@ -531,6 +593,15 @@ void TCvQuantization::ParallelStep(int32_t ACount, TStep AStep) {
   list.Run(FAbort);
 }
 
+const std::vector<TCvQuantizationColor*>& TCvQuantization::ColorsInMemory() {
+  if (FColorsInMemory.size() != FColors.size()) {
+    FColorsInMemory.clear();
+    for (auto& c : FColors) FColorsInMemory.push_back(c.get());
+    std::sort(FColorsInMemory.begin(), FColorsInMemory.end(), std::less<TCvQuantizationColor*>());
+  }
+  return FColorsInMemory;
+}
+
 void TCvQuantization::UpdateClusterMiddles() {
   ParallelStep(ClusterCount(), [this](int32_t AFirst, int32_t ALast) {
     for (int32_t i = AFirst; i <= ALast; ++i) FClusters[i]->UpdateMiddle();
@@ -552,14 +623,29 @@ void TCvQuantization::UpdateNearestClusters() {
   } else {
     for (auto& c : FClusters) consider(c.get());
   }
+  const size_t n = candidates.size();
+  for (auto& c : FClusters) c->FSearchIndex = -1;
+  for (size_t k = 0; k < n; ++k) candidates[k]->FSearchIndex = int32_t(k);
+
   // How far the middles moved since the last step bounds how much closer
   // any of them can have come to a colour (the weighted distance is a norm).
-  const size_t n = candidates.size();
+  // A colour's bound covers every candidate but its own, so the candidate
+  // that moved farthest only counts for the others; its own is measured.
   std::vector<TCvLinRGBColor> middles(n);
   for (size_t k = 0; k < n; ++k) middles[k] = candidates[k]->Middle;
-  double drift = 0.0;
+  double drift = 0.0, secondDrift = 0.0;
+  const TCvQuantizationCluster* farthestMoved = nullptr;
   if (candidates == FLastCandidates) {
-    for (size_t k = 0; k < n; ++k) drift = std::max(drift, std::sqrt(Dist2(middles[k], FLastMiddles[k])));
+    for (size_t k = 0; k < n; ++k) {
+      const double d = std::sqrt(Dist2(middles[k], FLastMiddles[k]));
+      if (d > drift) {
+        secondDrift = drift;
+        drift = d;
+        farthestMoved = candidates[k];
+      } else if (d > secondDrift) {
+        secondDrift = d;
+      }
+    }
   } else {
     ++FBoundEpoch;
   }
@@ -567,40 +653,96 @@ void TCvQuantization::UpdateNearestClusters() {
   FLastMiddles = middles;
   const uint32_t epoch = FBoundEpoch;
 
-  // Candidates sorted by the green of their middles: green weighs most, so
-  // its term alone bounds a distance from below and the scan outwards from a
-  // colour's own green stops where that bound passes the second-best
-  // distance. Ties still go to the first candidate in search order, as a
-  // plain scan gives.
   struct TCand {
     double R, G, B;
     int32_t Order;
   };
-  std::vector<TCand> byGreen(n);
-  for (size_t k = 0; k < n; ++k) byGreen[k] = {middles[k].R, middles[k].G, middles[k].B, int32_t(k)};
+  std::vector<TCand> inOrder(n);
+  for (size_t k = 0; k < n; ++k) inOrder[k] = {middles[k].R, middles[k].G, middles[k].B, int32_t(k)};
+
+  // For each candidate, its nearest candidates by rising distance of the
+  // middles (itself first), how far the rest lie at least, and the distance
+  // to the nearest other one. A colour at distance r from candidate o is at
+  // least d(o, k) - r from candidate k, so a search that starts at the
+  // colour's own cluster and walks o's list stops once that bound passes the
+  // second-best distance found; the few colours that get past the list
+  // search in full.
+  constexpr size_t kListed = 32;
+  const size_t listed = std::min(n, kListed);
+  std::vector<double> apart(n * listed);
+  std::vector<int32_t> byApart(n * listed);
+  std::vector<double> beyond(n, std::numeric_limits<double>::infinity());
+  std::vector<double> nearestOther(n, std::numeric_limits<double>::infinity());
+  auto listNearest = [&](int32_t AFirst, int32_t ALast) {
+    std::vector<std::pair<double, int32_t>> row(n);
+    for (int32_t a = AFirst; a <= ALast; ++a) {
+      double nearest2 = std::numeric_limits<double>::infinity();
+      for (size_t k = 0; k < n; ++k) {
+        const double d2 = Dist2(middles[size_t(a)], middles[k]);
+        row[k] = {d2, int32_t(k)};
+        if (k != size_t(a)) nearest2 = std::min(nearest2, d2);
+      }
+      nearestOther[size_t(a)] = std::sqrt(nearest2);
+      if (listed < n) {
+        std::nth_element(row.begin(), row.begin() + std::ptrdiff_t(listed), row.end());
+        beyond[size_t(a)] = std::sqrt(row[listed].first);
+      }
+      std::sort(row.begin(), row.begin() + std::ptrdiff_t(listed));
+      for (size_t k = 0; k < listed; ++k) {
+        apart[size_t(a) * listed + k] = std::sqrt(row[k].first);
+        byApart[size_t(a) * listed + k] = row[k].second;
+      }
+    }
+  };
+  // A few rows cost less than a round trip through the job pool.
+  if (n >= 64)
+    ParallelStep(int32_t(n), listNearest);
+  else if (n > 0)
+    listNearest(0, int32_t(n) - 1);
+
+  // Candidates sorted by the green of their middles, for colours outside
+  // every candidate or past their cluster's list: green weighs most, so its term alone bounds a distance
+  // from below and the scan outwards from a colour's own green stops where
+  // that bound passes the second-best distance.
+  std::vector<TCand> byGreen(inOrder);
   std::stable_sort(byGreen.begin(), byGreen.end(), [](const TCand& A, const TCand& B) { return A.G < B.G; });
-  ParallelStep(ColorCount(), [&](int32_t AFirst, int32_t ALast) {
+
+  // Comparisons against bounds keep a margin far above the rounding of the
+  // distances, so a bound never decides what an exact comparison would not.
+  auto clearlyAbove = [](double ABound, double ADistance) { return ABound > ADistance * (1.0 + 1e-9) + 1e-12; };
+
+  const std::vector<TCvQuantizationColor*>& colors = ColorsInMemory();
+  ParallelStep(int32_t(colors.size()), [&](int32_t AFirst, int32_t ALast) {
     for (int32_t i = AFirst; i <= ALast; ++i) {
-      TCvQuantizationColor* c = FColors[i].get();
+      TCvQuantizationColor* c = colors[size_t(i)];
       if (n == 0) {
         c->NearestCluster = nullptr;
         continue;
       }
       const TCvLinRGBColor& v = c->LinRGB;
-      if (c->FBoundEpoch == epoch && c->Cluster && c->FBoundCluster == c->Cluster) {
-        c->FBoundOthers -= drift;
-        // Kept only when every other candidate is strictly farther, with a
-        // margin far above the rounding of the distances: then the search
-        // could only answer this cluster.
-        const double own = std::sqrt(Dist2(v, c->Cluster->Middle));
-        if (c->FBoundOthers > own * (1.0 + 1e-9) + 1e-12) {
+      const int32_t own = c->Cluster ? c->Cluster->FSearchIndex : -1;
+      double ownDist = 0.0;
+      if (own >= 0) {
+        ownDist = std::sqrt(Dist2(v, c->Cluster->Middle));
+        // Kept only when every other candidate is strictly farther: then the
+        // search could only answer this cluster.
+        double others = nearestOther[size_t(own)] - ownDist;
+        if (c->FBoundEpoch == epoch && c->FBoundCluster == c->Cluster)
+          others = std::max(others, c->FBoundOthers - (c->Cluster == farthestMoved ? secondDrift : drift));
+        if (clearlyAbove(others, ownDist)) {
           c->NearestCluster = c->Cluster;
+          c->FBoundCluster = c->Cluster;
+          c->FBoundOthers = others;
+          c->FBoundEpoch = epoch;
           continue;
         }
       }
+      // Nearest first, ties to the first candidate in search order, as a
+      // plain scan gives.
       int32_t best = INT32_MAX;
       double bestDist = std::numeric_limits<double>::infinity();
       double secondDist = std::numeric_limits<double>::infinity();
+      double secondRoot = std::numeric_limits<double>::infinity();
       auto consider = [&](const TCand& e) {
         const double dr = e.R - v.R, dg = e.G - v.G, db = e.B - v.B;
         const double d = CvLumR * dr * dr + CvLumG * dg * dg + CvLumB * db * db;
@@ -610,33 +752,53 @@ void TCvQuantization::UpdateNearestClusters() {
           best = e.Order;
         } else if (d < secondDist) {
           secondDist = d;
+        } else {
+          return;
         }
+        secondRoot = std::sqrt(secondDist);
       };
-      const size_t start = size_t(std::lower_bound(byGreen.begin(), byGreen.end(), v.G,
-                                                   [](const TCand& E, double G) { return E.G < G; }) -
-                                  byGreen.begin());
-      for (size_t k = start; k < n; ++k) {
-        const double dg = byGreen[k].G - v.G;
-        if (CvLumG * dg * dg > secondDist) break;
-        consider(byGreen[k]);
+      bool settled = false;
+      if (own >= 0) {
+        const double* dist = &apart[size_t(own) * listed];
+        const int32_t* index = &byApart[size_t(own) * listed];
+        for (size_t k = 0; k < listed && !settled; ++k) {
+          settled = clearlyAbove(dist[k] - ownDist, secondRoot);
+          if (!settled) consider(inOrder[size_t(index[k])]);
+        }
+        settled = settled || listed == n || clearlyAbove(beyond[size_t(own)] - ownDist, secondRoot);
+        if (!settled) {
+          best = INT32_MAX;
+          bestDist = secondDist = secondRoot = std::numeric_limits<double>::infinity();
+        }
       }
-      for (size_t k = start; k-- > 0;) {
-        const double dg = byGreen[k].G - v.G;
-        if (CvLumG * dg * dg > secondDist) break;
-        consider(byGreen[k]);
+      if (!settled) {
+        const size_t start = size_t(std::lower_bound(byGreen.begin(), byGreen.end(), v.G,
+                                                     [](const TCand& E, double G) { return E.G < G; }) -
+                                    byGreen.begin());
+        for (size_t k = start; k < n; ++k) {
+          const double dg = byGreen[k].G - v.G;
+          if (CvLumG * dg * dg > secondDist) break;
+          consider(byGreen[k]);
+        }
+        for (size_t k = start; k-- > 0;) {
+          const double dg = byGreen[k].G - v.G;
+          if (CvLumG * dg * dg > secondDist) break;
+          consider(byGreen[k]);
+        }
       }
       c->NearestCluster = candidates[size_t(best)];
       c->FBoundCluster = c->NearestCluster;
-      c->FBoundOthers = std::sqrt(secondDist);
+      c->FBoundOthers = secondRoot;
       c->FBoundEpoch = epoch;
     }
   });
 }
 
 void TCvQuantization::UpdateColorDistances() {
-  ParallelStep(ColorCount(), [this](int32_t AFirst, int32_t ALast) {
+  const std::vector<TCvQuantizationColor*>& colors = ColorsInMemory();
+  ParallelStep(int32_t(colors.size()), [&colors](int32_t AFirst, int32_t ALast) {
     for (int32_t i = AFirst; i <= ALast; ++i) {
-      TCvQuantizationColor* c = FColors[i].get();
+      TCvQuantizationColor* c = colors[size_t(i)];
       if (c->DistanceValid || !c->Cluster) continue;
       c->Distance = std::sqrt(Dist2(c->LinRGB, c->Cluster->Middle));
       c->DistanceValid = true;

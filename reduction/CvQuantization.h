@@ -72,9 +72,13 @@ public:
   void UpdateMiddle();
 
 private:
+  friend class TCvQuantization;
   // Members are removed by swapping in the last one, so a move costs O(1);
   // the order of members only changes the rounding of sums.
   std::vector<TCvQuantizationColor*> FColors;
+  // Its place among the candidates of the current nearest-cluster step, -1
+  // when it is none of them.
+  int32_t FSearchIndex = -1;
 };
 
 class TCvQuantization {
@@ -209,6 +213,11 @@ protected:
   std::vector<TCvQuantizationCluster*> FLastCandidates;
   std::vector<TCvLinRGBColor> FLastMiddles;
   uint32_t FBoundEpoch = 1;
+  // The colours by address, for the steps that treat each colour on its own:
+  // they walk memory forwards instead of jumping about in the order the cuts
+  // and sorts left the list in. Colours are only added before clustering.
+  std::vector<TCvQuantizationColor*> FColorsInMemory;
+  const std::vector<TCvQuantizationColor*>& ColorsInMemory();
 };
 
 // One extra-half-brite pair: a palette colour and its half-bright copy.

@@ -1,0 +1,183 @@
+// Palettes and clusters recorded from the quantiser for photos, crafted
+// pictures and every entry point: any change of its searches must give the
+// very same result, whether it runs in one thread or on the job pool.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <functional>
+#include <map>
+#include <random>
+#include <string>
+
+#include "core/CvImage.h"
+#include "core/CvPaletteRGB.h"
+#include "core/CvPictureCodec.h"
+#include "reduction/CvQuantization.h"
+
+namespace {
+
+// A shared photo sampled to AWidth x AHeight (nearest pixel).
+std::unique_ptr<TCvImage> Photo(const char* AName, int32_t AWidth, int32_t AHeight) {
+  static std::map<std::string, TCvPicture> loaded;
+  auto it = loaded.find(AName);
+  if (it == loaded.end())
+    it = loaded.emplace(AName, LoadPictureFromFile(std::string(CV_SHARED_DATA_DIR "/") + AName)).first;
+  const TCvPicture& p = it->second;
+  auto image = std::make_unique<TCvImage>(AWidth, AHeight);
+  for (int32_t y = 0; y < AHeight; ++y)
+    for (int32_t x = 0; x < AWidth; ++x) {
+      const uint32_t v = p.GetPixel(x * p.Width() / AWidth, y * p.Height() / AHeight);
+      image->GetPixels(x, y)->InitStdRGBBytes(uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v));
+    }
+  return image;
+}
+
+std::unique_ptr<TCvImage> Painted(int32_t AWidth, int32_t AHeight,
+                                  const std::function<uint32_t(int32_t, int32_t)>& AColor) {
+  auto image = std::make_unique<TCvImage>(AWidth, AHeight);
+  for (int32_t y = 0; y < AHeight; ++y)
+    for (int32_t x = 0; x < AWidth; ++x) {
+      const uint32_t v = AColor(x, y);
+      image->GetPixels(x, y)->InitStdRGBBytes(uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v));
+    }
+  return image;
+}
+
+TCvPalette256 PaletteOf(std::initializer_list<uint32_t> AColors) {
+  TCvPalette256 p;
+  for (uint32_t c : AColors) p.AddRGBQuad(int32_t(c));
+  return p;
+}
+
+// FNV-1a over the entries' sRGB bytes in order, then over the clusters the
+// quantiser ended with: their sizes and the exact bits of their middles, so
+// that a colour put in another cluster shows even where the palette's
+// rounding to bytes would hide it.
+uint64_t Checksum(const TCvPalette256& APalette, const TCvQuantization& AQ) {
+  uint64_t h = 14695981039346656037ull;
+  auto add = [&h](uint64_t AValue, int ABytes) {
+    for (int i = 0; i < ABytes; ++i) h = (h ^ ((AValue >> (8 * i)) & 0xFF)) * 1099511628211ull;
+  };
+  for (int32_t i = 0; i < APalette.Count(); ++i) {
+    const TCvStdRGBColor c = APalette.GetStdRGB(i);
+    add(c.R, 1);
+    add(c.G, 1);
+    add(c.B, 1);
+  }
+  for (int32_t i = 0; i < AQ.ClusterCount(); ++i) {
+    const TCvQuantizationCluster* c = AQ.GetClusters(i);
+    add(uint64_t(c->Count()), 4);
+    for (double v : {c->Middle.R, c->Middle.G, c->Middle.B}) add(std::bit_cast<uint64_t>(v), 8);
+  }
+  return h;
+}
+
+using TRun = std::function<void(TCvQuantization& AQ, TCvPalette256& AResult)>;
+
+struct TRecorded {
+  const char* Name;
+  int32_t Entries;
+  uint64_t Sum;
+  // Makes the quantiser (a variant or the plain one) and runs one entry point.
+  std::function<std::unique_ptr<TCvQuantization>()> Make;
+  TRun Run;
+};
+
+std::unique_ptr<TCvQuantization> Plain() { return std::make_unique<TCvQuantization>(); }
+
+}  // namespace
+
+TEST(CvQuantizationRecord, SameColoursAsRecorded) {
+  const auto rgb888 = TCvPaletteRGB::Create(TCvPaletteType::ptRGB888, false);
+  const auto rgb444 = TCvPaletteRGB::Create(TCvPaletteType::ptRGB444, false);
+  const auto rgb222 = TCvPaletteRGB::Create(TCvPaletteType::ptRGB222, false);
+  const auto gray333 = TCvPaletteRGB::Create(TCvPaletteType::ptRGB333, true);
+  const auto astronaut = Photo("astronaut.png", 512, 512);
+  const auto astronautSmall = Photo("astronaut.png", 320, 200);
+  const auto astronautTiny = Photo("astronaut.png", 96, 60);
+  const auto coffee = Photo("coffee.png", 600, 400);
+  const auto coffeeSmall = Photo("coffee.png", 160, 100);
+  const auto coffeeTiny = Photo("coffee.png", 64, 40);
+  // Every colour of a 16 x 16 x 16 cube: a flat spread with many equal spans.
+  const auto cube = Painted(64, 64, [](int32_t x, int32_t y) {
+    const uint32_t i = uint32_t(y * 64 + x);
+    return ((i >> 8) * 17) << 16 | (((i >> 4) & 15) * 17) << 8 | (i & 15) * 17;
+  });
+  // Two ramps running out and back: few colours, each of double weight.
+  const auto ramps = Painted(96, 8, [](int32_t x, int32_t y) {
+    const uint32_t v = uint32_t(x < 48 ? x : 95 - x) * 5;
+    return y % 2 ? v << 16 | v : v << 8 | (255 - v);
+  });
+  std::mt19937 rng(5);
+  std::vector<uint32_t> noise(48 * 48);
+  for (auto& n : noise) n = rng() & 0xFFFFFF;
+  const auto random = Painted(48, 48, [&noise](int32_t x, int32_t y) { return noise[size_t(y * 48 + x)]; });
+  const TCvPalette256 fixed3 = PaletteOf({0x000000, 0xFFFFFF, 0xFF0000});
+  const TCvPalette256 fixed5 = PaletteOf({0x102030, 0x00FF00, 0x00FF00, 0xFFFF00, 0x804020});
+  TCvColorMask mask{};
+  mask[0x0F0] = mask[0xF0F] = mask[0x888] = true;
+  std::vector<double> weights(16 * 16 * 16, 0.0);
+  for (size_t i = 0; i < weights.size(); ++i) weights[i] = double((i * 7919) % 23) * 0.75;
+  TCvPalette256 many;
+  for (int32_t i = 0; i < 200; ++i) {
+    many.AddRGB(uint8_t(i * 37), uint8_t(i * 11), uint8_t(255 - i));
+    many.PColors(i)->UsageCount = (i * 13) % 7;
+  }
+
+  const TRecorded cases[] = {
+      {"astronaut 512x512, 256, RGB888", 256, 0xf2aaa064a4e4d2a5, Plain,
+       [&](auto& q, auto& r) { q.QuantizeImage(nullptr, astronaut.get(), 256, false, &r, nullptr, rgb888.get()); }},
+      {"coffee 600x400, 2", 2, 0x5bb936500fe9969b, Plain,
+       [&](auto& q, auto& r) { q.QuantizeImage(nullptr, coffee.get(), 2, false, &r, nullptr, nullptr); }},
+      {"astronaut 320x200, 16", 16, 0x56ef2cc759640c47, Plain,
+       [&](auto& q, auto& r) { q.QuantizeImage(nullptr, astronautSmall.get(), 16, false, &r, nullptr, nullptr); }},
+      {"coffee 160x100, 256, fixed, RGB444", 256, 0x68122054e032e17c, Plain,
+       [&](auto& q, auto& r) { q.QuantizeImage(nullptr, coffeeSmall.get(), 256, false, &r, &fixed3, rgb444.get()); }},
+      {"astronaut 320x200, 16, fixed", 16, 0xca2a84f192ea88a5, Plain,
+       [&](auto& q, auto& r) { q.QuantizeImage(nullptr, astronautSmall.get(), 16, false, &r, &fixed5, nullptr); }},
+      {"coffee 64x40, 16, RGB222 (equal middles)", 16, 0xd5e9788e13d86597, Plain,
+       [&](auto& q, auto& r) { q.QuantizeImage(nullptr, coffeeTiny.get(), 16, false, &r, nullptr, rgb222.get()); }},
+      {"coffee 160x100, 16, gray RGB333", 8, 0x835b532af84dc880, Plain,
+       [&](auto& q, auto& r) { q.QuantizeImage(nullptr, coffeeSmall.get(), 16, true, &r, nullptr, gray333.get()); }},
+      {"cube, 16", 16, 0x729f9c95d3f2a47e, Plain,
+       [&](auto& q, auto& r) { q.QuantizeImage(nullptr, cube.get(), 16, false, &r, nullptr, nullptr); }},
+      {"cube, 256, RGB222", 64, 0x75d51a348bd5703d, Plain,
+       [&](auto& q, auto& r) { q.QuantizeImage(nullptr, cube.get(), 256, false, &r, nullptr, rgb222.get()); }},
+      {"ramps, 2", 2, 0xe43dd23d4592310e, Plain,
+       [&](auto& q, auto& r) { q.QuantizeImage(nullptr, ramps.get(), 2, false, &r, nullptr, nullptr); }},
+      {"ramps, 16", 16, 0x450a4d628c8e4b0a, Plain,
+       [&](auto& q, auto& r) { q.QuantizeImage(nullptr, ramps.get(), 16, false, &r, nullptr, nullptr); }},
+      {"random, 256", 256, 0x2ed37f3d374081b0, Plain,
+       [&](auto& q, auto& r) { q.QuantizeImage(nullptr, random.get(), 256, false, &r, nullptr, nullptr); }},
+      {"coffee 160x100, 16, mask", 16, 0x27ef4cf1eea3c1d1, Plain,
+       [&](auto& q, auto& r) {
+         q.QuantizeImageWithMask(nullptr, coffeeSmall.get(), 16, false, &r, &fixed3, rgb444.get(), mask);
+       }},
+      {"12-bit table, 16", 16, 0xa18cbc96d68f4af6, Plain,
+       [&](auto& q, auto& r) {
+         q.QuantizeHistogram12Bit(nullptr, weights.data(), 16, false, &r, nullptr, rgb444.get());
+       }},
+      {"palette of 200, 16, mask", 16, 0x3569670dce4eaad, Plain,
+       [&](auto& q, auto& r) {
+         r.Assign(&many);
+         q.QuantizePalette(nullptr, 16, false, &r, nullptr, rgb444.get(), mask);
+       }},
+      {"coffee 64x40, 16 mixed", 16, 0xa19f7b3b6b0eb185, Plain,
+       [&](auto& q, auto& r) {
+         q.QuantizeImageMixed(nullptr, coffeeTiny.get(), 16, 40, false, &r, nullptr, rgb444.get());
+       }},
+      {"astronaut 96x60, 32 half-brite", 32, 0xe74af6590b563476,
+       [&] { return std::make_unique<TCvEHBQuantization>(rgb444.get()); },
+       [&](auto& q, auto& r) { q.QuantizeImage(nullptr, astronautTiny.get(), 32, false, &r, nullptr, rgb444.get()); }},
+  };
+  for (const TRecorded& c : cases)
+    for (bool single : {true, false}) {
+      auto q = c.Make();
+      q->SetSingleThreaded(single);
+      TCvPalette256 result;
+      c.Run(*q, result);
+      EXPECT_EQ(result.Count(), c.Entries) << c.Name << (single ? ", one thread" : ", job pool");
+      EXPECT_EQ(Checksum(result, *q), c.Sum) << c.Name << (single ? ", one thread" : ", job pool") << ": 0x"
+                                             << std::hex << Checksum(result, *q);
+    }
+}
