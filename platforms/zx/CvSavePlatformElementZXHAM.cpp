@@ -1,7 +1,6 @@
 #include "platforms/zx/CvSavePlatformElementZXHAM.h"
 
 #include "core/CvExceptions.h"
-#include "core/CvPaletteRGB.h"
 #include "reduction/CvHAM.h"
 
 namespace CvSavePlatformElementZX {
