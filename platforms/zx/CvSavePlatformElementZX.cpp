@@ -7,6 +7,7 @@
 #include "core/CvImage.h"
 #include "core/CvStream.h"
 #include "platforms/zx/CvSavePlatformElementZXHRXC.h"
+#include "platforms/zx/CvSavePlatformElementZXHRXCLayer.h"
 #include "platforms/zx/CvSavePlatformElementZXUlaPlus.h"
 #include "platforms/zx/CvSavePlatformRadastan.h"
 
@@ -573,5 +574,6 @@ void RegisterElementZXDestEngines() {
   RegisterDestEngine<TCvElementZXHRCGigaEngine>();
   RegisterDestEngine<TCvElementZXHRCLayerEngine>();
   RegisterDestEngine<TCvElementZXHRXCEngine>();
-  // The HRXC KLayer, HGFX and HGFX HAM modes come here once built.
+  RegisterDestEngine<TCvElementZXHRXCLayerEngine>();
+  // The HGFX and HGFX HAM modes come here once built.
 }

@@ -1,6 +1,7 @@
 #include "platforms/zx/CvSavePlatformElementZXUI.h"
 
 #include "platforms/zx/CvSavePlatformElementZX.h"
+#include "platforms/zx/CvSavePlatformElementZXHRXCLayerUI.h"
 #include "platforms/zx/CvSavePlatformElementZXHRXCUI.h"
 #include "platforms/zx/CvSavePlatformElementZXUlaPlusUI.h"
 #include "platforms/zx/CvSavePlatformRadastanUI.h"
@@ -84,4 +85,5 @@ void RegisterElementZXDestEngineUIs() {
   RegisterDestEngineUI(CvEngineClass<TCvElementZXHRCLayerEngine>(), &MakeLayerPanel);
   RegisterElementZXUlaPlusDestEngineUIs();
   RegisterElementZXHRXCDestEngineUIs();
+  RegisterElementZXHRXCLayerDestEngineUIs();
 }
