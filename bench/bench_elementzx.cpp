@@ -11,6 +11,7 @@
 #include "core/CvStream.h"
 #include "platforms/zx/CvSavePlatformElementZX.h"
 #include "platforms/zx/CvSavePlatformElementZXHRXC.h"
+#include "platforms/zx/CvSavePlatformElementZXHRXCLayer.h"
 #include "platforms/zx/CvSavePlatformElementZXUlaPlus.h"
 
 namespace {
@@ -65,4 +66,5 @@ BENCHMARK_TEMPLATE(BM_ElementZX, TCvElementZXHRCEngine)->Arg(1)->Arg(2)->Unit(be
 BENCHMARK_TEMPLATE(BM_ElementZX, TCvElementZXHRCGigaEngine)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_ElementZX, TCvElementZXHRCLayerEngine)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_ElementZX, TCvElementZXHRXCEngine)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_ElementZX, TCvElementZXHRXCLayerEngine)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ElementZXUlaPlus64)->Unit(benchmark::kMillisecond);
