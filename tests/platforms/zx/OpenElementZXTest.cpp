@@ -209,7 +209,7 @@ TEST(OpenElementZX, KeyOutOfRangeIsNotClaimed) {
                          TCase{30913, 32, false}, TCase{30913, 255, false}}) {
     SCOPED_TRACE(std::to_string(c.Size) + " key " + std::to_string(c.Key));
     TBytes file(c.Size, 0);
-    file.back() = c.Key;
+    file[c.Size - 1] = c.Key;
     TExactSource source(file, c.Size == 13825 ? "pic.skl" : c.Size == 30721 ? "pic.hkl" : "pic.xkl");
     auto list = source->MatchEngines(SourceEngineRegistry());
     EXPECT_EQ(list->GetCount() > 0, c.Claimed);
