@@ -13,6 +13,7 @@
 #include "platforms/zx/CvSavePlatformElementZXHGFX.h"
 #include "platforms/zx/CvSavePlatformElementZXHAM.h"
 #include "platforms/zx/CvSavePlatformElementZXHRXC.h"
+#include "platforms/zx/CvSavePlatformElementZXHRXCLayer.h"
 #include "platforms/zx/CvSavePlatformElementZXUlaPlus.h"
 
 namespace {
@@ -109,6 +110,7 @@ BENCHMARK_TEMPLATE(BM_ElementZX, TCvElementZXHRCEngine)->Arg(1)->Arg(2)->Unit(be
 BENCHMARK_TEMPLATE(BM_ElementZX, TCvElementZXHRCGigaEngine)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_ElementZX, TCvElementZXHRCLayerEngine)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_ElementZX, TCvElementZXHRXCEngine)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_ElementZX, TCvElementZXHRXCLayerEngine)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_ElementZXHAM, TCvElementZXHGFXHAM256x192Engine)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_TEMPLATE(BM_ElementZXHAM, TCvElementZXHGFXHAM512x192Engine)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ElementZXUlaPlus64)->Unit(benchmark::kMillisecond);

@@ -21,6 +21,8 @@ constexpr int32_t HrcBitmapSize = ElementZXHrcLayout.BitmapSize;
 // Two bitmap-sized areas: the pixels, then one attribute per pixel byte.
 // An HRC frame and 32 colours of 3 bytes.
 constexpr int32_t HrxcSize = HrcSize + 32 * 3;
+// Two HRXC screens and the key index.
+constexpr int32_t HrxcLayerSize = 2 * HrxcSize + 1;
 constexpr int32_t TimexHiColorSize = 2 * ElementZXScrLayout.BitmapSize;
 
 TCvDetectResult DetectSize(TCvLoadSource& ASource, const char* AExtension) {
@@ -329,6 +331,52 @@ std::unique_ptr<TCvBitmap> TCvElementZXHRXCEngine::Load() {
   return bitmap;
 }
 
+TCvElementZXHRXCLayerEngine::TCvElementZXHRXCLayerEngine(TCvLoadSource& ASource) : TCvElementZXEngine(ASource) {
+  FWidth = ElementZXHrcLayout.Width;
+  FHeight = ElementZXHrcLayout.Height;
+  FBits = 4;
+  FFrameCount = 2;
+  FDefaultExtension = ".xkl";
+  FSuffix = " HRXC KLayer image";
+  FDefaultPixelAspect = TCvPixelAspect::pa1x2;
+  FData = Source().Bytes().Sub(0, HrxcLayerSize);
+}
+
+TCvDetectResult TCvElementZXHRXCLayerEngine::Detect(TCvLoadSource& ASource) {
+  if (ASource.Size() != HrxcLayerSize || ASource.Bytes().Byte(HrxcLayerSize - 1) >= 32) return {};
+  return DetectSize(ASource, ".xkl");
+}
+
+std::unique_ptr<TCvBitmap> TCvElementZXHRXCLayerEngine::Load() {
+  const uint8_t* bytes = FData.Ptr(0, HrxcLayerSize);
+  const uint8_t* layer1 = bytes + HrxcSize;
+  // Entries 0-31: layer 0's colours; 32-63: layer 1's.
+  FPalette->Clear();
+  for (const uint8_t* block : {bytes + HrcSize, layer1 + HrcSize})
+    for (int32_t i = 0; i < 32; ++i) {
+      const uint8_t* entry = block + 3 * i;
+      FPalette->AddRGB(entry[2], entry[1], entry[0]);
+    }
+  // Detect refuses a key of 32 or more; were one read here, no layer-1
+  // index would match it and layer 1 would show everywhere.
+  const int32_t key = bytes[HrxcLayerSize - 1];
+  auto bitmap = std::make_unique<TCvBitmap8>(FWidth, FHeight, FPalette.get());
+  for (int32_t y = 0; y < FHeight; ++y)
+    for (int32_t c = 0; c < FWidth / 8; ++c) {
+      const size_t pixel = ElementZXHrcLayout.PixelOffset(c * 8, y), attr = AttrOffset(ElementZXHrcLayout, c, y);
+      const uint8_t bits0 = bytes[pixel], attr0 = bytes[attr];
+      const uint8_t bits1 = layer1[pixel], attr1 = layer1[attr];
+      for (int32_t i = 0; i < 8; ++i) {
+        const int32_t mask = 0x80 >> i;
+        const int32_t over = (bits1 & mask) != 0 ? attr1 & 15 : 16 + (attr1 >> 4);
+        int32_t index = over + 32;
+        if (over == key) index = (bits0 & mask) != 0 ? attr0 & 15 : 16 + (attr0 >> 4);
+        bitmap->SetPixel(c * 8 + i, y, index);
+      }
+    }
+  return bitmap;
+}
+
 // ---------------------------------------------------------------------------
 // HGFX
 
@@ -433,6 +481,7 @@ const TCvSourceEngineClassList& ElementZXEngineClasses() {
       SourceEngineClass<TCvElementZXHRCGigaEngine>("TCvElementZXHRCGigaEngine"),
       SourceEngineClass<TCvElementZXHRCLayerEngine>("TCvElementZXHRCLayerEngine"),
       SourceEngineClass<TCvElementZXHRXCEngine>("TCvElementZXHRXCEngine"),
+      SourceEngineClass<TCvElementZXHRXCLayerEngine>("TCvElementZXHRXCLayerEngine"),
       SourceEngineClass<TCvElementZXHGFX256x192Engine>("TCvElementZXHGFX256x192Engine"),
       SourceEngineClass<TCvElementZXHGFX512x192Engine>("TCvElementZXHGFX512x192Engine"),
       SourceEngineClass<TCvElementZXHGFX512x384Engine>("TCvElementZXHGFX512x384Engine"),

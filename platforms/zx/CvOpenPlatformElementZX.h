@@ -1,8 +1,9 @@
 #pragma once
 // Readers of the ElementZX screen files: the two-frame screens, opened as
 // the averaged picture, the two-layer screens, composed by their key colour,
-// the HRC screen (one attribute per 8 x 4 cell, or the bare bitmap in
-// black and white), and the planar HGFX screens with their own colours.
+// the HRC screen (one attribute per 8 x 4 cell, or the bare bitmap in black
+// and white), the HRXC screens, whose cells pick their colours from 32
+// stored in the file, and the planar HGFX screens with their own colours.
 #include <cstdint>
 #include <memory>
 
@@ -83,6 +84,16 @@ public:
 class TCvElementZXHRXCEngine : public TCvElementZXEngine {
 public:
   explicit TCvElementZXHRXCEngine(TCvLoadSource& ASource);
+  static TCvDetectResult Detect(TCvLoadSource& ASource);
+  std::unique_ptr<TCvBitmap> Load() override;
+};
+
+// ".xkl", 30913 bytes: two HRXC screens (pixels, attributes, 32 colours)
+// and a key index 0..31 last. A layer-1 pixel whose index (ink, or 16 +
+// paper) equals the key shows layer 0, any other its layer-1 colour.
+class TCvElementZXHRXCLayerEngine : public TCvElementZXEngine {
+public:
+  explicit TCvElementZXHRXCLayerEngine(TCvLoadSource& ASource);
   static TCvDetectResult Detect(TCvLoadSource& ASource);
   std::unique_ptr<TCvBitmap> Load() override;
 };

@@ -9,6 +9,7 @@
 #include "platforms/zx/CvSavePlatformElementZXHGFX.h"
 #include "platforms/zx/CvSavePlatformElementZXHAM.h"
 #include "platforms/zx/CvSavePlatformElementZXHRXC.h"
+#include "platforms/zx/CvSavePlatformElementZXHRXCLayer.h"
 #include "platforms/zx/CvSavePlatformElementZXUlaPlus.h"
 #include "platforms/zx/CvSavePlatformRadastan.h"
 
@@ -575,6 +576,7 @@ void RegisterElementZXDestEngines() {
   RegisterDestEngine<TCvElementZXHRCGigaEngine>();
   RegisterDestEngine<TCvElementZXHRCLayerEngine>();
   RegisterDestEngine<TCvElementZXHRXCEngine>();
+  RegisterDestEngine<TCvElementZXHRXCLayerEngine>();
   RegisterDestEngine<TCvElementZXHGFX256x192Engine>();
   RegisterDestEngine<TCvElementZXHGFX512x192Engine>();
   RegisterDestEngine<TCvElementZXHGFX512x384Engine>();

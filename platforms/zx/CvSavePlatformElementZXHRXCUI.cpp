@@ -3,11 +3,15 @@
 #include "platforms/zx/CvSavePlatformElementZXHRXC.h"
 
 TCvElementZXHRXCEngineUI::TCvElementZXHRXCEngineUI(QWidget* AOwner, TCvDestEngineOptions* AOptions)
+    : TCvElementZXHRXCEngineUI(AOwner, AOptions, 2) {}
+
+TCvElementZXHRXCEngineUI::TCvElementZXHRXCEngineUI(QWidget* AOwner, TCvDestEngineOptions* AOptions,
+                                                   int32_t APaletteRows)
     : TCvDestEngineUIEx(AOwner, AOptions) {
   CreatePositionControls({}, false);
   CreatePaletteSeparator();
   CreateModeControls(ModeBit(TCvPaletteMode::pmGray) | ModeBit(TCvPaletteMode::pmColor));
-  CreateDestPalette(16, 2, true);
+  CreateDestPalette(16, APaletteRows, true);
   CreateDitheringControls(false, true);
 }
 

@@ -8,6 +8,10 @@ class TCvElementZXHRXCEngineUI : public TCvDestEngineUIEx {
 public:
   TCvElementZXHRXCEngineUI(QWidget* AOwner, TCvDestEngineOptions* AOptions);
   void ArrangeControls(const TvelShellUI& AUI, int32_t& ATop) override;
+
+protected:
+  // The same panel whose strip shows APaletteRows rows of 16 colours.
+  TCvElementZXHRXCEngineUI(QWidget* AOwner, TCvDestEngineOptions* AOptions, int32_t APaletteRows);
 };
 
 // Files the panel under the HRXC writer.

@@ -1,6 +1,7 @@
 #include "platforms/zx/CvSavePlatformElementZXUI.h"
 
 #include "platforms/zx/CvSavePlatformElementZX.h"
+#include "platforms/zx/CvSavePlatformElementZXHRXCLayerUI.h"
 #include "platforms/zx/CvSavePlatformElementZXHGFXUI.h"
 #include "platforms/zx/CvSavePlatformElementZXHAMUI.h"
 #include "platforms/zx/CvSavePlatformElementZXHRXCUI.h"
@@ -86,6 +87,7 @@ void RegisterElementZXDestEngineUIs() {
   RegisterDestEngineUI(CvEngineClass<TCvElementZXHRCLayerEngine>(), &MakeLayerPanel);
   RegisterElementZXUlaPlusDestEngineUIs();
   RegisterElementZXHRXCDestEngineUIs();
+  RegisterElementZXHRXCLayerDestEngineUIs();
   RegisterElementZXHGFXDestEngineUIs();
   RegisterElementZXHAMDestEngineUIs();
 }

@@ -14,6 +14,7 @@
 #include "platforms/zx/CvPlatformElementZX.h"
 #include "platforms/zx/CvSavePlatformElementZX.h"
 #include "platforms/zx/CvSavePlatformElementZXHRXC.h"
+#include "platforms/zx/CvSavePlatformElementZXHRXCLayer.h"
 
 using namespace writer_test;
 using namespace CvPlatformElementZX;
@@ -99,9 +100,9 @@ TEST(ElementZXWriter, PlatformListsItsModesInOrder) {
                                              "256x192x4 ULA+", "256x192x4 Timex HiColor",
                                              "256x192x4 Timex HiColor ULA+", "512x192x1 Timex HiRes",
                                              "128x96x4 Radastan", "512x192x4 HRC", "512x192x4@2 HRC Gigascreen",
-                                             "512x192x4@2 HRC KLayer", "512x192x4 HRXC", "256x192x8 HGFX",
-                                             "512x192x8 HGFX", "512x384x4 HGFX", "256x192x8 HGFX HAM",
-                                             "512x192x8 HGFX HAM"}));
+                                             "512x192x4@2 HRC KLayer", "512x192x4 HRXC",
+                                             "512x192x4@2 HRXC KLayer", "256x192x8 HGFX", "512x192x8 HGFX",
+                                             "512x384x4 HGFX", "256x192x8 HGFX HAM", "512x192x8 HGFX HAM"}));
   InitializeDestEngines();
 }
 
@@ -462,6 +463,7 @@ TEST(ElementZXWriter, SameFilesWithOneProcessorAndWithAll) {
     list.push_back(std::make_unique<TCvElementZXHRCGigaEngine>());
     list.push_back(std::make_unique<TCvElementZXHRCLayerEngine>());
     list.push_back(std::make_unique<TCvElementZXHRXCEngine>());
+    list.push_back(std::make_unique<TCvElementZXHRXCLayerEngine>());
     return list;
   };
   for (const TCvCellMethod method : {TCvCellMethod::cmV1, TCvCellMethod::cmV2}) {

@@ -99,6 +99,16 @@ std::vector<TFixture> Fixtures() {
                         {15360 + 63, 0x44}, {15360 + 93, 0x77}, {15359, 0xF0}}),
        {{0, 4, 10}, {1, 4, 10}, {2, 4, 21}, {0, 0, 16}, {511, 191, 31}},
        false, "EleMeNt ZX/MB03+ 512x192x4 HRXC image", 8, PA::pa1x2},
+      // Layer 1 of cell row 1 (at 15456): pixels 0 and 3 set, ink 3, paper
+      // 31 (the key 31 last); layer 0 below: pixels 0 and 1 ink 10, paper
+      // 21. Pixel 0 shows layer-1 ink (entry 32 + 3), 1 and 2 layer 0.
+      // Untouched layer-1 cells show their paper 16 (entry 48).
+      {"xkl", MakeReader<TCvElementZXHRXCLayerEngine>, "pic.xkl",
+       MakeFile(30913, {{4 * 64, 0xC0}, {12352, 0x5A}, {15456 + 4 * 64, 0x90}, {15456 + 12352, 0xF3},
+                        {15360 + 30, 0x11}, {15360 + 64, 0x22}, {30816 + 9, 0x33}, {30816 + 48, 0x44},
+                        {30816 + 95, 0x55}, {30912, 31}}),
+       {{0, 4, 35}, {1, 4, 10}, {2, 4, 21}, {3, 4, 35}, {0, 0, 48}, {511, 191, 48}},
+       false, "EleMeNt ZX/MB03+ 512x192x4@2 HRXC KLayer image", 8, PA::pa1x2},
       // Frame 1 lies 6912 bytes further on; pixel c0 * 16 + c1.
       {"gsc", MakeReader<TCvElementZXSCRGigaEngine>, "pic.gsc",
        MakeFile(13824, {{256, 0x80}, {6144, 0x0A}, {6912 + 256, 0x40}, {13056, 0x79}}),
@@ -162,8 +172,10 @@ TEST(OpenElementZX, FixturesDecodeAsTheLayoutsSay) {
     EXPECT_EQ(bitmap->Width(), reader->Width());
     for (const TPixel& p : f.Pixels) {
       TCvStdRGBColor expected;
-      if (f.File.size() == 15456 || f.PaletteAt >= 0) {  // the colours stored in the file
-        const size_t entry = (f.PaletteAt >= 0 ? size_t(f.PaletteAt) : 15360) + 3 * size_t(p.Colour);
+      if (f.File.size() == 15456 || f.File.size() == 30913 || f.PaletteAt >= 0) {  // the colours stored in the file
+        // Entries 32.. of the layered file are layer 1's, stored 15456 bytes on.
+        const size_t entry = f.PaletteAt >= 0 ? size_t(f.PaletteAt) + 3 * size_t(p.Colour)
+                                              : 15360 + 3 * size_t(p.Colour % 32) + (p.Colour >= 32 ? 15456 : 0);
         expected = {f.File[entry + 2], f.File[entry + 1], f.File[entry]};
       } else {
         expected = f.Mixes ? Mixed(p.Colour) : BaseColour(p.Colour);
@@ -242,6 +254,32 @@ TEST(OpenElementZX, KeyColourDecidesWhatShowsThrough) {
   }
 }
 
+TEST(OpenElementZX, HrxcKeyIsALayerOneIndex) {
+  // Layer 1, cell 0: pixel 0 ink 3, the others paper 31; layer 0: pixel 0
+  // ink 10, the others paper 21. Entries 32.. are layer 1's colours.
+  struct TCase {
+    uint8_t Key;
+    int32_t Pixel0, Pixel1;  // reader entries
+  };
+  for (const TCase& c : {TCase{31, 35, 21}, TCase{3, 10, 63}, TCase{0, 35, 63}}) {
+    SCOPED_TRACE(int(c.Key));
+    TBytes file = MakeFile(30913, {{0, 0x80}, {12288, 0x5A}, {15456, 0x80}, {15456 + 12288, 0xF3}});
+    for (size_t i = 0; i < 96; ++i) {
+      file[15360 + i] = uint8_t(i);
+      file[30816 + i] = uint8_t(128 + i);
+    }
+    file.back() = c.Key;
+    TExactSource source(file, "pic.xkl");
+    auto bitmap = MakeReader<TCvElementZXHRXCLayerEngine>(*source)->Load();
+    ASSERT_EQ(bitmap->Palette()->Count(), 64);
+    EXPECT_EQ(bitmap->GetPixel(0, 0), c.Pixel0);
+    EXPECT_EQ(bitmap->GetPixel(1, 0), c.Pixel1);
+    // Entry e of 32.. is colour e - 32 of layer 1's block, stored B, G, R.
+    const TCvStdRGBColor last = bitmap->Palette()->GetStdRGB(63);
+    EXPECT_EQ(last, (TCvStdRGBColor{uint8_t(128 + 95), uint8_t(128 + 94), uint8_t(128 + 93)}));
+  }
+}
+
 TEST(OpenElementZX, KeyOutOfRangeIsNotClaimed) {
   RegisterReaders();
   struct TCase {
@@ -250,11 +288,12 @@ TEST(OpenElementZX, KeyOutOfRangeIsNotClaimed) {
     bool Claimed;
   };
   for (const TCase& c : {TCase{13825, 15, true}, TCase{13825, 16, false}, TCase{30721, 15, true},
-                         TCase{30721, 16, false}, TCase{30721, 255, false}}) {
+                         TCase{30721, 16, false}, TCase{30721, 255, false}, TCase{30913, 31, true},
+                         TCase{30913, 32, false}, TCase{30913, 255, false}}) {
     SCOPED_TRACE(std::to_string(c.Size) + " key " + std::to_string(c.Key));
     TBytes file(c.Size, 0);
-    file.back() = c.Key;
-    TExactSource source(file, c.Size == 13825 ? "pic.skl" : "pic.hkl");
+    file[c.Size - 1] = c.Key;
+    TExactSource source(file, c.Size == 13825 ? "pic.skl" : c.Size == 30721 ? "pic.hkl" : "pic.xkl");
     auto list = source->MatchEngines(SourceEngineRegistry());
     EXPECT_EQ(list->GetCount() > 0, c.Claimed);
   }
