@@ -239,16 +239,28 @@ std::unique_ptr<TCvCellPaletteList> TCvZxSpectrumSpectraColor64x2Image::CreatePa
   return std::make_unique<TCvZxSpectrumSpectra64ColorS2PaletteList>(FMainPalette, noSolid);
 }
 
-TRect TCvZxSpectrumSpectraColor8x1x15x2Image::GetCellRect(int32_t ACellX, int32_t ACellY) const {
-  if (ACellX < 0 || ACellX >= FCellsAcross || ACellY < 0 || ACellY >= MixedRows) RaiseInternalError();
-  TRect r;
-  r.Left = 8 * ACellX;
-  r.Right = r.Left + 8;
+namespace {
+
+// Cell (ACellX, ACellY) of the double-set 1-line layout: 1-line cells on
+// lines 0..127, then 2-line cells; ACellWidth pixels wide.
+TRect MixedCellRect(int32_t ACellWidth, int32_t ACellsAcross, int32_t ACellX, int32_t ACellY) {
+  if (ACellX < 0 || ACellX >= ACellsAcross || ACellY < 0 ||
+      ACellY >= TCvZxSpectrumSpectraColor8x1x15x2Image::MixedRows)
+    RaiseInternalError();
   int32_t top = 0, height = 0;
   SpectraCellRowLines(1, true, ACellY, top, height);
+  TRect r;
+  r.Left = ACellWidth * ACellX;
+  r.Right = r.Left + ACellWidth;
   r.Top = top;
   r.Bottom = top + height;
   return r;
+}
+
+}  // namespace
+
+TRect TCvZxSpectrumSpectraColor8x1x15x2Image::GetCellRect(int32_t ACellX, int32_t ACellY) const {
+  return MixedCellRect(8, FCellsAcross, ACellX, ACellY);
 }
 
 void TCvZxSpectrumSpectraColor8x1x15x2Image::ConvertV1(TCvCellScreen* AScreen, TCvBitmap* ABitmap) {
@@ -506,15 +518,7 @@ void TCvSpectrumSpectraColor4xNx15x2Image::WriteScreenPixel(TCvCellScreen* AScre
 }
 
 TRect TCvZxSpectrumSpectraColor4x1x15x2Image::GetCellRect(int32_t ACellX, int32_t ACellY) const {
-  if (ACellX < 0 || ACellX >= FCellsAcross || ACellY < 0 || ACellY >= MixedRows) RaiseInternalError();
-  TRect r;
-  r.Left = 4 * ACellX;
-  r.Right = r.Left + 4;
-  int32_t top = 0, height = 0;
-  SpectraCellRowLines(1, true, ACellY, top, height);
-  r.Top = top;
-  r.Bottom = top + height;
-  return r;
+  return MixedCellRect(4, FCellsAcross, ACellX, ACellY);
 }
 
 void TCvZxSpectrumSpectraColor4x1x15x2Image::ConvertV1(TCvCellScreen* AScreen, TCvBitmap* ABitmap) {
