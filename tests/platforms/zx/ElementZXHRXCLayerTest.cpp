@@ -12,11 +12,13 @@
 #include <vector>
 
 #include "OpenTestSupport.h"
+#include "HRXCTestSupport.h"
 #include "WriterTestSupport.h"
 #include "core/CvExceptions.h"
 #include "platforms/zx/CvOpenPlatformElementZX.h"
 #include "platforms/zx/CvSavePlatformElementZXHRXCLayer.h"
 
+using namespace hrxc_test;
 using namespace writer_test;
 using namespace CvSavePlatformElementZX;
 using open_test::MakeReader;
@@ -24,30 +26,7 @@ using open_test::TExactSource;
 
 namespace {
 
-TCvStdRGBColor Grey(int32_t A) { return {uint8_t(A), uint8_t(A), uint8_t(A)}; }
 const TCvStdRGBColor Black{0, 0, 0};
-
-TCvPalette256 PaletteOf(const std::vector<TCvStdRGBColor>& AColours) {
-  TCvPalette256 palette;
-  for (const TCvStdRGBColor& c : AColours) palette.AddStdRGB(c);
-  return palette;
-}
-
-TBitmap32 Bands(const std::vector<TColor32>& AColours) {
-  TBitmap32 picture(512, 192);
-  const int32_t width = 512 / int32_t(AColours.size());
-  for (size_t i = 0; i < AColours.size(); ++i) Fill(picture, int32_t(i) * width, 0, width, 192, AColours[i]);
-  return picture;
-}
-
-TBitmap32 Photo() {
-  TBitmap32 picture(512, 192);
-  for (int32_t y = 0; y < 192; ++y)
-    for (int32_t x = 0; x < 512; ++x)
-      picture.ScanLine(y)[x] =
-          CvColor32(uint8_t(x / 2), uint8_t(y * 255 / 191), uint8_t(((x / 7) * 53 + (y / 5) * 31) & 0xFF));
-  return picture;
-}
 
 using TTriple = std::tuple<int32_t, int32_t, int32_t>;  // paper, ink, third
 
