@@ -23,7 +23,9 @@ const char* const KnownNames[] = {"pic.scr", "pic.flash.scr", "pic.mlt", "pic.mt
                                   "pic.lcm", "pic.img",       "pic.lce", "pic.atr", "pic.hlr",  "pic.stl",
                                   "pic.ch$", "pic.bsc",       "pic.bmc4", "pic.bsp", "pic.bin", "pic.mc",
                                   "pic.rgb", "pic.3",         "pic.thr", "pic.hgr",  "pic.gsc", "pic.skl",
-                                  "pic.hrc", "pic.hgs",       "pic.hkl", "pic.mcx",  "pic.mg1"};
+                                  "pic.hrc", "pic.hgs",       "pic.hkl", "pic.mcx",  "pic.mg1", "pic.thc",
+                                  "pic.rad", "pic.hrx",       "pic.xkl", "pic.hgl",  "pic.hgh", "pic.shr",
+                                  "pic.ham"};
 constexpr size_t KnownCount = std::size(KnownNames);
 
 const TCvSourceEngineClassList& Classes() {
