@@ -957,8 +957,14 @@ void TCvCellImage::StepProgressLocked() {
 void TCvCellImage::ConvertV1(TCvCellScreen* AScreen, TCvBitmap* ABitmap) { RunV1(AScreen, ABitmap, nullptr); }
 
 void TCvCellImage::RunV1(TCvCellScreen* AScreen, TCvBitmap* ABitmap, const TBeforeCellV1& ABeforeCell) {
+  RunV1OnGrid(AScreen, ABitmap, FCellsDown, nullptr, {}, ABeforeCell);
+}
+
+void TCvCellImage::RunV1OnGrid(TCvCellScreen* AScreen, TCvBitmap* ABitmap, int32_t ARows,
+                               const TCellRectV1& ACellRect, std::vector<int32_t> ACellRowOfLine,
+                               const TBeforeCellV1& ABeforeCell) {
   if (!ABitmap) RaiseInternalError();
-  FProgressTotal = FCellsAcross * FCellsDown;
+  FProgressTotal = FCellsAcross * ARows;
   FProgressDone = 0;
   if (FProgress) UpdateProgress(FProgress, FProgressTotal, 0);
   SetMirrored(false);
@@ -966,11 +972,16 @@ void TCvCellImage::RunV1(TCvCellScreen* AScreen, TCvBitmap* ABitmap, const TBefo
   // A platform hook before each cell may change the list, and with error
   // crossing into the cell before its choice the choices depend on the
   // dithering: then each cell searches at its turn.
-  if (!ABeforeCell && FLimitBoundary && FPaletteList && ProcessorCount() >= 2 &&
+  if (!ABeforeCell && !ACellRect && FLimitBoundary && FPaletteList && ProcessorCount() >= 2 &&
       !CellSearchV1Hook().load() &&
       int64_t(FCellsAcross) * FCellsDown * FPaletteList->Count() * FCellWidth * FCellHeight >= CellSearchGrain())
     SearchAheadV1();
-  for (int32_t cy = 0; cy < FCellsDown; ++cy) {
+  FCellRowOfLine = std::move(ACellRowOfLine);
+  struct TForgetRows {
+    std::vector<int32_t>& Rows;
+    ~TForgetRows() { Rows.clear(); }
+  } forgetRows{FCellRowOfLine};
+  for (int32_t cy = 0; cy < ARows; ++cy) {
     FCurrentCellY = cy;
     const bool mirrored = Mirrored();
     ABitmap->SetMirrored(mirrored);
@@ -979,7 +990,7 @@ void TCvCellImage::RunV1(TCvCellScreen* AScreen, TCvBitmap* ABitmap, const TBefo
     for (int32_t cx = 0; cx < FCellsAcross; ++cx) {
       CheckAbort(FAbort);
       FCurrentCellX = cx;
-      const TRect rect = CellRect(cx, cy);
+      const TRect rect = ACellRect ? ACellRect(cx, cy) : CellRect(cx, cy);
       if (ABeforeCell) ABeforeCell(cx, cy, rect);
       TCvCellPalette* candidate = nullptr;
       TCvLinRGBColor factor{0.0, 0.0, 0.0};

@@ -393,6 +393,13 @@ protected:
   // own choice, with the cell's scan numbers and rectangle.
   using TBeforeCellV1 = std::function<void(int32_t ACellX, int32_t ACellY, const TRect& ARect)>;
   void RunV1(TCvCellScreen* AScreen, TCvBitmap* ABitmap, const TBeforeCellV1& ABeforeCell);
+  // A grid of ARows rows of cells whose rectangles ACellRect gives (cells of
+  // unequal heights, for example); its rows come to the dithering kernels
+  // through ACellRowOfLine (row of each line). No search ahead: the grid is
+  // not the image's own.
+  using TCellRectV1 = std::function<TRect(int32_t ACellX, int32_t ACellY)>;
+  void RunV1OnGrid(TCvCellScreen* AScreen, TCvBitmap* ABitmap, int32_t ARows, const TCellRectV1& ACellRect,
+                   std::vector<int32_t> ACellRowOfLine, const TBeforeCellV1& ABeforeCell);
   // The dither of the whole picture to the union of the lists' colours.
   void DitherToUnion(TCvDestEngineOptions& AOptions, const std::vector<const TCvCellPaletteList*>& ALists);
   // One step of progress under the image's lock (which is taken before the

@@ -257,6 +257,14 @@ TRect MixedCellRect(int32_t ACellWidth, int32_t ACellsAcross, int32_t ACellX, in
   return r;
 }
 
+// The cell row of each of the 192 lines in that layout, for the dithering
+// kernels to tell finished rows of cells from later ones.
+std::vector<int32_t> MixedCellRowOfLine() {
+  std::vector<int32_t> rows(192);
+  for (int32_t y = 0; y < 192; ++y) rows[size_t(y)] = SpectraCellRowOfLine(1, true, y);
+  return rows;
+}
+
 }  // namespace
 
 TRect TCvZxSpectrumSpectraColor8x1x15x2Image::GetCellRect(int32_t ACellX, int32_t ACellY) const {
@@ -265,42 +273,12 @@ TRect TCvZxSpectrumSpectraColor8x1x15x2Image::GetCellRect(int32_t ACellX, int32_
 
 void TCvZxSpectrumSpectraColor8x1x15x2Image::ConvertV1(TCvCellScreen* AScreen, TCvBitmap* ABitmap) {
   if (!ABitmap || Width() != 256 || Height() != 192 || FCellWidth != 8 || FCellHeight != 2) RaiseInternalError();
-  FProgressTotal = FCellsAcross * MixedRows;
-  FProgressDone = 0;
-  if (FProgress) UpdateProgress(FProgress, FProgressTotal, 0);
-  // The kernels tell finished rows of cells from later ones by this table.
-  FCellRowOfLine.resize(192);
-  for (int32_t y = 0; y < 192; ++y) FCellRowOfLine[size_t(y)] = SpectraCellRowOfLine(1, true, y);
+  // Every cell is whole (256 = 32 x 8): a row scanned from the right has the
+  // same rectangles.
+  RunV1OnGrid(
+      AScreen, ABitmap, MixedRows, [this](int32_t ACellX, int32_t ACellY) { return GetCellRect(ACellX, ACellY); },
+      MixedCellRowOfLine(), nullptr);
   SetMirrored(false);
-  try {
-    for (int32_t cy = 0; cy < MixedRows; ++cy) {
-      FCurrentCellY = cy;
-      const bool mirrored = Mirrored();
-      ABitmap->SetMirrored(mirrored);
-      if (AScreen) AScreen->SetMirrored(mirrored);
-      FDiffusion->SetMirrored(mirrored);
-      for (int32_t cx = 0; cx < FCellsAcross; ++cx) {
-        CheckAbort(FAbort);
-        FCurrentCellX = cx;
-        // Every cell is whole (256 = 32 x 8): a row scanned from the right
-        // has the same rectangles.
-        const TRect rect = GetCellRect(cx, cy);
-        TCvCellPalette* candidate = nullptr;
-        TCvLinRGBColor factor{0.0, 0.0, 0.0};
-        ChooseCellPaletteV1(cx, cy, rect, candidate, factor);
-        DitherCell(ABitmap, AScreen, cx, cy, rect, candidate, factor);
-        StepProgressLocked();
-      }
-      if (FSerpentine) SetMirrored(!mirrored);
-    }
-  } catch (...) {
-    FCellRowOfLine.clear();
-    throw;
-  }
-  FCellRowOfLine.clear();
-  SetMirrored(false);
-  if (AScreen) AScreen->SetMirrored(false);
-  ABitmap->SetMirrored(false);
 }
 
 void TCvZxSpectrumSpectraColor8x1x15x2Image::ConvertV2(TCvDestEngineOptions& AOptions, TCvCellScreen*, TCvBitmap*) {
@@ -523,44 +501,15 @@ TRect TCvZxSpectrumSpectraColor4x1x15x2Image::GetCellRect(int32_t ACellX, int32_
 
 void TCvZxSpectrumSpectraColor4x1x15x2Image::ConvertV1(TCvCellScreen* AScreen, TCvBitmap* ABitmap) {
   if (!ABitmap || Width() != 256 || Height() != 192 || FCellWidth != 4 || FCellHeight != 2) RaiseInternalError();
-  FProgressTotal = FCellsAcross * MixedRows;
-  FProgressDone = 0;
-  if (FProgress) UpdateProgress(FProgress, FProgressTotal, 0);
-  // The kernels tell finished rows of cells from later ones by this table.
-  FCellRowOfLine.resize(192);
-  for (int32_t y = 0; y < 192; ++y) FCellRowOfLine[size_t(y)] = SpectraCellRowOfLine(1, true, y);
+  // Every cell is whole (256 = 64 x 4) and the pairs line up with the bytes
+  // from either edge: a row scanned from the right has the same rectangles
+  // and the same pairs.
+  RunV1OnGrid(
+      AScreen, ABitmap, MixedRows, [this](int32_t ACellX, int32_t ACellY) { return GetCellRect(ACellX, ACellY); },
+      MixedCellRowOfLine(), [this](int32_t ACellX, int32_t ACellY, const TRect& ARect) {
+        if (ACellX % 2 == 0) ChooseLayer(ARect, GetCellRect(ACellX + 1, ACellY));
+      });
   SetMirrored(false);
-  try {
-    for (int32_t cy = 0; cy < MixedRows; ++cy) {
-      FCurrentCellY = cy;
-      const bool mirrored = Mirrored();
-      ABitmap->SetMirrored(mirrored);
-      if (AScreen) AScreen->SetMirrored(mirrored);
-      FDiffusion->SetMirrored(mirrored);
-      for (int32_t cx = 0; cx < FCellsAcross; ++cx) {
-        CheckAbort(FAbort);
-        FCurrentCellX = cx;
-        // Every cell is whole (256 = 64 x 4) and the pairs line up with the
-        // bytes from either edge: a row scanned from the right has the same
-        // rectangles and the same pairs.
-        const TRect rect = GetCellRect(cx, cy);
-        if (cx % 2 == 0) ChooseLayer(rect, GetCellRect(cx + 1, cy));
-        TCvCellPalette* candidate = nullptr;
-        TCvLinRGBColor factor{0.0, 0.0, 0.0};
-        ChooseCellPaletteV1(cx, cy, rect, candidate, factor);
-        DitherCell(ABitmap, AScreen, cx, cy, rect, candidate, factor);
-        StepProgressLocked();
-      }
-      if (FSerpentine) SetMirrored(!mirrored);
-    }
-  } catch (...) {
-    FCellRowOfLine.clear();
-    throw;
-  }
-  FCellRowOfLine.clear();
-  SetMirrored(false);
-  if (AScreen) AScreen->SetMirrored(false);
-  ABitmap->SetMirrored(false);
 }
 
 void TCvZxSpectrumSpectraColor4x1x15x2Image::ConvertV2(TCvDestEngineOptions& AOptions, TCvCellScreen*, TCvBitmap*) {
