@@ -32,7 +32,7 @@ const std::filesystem::path CvAtariData = std::filesystem::path(CV_TEST_DATA_DIR
 
 void RegisterReaders() {
   static const bool registered = [] {
-    RegisterZXSourceEngines();
+    CvOpenPlatformZX::RegisterZXSourceEngines();
     CvOpenPlatformAtariST::RegisterAtariSTSourceEngines();
     return true;
   }();

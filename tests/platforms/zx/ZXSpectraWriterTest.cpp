@@ -15,14 +15,14 @@
 #include "WriterTestSupport.h"
 #include "core/CvExceptions.h"
 #include "core/CvThreadJob.h"
-#include "platforms/zx/CvOpenPlatformZXSpctr.h"
+#include "platforms/zx/CvOpenPlatformZXSpectra.h"
 #include "platforms/zx/CvPlatformZX.h"
-#include "platforms/zx/CvPlatformZXSpctr.h"
-#include "platforms/zx/CvSavePlatformZXSpctr.h"
+#include "platforms/zx/CvPlatformZXSpectra.h"
+#include "platforms/zx/CvSavePlatformZXSpectra.h"
 
 using namespace writer_test;
-using namespace CvPlatformZxSpectrumSpectra;
-using namespace CvSavePlatformZxSpectrumSpectra;
+using namespace CvPlatformZXSpectra;
+using namespace CvSavePlatformZXSpectra;
 
 namespace {
 
@@ -574,7 +574,7 @@ struct TRoundTripMethod {
 
 // Every kind, palette mode, colour usage (kind 36 in colour) and method.
 void ExpectReadersOpenThePreview(const TRoundTripMode& AMode, const std::vector<TRoundTripMethod>& AMethods) {
-  using namespace CvOpenPlatformZxSpectrumSpectra;
+  using namespace CvOpenPlatformZXSpectra;
   const TBitmap32 picture = Photo();
   auto engine = AMode.Make();
   for (const TCvPaletteType kind : AMode.Kinds)

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "OpenTestSupport.h"
-#include "platforms/zx/CvOpenPlatformZXSpctr.h"
+#include "platforms/zx/CvOpenPlatformZXSpectra.h"
 
 using namespace open_test;
-using namespace CvOpenPlatformZxSpectrumSpectra;
+using namespace CvOpenPlatformZXSpectra;
 
 namespace {
 
