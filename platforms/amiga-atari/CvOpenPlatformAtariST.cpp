@@ -19,7 +19,7 @@
 #include "platforms/amiga-atari/CvOpenPlatformAtariSTPaint.h"
 #include "platforms/amiga-atari/CvOpenPlatformAtariSTQuantumPaint.h"
 #include "platforms/amiga-atari/CvOpenPlatformAtariSTSimple.h"
-#include "platforms/amiga-atari/CvOpenPlatformAtariSTSP512.h"
+#include "platforms/amiga-atari/CvOpenPlatformAtariSTSpectrum512.h"
 #include "platforms/amiga-atari/CvOpenPlatformAtariSTTwoScreens.h"
 
 namespace CvOpenPlatformAtariST {
@@ -670,7 +670,7 @@ void RegisterAtariSTSourceEngines() {
   using namespace CvOpenPlatformAtariSTMultiPalette;
   using namespace CvOpenPlatformAtariSTPhotoChrome;
   using namespace CvOpenPlatformAtariSTQuantumPaint;
-  using namespace CvOpenPlatformAtariSTSP512;
+  using namespace CvOpenPlatformAtariSTSpectrum512;
   using namespace CvOpenPlatformAtariSTTwoScreens;
   Register<TCvAtariSTGFAArtist>("TCvAtariSTGFAArtist");                          // 1
   Register<TCvAtariSTDEGASEngine>("TCvAtariSTDEGASEngine");                      // 2
