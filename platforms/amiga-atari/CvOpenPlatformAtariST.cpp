@@ -564,6 +564,18 @@ std::unique_ptr<TCvBitmap> TCvAtariSTBaseEngine::DecodeLinePalettes() {
   return bitmap;
 }
 
+void TCvAtariSTBaseEngine::CollectLinePaletteColors(TCvPalette256& APalette) {
+  constexpr int32_t limit = 256;
+  APalette.Clear();
+  TCvPalette256 line;
+  for (int32_t y = 0; y < FHeight && APalette.Count() < limit; ++y) {
+    GetLinePalette(y, line);
+    for (int32_t i = 0; i < line.Count() && APalette.Count() < limit; ++i)
+      APalette.IndexOfOrAddLinRGB(line.GetLinRGB(i));
+  }
+  APalette.SortByLuminance(0);
+}
+
 std::unique_ptr<TCvBitmap> TCvAtariSTBaseEngine::DecodeTwoScreens() {
   if (FBits <= 0 || FBits > 4) RaiseInternalError();
   const int32_t n = 1 << FBits;
