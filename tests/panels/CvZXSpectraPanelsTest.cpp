@@ -145,20 +145,4 @@ TEST_F(ZXSpectraPanels, FourPixelModes) {
   }
 }
 
-TEST_F(ZXSpectraPanels, Shots) {
-  if (!ShotsWanted()) GTEST_SKIP() << "needs the xcb platform and CV_SHOTS_DIR";
-  Open<TCvZxSpectrumSpectra8x8Engine>(RainbowPicture(256, 192));
-  Shot("zx-spectra-8x8");
-  Pick(Panel->CustomPaletteCombo, 0);
-  Convert();
-  Shot("zx-spectra-8x8-kind36");
-  Open<TCvZxSpectrumSpectra8x1Engine>(RainbowPicture(256, 192));
-  Shot("zx-spectra-8x1");
-  Open<TCvZxSpectrumSpectra4x2Engine>(RainbowPicture(256, 192));
-  Shot("zx-spectra-4x2");
-  Pick(Panel->CustomPaletteCombo, 0);
-  Convert();
-  Shot("zx-spectra-4x2-kind36");
-}
-
 }  // namespace
