@@ -557,7 +557,8 @@ void TCvDestEngineUIEx::CreateColorUsageControls(bool AWithForceBright) {
     ColorUsageCombo->addItem(QStringLiteral("Dark only but force set bright bit"),
                              int(TCvColorUsage::cuDarkOnlyForceBright));
   ColorUsageCombo->addItem(QStringLiteral("Bright only"), int(TCvColorUsage::cuBrightOnly));
-  ColorUsageCombo->setCurrentIndex(0);
+  // Reopening a mode shows the usage in force; one the list lacks falls back to the first.
+  ColorUsageCombo->setCurrentIndex(std::max(ColorUsageCombo->findData(int(FOptions->ColorUsage())), 0));
   ColorUsageCombo->OnChange = [this] { Guarded([this] { PaletteControlChange(); }); };
   ColorUsageLabel = NewLabel("Color &usage:", ColorUsageCombo, true);
 }

@@ -281,9 +281,18 @@ TEST_F(PanelTest, DitheringMethodsAndTheirRow) {
 }
 
 TEST_F(PanelTest, ColorUsageAndLinePaletteRows) {
-  Dest.Options()->SetColorUsage(TCvColorUsage::cuBrightOnly);
+  // The list shows the usage in force; one it does not offer gives the first item.
+  const struct {
+    TCvColorUsage Held;
+    const char* Shown;
+  } held[] = {{TCvColorUsage::cuBrightOnly, "Bright only"},
+              {TCvColorUsage::cuDarkOnly, "Dark only"},
+              {TCvColorUsage::cuDarkOnlyForceBright, "Dark and bright"}};
+  for (const auto& c : held) {
+    Dest.Options()->SetColorUsage(c.Held);
+    EXPECT_EQ(Attach()->ColorUsageCombo->currentText(), c.Shown);
+  }
   auto panel = Attach();
-  EXPECT_EQ(panel->ColorUsageCombo->currentText(), "Dark and bright");
   ASSERT_EQ(panel->ColorUsageCombo->count(), 3);
   panel->ColorUsageCombo->setCurrentIndex(2);
   panel->ColorUsageCombo->Change();
