@@ -106,11 +106,11 @@ void TCvDestEngineUIEx::Changed() {
 void TCvDestEngineUIEx::ReadControls() {
   TCvDestEngineOptions& o = *FOptions;
   if (WidthEdit) {
-    o.SetWidth(WidthEdit->GetValue());
+    o.SetWidth(SizeEditValue(*WidthEdit));
     WidthEdit->SetValue(o.GetWidth());
   }
   if (HeightEdit) {
-    o.SetHeight(HeightEdit->GetValue());
+    o.SetHeight(SizeEditValue(*HeightEdit));
     HeightEdit->SetValue(o.GetHeight());
   }
   if (LockCheckBox) o.SetLockSize(LockCheckBox->isChecked());
@@ -304,11 +304,25 @@ std::pair<int32_t, int32_t> SourceSizeForAspect(int32_t AWidth, int32_t AHeight,
   return {w, h};
 }
 
+int32_t TCvDestEngineUIEx::SizeEditValue(const TCvIntEdit& AEdit) {
+  // An empty edit without a default holds no size yet (a mode without a
+  // native size, before any picture). Read as the smallest size, that size
+  // would reach the options and Lock would keep it for the next picture.
+  if (AEdit.DefaultValue() <= 0 && AEdit.GetTrimmedText().isEmpty()) return 0;
+  return AEdit.GetValue();
+}
+
+bool TCvDestEngineUIEx::HoldsSize() const {
+  return WidthEdit && HeightEdit && SizeEditValue(*WidthEdit) > 0 && SizeEditValue(*HeightEdit) > 0;
+}
+
 void TCvDestEngineUIEx::CreateDimensionControls(bool AWithNativeButton) {
   const auto makeEdit = [this](int32_t AValue, int32_t AMin, int32_t AMax) {
     auto* edit = new TCvIntEdit(this, 1, 2048);
     edit->SetMinValue(AMin);
     edit->SetMaxValue(AMax);
+    // A mode without a native size has no size to show until a picture comes.
+    edit->SetEmptyBelow(0);
     edit->SetDefaultValue(AValue);
     edit->SetValue(AValue);
     edit->OnChange = [this] { Guarded([this] { Changed(); }); };
@@ -374,7 +388,8 @@ void TCvDestEngineUIEx::CreatePositionControls(std::set<TCvPixelAspect> AAspects
 }
 
 void TCvDestEngineUIEx::SetSourceSize(int32_t AWidth, int32_t AHeight) {
-  if (LockCheckBox && LockCheckBox->isChecked()) return;
+  // Lock keeps a size; with none yet, the first picture gives it.
+  if (LockCheckBox && LockCheckBox->isChecked() && HoldsSize()) return;
   BeginUpdate();
   try {
     if (WidthEdit && HeightEdit) {
