@@ -95,6 +95,7 @@ void TCvDestEngineUIEx::Changed() {
     FixedPaletteCombo->FillColor = FOptions->GetFillStdRGB();
     FixedPaletteCombo->FillAsBorder = FOptions->FillAsBorder();
     FixedPaletteCombo->PaletteUsage = FOptions->PaletteUsage();
+    FixedPaletteCombo->MaxColorCount = FOptions->GetMaxFixedColors();
     FixedPaletteCombo->SetFullPalette(FOptions->GetFullPalette());
     FOptions->SetFixedPalette(FixedPaletteCombo->GetPalette());
   }
