@@ -267,6 +267,9 @@ public:
   virtual int32_t GetHeight() const { return FHeight; }
   virtual void SetHeight(int32_t AValue) { Store(FHeight, AValue); }
   virtual int32_t GetCellWidth() const { return 1; }
+  // The most colours a fixed palette may hold: what the mode shows at once
+  // with its current settings. A writer refuses a larger one.
+  virtual int32_t GetMaxFixedColors() const { return 256; }
   virtual int32_t GetCellHeight() const { return 1; }
   virtual void SetPaletteType(TCvPaletteType AValue) { Store(FPaletteType, AValue); }
   virtual void SetPaletteMode(TCvPaletteMode AValue) { Store(FPaletteMode, AValue); }

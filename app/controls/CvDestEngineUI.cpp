@@ -95,6 +95,7 @@ void TCvDestEngineUIEx::Changed() {
     FixedPaletteCombo->FillColor = FOptions->GetFillStdRGB();
     FixedPaletteCombo->FillAsBorder = FOptions->FillAsBorder();
     FixedPaletteCombo->PaletteUsage = FOptions->PaletteUsage();
+    FixedPaletteCombo->MaxColorCount = FOptions->GetMaxFixedColors();
     FixedPaletteCombo->SetFullPalette(FOptions->GetFullPalette());
     FOptions->SetFixedPalette(FixedPaletteCombo->GetPalette());
   }
@@ -106,11 +107,11 @@ void TCvDestEngineUIEx::Changed() {
 void TCvDestEngineUIEx::ReadControls() {
   TCvDestEngineOptions& o = *FOptions;
   if (WidthEdit) {
-    o.SetWidth(WidthEdit->GetValue());
+    o.SetWidth(SizeEditValue(*WidthEdit));
     WidthEdit->SetValue(o.GetWidth());
   }
   if (HeightEdit) {
-    o.SetHeight(HeightEdit->GetValue());
+    o.SetHeight(SizeEditValue(*HeightEdit));
     HeightEdit->SetValue(o.GetHeight());
   }
   if (LockCheckBox) o.SetLockSize(LockCheckBox->isChecked());
@@ -304,11 +305,25 @@ std::pair<int32_t, int32_t> SourceSizeForAspect(int32_t AWidth, int32_t AHeight,
   return {w, h};
 }
 
+int32_t TCvDestEngineUIEx::SizeEditValue(const TCvIntEdit& AEdit) {
+  // An empty edit without a default holds no size yet (a mode without a
+  // native size, before any picture). Read as the smallest size, that size
+  // would reach the options and Lock would keep it for the next picture.
+  if (AEdit.DefaultValue() <= 0 && AEdit.GetTrimmedText().isEmpty()) return 0;
+  return AEdit.GetValue();
+}
+
+bool TCvDestEngineUIEx::HoldsSize() const {
+  return WidthEdit && HeightEdit && SizeEditValue(*WidthEdit) > 0 && SizeEditValue(*HeightEdit) > 0;
+}
+
 void TCvDestEngineUIEx::CreateDimensionControls(bool AWithNativeButton) {
   const auto makeEdit = [this](int32_t AValue, int32_t AMin, int32_t AMax) {
     auto* edit = new TCvIntEdit(this, 1, 2048);
     edit->SetMinValue(AMin);
     edit->SetMaxValue(AMax);
+    // A mode without a native size has no size to show until a picture comes.
+    edit->SetEmptyBelow(0);
     edit->SetDefaultValue(AValue);
     edit->SetValue(AValue);
     edit->OnChange = [this] { Guarded([this] { Changed(); }); };
@@ -374,7 +389,8 @@ void TCvDestEngineUIEx::CreatePositionControls(std::set<TCvPixelAspect> AAspects
 }
 
 void TCvDestEngineUIEx::SetSourceSize(int32_t AWidth, int32_t AHeight) {
-  if (LockCheckBox && LockCheckBox->isChecked()) return;
+  // Lock keeps a size; with none yet, the first picture gives it.
+  if (LockCheckBox && LockCheckBox->isChecked() && HoldsSize()) return;
   BeginUpdate();
   try {
     if (WidthEdit && HeightEdit) {
@@ -557,7 +573,8 @@ void TCvDestEngineUIEx::CreateColorUsageControls(bool AWithForceBright) {
     ColorUsageCombo->addItem(QStringLiteral("Dark only but force set bright bit"),
                              int(TCvColorUsage::cuDarkOnlyForceBright));
   ColorUsageCombo->addItem(QStringLiteral("Bright only"), int(TCvColorUsage::cuBrightOnly));
-  ColorUsageCombo->setCurrentIndex(0);
+  // Reopening a mode shows the usage in force; one the list lacks falls back to the first.
+  ColorUsageCombo->setCurrentIndex(std::max(ColorUsageCombo->findData(int(FOptions->ColorUsage())), 0));
   ColorUsageCombo->OnChange = [this] { Guarded([this] { PaletteControlChange(); }); };
   ColorUsageLabel = NewLabel("Color &usage:", ColorUsageCombo, true);
 }

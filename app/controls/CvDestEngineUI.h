@@ -150,6 +150,8 @@ public:
   void ArrangeDimensionControls(const TvelShellUI& AUI, int32_t& ATop);
   void ArrangePositionControls(const TvelShellUI& AUI, int32_t& ATop);
   void SetSourceSize(int32_t AWidth, int32_t AHeight);
+  // Whether both size edits hold a size, from the mode, a picture or the user.
+  bool HoldsSize() const;
   void NativeDimensionClick();
   void SelectFillColorClick();
   void FillAsBorderClick();
@@ -323,6 +325,8 @@ protected:
   bool FSyncingControls = false;
 
 private:
+  // What a size edit holds; 0 while it holds no size.
+  static int32_t SizeEditValue(const TCvIntEdit& AEdit);
   TCvLabel* NewLabel(const char* ACaption, QWidget* AFocus, bool ARegister);
   TCvComboBox* NewCombo(std::initializer_list<const char*> AItems, int AIndex, bool APaletteChange);
   TCvTrackBar* NewTrackBar(int32_t ADefault, int32_t AMin, int32_t AMax, int32_t AValue, bool APaletteChange);

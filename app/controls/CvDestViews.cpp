@@ -7,6 +7,8 @@
 #include <QEvent>
 #include <QPainter>
 
+#include <algorithm>
+
 namespace {
 const QString& WaitText() {
   static const QString text = QStringLiteral("Please, wait...");
@@ -89,9 +91,28 @@ QString TCvBaseDestImage::BoxText() const { return FError.isEmpty() ? WaitText()
 
 QRect TCvBaseDestImage::BoxRect(const QSize& ASize) const {
   const SIZE text = ShellTextExtent(font(), BoxText());
-  const int width = text.cx + 100;
-  const int height = 2 * text.cy + 8;
+  int width = text.cx + 100;
+  int height = 2 * text.cy + 8;
+  if (!FError.isEmpty()) {
+    // An error is wrapped to the view's width, so that none of it is cut off.
+    width = std::min(width, std::max(ASize.width() - 2 * ErrorMargin, 2 * ErrorMargin + 1));
+    height = WrappedErrorHeight(width - 2 * ErrorMargin) + text.cy + 8;
+  }
   return QRect((ASize.width() - width) / 2, (ASize.height() - height) / 2, width, height);
+}
+
+int32_t TCvBaseDestImage::WrappedErrorHeight(int32_t AWidth) const {
+  TRect rect = TRect::Bounds(0, 0, AWidth, 0);
+  ShellDrawText(nullptr, font(), FError, rect, DT_CALCRECT | DT_NOPREFIX | DT_WORDBREAK);
+  return rect.Height();
+}
+
+QRect TCvBaseDestImage::ErrorTextRect(const QSize& ASize) const {
+  if (FError.isEmpty()) return QRect();
+  const QRect box = BoxRect(ASize);
+  const int32_t width = box.width() - 2 * ErrorMargin;
+  const int32_t height = WrappedErrorHeight(width);
+  return QRect(box.left() + ErrorMargin, box.top() + (box.height() - height) / 2, width, height);
 }
 
 QRect TCvBaseDestImage::ProgressRect(const QSize& ASize) const {
@@ -109,6 +130,11 @@ void TCvBaseDestImage::PaintImage(QPainter& APainter) {
   APainter.fillRect(box, Qt::white);
   APainter.setFont(font());
   APainter.setPen(palette().color(QPalette::WindowText));
+  if (!FError.isEmpty()) {
+    TRect textRect = RectFromQRect(ErrorTextRect(size));
+    ShellDrawText(&APainter, font(), FError, textRect, DT_NOPREFIX | DT_WORDBREAK | DT_CENTER);
+    return;
+  }
   const QString text = BoxText();
   const SIZE extent = ShellTextExtent(font(), text);
   const bool showBar = FBusy && FProgressPos != 0;

@@ -55,6 +55,9 @@ public:
   // Where the waiting box and its progress bar lie in a client area of ASize.
   QRect BoxRect(const QSize& ASize) const;
   QRect ProgressRect(const QSize& ASize) const;
+  // Where the lines of an error lie (empty without one): wrapped to fit
+  // both the box and a view narrower than the one line of text.
+  QRect ErrorTextRect(const QSize& ASize) const;
 
   // ICvDestClient: what the views make of it is in ResizedChanged and ResultChanged.
   void ResultPaletteChanged(const TCvPalette256*, int32_t, int32_t) override {}
@@ -73,6 +76,9 @@ protected:
   int32_t FProgressPos = 0;
 
 private:
+  // Between the box's edges and the lines of an error.
+  static constexpr int32_t ErrorMargin = 4;
+  int32_t WrappedErrorHeight(int32_t AWidth) const;
   TCvPartnerLink<TCvDest> FDest;
   TCvPartnerLink<TCvBaseDestImageScroll> FScrollGroup;
   std::unique_ptr<TBitmap32> FZoomBuffer;

@@ -189,7 +189,7 @@ void TCvFixedPaletteComboBox::FillItems() {
       if (TCvPaletteList* library = PaletteLibrary())
         for (int32_t i = 0; i < library->Count(); ++i) {
           const std::shared_ptr<TCvPalette256>& item = library->GetItem(i);
-          if (item->Count() < full - 1 && AcceptPalette(item.get()) && FFullPalette->ContainsAll(item.get()))
+          if (item->Count() < full - 1 && item->Count() <= MaxColorCount && AcceptPalette(item.get()) && FFullPalette->ContainsAll(item.get()))
             AddPaletteItem(item);
         }
     }

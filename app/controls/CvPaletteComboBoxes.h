@@ -117,6 +117,9 @@ public:
   TCvStdRGBColor FillColor{0, 0, 0};
   bool FillAsBorder = false;
   TCvPaletteUsage PaletteUsage = TCvPaletteUsage::puColorsLessOne;
+  // The most colours the mode can show at once: a larger fixed palette
+  // could only end in a failed conversion.
+  int32_t MaxColorCount = 256;
 
 private:
   // A copy: the options rebuild their full palette at every change.

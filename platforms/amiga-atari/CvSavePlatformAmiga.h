@@ -130,6 +130,7 @@ class TCvAmigaOCSLowResEngineOptions : public TCvDestEngineOptions {
 public:
   TCvAmigaOCSLowResEngineOptions();
   void UpdatePalette() override;
+  int32_t GetMaxFixedColors() const override { return 64; }
 };
 
 // OCS/ECS high resolution: as low resolution with 4 planes and HAM6 off.
@@ -137,6 +138,7 @@ class TCvAmigaOCSHiResEngineOptions : public TCvDestEngineOptions {
 public:
   TCvAmigaOCSHiResEngineOptions();
   void UpdatePalette() override;
+  int32_t GetMaxFixedColors() const override { return 16; }
 };
 
 // ECS super-high resolution: bright colours chosen by trial, a border
@@ -145,6 +147,7 @@ class TCvAmigaECSSuperHiResEngineOptions : public TCvDestEngineOptions {
 public:
   TCvAmigaECSSuperHiResEngineOptions();
   void UpdatePalette() override;
+  int32_t GetMaxFixedColors() const override { return 4; }
 };
 
 // AGA: colour mode, 8 planes, HAM8 on; the 24-bit colours, none while HAM8 is on.

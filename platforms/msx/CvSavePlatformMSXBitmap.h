@@ -55,6 +55,7 @@ class TCvMSXScr5EngineOptions : public TCvMSXRegisterEngineOptions {
 public:
   TCvMSXScr5EngineOptions();
   uint64_t GetDefaultSize() const override { return CvMakePair(256, 212); }
+  int32_t GetMaxFixedColors() const override { return 16; }
 };
 // The interlaced modes store two fields, so the height is kept even.
 class TCvMSXScr5InterlacedEngineOptions : public TCvMSXScr5EngineOptions {
@@ -67,6 +68,7 @@ class TCvMSXScr6EngineOptions : public TCvMSXRegisterEngineOptions {
 public:
   TCvMSXScr6EngineOptions();
   uint64_t GetDefaultSize() const override { return CvMakePair(512, 212); }
+  int32_t GetMaxFixedColors() const override { return 4; }
 };
 class TCvMSXScr6InterlacedEngineOptions : public TCvMSXScr6EngineOptions {
 public:
@@ -78,6 +80,7 @@ class TCvMSXScr7EngineOptions : public TCvMSXRegisterEngineOptions {
 public:
   TCvMSXScr7EngineOptions();
   uint64_t GetDefaultSize() const override { return CvMakePair(512, 212); }
+  int32_t GetMaxFixedColors() const override { return 16; }
 };
 class TCvMSXScr7InterlacedEngineOptions : public TCvMSXScr7EngineOptions {
 public:

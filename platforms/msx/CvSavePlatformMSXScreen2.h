@@ -53,6 +53,7 @@ class TCvMSXScr2EngineOptions : public TCvDestFixedSizeEngineOptions {
 public:
   TCvMSXScr2EngineOptions();
   uint64_t GetDefaultSize() const override { return CvMakePair(256, 192); }
+  int32_t GetMaxFixedColors() const override { return 16; }
   int32_t GetCellWidth() const override { return 8; }
 };
 // Palette type V9938 or V9958; the full palette is the chip's 512 colours.

@@ -71,6 +71,7 @@ class TCvBP2EngineOptions : public TCvDestEngineOptions {
 public:
   TCvBP2EngineOptions();
   uint64_t GetDefaultSize() const override { return CvMakePair(256, 212); }
+  int32_t GetMaxFixedColors() const override { return 4; }
   // Four pixels a byte: rounded up to a multiple of 4.
   void SetWidth(int32_t AValue) override;
   // The 32768 colours the palette modes choose from.
@@ -80,6 +81,7 @@ class TCvBP4EngineOptions : public TCvDestEngineOptions {
 public:
   TCvBP4EngineOptions();
   uint64_t GetDefaultSize() const override { return CvMakePair(256, 212); }
+  int32_t GetMaxFixedColors() const override { return 16; }
   // Two pixels a byte: rounded up to even.
   void SetWidth(int32_t AValue) override;
   void UpdatePalette() override;
@@ -88,6 +90,7 @@ class TCvBP6EngineOptions : public TCvDestEngineOptions {
 public:
   TCvBP6EngineOptions();
   uint64_t GetDefaultSize() const override { return CvMakePair(256, 212); }
+  int32_t GetMaxFixedColors() const override { return 64; }
   void UpdatePalette() override;
 };
 class TCvBD8EngineOptions : public TCvDestEngineOptions {

@@ -60,6 +60,10 @@ TCvElementZXHGFX256x192EngineOptions::TCvElementZXHGFX256x192EngineOptions() {
   SetPlaneCount(8);
 }
 
+int32_t TCvElementZXHGFX256x192EngineOptions::GetMaxFixedColors() const {
+  return 1 << std::clamp(PlaneCount(), 1, MaxPlaneCount());
+}
+
 void TCvElementZXHGFX256x192EngineOptions::UpdatePalette() {
   if (UpdateCount() > 0) return;
   FFullPalette = TCvPaletteRGB::Create(TCvPaletteType::ptRGB888, false);

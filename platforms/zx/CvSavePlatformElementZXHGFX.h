@@ -57,6 +57,8 @@ public:
   void UpdatePalette() override;
   // The most planes the mode stores (and its panel offers).
   virtual int32_t MaxPlaneCount() const { return 8; }
+  // The colours of the planes the writer will use.
+  int32_t GetMaxFixedColors() const override;
 };
 
 // 512 x 192, pixels twice as high as wide.

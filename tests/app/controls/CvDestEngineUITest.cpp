@@ -219,9 +219,18 @@ TEST_F(PanelTest, DitheringMethodsAndTheirRow) {
 }
 
 TEST_F(PanelTest, ColorUsageAndLinePaletteRows) {
-  Dest.Options()->SetColorUsage(TCvColorUsage::cuBrightOnly);
+  // The list shows the usage in force; one it does not offer gives the first item.
+  const struct {
+    TCvColorUsage Held;
+    const char* Shown;
+  } held[] = {{TCvColorUsage::cuBrightOnly, "Bright only"},
+              {TCvColorUsage::cuDarkOnly, "Dark only"},
+              {TCvColorUsage::cuDarkOnlyForceBright, "Dark and bright"}};
+  for (const auto& c : held) {
+    Dest.Options()->SetColorUsage(c.Held);
+    EXPECT_EQ(Attach()->ColorUsageCombo->currentText(), c.Shown);
+  }
   auto panel = Attach();
-  EXPECT_EQ(panel->ColorUsageCombo->currentText(), "Dark and bright");
   ASSERT_EQ(panel->ColorUsageCombo->count(), 3);
   panel->ColorUsageCombo->setCurrentIndex(2);
   panel->ColorUsageCombo->Change();
@@ -365,6 +374,39 @@ TEST_F(PanelTest, LockHoldsWithAnEmptiedEdit) {
   panel->LockCheckBox->click();
   LoadPicture(200, 100);
   EXPECT_EQ(Dest.Options()->GetWidth(), 117);
+}
+
+// Options of a mode without a native size.
+class TFreeSizeOptions : public TCvDestEngineOptions {};
+
+TEST_F(PanelTest, EditsHoldTheNativeSizeUntilAPictureAndLockKeepsARealSize) {
+  struct TCase {
+    const char* Name;
+    std::unique_ptr<TCvDestEngineOptions> Options;
+    const char *Width, *Height;  // shown before any picture
+    int32_t LockedWidth, LockedHeight;  // after a 512 x 512 picture with Lock ticked
+  };
+  TCase cases[] = {
+      {"native 256 x 192", TCvDestEngineOptions::Create<TStandInOptions>(), "256", "192", 256, 192},
+      {"no native size", TCvDestEngineOptions::Create<TFreeSizeOptions>(), "", "", 512, 512},
+  };
+  for (TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::unique_ptr<TPlainPanel> panel(CvCreateEngineUI<TPlainPanel>(&Owner, c.Options.get()));
+    EXPECT_EQ(panel->WidthEdit->text(), c.Width);
+    EXPECT_EQ(panel->HeightEdit->text(), c.Height);
+    panel->LockCheckBox->click();
+    EXPECT_EQ(panel->WidthEdit->text(), c.Width);
+    const TBitmap32 picture(512, 512);
+    panel->RegionChanged(&picture, nullptr, nullptr);
+    EXPECT_EQ(c.Options->GetWidth(), c.LockedWidth);
+    EXPECT_EQ(c.Options->GetHeight(), c.LockedHeight);
+    // From now on Lock keeps that size.
+    const TBitmap32 other(100, 50);
+    panel->RegionChanged(&other, nullptr, nullptr);
+    EXPECT_EQ(c.Options->GetWidth(), c.LockedWidth);
+    EXPECT_EQ(c.Options->GetHeight(), c.LockedHeight);
+  }
 }
 
 TEST_F(PanelTest, NativeImageToggle) {

@@ -188,10 +188,11 @@ TEST(TCvDestImage, NoFlickerBoxWithoutAPacer) {
 
 #include "app/controls/CvPaletteControls.h"
 #include "app/dests/CvDestEngines.h"
+#include "shell/velShellForm.h"
 
 namespace {
 
-// A writer that always fails.
+// A writer that always fails with Message.
 class TFailingEngine : public TCvDestEngine {
 public:
   std::string GetPlatformName() const override { return "Test"; }
@@ -199,8 +200,9 @@ public:
   std::unique_ptr<TCvBitmap> Convert(const std::atomic<bool>*, const TBitmap32&, const TCvPalette256*,
                                      const TCvPalette256*, TCvDestEngineOptions*, TCvDestProgress*,
                                      std::unique_ptr<TCvStreamList>&) const override {
-    throw Exception("Writer failed");
+    throw Exception(Message);
   }
+  static inline std::string Message = "Writer failed";
 };
 
 TEST(TCvDestLinks, ResultViewShowsTheWritersError) {
@@ -226,6 +228,39 @@ TEST(TCvDestLinks, ResultViewShowsTheWritersError) {
   // The next change starts over and the error goes.
   dest.Update(false);
   EXPECT_EQ(v.View.BoxText(), QStringLiteral("Please, wait..."));
+}
+
+TEST(TCvDestLinks, ANarrowResultViewWrapsTheWholeError) {
+  const std::string message = "The fixed palette has 16 colors, more than the 4 this mode can show.";
+  TFailingEngine::Message = message;
+  TShownView<TCvDestImage> v(160, 200);
+  TCvDest dest;
+  const TBitmap32 region = Solid(8, 4, 0xFF336699);
+  v.View.SetDest(&dest);
+  dest.RegionChanged(&region, nullptr, nullptr);
+  dest.SetEngine(CvEngineClass<TFailingEngine>());
+  dest.ResizeThread()->WaitFor();
+  dest.ResizeStep();
+  dest.WorkThread()->WaitFor();
+  dest.WorkStep();
+  TFailingEngine::Message = "Writer failed";
+  ASSERT_EQ(v.View.BoxText().toStdString(), message);
+
+  const QImage image = v.Client();
+  const QRect client = image.rect();
+  const QRect box = v.View.BoxRect(client.size());
+  const QRect text = v.View.ErrorTextRect(client.size());
+  EXPECT_TRUE(client.contains(box)) << box.width() << " wide in " << client.width();
+  EXPECT_TRUE(box.contains(text));
+  // Every line of the message fits the text's rectangle.
+  TRect needed = TRect::Bounds(0, 0, text.width(), 0);
+  ShellDrawText(nullptr, v.View.font(), v.View.BoxText(), needed, DT_CALCRECT | DT_NOPREFIX | DT_WORDBREAK);
+  EXPECT_LE(needed.Width(), text.width());
+  EXPECT_LE(needed.Height(), text.height());
+  EXPECT_GT(needed.Height(), ShellTextExtent(v.View.font(), v.View.BoxText()).cy);
+  // The box is painted where the layout puts it.
+  EXPECT_EQ(image.pixel(box.topLeft() + QPoint(1, 1)), qRgb(255, 255, 255));
+  EXPECT_EQ(image.pixel(box.bottomRight() - QPoint(1, 1)), qRgb(255, 255, 255));
 }
 
 TEST(TCvDestLinks, FreeingTheDestinationUnlinksEveryControl) {
