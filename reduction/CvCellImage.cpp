@@ -1204,6 +1204,45 @@ void TCvCellImage::ConvertV2(TCvDestEngineOptions& AOptions, TCvCellScreen*, TCv
   FTermsV2.Clear();
 }
 
+void TCvCellImage::RunV2OnUnits(int32_t AUnits, const std::function<void(int32_t)>& AConvertUnit) {
+  FProgressTotal = AUnits;
+  FProgressDone = 0;
+  if (FProgress) UpdateProgress(FProgress, FProgressTotal, 0);
+  if (ProcessorCount() < 2) {
+    for (int32_t n = 0; n < AUnits; ++n) AConvertUnit(n);
+    return;
+  }
+  TCvJobRange range;
+  range.Init(AUnits, 0);
+  TCvJobList jobs;
+  int32_t first = 0, last = 0;
+  while (range.Next(first, last)) jobs.AddNew<TCvCellImageV2UnitsJob>(&AConvertUnit, first, last);
+  jobs.Run(FAbort);
+  CheckAbort(FAbort);
+}
+
+void TCvCellImage::ConvertCellV2InRect(int32_t ACellX, int32_t ACellY, const TRect& ARect) {
+  CheckAbort(FAbort);
+  if (!FPaletteList) RaiseInternalError();
+  TCvCellPalette* best = nullptr;
+  double bestScore = 10000.0;
+  TCvCellColors colors;
+  for (int32_t i = 0; i < FPaletteList->Count(); ++i) {
+    CheckAbort(FAbort);
+    TCvCellPalette* candidate = FPaletteList->GetPalette(i);
+    colors.Load(*candidate);
+    const double score = ScoreCellV2(ARect, colors, bestScore);
+    if (score < bestScore) {
+      best = candidate;
+      bestScore = score;
+    }
+  }
+  if (!best) best = FPaletteList->GetPalette(0);
+  std::lock_guard<std::mutex> lock(FLock);
+  MapCell(FBitmap.get(), FScreen, ACellX, ACellY, ARect, best);
+  StepProgressLocked();
+}
+
 double TCvCellImage::ScoreCellV2(const TRect& ARect, const TCvCellColors& AColors, double ALimit) const {
   double result = 0.0;
   for (int32_t y = ARect.Top; y < ARect.Bottom; ++y)

@@ -400,6 +400,14 @@ protected:
   using TCellRectV1 = std::function<TRect(int32_t ACellX, int32_t ACellY)>;
   void RunV1OnGrid(TCvCellScreen* AScreen, TCvBitmap* ABitmap, int32_t ARows, const TCellRectV1& ACellRect,
                    std::vector<int32_t> ACellRowOfLine, const TBeforeCellV1& ABeforeCell);
+  // Method V2 over AUnits units of work (cells, or pairs of cells, of a grid
+  // that need not be the image's own), numbered in the order one processor
+  // takes them: inline on one processor, else pool jobs over runs of
+  // numbers. AConvertUnit(n) converts unit n; progress counts units.
+  void RunV2OnUnits(int32_t AUnits, const std::function<void(int32_t AUnit)>& AConvertUnit);
+  // The V2 choice for a cell of any rectangle, by the plain score of every
+  // candidate: the least wins, the first on ties.
+  void ConvertCellV2InRect(int32_t ACellX, int32_t ACellY, const TRect& ARect);
   // The dither of the whole picture to the union of the lists' colours.
   void DitherToUnion(TCvDestEngineOptions& AOptions, const std::vector<const TCvCellPaletteList*>& ALists);
   // One step of progress under the image's lock (which is taken before the
@@ -486,6 +494,21 @@ protected:
   virtual int32_t PairAttr(const TCvCellPaperIncPalette& APair) const = 0;
   // The candidate as a pair; any other class is an internal error.
   static const TCvCellPaperIncPalette& PairOf(const TCvCellPalette* ACellPalette);
+};
+
+// Units AFirst..ALast of TCvCellImage::RunV2OnUnits.
+class TCvCellImageV2UnitsJob : public TCvJob {
+public:
+  TCvCellImageV2UnitsJob(const std::function<void(int32_t)>* AConvertUnit, int32_t AFirst, int32_t ALast)
+      : FConvertUnit(AConvertUnit), FFirst(AFirst), FLast(ALast) {}
+  void Execute() override {
+    for (int32_t n = FFirst; n <= FLast; ++n) (*FConvertUnit)(n);
+  }
+
+private:
+  const std::function<void(int32_t)>* FConvertUnit;
+  int32_t FFirst;
+  int32_t FLast;
 };
 
 // Cells AFirst..ALast (numbered row after row) of method V2.

@@ -90,22 +90,9 @@ void TCvDoubleCellImage::PrepareV2(TCvDestEngineOptions& AOptions) {
 void TCvDoubleCellImage::ConvertV2(TCvDestEngineOptions& AOptions, TCvCellScreen*, TCvBitmap*) {
   if (FPaletteLists.empty()) RaiseInternalError();
   PrepareV2(AOptions);
+  // The units are the pairs, row after row.
   const int32_t pairs = PairsAcross();
-  FProgressTotal = pairs * FCellsDown;
-  FProgressDone = 0;
-  if (FProgress) UpdateProgress(FProgress, FProgressTotal, 0);
-  if (ProcessorCount() < 2) {
-    for (int32_t cy = 0; cy < FCellsDown; ++cy)
-      for (int32_t j = 0; j < pairs; ++j) ConvertCellV2(2 * j, cy);
-    return;
-  }
-  TCvJobRange range;
-  range.Init(pairs * FCellsDown, 0);
-  TCvJobList jobs;
-  int32_t first = 0, last = 0;
-  while (range.Next(first, last)) jobs.AddNew<TCvDoubleCellImageV2Job>(this, first, last);
-  jobs.Run(FAbort);
-  CheckAbort(FAbort);
+  RunV2OnUnits(pairs * FCellsDown, [this, pairs](int32_t n) { ConvertCellV2(2 * (n % pairs), n / pairs); });
 }
 
 void TCvDoubleCellImage::ConvertCellV2(int32_t ACellX, int32_t ACellY) {
@@ -173,9 +160,4 @@ void TCvDoubleCellImage::ConvertPairV2(int32_t ACellX, int32_t ACellY, const TRe
   MapCell(FBitmap.get(), FScreen, ACellX, ACellY, ARect1, chosen1);
   if (hasSecond) MapCell(FBitmap.get(), FScreen, ACellX + 1, ACellY, ARect2, chosen2);
   StepProgressLocked();
-}
-
-void TCvDoubleCellImageV2Job::Execute() {
-  const int32_t pairs = FImage->PairsAcross();
-  for (int32_t n = FFirst; n <= FLast; ++n) FImage->ConvertCellV2(2 * (n % pairs), n / pairs);
 }

@@ -57,15 +57,3 @@ private:
   std::vector<std::unique_ptr<TCvCellPaletteList>> FPaletteLists;
 };
 
-// Pairs AFirst..ALast (numbered row after row) of method V2.
-class TCvDoubleCellImageV2Job : public TCvJob {
-public:
-  TCvDoubleCellImageV2Job(TCvDoubleCellImage* AImage, int32_t AFirst, int32_t ALast)
-      : FImage(AImage), FFirst(AFirst), FLast(ALast) {}
-  void Execute() override;
-
-private:
-  TCvDoubleCellImage* FImage;
-  int32_t FFirst;
-  int32_t FLast;
-};

@@ -1,7 +1,8 @@
 #include "platforms/zx/CvPlatformZXEvolution.h"
 
 #include <algorithm>
-#include <cmath>
+
+#include "core/CvRound.h"
 
 namespace CvPlatformZxEvolution {
 
@@ -83,7 +84,7 @@ uint8_t SxgLevelByte(TCvPaletteType AType, int32_t ALevel) {
   switch (AType) {
     case TCvPaletteType::ptEvoEGA: return ALevel > 24 ? 255 : SxgEgaLevels[size_t(ALevel)];
     case TCvPaletteType::ptPentevo: return ALevel > 24 ? 255 : SxgPentevoLevels[size_t(ALevel)];
-    default: return uint8_t(std::lround(ALevel * 255.0 / 31.0));
+    default: return uint8_t(CvRound(ALevel * 255.0 / 31.0));
   }
 }
 

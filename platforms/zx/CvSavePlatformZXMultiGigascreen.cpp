@@ -106,56 +106,16 @@ void TCvZxSpectrumMultiGigascreen1V16Image::ConvertV1(TCvCellScreen* AScreen, TC
 
 void TCvZxSpectrumMultiGigascreen1V16Image::ConvertV2(TCvDestEngineOptions& AOptions, TCvCellScreen*, TCvBitmap*) {
   PrepareV2(AOptions);
-  FProgressTotal = CellCount;
-  FProgressDone = 0;
-  if (FProgress) UpdateProgress(FProgress, FProgressTotal, 0);
-  if (ProcessorCount() < 2) {
-    // The left block, the middle block, then the right block.
-    for (int32_t n = 0; n < CellCount; ++n) {
-      int32_t cx = 0, cy = 0;
-      CellOf(n, cx, cy);
-      ConvertCellV2(cx, cy);
-    }
-    return;
-  }
-  TCvJobRange range;
-  range.Init(CellCount, 0);
-  TCvJobList jobs;
-  int32_t first = 0, last = 0;
-  while (range.Next(first, last)) jobs.AddNew<TCvZxSpectrumMultiGigascreen1V16ImageJob>(this, first, last);
-  jobs.Run(FAbort);
-  CheckAbort(FAbort);
+  // The left block, the middle block, then the right block.
+  RunV2OnUnits(CellCount, [this](int32_t n) {
+    int32_t cx = 0, cy = 0;
+    CellOf(n, cx, cy);
+    ConvertCellV2(cx, cy);
+  });
 }
 
 void TCvZxSpectrumMultiGigascreen1V16Image::ConvertCellV2(int32_t ACellX, int32_t ACellY) {
-  CheckAbort(FAbort);
-  if (!FPaletteList) RaiseInternalError();
-  const TRect rect = CellRectOf(ACellX, ACellY);
-  TCvCellPalette* best = nullptr;
-  double bestScore = 10000.0;
-  TCvCellColors colors;
-  for (int32_t i = 0; i < FPaletteList->Count(); ++i) {
-    CheckAbort(FAbort);
-    TCvCellPalette* candidate = FPaletteList->GetPalette(i);
-    colors.Load(*candidate);
-    const double score = ScoreCellV2(rect, colors, bestScore);
-    if (score < bestScore) {
-      best = candidate;
-      bestScore = score;
-    }
-  }
-  if (!best) best = FPaletteList->GetPalette(0);
-  std::lock_guard<std::mutex> lock(FLock);
-  MapCell(FBitmap.get(), FScreen, ACellX, ACellY, rect, best);
-  StepProgressLocked();
-}
-
-void TCvZxSpectrumMultiGigascreen1V16ImageJob::Execute() {
-  for (int32_t n = FFirst; n <= FLast; ++n) {
-    int32_t cx = 0, cy = 0;
-    TCvZxSpectrumMultiGigascreen1V16Image::CellOf(n, cx, cy);
-    FImage->ConvertCellV2(cx, cy);
-  }
+  ConvertCellV2InRect(ACellX, ACellY, CellRectOf(ACellX, ACellY));
 }
 
 TCvZxSpectrumMultiGigascreen1V16EngineOptions::TCvZxSpectrumMultiGigascreen1V16EngineOptions() {

@@ -66,20 +66,6 @@ private:
   void ConvertCellV1(TCvCellScreen* AScreen, TCvBitmap* ABitmap, int32_t ACellX, int32_t ACellY, bool ALimits);
 };
 
-// Cells AFirst..ALast of the "(16)" image in cell-number order.
-class TCvZxSpectrumMultiGigascreen1V16ImageJob : public TCvJob {
-public:
-  TCvZxSpectrumMultiGigascreen1V16ImageJob(TCvZxSpectrumMultiGigascreen1V16Image* AImage, int32_t AFirst,
-                                           int32_t ALast)
-      : FImage(AImage), FFirst(AFirst), FLast(ALast) {}
-  void Execute() override;
-
-private:
-  TCvZxSpectrumMultiGigascreen1V16Image* FImage;
-  int32_t FFirst;
-  int32_t FLast;
-};
-
 class TCvZxSpectrumMultiGigascreen4EngineOptions
     : public CvSavePlatformZxSpectrumGigascreen::TCvZxSpectrumGigascreenEngineOptions {
 public:

@@ -284,46 +284,12 @@ void TCvZxSpectrumSpectraColor8x1x15x2Image::ConvertV1(TCvCellScreen* AScreen, T
 void TCvZxSpectrumSpectraColor8x1x15x2Image::ConvertV2(TCvDestEngineOptions& AOptions, TCvCellScreen*, TCvBitmap*) {
   if (Width() != 256 || Height() != 192 || FCellWidth != 8 || FCellHeight != 2) RaiseInternalError();
   PrepareV2(AOptions);
-  const int32_t cells = FCellsAcross * MixedRows;
-  FProgressTotal = cells;
-  FProgressDone = 0;
-  if (FProgress) UpdateProgress(FProgress, FProgressTotal, 0);
-  if (ProcessorCount() < 2) {
-    for (int32_t cy = 0; cy < MixedRows; ++cy)
-      for (int32_t cx = 0; cx < FCellsAcross; ++cx) ConvertCellV2(cx, cy);
-    return;
-  }
-  // The jobs number the cells row after row over the 32 columns.
-  TCvJobRange range;
-  range.Init(cells, 0);
-  TCvJobList jobs;
-  int32_t first = 0, last = 0;
-  while (range.Next(first, last)) jobs.AddNew<TCvCellImageFindOptimalColorsJobV2>(this, first, last);
-  jobs.Run(FAbort);
-  CheckAbort(FAbort);
+  // The units are the cells, row after row over the 32 columns.
+  RunV2OnUnits(FCellsAcross * MixedRows, [this](int32_t n) { ConvertCellV2(n % FCellsAcross, n / FCellsAcross); });
 }
 
 void TCvZxSpectrumSpectraColor8x1x15x2Image::ConvertCellV2(int32_t ACellX, int32_t ACellY) {
-  CheckAbort(FAbort);
-  if (!FPaletteList) RaiseInternalError();
-  const TRect rect = GetCellRect(ACellX, ACellY);
-  TCvCellPalette* best = nullptr;
-  double bestScore = 10000.0;
-  TCvCellColors colors;
-  for (int32_t i = 0; i < FPaletteList->Count(); ++i) {
-    CheckAbort(FAbort);
-    TCvCellPalette* candidate = FPaletteList->GetPalette(i);
-    colors.Load(candidate->Palette());
-    const double score = ScoreCellV2(rect, colors, bestScore);
-    if (score < bestScore) {
-      best = candidate;
-      bestScore = score;
-    }
-  }
-  if (!best) best = FPaletteList->GetPalette(0);
-  std::lock_guard<std::mutex> lock(FLock);
-  MapCell(FBitmap.get(), FScreen, ACellX, ACellY, rect, best);
-  StepProgressLocked();
+  ConvertCellV2InRect(ACellX, ACellY, GetCellRect(ACellX, ACellY));
 }
 
 std::unique_ptr<TCvBitmap> TCvZxSpectrumSpectraColor8x1x64x2Image::CreateBitmap() {
@@ -515,35 +481,17 @@ void TCvZxSpectrumSpectraColor4x1x15x2Image::ConvertV1(TCvCellScreen* AScreen, T
 void TCvZxSpectrumSpectraColor4x1x15x2Image::ConvertV2(TCvDestEngineOptions& AOptions, TCvCellScreen*, TCvBitmap*) {
   if (Width() != 256 || Height() != 192 || FCellWidth != 4 || FCellHeight != 2) RaiseInternalError();
   PrepareV2(AOptions);
-  const int32_t pairs = PairsAcross() * MixedRows;
-  FProgressTotal = pairs;
-  FProgressDone = 0;
-  if (FProgress) UpdateProgress(FProgress, FProgressTotal, 0);
-  if (ProcessorCount() < 2) {
-    for (int32_t cy = 0; cy < MixedRows; ++cy)
-      for (int32_t j = 0; j < PairsAcross(); ++j) ConvertCellV2(2 * j, cy);
-    return;
-  }
-  // Every pair writes only its own cells and its own attribute bytes: the
-  // result does not depend on the order the jobs take.
-  TCvJobRange range;
-  range.Init(pairs, 0);
-  TCvJobList jobs;
-  int32_t first = 0, last = 0;
-  while (range.Next(first, last)) jobs.AddNew<TCvZxSpectrumSpectraColor4x1x15x2ImageV2Job>(this, first, last);
-  jobs.Run(FAbort);
-  CheckAbort(FAbort);
+  // The units are the pairs, row after row. Every pair writes only its own
+  // cells and attribute bytes: the result does not depend on the order the
+  // jobs take.
+  const int32_t pairs = PairsAcross();
+  RunV2OnUnits(pairs * MixedRows, [this, pairs](int32_t n) { ConvertCellV2(2 * (n % pairs), n / pairs); });
 }
 
 void TCvZxSpectrumSpectraColor4x1x15x2Image::ConvertCellV2(int32_t ACellX, int32_t ACellY) {
   CheckAbort(FAbort);
   if (ACellX % 2 != 0) RaiseInternalError();
   ConvertPairV2(ACellX, ACellY, GetCellRect(ACellX, ACellY), GetCellRect(ACellX + 1, ACellY));
-}
-
-void TCvZxSpectrumSpectraColor4x1x15x2ImageV2Job::Execute() {
-  const int32_t pairs = FImage->PairsAcross();
-  for (int32_t n = FFirst; n <= FLast; ++n) FImage->ConvertCellV2(2 * (n % pairs), n / pairs);
 }
 
 std::unique_ptr<TCvCellPaletteList> TCvZxSpectrumSpectraColor4x1x64x2Image::CreateLayerPaletteList(int32_t AIndex) {

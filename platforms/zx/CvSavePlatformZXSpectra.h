@@ -336,20 +336,6 @@ public:
   int32_t WriteCellAttr(TCvCellScreen* AScreen, int32_t ACellX, int32_t ACellY, TCvCellPalette* ACellPalette) override;
 };
 
-// Pairs AFirst..ALast of the mixed rows (numbered row after row) of method V2.
-class TCvZxSpectrumSpectraColor4x1x15x2ImageV2Job : public TCvJob {
-public:
-  TCvZxSpectrumSpectraColor4x1x15x2ImageV2Job(TCvZxSpectrumSpectraColor4x1x15x2Image* AImage, int32_t AFirst,
-                                              int32_t ALast)
-      : FImage(AImage), FFirst(AFirst), FLast(ALast) {}
-  void Execute() override;
-
-private:
-  TCvZxSpectrumSpectraColor4x1x15x2Image* FImage;
-  int32_t FFirst;
-  int32_t FLast;
-};
-
 // Kind 39, cell heights 8, 4, 2: single cells (the cell method option
 // holds) with black paper; SetAttr gets the ink.
 class TCvZxSpectrumSpectraColor4xNx64x2Image : public TCvZxSpectrumSpectraColor64x2Image {

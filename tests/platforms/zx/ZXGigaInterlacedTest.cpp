@@ -331,3 +331,51 @@ TEST(ZXInterlacedV2, SameFileWithOneOrEightThreads) {
       EXPECT_TRUE(previews[0] == previews[1]);
     }
 }
+
+TEST(ZXInterlacedV2, CellMethodV2OrdersTheFramesCellAfterCellFromTheTopLeft) {
+  // Each cell's frame order is decided once, from the top left, against its
+  // final upper and left neighbours: in the file, every cell is in the order
+  // the rule picks against its neighbours there, from whichever order it had.
+  using namespace CvPlatformZxSpectrum;
+  TCvZxSpectrumGigaInterlacedV1Engine engine;
+  auto options = engine.CreateOptions();
+  options->SetZxFlickerPalette(false);
+  TCvPalette256 base;
+  for (int32_t i = 0; i < 16; ++i) base.AddLinRGB(options->GetPalette()->GetLinRGB(i * 17));
+  base.FillCaches();
+  for (const TCvFlickerStyle style : {TCvFlickerStyle::fsLines, TCvFlickerStyle::fsMixed}) {
+    SCOPED_TRACE(int(style));
+    const TBytes file = RunV2([&](TCvDestEngineOptions& o) {
+                          o.SetCellMethod(TCvCellMethod::cmV2);
+                          o.SetFlickerStyle(style);
+                        })->File();
+    ASSERT_EQ(file.size(), 13824u);
+    TBytes kept(file.size()), exchanged(file.size());
+    TCvZxSpectrumGigaInterlacedScreen keptScreen(kept), exchangedScreen(exchanged);
+    std::copy(file.begin(), file.end(), kept.begin());
+    int32_t exchanges = 0;
+    std::vector<std::pair<int32_t, int32_t>> outOfOrder;
+    for (int32_t cy = 0; cy < 24; ++cy)
+      for (int32_t cx = 0; cx < 32; ++cx) {
+        std::copy(file.begin(), file.end(), exchanged.begin());
+        std::swap(exchanged[size_t(ZxAttrOffset + cy * 32 + cx)],
+                  exchanged[size_t(ZxScreenSize + ZxAttrOffset + cy * 32 + cx)]);
+        for (int32_t y = 8 * cy; y < 8 * cy + 8; ++y)
+          std::swap(exchanged[size_t(ZxLineOffset(y) + cx)], exchanged[size_t(ZxScreenSize + ZxLineOffset(y) + cx)]);
+        const auto decide = [&](const TCvCellScreen& AScreen) {
+          const TV2::TSignature above = cy > 0 ? TV2::Signature(keptScreen, base, cx, cy - 1) : TV2::TSignature{};
+          const TV2::TSignature left = cx > 0 ? TV2::Signature(keptScreen, base, cx - 1, cy) : TV2::TSignature{};
+          return TV2::ShouldExchange(TV2::Signature(AScreen, base, cx, cy), cy > 0 ? &above : nullptr,
+                                     cx > 0 ? &left : nullptr);
+        };
+        // Kept as it came, or exchanged from the other order.
+        const bool fromKept = !decide(keptScreen), fromExchanged = decide(exchangedScreen);
+        if (!fromKept && !fromExchanged) outOfOrder.emplace_back(cx, cy);
+        if (!fromKept) ++exchanges;
+      }
+    EXPECT_TRUE(outOfOrder.empty()) << outOfOrder.size() << " cells, the first at " << outOfOrder.front().first
+                                    << ", " << outOfOrder.front().second;
+    // Not a picture where nothing was exchanged.
+    EXPECT_GT(exchanges, 0);
+  }
+}

@@ -338,6 +338,48 @@ TEST(SpectraImages, CellMethodV2OfTheMixedRowsCountsEveryCell) {
   }
 }
 
+TEST(SpectraImages, MixedRowsChooseBeforeTheErrorOfTheLinesAboveArrives) {
+  // With "Limit error at block boundary" a cell picks its pair before the
+  // error of earlier cells reaches it. In the 8 x 1 double-set image the
+  // line under a 1-line cell, and the pair of lines under a 2-line cell,
+  // belong to later rows of cells: a line of another colour above them must
+  // not change their pairs.
+  struct TCase {
+    int32_t Line, Row;  // the changed line and the row of cells under it
+  };
+  const TCase cases[] = {{10, 11}, {129, 129}};
+  for (const TCvPaletteType kind : {K37, K39}) {
+    const auto convert = [&](const TBitmap32& APicture) {
+      TCvZxSpectrumSpectra8x1Engine engine;
+      return RunWriter(engine, APicture, [&](TCvDestEngineOptions& o) {
+               o.SetPaletteType(kind);
+               o.SetLimitErrorInsideBlock(true);
+               o.SetLimitErrorAtBlockBoundary(true);
+             })
+          .File("bin");
+    };
+    const TBitmap32 plain = Solid(CvColor32(150, 110, 60));
+    const std::vector<uint8_t> reference = convert(plain);
+    for (const TCase& c : cases) {
+      SCOPED_TRACE("kind " + std::to_string(int(kind)) + " line " + std::to_string(c.Line));
+      TBitmap32 picture = plain;
+      // Two colours, so that the line's own cells spread error too.
+      for (int32_t x = 0; x < 256; ++x)
+        picture.ScanLine(c.Line)[x] = x % 3 == 0 ? CvColor32(240, 20, 20) : CvColor32(20, 230, 240);
+      const std::vector<uint8_t> file = convert(picture);
+      ASSERT_EQ(file.size(), reference.size());
+      const auto rowAttrs = [&](const std::vector<uint8_t>& AFile) {
+        std::vector<uint8_t> attrs;
+        for (int32_t x = 0; x < 32; ++x)
+          for (int32_t set = 0; set < 2; ++set)
+            attrs.push_back(AFile[size_t(SpectraAttrOffset(1, true, c.Row, x, set))]);
+        return attrs;
+      };
+      EXPECT_EQ(rowAttrs(file), rowAttrs(reference));
+    }
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Writers
 
