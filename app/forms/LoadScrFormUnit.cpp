@@ -233,13 +233,16 @@ void TLoadScrForm::Refresh() {
                                  .arg(FEngine->Width() * FPixelWidth)
                                  .arg(FEngine->Height() * FPixelHeight)
                                  .arg(FEngine->Bits()));
-  FBitmap = FEngine->Load();
+  const int64_t width = int64_t(FEngine->Width()) * FPixelWidth, height = int64_t(FEngine->Height()) * FPixelHeight;
+  FBitmap = MakeOpenedPicture(width, height, [this] { return FEngine->Load(); });
   if (!FBitmap) RaiseInternalError();
   FSaveActions[size_t(TCvImportSaveFormat::sfGif)]->setEnabled(FBitmap->BitsPerPixel() <= 8);
   const bool hasPalette = FEngine->Palette() && FEngine->Palette()->Count() > 0;
   FImportBothButton->setEnabled(hasPalette);
   FImportPaletteButton->setEnabled(hasPalette);
-  FPreview = std::make_unique<TBitmap32>(FBitmap->ToBitmap32(FPixelWidth, FPixelHeight));
+  FPreview = MakeOpenedPicture(width, height, [this] {
+    return std::make_unique<TBitmap32>(FBitmap->ToBitmap32(FPixelWidth, FPixelHeight));
+  });
   FPreviewImage->SetPicture(FPreview.get());
   FillLists();
   UpdatePaletteStrip();
@@ -379,10 +382,12 @@ void TLoadScrForm::AddPalettesToLibrary() {
 
 std::unique_ptr<TCvBitmap> TLoadScrForm::OutputBitmap() const {
   if (!FEngine) RaiseInternalError();
-  std::unique_ptr<TCvBitmap> bitmap = FEngine->Load();
-  if (!bitmap) RaiseInternalError();
-  if (FPixelWidth > 1 || FPixelHeight > 1) bitmap = bitmap->CreateZoomed(FPixelWidth, FPixelHeight);
-  return bitmap;
+  return MakeOpenedPicture(int64_t(FEngine->Width()) * FPixelWidth, int64_t(FEngine->Height()) * FPixelHeight, [this] {
+    std::unique_ptr<TCvBitmap> bitmap = FEngine->Load();
+    if (!bitmap) RaiseInternalError();
+    if (FPixelWidth > 1 || FPixelHeight > 1) bitmap = bitmap->CreateZoomed(FPixelWidth, FPixelHeight);
+    return bitmap;
+  });
 }
 
 void TLoadScrForm::CopyImage() {

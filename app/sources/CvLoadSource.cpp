@@ -132,7 +132,9 @@ std::unique_ptr<TCvSourceEngineList> TCvLoadSource::FindEngines(const TCvSourceE
   if (FSize > 128 && IsPlus3DosFile(FData, FSize)) {
     inner = std::make_unique<TCvMemoryLoadSource>(CvInnerFileName, bytes.Ptr(128, FSize - 128), FSize - 128);
   }
-  if (!inner && FSize > 12 && IsIceHeader(FData, FSize)) {
+  // An unpacked file is held to the size of files read from disk: a few
+  // kilobytes may claim tens of megabytes, and every reader would look at them.
+  if (!inner && FSize > 12 && IsIceHeader(FData, FSize) && GetIceUnpackedSize(FData) < CvMaxLoadSourceSize) {
     // A Pack-Ice file that does not unpack counts as no Pack-Ice file.
     try {
       const uint32_t unpackedSize = GetIceUnpackedSize(FData);

@@ -7,6 +7,8 @@
 #include <unordered_map>
 
 #include "app/sources/CvSourceEngines.h"
+#include "core/CvExceptions.h"
+#include "core/CvPictureCodec.h"
 
 namespace {
 
@@ -398,4 +400,52 @@ TCvSpriteLine* TCvSpritePositions::GetLine(int32_t AIndex) const {
 TCvSprite* TCvSpritePositions::GetSprite(int32_t AIndex) const {
   if (AIndex < 0 || AIndex >= GetSpriteCount()) RaiseInternalError();
   return FSprites[size_t(AIndex)];
+}
+
+// ---------------------------------------------------------------------------
+// Pictures whose size a file declares
+
+int64_t PictureDataSize(int64_t AWidth, int64_t AHeight, int64_t ABitsPerPixel) {
+  if (AWidth <= 0 || AHeight <= 0 || ABitsPerPixel <= 0) return 0;
+  // Past the picture limit the product only has to stay too large.
+  constexpr int64_t limit = int64_t(1) << 40;
+  const int64_t row = (std::min(AWidth, limit) * std::min<int64_t>(ABitsPerPixel, 64) + 7) / 8;
+  return row > limit / std::min(AHeight, limit) ? limit : row * AHeight;
+}
+
+namespace {
+
+// The most ABytes bytes of expansion AMaxExpansion can yield, kept from overflowing.
+int64_t FillableBytes(int64_t ABytes, int64_t AMaxExpansion) {
+  if (ABytes <= 0 || AMaxExpansion <= 0) return 0;
+  return ABytes > std::numeric_limits<int64_t>::max() / AMaxExpansion ? std::numeric_limits<int64_t>::max()
+                                                                       : ABytes * AMaxExpansion;
+}
+
+}  // namespace
+
+bool IsPictureFillable(const TCvPictureFill& AFill) {
+  const int64_t w = AFill.Width, h = AFill.Height;
+  if (w <= 0 || h <= 0 || w > CvMaxPicturePixels || h > CvMaxPicturePixels || w * h > CvMaxPicturePixels)
+    return false;
+  return AFill.BytesNeeded <= FillableBytes(AFill.BytesPresent, AFill.MaxExpansion);
+}
+
+void CheckPictureFillable(const TCvPictureFill& AFill) {
+  CheckPictureSize(AFill.Width, AFill.Height);
+  const int64_t fillable = FillableBytes(AFill.BytesPresent, AFill.MaxExpansion);
+  if (AFill.BytesNeeded > fillable)
+    throw Exception("The file is too short for a " + std::to_string(AFill.Width) + " x " +
+                    std::to_string(AFill.Height) + " picture (" + std::to_string(AFill.BytesNeeded) +
+                    " bytes of pixel data needed, at most " + std::to_string(fillable) + " present)");
+}
+
+void RaiseNotEnoughMemory(int64_t AWidth, int64_t AHeight) {
+  const std::string width = std::to_string(AWidth);
+  // Said "an eight ..." and "an eleven ...", "an eighteen ...".
+  const size_t lead = width.size() % 3 == 0 ? 3 : width.size() % 3;
+  const std::string group = width.substr(0, lead);
+  const bool vowel = width[0] == '8' || group == "11" || group == "18";
+  throw Exception(std::string("Not enough memory to open ") + (vowel ? "an " : "a ") + width + " x " +
+                  std::to_string(AHeight) + " picture");
 }

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "core/CvBitmap.h"
 #include "core/CvDestEngineOptions.h"
 #include "core/CvPalette.h"
+#include "core/CvPictureCodec.h"
 #include "core/CvPaletteRGB.h"
 
 class TCvLoadSource;
@@ -123,6 +125,40 @@ struct TCvColorCycleTable {
 using TCvPixelAspects = std::bitset<CvPixelAspectCount>;
 
 using TCvPaletteVariantList = std::vector<std::string>;
+
+// ---------------------------------------------------------------------------
+// Pictures whose size a file declares
+
+// The bytes of AHeight rows of AWidth pixels of ABitsPerPixel bits, each row
+// rounded up to whole bytes; 0 for sizes that are not positive.
+int64_t PictureDataSize(int64_t AWidth, int64_t AHeight, int64_t ABitsPerPixel);
+
+// A header of a few bytes can declare a picture of gigabytes. A reader makes
+// a picture from its header's sizes only when the file can fill it: the
+// BytesNeeded bytes of pixel data must come from BytesPresent bytes of the
+// file, each of which yields at most MaxExpansion bytes (1 for raw data; for
+// a packed body the most its format can unpack from one byte). The picture
+// must also pass CheckPictureSize. Detect and the constructor of a reader
+// ask the same question, so that a file detected is a file the reader makes.
+struct TCvPictureFill {
+  int64_t Width = 0;
+  int64_t Height = 0;
+  int64_t BytesNeeded = 0;
+  int64_t BytesPresent = 0;
+  int64_t MaxExpansion = 1;
+};
+
+bool IsPictureFillable(const TCvPictureFill& AFill);
+// The same, raising a clear error; readers call it before they allocate.
+void CheckPictureFillable(const TCvPictureFill& AFill);
+
+// Every picture the program makes from a file, after pixel factors too:
+// AMake runs only for a size CheckPictureSize accepts, and memory running out
+// while it runs is said in words ("Not enough memory to open an 8000 x 40000
+// picture"), not as a bare std::bad_alloc.
+template <class TMake>
+auto MakeOpenedPicture(int64_t AWidth, int64_t AHeight, TMake&& AMake) -> decltype(AMake());
+[[noreturn]] void RaiseNotEnoughMemory(int64_t AWidth, int64_t AHeight);
 
 // ---------------------------------------------------------------------------
 // The reader contract
@@ -524,4 +560,14 @@ TCvSourceEngineClass SourceEngineClass(std::string AClassName) {
     return engine;
   };
   return result;
+}
+
+template <class TMake>
+auto MakeOpenedPicture(int64_t AWidth, int64_t AHeight, TMake&& AMake) -> decltype(AMake()) {
+  CheckPictureSize(AWidth, AHeight);
+  try {
+    return AMake();
+  } catch (const std::bad_alloc&) {
+    RaiseNotEnoughMemory(AWidth, AHeight);
+  }
 }

@@ -569,6 +569,24 @@ void TCvAmigaIFFEngine::MakeInfoText() {
   FDetails = text;
 }
 
+TCvPictureFill BodyFill(const TCvByteView& ABmhd, int64_t ABodyBytes, bool AChunky) {
+  const int64_t width = ABmhd.WordBE(8), height = ABmhd.WordBE(10);
+  const int64_t stored = ABmhd.Byte(16) + (ABmhd.Byte(17) == 1 ? 1 : 0);
+  const int64_t line = AChunky ? width + (width & 1) : (width + 15) / 16 * 2 * stored;
+  switch (ABmhd.Byte(18)) {
+    // A short body shows its lines and leaves the rest black; it reaches the last line.
+    case 0: return {width, height, line * (height - 1) + 1, ABodyBytes};
+    // ByteRun1 repeats a byte at most 128 times for two.
+    case 1: return {width, height, line * height, ABodyBytes, 64};
+    // VDAT repeats a word at most 65535 times for a command byte and two words.
+    default: return {width, height, line * height, ABodyBytes, 2 * 65535 / 5 + 1};
+  }
+}
+
+void TCvAmigaIFFEngine::CheckBodyFillable(bool AChunky) const {
+  CheckPictureFillable(BodyFill(FBmhd, ChunkData(FBody).Size(), AChunky));
+}
+
 void TCvAmigaIFFEngine::DecodeBody() {
   const int64_t needed = BodyNeeded();
   const TCvByteView body = ChunkData(FBody);
@@ -755,6 +773,7 @@ TCvDetectResult TCvAmigaILBMEngine::Detect(TCvLoadSource& ASource) {
   const int32_t planes = bmhd.Byte(16);
   const int32_t compression = bmhd.Byte(18);
   if (compression == 2 && !CvPlatformAmiga::HasVDATChunks(body, planes)) return {};
+  if (!IsPictureFillable(BodyFill(bmhd, ChunkData(body).Size()))) return {};
   if (planes >= 1 && planes <= 8) {
     if (cmap.Empty()) return {};
   } else if (planes != 24 && planes != 32) {
@@ -810,6 +829,7 @@ TCvAmigaILBMEngine::TCvAmigaILBMEngine(TCvLoadSource& ASource) : TCvAmigaIFFEngi
   const int32_t planes = BmhdPlanes();
   FWidth = BmhdWidth();
   FHeight = BmhdHeight();
+  CheckBodyFillable();
   // A one-line laced picture keeps its line.
   if (IsLaced() && (FHeight & 1) && FHeight > 1) --FHeight;
   FBits = planes;

@@ -23,6 +23,9 @@ namespace CvOpenPlatformAmiga {
 inline uint32_t ChunkId(const TCvByteView& AChunk) { return AChunk.LongWordBE(0); }
 inline uint32_t ChunkLength(const TCvByteView& AChunk) { return AChunk.LongWordBE(4); }
 inline TCvByteView ChunkData(const TCvByteView& AChunk) { return AChunk.From(8); }
+// The picture a BMHD chunk declares and what a BODY of ABodyBytes can fill,
+// in planes or, with AChunky, in bytes of even rows (PBM).
+TCvPictureFill BodyFill(const TCvByteView& ABmhd, int64_t ABodyBytes, bool AChunky = false);
 
 // Steps through the chunks of a FORM held in memory.
 struct TCvIFFChunkWalker {
@@ -141,6 +144,8 @@ protected:
   void LoadTextChunks();
   void MakeInfoText();
   void DecodeBody();
+  // Refuses a BMHD whose picture the BODY cannot fill (CheckPictureFillable).
+  void CheckBodyFillable(bool AChunky = false) const;
   const TCvPaletteRGB& GetRgb333();
   const TCvPaletteRGB& GetRgb444();
   void LoadCMAP(int32_t ACount, bool A4Bit);

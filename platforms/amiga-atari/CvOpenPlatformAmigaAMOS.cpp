@@ -21,6 +21,9 @@ constexpr int64_t AmosScreenPaletteOffset = 26;
 constexpr int64_t AmosSpriteBankHeaderSize = 6;
 constexpr int64_t AmosSpriteHeaderSize = 10;
 constexpr int64_t AmosSpritePaletteSize = 64;
+// A byte of the POINTS stream holds eight bits, each keeping or renewing the
+// RLEDATA byte whose eight bits each keep or renew the picture byte.
+constexpr int64_t AmosMaxExpansion = 8 * 8;
 
 TCvDetectResult AbkResult(const TCvLoadSource& ASource) {
   TCvDetectResult result = TCvDetectFlag::Content;
@@ -70,8 +73,10 @@ TCvDetectResult TCvAmigaAMOSEngine::Detect(TCvLoadSource& ASource) {
   const TCvByteView picture = file.From(AmosPictureHeaderOffset);
   if (!CvPlatformAmiga::IsValidAmosPictureHeader(picture, picture.Size(), screen.WordBE(24))) return {};
   // A picture that cannot be made is not claimed (the reader would refuse it).
-  if (!CvPlatformAtariST::IsPictureSize(8 * int64_t(picture.WordBE(8)),
-                                        int64_t(picture.WordBE(10)) * picture.WordBE(12)))
+  const int64_t height = int64_t(picture.WordBE(10)) * picture.WordBE(12);
+  if (!IsPictureFillable({8 * int64_t(picture.WordBE(8)), height,
+                          int64_t(picture.WordBE(8)) * height * picture.WordBE(14),
+                          picture.Size() - AmosPictureHeaderSize, AmosMaxExpansion}))
     return {};
   return AbkResult(ASource);
 }
@@ -93,7 +98,7 @@ TCvAmigaAMOSEngine::TCvAmigaAMOSEngine(TCvLoadSource& ASource) : TCvAmigaIFFEngi
   // 16-bit fields: a few header bytes can ask for gigabytes.
   const int64_t width = 8 * int64_t(FRowBytes);
   const int64_t height = int64_t(FPictureHeader.WordBE(10)) * FPictureHeader.WordBE(12);
-  CheckPictureSize(width, height);
+  CheckPictureFillable({width, height, int64_t(FRowBytes) * height * FPlanes, FStreamBytes, AmosMaxExpansion});
   FWidth = int32_t(width);
   FHeight = int32_t(height);
   FBits = FPlanes;

@@ -5,7 +5,8 @@
 //
 // Sizes come from 16-bit header fields whose products can be far larger
 // than the file; they are worked out in 64 bits and refused above the
-// picture limit (CheckPictureSize) before anything is allocated.
+// picture limit, or beyond what the file can fill (CheckPictureFillable),
+// before anything is allocated.
 #include <cstdint>
 #include <memory>
 #include <vector>

@@ -208,6 +208,7 @@ TCvAmigaPBMEngine::TCvAmigaPBMEngine(TCvLoadSource& ASource) : TCvAmigaIFFEngine
 
   FWidth = BmhdWidth();
   FHeight = BmhdHeight();
+  CheckBodyFillable(true);
   FBits = 8;
   LoadTextChunks();
   MakeInfoText();

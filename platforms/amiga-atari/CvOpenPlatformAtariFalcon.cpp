@@ -1,6 +1,7 @@
 // Readers of Atari Falcon true-colour and 256-colour pictures.
 #include "platforms/amiga-atari/CvOpenPlatformAtariFalcon.h"
 
+#include <algorithm>
 #include <array>
 
 #include "core/CvPictureCodec.h"
@@ -41,15 +42,11 @@ const TCvSizeForm& SizeFormOf(const std::array<TCvSizeForm, N>& AForms, int64_t 
   return *form;
 }
 
-// The runs of a Spooky Sprites file produce width x height words.
-bool SpookyRunsDecode(const TCvByteView& AFile) {
-  SpookySpritesReader reader;
-  reader.Init(AFile.From(12), AFile.LongWordBE(8));
-  const int64_t count = int64_t(AFile.WordBE(4)) * AFile.WordBE(6);
-  uint16_t word = 0;
-  for (int64_t i = 0; i < count; ++i)
-    if (!reader.ReadPixel(word)) return false;
-  return true;
+// The longest run, a count byte 255 and a 16-bit count, repeats a word 65790
+// times for three bytes.
+TCvPictureFill SpookySpritesFill(const TCvByteView& AFile) {
+  const int64_t width = AFile.WordBE(4), height = AFile.WordBE(6);
+  return {width, height, PictureDataSize(width, height, 16), AFile.Size() - 12, (255 + 65535) * 2 / 3};
 }
 
 // The checks of a DC1 file beyond its header.
@@ -132,11 +129,13 @@ bool SpookySpritesReader::ReadPixel(uint16_t& AWord) {
       Data.Skip(2);
       --LiteralCount;
       AWord = Word;
+      ++Visits;
       return true;
     }
     if (RepeatCount > 0) {
       --RepeatCount;
       AWord = Word;
+      ++Visits;
       return true;
     }
     if (CountsLeft == 0 || Data.Empty()) return false;
@@ -150,6 +149,41 @@ bool SpookySpritesReader::ReadPixel(uint16_t& AWord) {
     NextIsLiteral = !NextIsLiteral;
     --CountsLeft;
   }
+}
+
+bool SpookySpritesReader::SkipPixels(int64_t ACount) {
+  while (ACount > 0) {
+    if (LiteralCount > 0) {
+      ++Visits;
+      const int64_t n = std::min<int64_t>(ACount, LiteralCount);
+      if (!Data.Has(0, 2 * n)) return false;
+      Word = Data.WordBE(2 * n - 2);
+      Data.Skip(2 * n);
+      LiteralCount -= int32_t(n);
+      ACount -= n;
+      continue;
+    }
+    if (RepeatCount > 0) {
+      ++Visits;
+      const int64_t n = std::min<int64_t>(ACount, RepeatCount);
+      RepeatCount -= int32_t(n);
+      ACount -= n;
+      continue;
+    }
+    // A count of its own: ReadPixel reads it and gives the run's first word.
+    uint16_t word = 0;
+    if (!ReadPixel(word)) return false;
+    --ACount;
+  }
+  return true;
+}
+
+bool SpookySpritesRunsCover(const TCvByteView& AFile, int64_t* AVisits) {
+  SpookySpritesReader reader;
+  reader.Init(AFile.From(12), AFile.LongWordBE(8));
+  const bool covered = reader.SkipPixels(int64_t(AFile.WordBE(4)) * AFile.WordBE(6));
+  if (AVisits) *AVisits = reader.Visits;
+  return covered;
 }
 
 // ---------------------------------------------------------------------------
@@ -263,6 +297,7 @@ TCvAtariFalconSpookySpritesEngine::TCvAtariFalconSpookySpritesEngine(TCvLoadSour
   if (!IsSpookySpritesHeader(bytes)) RaiseTruncatedData();
   FWidth = bytes.WordBE(4);
   FHeight = bytes.WordBE(6);
+  CheckPictureFillable(SpookySpritesFill(bytes));
   FBits = 16;
   FLayout = TCvAtariSTLayout::alFalconRGB565;
   FFormatName = "Spooky Sprites";
@@ -272,7 +307,9 @@ TCvAtariFalconSpookySpritesEngine::TCvAtariFalconSpookySpritesEngine(TCvLoadSour
 TCvDetectResult TCvAtariFalconSpookySpritesEngine::Detect(TCvLoadSource& ASource) {
   const TCvByteView bytes = ASource.Bytes();
   // The header's size is checked before the runs are tried.
-  if (!IsSpookySpritesHeader(bytes) || !SpookyRunsDecode(bytes)) return {};
+  if (!IsSpookySpritesHeader(bytes) || !IsPictureFillable(SpookySpritesFill(bytes)) ||
+      !SpookySpritesRunsCover(bytes))
+    return {};
   return ContentEvidence(ASource, ".tre");
 }
 

@@ -41,9 +41,18 @@ struct SpookySpritesReader {
   uint16_t Word = 0;         // the last literal word; 0 before the first
   bool NextIsLiteral = true;
 
+  int64_t Visits = 0;        // words and whole runs stepped over, for tests
+
   void Init(const TCvByteView& AData, uint32_t ACounts);
   bool ReadPixel(uint16_t& AWord);
+  // Passes ACount words a whole run at a time, so that the work follows the
+  // bytes read, not the words they stand for; false when the runs end first.
+  bool SkipPixels(int64_t ACount);
 };
+
+// Whether the runs of a Spooky Sprites file give all its width x height
+// words, as detection asks; AVisits receives the reader's Visits.
+bool SpookySpritesRunsCover(const TCvByteView& AFile, int64_t* AVisits = nullptr);
 
 // XGA / FTC grabs: bare pixel words, known by size only.
 class TCvAtariFalconXGAEngine : public TCvAtariFalconEngine {

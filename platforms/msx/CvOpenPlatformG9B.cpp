@@ -36,6 +36,29 @@ private:
   uint8_t FMask = 0;
 };
 
+// The picture of a file that IsG9BImage accepts and what its data can fill.
+TCvPictureFill PictureFill(const TCvByteView& AFile) {
+  TCvPictureFill fill;
+  fill.Width = AFile.Word(8);
+  fill.Height = AFile.Word(10);
+  const int32_t bits = AFile.Byte(5);
+  const TCvByteView data = AFile.From(AFile.Word(3) + 5 + 3 * int64_t(AFile.Byte(7)));
+  if (AFile.Byte(12) == 1) {
+    // A block takes at least its two length bytes and a code byte and codes at
+    // most 16000 bytes; a file has at most 255 blocks (the first may be missing).
+    fill.BytesNeeded = G9BRawDataSize(bits, int32_t(fill.Width), int32_t(fill.Height));
+    fill.BytesPresent = std::clamp<int64_t>((data.Size() - 1) / 3, 1, 255);
+    fill.MaxExpansion = G9BBlockSize;
+  } else {
+    // A cut file shows the rows present, the last of them perhaps short.
+    const int64_t rowBytes = std::max<int64_t>(G9BRowBytes(bits, int32_t(fill.Width)), 1);
+    fill.Height = std::clamp<int64_t>((data.Size() + rowBytes - 1) / rowBytes, 1, fill.Height);
+    fill.BytesNeeded = rowBytes * (fill.Height - 1) + 1;
+    fill.BytesPresent = data.Size();
+  }
+  return fill;
+}
+
 }  // namespace
 
 TCvG9BEngine::TCvG9BEngine(TCvLoadSource& ASource) : TCvSourceEngine(ASource) {
@@ -65,11 +88,14 @@ TCvG9BEngine::TCvG9BEngine(TCvLoadSource& ASource) : TCvSourceEngine(ASource) {
   const int64_t dataOffset = GetG9BDataOffset(FHeader);
   FPaletteData = data.Sub(paletteOffset, dataOffset - paletteOffset);
   FData = data.From(dataOffset);
+  const TCvPictureFill fill = PictureFill(data);
+  CheckPictureFillable(fill);
+  FHeight = int32_t(fill.Height);
 }
 
 TCvDetectResult TCvG9BEngine::Detect(TCvLoadSource& ASource) {
   const TCvByteView data = ASource.Bytes();
-  if (data.Size() <= G9BHeaderSize || !IsG9BImage(data)) return {};
+  if (data.Size() <= G9BHeaderSize || !IsG9BImage(data) || !IsPictureFillable(PictureFill(data))) return {};
   TCvDetectResult result = TCvDetectFlag::Content;
   if (ASource.Extension() == ".g9b") result |= TCvDetectFlag::Extension;
   return result;

@@ -4,7 +4,6 @@
 
 #include "core/CvAnsi.h"
 #include "core/CvExceptions.h"
-#include "core/CvPictureCodec.h"
 #include "platforms/msx/CvPlatformMSX.h"
 
 using namespace CvPlatformMAG;
@@ -60,6 +59,22 @@ uint8_t ReduceLevel(uint8_t AByte, TCvPaletteType AType) {
     default: RaiseInternalError();
   }
   return LevelByte(bits, AByte >> (8 - bits));
+}
+
+int64_t PixelsPerByte(const TCvMAGHeader& AHeader) { return (AHeader.ScreenMode & 0x80) != 0 ? 1 : 2; }
+
+// The bytes of one decoded line: whole units from the unit holding x start.
+int64_t LineBytes(const TCvMAGHeader& AHeader) {
+  const int64_t first = (AHeader.XStart / PixelsPerByte(AHeader)) & 0xFFFC;
+  // Masked in 32 bits: at x end 65535 the sum passes 16 bits.
+  return ((AHeader.XEnd / PixelsPerByte(AHeader) + 4) & ~int64_t(3)) - first;
+}
+
+// Every flag-A bit stands for one flag byte, four bytes of a line, however
+// the other streams go on.
+TCvPictureFill PictureFill(const TCvByteView& AHeaderData, int64_t AWidth, int64_t AHeight) {
+  const TCvMAGHeader header = ReadMAGHeader(AHeaderData);
+  return {AWidth, AHeight, LineBytes(header) * AHeight, GetMAGFlagARegion(AHeaderData).Size(), 4 * 8};
 }
 
 }  // namespace
@@ -157,9 +172,9 @@ TCvMAGv2Engine::TCvMAGv2Engine(TCvLoadSource& ASource) : TCvSourceEngine(ASource
     if (FBits == 8 && FMachineCode != MachineMSX && FMachineCode != 0x88) FPaletteType = T::ptRGB888;
   }
 
-  // The fields allow 65536 x 65536: refuse what no bitmap can hold before
+  // The fields allow 65536 x 65536: refuse what the file cannot fill before
   // Load allocates lines for it.
-  CheckPictureSize(width, height);
+  CheckPictureFillable(PictureFill(FHeaderData, width, height));
   FWidth = int32_t(width);
   FHeight = int32_t(height);
   FPixelAspects.reset();
@@ -168,7 +183,12 @@ TCvMAGv2Engine::TCvMAGv2Engine(TCvLoadSource& ASource) : TCvSourceEngine(ASource
 }
 
 TCvDetectResult TCvMAGv2Engine::Detect(TCvLoadSource& ASource) {
-  if (!IsMAGImage(ASource.Bytes())) return {};
+  const TCvByteView data = ASource.Bytes();
+  if (!IsMAGImage(data)) return {};
+  const TCvByteView header = data.From(FindMAGHeader(data));
+  const TCvMAGHeader h = ReadMAGHeader(header);
+  if (!IsPictureFillable(PictureFill(header, int64_t(h.XEnd) - h.XStart + 1, int64_t(h.YEnd) - h.YStart + 1)))
+    return {};
   TCvDetectResult result = TCvDetectFlag::Content;
   if (ASource.Extension() == ".mag") result |= TCvDetectFlag::Extension;
   return result;
@@ -234,10 +254,9 @@ std::vector<uint8_t> TCvMAGv2Engine::DecodeLines(int64_t ALineBytes) const {
 
 std::unique_ptr<TCvBitmap> TCvMAGv2Engine::Load() {
   LoadPalette();
-  const int64_t perByte = (FHeader.ScreenMode & 0x80) != 0 ? 1 : 2;
+  const int64_t perByte = PixelsPerByte(FHeader);
   const int64_t first = (FHeader.XStart / perByte) & 0xFFFC;
-  // Masked in 32 bits: at x end 65535 the sum passes 16 bits.
-  const int64_t lineBytes = ((FHeader.XEnd / perByte + 4) & ~int64_t(3)) - first;
+  const int64_t lineBytes = LineBytes(FHeader);
   const int64_t skip = FHeader.XStart - first * perByte;
   const std::vector<uint8_t> lines = DecodeLines(lineBytes);
 

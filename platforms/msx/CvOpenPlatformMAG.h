@@ -47,7 +47,8 @@ private:
 class TCvMAGv2Engine : public TCvSourceEngine {
 public:
   // Reads the header and the text fields; a picture larger than any bitmap
-  // can be is refused here, before anything is allocated for it.
+  // can be, or than the file can fill, is refused here, before anything is
+  // allocated for it.
   explicit TCvMAGv2Engine(TCvLoadSource& ASource);
   // Content when IsMAGImage, and the extension for ".mag".
   static TCvDetectResult Detect(TCvLoadSource& ASource);

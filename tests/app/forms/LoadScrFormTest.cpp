@@ -53,6 +53,8 @@ struct TReaderSetup {
   std::string CommentBlock;
   // Decoding fails while the second palette type is chosen.
   bool FailOnSecondType = false;
+  // Decoding runs out of memory.
+  bool OutOfMemory = false;
 };
 
 // A reader whose description and picture come from a TReaderSetup. Pixel
@@ -80,6 +82,7 @@ public:
   }
 
   std::unique_ptr<TCvBitmap> Load() override {
+    if (FSetup.OutOfMemory) throw std::bad_alloc();
     if (FSetup.FailOnSecondType && FSetup.Types.size() > 1 && FPaletteType == FSetup.Types[1])
       throw Exception("Damaged test file");
     const uint8_t shift = uint8_t(FPaletteType);
@@ -669,6 +672,34 @@ TEST_F(ImportDialog, ADecodeErrorAfterAChoiceIsShownAndLeavesAnEmptyPreview) {
   broken.Types = {TCvPaletteType::ptAlone, TCvPaletteType::ptAlone};
   TCandidates failing("bad.tst", {broken});
   EXPECT_THROW(Open(failing), Exception);
+}
+
+TEST_F(ImportDialog, APictureBeyondTheLimitOrTheMemoryIsRefusedInWords) {
+  struct TCase {
+    int32_t Width;
+    int32_t Height;
+    std::string Message;
+  };
+  // "3:14" makes every pixel five high; the reader's Load runs out of memory
+  // if it is ever called.
+  const TCase cases[] = {
+      {2000, 8000, "The picture is too large (2000 x 40000 pixels; at most 64 megapixels are accepted)"},
+      {8, 8, "Not enough memory to open an 8 x 40 picture"},
+  };
+  for (const TCase& test : cases) {
+    TReaderSetup setup;
+    setup.Width = test.Width;
+    setup.Height = test.Height;
+    setup.Aspect = TCvPixelAspect::pa3x14;
+    setup.OutOfMemory = true;
+    TCandidates candidates("big.tst", {setup});
+    try {
+      Open(candidates);
+      ADD_FAILURE() << test.Message;
+    } catch (const Exception& E) {
+      EXPECT_EQ(E.Message(), test.Message);
+    }
+  }
 }
 
 // Real ZX Spectrum and Scorpion GMX files through the registry.

@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "DepackTestEncoders.h"
 #include "SourceEngineTestReaders.h"
+#include "app/sources/CvDepack.h"
 #include "app/sources/CvSourceEngines.h"
 
 using namespace test_readers;
@@ -428,4 +430,31 @@ TEST(CvLoadSource, Extensions) {
     EXPECT_EQ(source.Extension(), c.Extension) << c.Name;
     EXPECT_EQ(source.CompoundExtension(), c.Compound) << c.Name;
   }
+}
+
+TEST(CvLoadSource, APackIceFileUnpackingToMoreThanAFileThatIsReadIsNotUnwrapped) {
+  // Zeros: a literal run of 1040 bytes, then copies of 1033 bytes from just
+  // above, until the unpacked file is as large as a file that is not read.
+  const uint32_t copies = uint32_t((CvMaxLoadSourceSize - 1040 + 1032) / 1033);
+  depack_test::TBackwardWriter writer(4, true);
+  writer.Bit(1);
+  depack_test::IceLiteralCount(writer, 1040);
+  writer.Literal(TBytes(1040, 0));
+  for (uint32_t i = 0; i < copies; ++i) {
+    if (i > 0) writer.Bit(0);
+    depack_test::IceCopy(writer, 1033 - 2, 0);
+  }
+  const uint32_t unpacked = 1040 + copies * 1033;
+  ASSERT_GE(unpacked, CvMaxLoadSourceSize);
+  const TBytes file = depack_test::IceFile(false, writer.Finish(), unpacked);
+  ASSERT_LT(file.size(), 64u * 1024u);
+  // The stream itself is sound.
+  {
+    std::vector<uint8_t> out(unpacked);
+    TCvBackwardBitReader reader;
+    ASSERT_TRUE(DepackIce(reader, file.data(), int32_t(file.size()), out.data(), int32_t(unpacked)));
+  }
+  TCvMemoryLoadSource source("big.ice", file.data(), int32_t(file.size()));
+  EXPECT_EQ(source.FindEngines(TCvSourceEngineClassList{})->GetCount(), 0);
+  EXPECT_EQ(source.Inner(), nullptr);
 }

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <new>
 #include <vector>
 
 #include "app/sources/CvSourceEngines.h"
+#include "core/CvExceptions.h"
 
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
@@ -326,4 +328,74 @@ TEST(CvSpritePositions, LinesOfAtMost600Pixels) {
   EXPECT_EQ(pos(0), std::make_pair(17, 8));
   EXPECT_EQ(pos(1), std::make_pair(8, 36));
   EXPECT_EQ(pos(2), std::make_pair(316, 41));  // centred in its 20-pixel line
+}
+
+// ---------------------------------------------------------------------------
+// Pictures whose size a file declares
+
+TEST(CvPictureFill, AFileFillsAPictureOnlyAsFarAsItsFormatExpands) {
+  struct TCase {
+    TCvPictureFill Fill;
+    const char* Error;  // empty when the picture may be made
+  };
+  const TCase cases[] = {
+      {{8000, 8000, 128000000, 4}, "The file is too short for a 8000 x 8000 picture (128000000 bytes of pixel data needed, at most 4 present)"},
+      {{8000, 8000, 128000000, 8000, 16000}, ""},
+      {{8000, 8000, 128000000, 7999, 16000}, "The file is too short for a 8000 x 8000 picture (128000000 bytes of pixel data needed, at most 127984000 present)"},
+      {{16, 16, 256, 256}, ""},
+      {{16, 16, 256, 255}, "The file is too short for a 16 x 16 picture (256 bytes of pixel data needed, at most 255 present)"},
+      {{16, 16, 256, 0, 64}, "The file is too short for a 16 x 16 picture (256 bytes of pixel data needed, at most 0 present)"},
+      // The picture limit comes first, and no product overflows.
+      {{8193, 8192, 1, 1}, "The picture is too large (8193 x 8192 pixels; at most 64 megapixels are accepted)"},
+      {{0, 5, 0, 10}, "The picture is empty (0 x 5 pixels)"},
+      {{4096, 4096, 16777216, int64_t(1) << 62, int64_t(1) << 62}, ""},
+  };
+  for (const TCase& test : cases) {
+    const std::string error = test.Error;
+    EXPECT_EQ(IsPictureFillable(test.Fill), error.empty()) << error;
+    if (error.empty()) {
+      EXPECT_NO_THROW(CheckPictureFillable(test.Fill));
+      continue;
+    }
+    try {
+      CheckPictureFillable(test.Fill);
+      ADD_FAILURE() << error;
+    } catch (const Exception& E) {
+      EXPECT_EQ(E.Message(), error);
+    }
+  }
+}
+
+TEST(CvPictureFill, PictureDataSizeRoundsRowsToBytes) {
+  EXPECT_EQ(PictureDataSize(7, 3, 2), 6);
+  EXPECT_EQ(PictureDataSize(8000, 8000, 16), 128000000);
+  EXPECT_EQ(PictureDataSize(0, 3, 8), 0);
+  // Sizes no header holds stay too large instead of wrapping.
+  EXPECT_GT(PictureDataSize(int64_t(1) << 40, int64_t(1) << 40, 32), CvMaxPicturePixels);
+}
+
+TEST(CvOpenedPicture, TooLargeIsRefusedBeforeMakingAndMemoryRunningOutIsSaidInWords) {
+  bool made = false;
+  EXPECT_THROW(MakeOpenedPicture(8000, 40000, [&] { return made = true; }), Exception);
+  EXPECT_FALSE(made);
+  EXPECT_EQ(MakeOpenedPicture(3, 4, [] { return 12; }), 12);
+  struct TCase {
+    int64_t Width, Height;
+    const char* Message;
+  };
+  const TCase cases[] = {
+      {8000, 4000, "Not enough memory to open an 8000 x 4000 picture"},
+      {1280, 200, "Not enough memory to open a 1280 x 200 picture"},
+      {11, 2, "Not enough memory to open an 11 x 2 picture"},
+      {18000, 2, "Not enough memory to open an 18000 x 2 picture"},
+      {180, 2, "Not enough memory to open a 180 x 2 picture"},
+  };
+  for (const TCase& test : cases) {
+    try {
+      MakeOpenedPicture(test.Width, test.Height, []() -> int { throw std::bad_alloc(); });
+      ADD_FAILURE() << test.Message;
+    } catch (const Exception& E) {
+      EXPECT_EQ(E.Message(), test.Message);
+    }
+  }
 }

@@ -237,6 +237,44 @@ TEST(OpenAtariFalcon, SpookySpritesShortRunsLoadBlackRest) {
   EXPECT_EQ(bitmap->GetStdRGB(2, 0), (TCvStdRGBColor{0, 0, 0}));
 }
 
+TEST(OpenAtariFalcon, SpookySpritesDetectionStepsOverWholeRuns) {
+  // 8000 x 8000 words from 4080 bytes: 1020 pairs of an empty literal and
+  // the longest repeat. Detection follows the bytes, not the words.
+  TBytes file = SizedHeader("tre1", 12, 4, 8000, 8000);
+  PutLong(file, 8, 2040);
+  for (int32_t i = 0; i < 1020; ++i) file.insert(file.end(), {0, 255, 0xFF, 0xFF});
+  int64_t visits = 0;
+  EXPECT_TRUE(SpookySpritesRunsCover(TCvByteView(file.data(), int64_t(file.size())), &visits));
+  EXPECT_LE(visits, int64_t(file.size()) - 12);
+  // One word short of what the header asks for is no file of this reader.
+  file.resize(file.size() - 4);
+  PutLong(file, 8, 2038);
+  PutWord(file, 4, 8192);
+  PutWord(file, 6, 8184);
+  visits = 0;
+  EXPECT_FALSE(SpookySpritesRunsCover(TCvByteView(file.data(), int64_t(file.size())), &visits));
+  EXPECT_LE(visits, int64_t(file.size()) - 12);
+
+  // Literal runs are passed whole too, and skipping gives what reading gives.
+  const TBytes runs = {3, 0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 4, 2, 0xDE, 0xF0, 0x11, 0x22};
+  for (int64_t skip = 0; skip <= 9; ++skip) {
+    SpookySpritesReader skipped, read;
+    skipped.Init(TCvByteView(runs.data(), int64_t(runs.size())), 3);
+    read.Init(TCvByteView(runs.data(), int64_t(runs.size())), 3);
+    uint16_t a = 0, b = 0;
+    for (int64_t i = 0; i < skip; ++i) ASSERT_TRUE(read.ReadPixel(a));
+    ASSERT_TRUE(skipped.SkipPixels(skip)) << skip;
+    bool more = true;
+    while (more) {
+      more = read.ReadPixel(a);
+      EXPECT_EQ(skipped.ReadPixel(b), more) << skip;
+      if (more) {
+        EXPECT_EQ(a, b) << skip;
+      }
+    }
+  }
+}
+
 // ---------------------------------------------------------------------------
 // 256 colours
 

@@ -409,6 +409,29 @@ TEST(G9BReader, ShortRawDataEndsQuietly) {
   }
 }
 
+TEST(G9BReader, ACutRawFileShowsTheRowsPresent) {
+  // 4 x 8000 of 16 bits with 20 bytes of data: two whole rows and half a third.
+  TBytes file = RawFile(16, 0, 4, 8000, 20);
+  for (size_t i = file.size() - 20; i < file.size(); ++i) file[i] = 0xFF;
+  TExactSource source(file, "p.g9b");
+  const auto reader = MakeReader<TCvG9BEngine>(*source);
+  EXPECT_EQ(reader->Width(), 4);
+  EXPECT_EQ(reader->Height(), 3);
+  const auto bitmap = reader->Load();
+  ASSERT_EQ(bitmap->Height(), 3);
+  EXPECT_EQ(bitmap->GetPixel(1, 2), 0xFFFFFF);
+  EXPECT_EQ(bitmap->GetPixel(2, 2), 0);
+
+  // A packed body codes at most 16000 bytes a block: 20 bytes cannot make
+  // 8000 x 8000 of 16 bits, nor does the reader claim them.
+  TBytes packed = RawFile(16, 0, 4, 4, 4);
+  for (size_t at : {8, 10}) packed[at] = 8000 & 0xFF, packed[at + 1] = 8000 >> 8;
+  packed[12] = 1;
+  packed[packed.size() - 4] = 255;
+  EXPECT_TRUE(TCvG9BEngine::Detect(*TExactSource(packed, "p.g9b")).Empty());
+  EXPECT_THROW(MakeReader<TCvG9BEngine>(*TExactSource(packed, "p.g9b")), Exception);
+}
+
 TEST(G9BReader, DamagedFilesEndInAPictureOrAreNotRecognised) {
   // A compressed file of every mode, from a patterned screen, and a raw one.
   TCvBP8Screen screen(64, 20);

@@ -1,0 +1,159 @@
+// Readers that take the picture size from a header: a small file whose header
+// declares a huge picture is refused before anything is allocated, with a
+// clear error, while the file it was made from still opens.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+
+#include "ReaderTestSupport.h"
+#include "core/CvExceptions.h"
+#include "platforms/CvPlatforms.h"
+
+using namespace open_test;
+
+namespace {
+
+void RegisterAllReaders() {
+  static const bool registered = [] {
+    RegisterPlatformSourceEngines();
+    return true;
+  }();
+  (void)registered;
+}
+
+TBytes ReadFixture(const std::string& AName) {
+  std::ifstream in(std::filesystem::path(CV_TEST_DATA_DIR) / AName, std::ios::binary);
+  return TBytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void PutWordBE(TBytes& AFile, size_t AOffset, int32_t AValue) {
+  AFile.at(AOffset) = uint8_t(AValue >> 8);
+  AFile.at(AOffset + 1) = uint8_t(AValue);
+}
+
+void PutWordLE(TBytes& AFile, size_t AOffset, int32_t AValue) {
+  AFile.at(AOffset) = uint8_t(AValue);
+  AFile.at(AOffset + 1) = uint8_t(AValue >> 8);
+}
+
+size_t Find(const TBytes& AFile, const std::string& ATag) {
+  const auto at = std::search(AFile.begin(), AFile.end(), ATag.begin(), ATag.end());
+  EXPECT_NE(at, AFile.end()) << ATag;
+  return size_t(at - AFile.begin());
+}
+
+// A G9B header of 16-bit pixels, then ABody.
+TBytes G9B(int32_t AWidth, int32_t AHeight, uint8_t ACompression, const TBytes& ABody) {
+  TBytes file = {'G', '9', 'B', 11, 0, 16, 0, 0, 0, 0, 0, 0, ACompression, 0, 0, 0};
+  PutWordLE(file, 8, AWidth);
+  PutWordLE(file, 10, AHeight);
+  file.insert(file.end(), ABody.begin(), ABody.end());
+  return file;
+}
+
+struct TCase {
+  const char* Name;
+  const char* ClassName;
+  std::function<TBytes()> Valid;           // a small file the reader opens
+  std::function<void(TBytes&)> Enlarge;    // makes its header declare Size x Size
+  int32_t Size = 8000;                     // 2048 where the header allows no more
+};
+
+void PrintTo(const TCase& ACase, std::ostream* AOut) { *AOut << ACase.Name; }
+
+// The MAG header follows the comment's end byte.
+void EnlargeMAG(TBytes& AFile) {
+  const size_t header = Find(AFile, std::string(1, '\x1A')) + 1;
+  PutWordLE(AFile, header + 4, 0);
+  PutWordLE(AFile, header + 6, 0);
+  PutWordLE(AFile, header + 8, 7999);
+  PutWordLE(AFile, header + 10, 7999);
+}
+
+void EnlargeBMHD(TBytes& AFile) {
+  const size_t bmhd = Find(AFile, "BMHD") + 8;
+  PutWordBE(AFile, bmhd, 2048);
+  PutWordBE(AFile, bmhd + 2, 2048);
+}
+
+const TCase Cases[] = {
+    {"G9BPacked", "TCvG9BEngine", [] { return G9B(4, 2, 1, {1, 6, 0, 0x70, 0xE0, 0x00}); },
+     [](TBytes& AFile) {
+       PutWordLE(AFile, 8, 8000);
+       PutWordLE(AFile, 10, 8000);
+       AFile.resize(20);
+       AFile[16] = 255;
+     }},
+    {"MAGScreen5", "TCvMAGv2Engine", [] { return ReadFixture("msx/screen5.mag"); }, EnlargeMAG},
+    {"MAG256", "TCvMAGv2Engine", [] { return ReadFixture("msx/pc98_256.mag"); }, EnlargeMAG},
+    {"AMOSPictureBank", "TCvAmigaAMOSEngine", [] { return ReadFixture("amiga/hand_amos_4planes.abk"); },
+     [](TBytes& AFile) {
+       // 1000 bytes a row, 1000 lumps of 8 lines.
+       PutWordBE(AFile, 110 + 8, 1000);
+       PutWordBE(AFile, 110 + 10, 1000);
+       PutWordBE(AFile, 110 + 12, 8);
+     }},
+    {"SpookySprites", "TCvAtariFalconSpookySpritesEngine", [] { return ReadFixture("atari-falcon/spooky.tre"); },
+     [](TBytes& AFile) {
+       PutWordBE(AFile, 4, 8000);
+       PutWordBE(AFile, 6, 8000);
+     }},
+    {"ILBM", "TCvAmigaILBMEngine", [] { return ReadFixture("amiga/netpbm_8.iff"); }, EnlargeBMHD, 2048},
+    {"PBM", "TCvAmigaPBMEngine", [] { return ReadFixture("amiga/hand_pbm_gray.iff"); }, EnlargeBMHD, 2048},
+};
+
+const TCvSourceEngineClass& RegisteredClass(const std::string& AName) {
+  for (const TCvSourceEngineClass& engineClass : SourceEngineRegistry())
+    if (engineClass.ClassName == AName) return engineClass;
+  throw Exception("no reader " + AName);
+}
+
+class ReaderSizeLimits : public ::testing::TestWithParam<TCase> {
+protected:
+  void SetUp() override { RegisterAllReaders(); }
+};
+
+TEST_P(ReaderSizeLimits, AHugeDeclaredPictureIsRefusedAndTheSmallOneOpens) {
+  const TCase& test = GetParam();
+  const TCvSourceEngineClass& engineClass = RegisteredClass(test.ClassName);
+  const TBytes valid = test.Valid();
+  ASSERT_FALSE(valid.empty());
+  {
+    TExactSource source(valid, "small");
+    const std::unique_ptr<TCvSourceEngine> engine = engineClass.Create(*source);
+    const std::unique_ptr<TCvBitmap> bitmap = engine->Load();
+    ASSERT_TRUE(bitmap);
+    EXPECT_EQ(bitmap->Width(), engine->Width());
+    EXPECT_EQ(bitmap->Height(), engine->Height());
+  }
+
+  TBytes huge = valid;
+  test.Enlarge(huge);
+  TExactSource source(huge, "huge");
+  try {
+    engineClass.Create(*source);
+    FAIL() << "opened";
+  } catch (const Exception& E) {
+    const std::string size = std::to_string(test.Size);
+    EXPECT_NE(E.Message().find("too short for a " + size + " x " + size + " picture"), std::string::npos)
+        << E.Message();
+  }
+  // Through the registry the reader is no candidate; whatever else takes the
+  // file opens it or fails clearly.
+  const std::unique_ptr<TCvSourceEngineList> engines = source->FindEngines();
+  for (int32_t i = 0; i < engines->GetCount(); ++i) {
+    TCvSourceEngine* engine = engines->GetEngine(i);
+    EXPECT_LE(int64_t(engine->Width()) * engine->Height(), int64_t(1) << 26) << typeid(*engine).name();
+    ExpectPictureOrError(*engine);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Readers, ReaderSizeLimits, ::testing::ValuesIn(Cases),
+                         [](const auto& AInfo) { return std::string(AInfo.param.Name); });
+
+}  // namespace
