@@ -176,7 +176,7 @@ TCvPalette256 TwoPens(const TCvPalette256& AInks) {
   return pens;
 }
 
-TEST(AmstradCPCFiles, PalBodyWithTwoPens) {
+TEST(AmstradCPCBodies, PalBodyWithTwoPens) {
   TCvPalette256 inks;
   GetAmstradCPCPalette(inks, T::ptCPCGateArray);
   TBytes body(239, 0xEE);
@@ -190,7 +190,7 @@ TEST(AmstradCPCFiles, PalBodyWithTwoPens) {
   EXPECT_EQ(body, expected);
 }
 
-TEST(AmstradCPCFiles, PphBodyWithTwoPens) {
+TEST(AmstradCPCBodies, PphBodyWithTwoPens) {
   TCvPalette256 inks;
   GetAmstradCPCPalette(inks, T::ptCPCASICRGB);
   TBytes body(22, 0xEE);
@@ -208,7 +208,7 @@ TEST(AmstradCPCFiles, PphBodyWithTwoPens) {
   EXPECT_EQ(small, TBytes({5, 384 & 255, 1, 272 & 255, 1, 1, 0, 26, 0, 0}));
 }
 
-TEST(AmstradCPCFiles, PenThatIsNoInkIsAnInternalError) {
+TEST(AmstradCPCBodies, PenThatIsNoInkIsAnInternalError) {
   TCvPalette256 inks, pens;
   GetAmstradCPCPalette(inks, T::ptCPCGateArrayRGB);
   pens.AddRGB(1, 2, 3);
@@ -217,7 +217,7 @@ TEST(AmstradCPCFiles, PenThatIsNoInkIsAnInternalError) {
   EXPECT_THROW(InitPphHeader(body, 4, 1, 1, inks, pens), Exception);
 }
 
-TEST(AmstradCPCFiles, PlusColorWord) {
+TEST(AmstradCPCBodies, PlusColorWord) {
   EXPECT_EQ(PackCPCPlusColor(0xA, 0x5, 0x3), 0x05A3);
   EXPECT_EQ(PackCPCPlusColor(15, 15, 15), 0x0FFF);
 }
