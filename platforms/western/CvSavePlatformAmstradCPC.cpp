@@ -325,8 +325,13 @@ std::unique_ptr<TCvBitmap> ConvertColorMode(const TCvCPCColorMode& AMode, const 
     case M::pmBlackWhite: {
       if (AMode.Overscan) {
         main->Clear();
-        main->AddStdRGB(base->GetStdRGB(0));
-        main->AddStdRGB(base->GetStdRGB(base->GetCount() - 1));
+        if (plus) {
+          main->AddStdRGB(base->GetStdRGB(0));
+          main->AddStdRGB(base->GetStdRGB(base->GetCount() - 1));
+        } else {
+          main->AddColor(*inks.PColors(0));
+          main->AddColor(*inks.PColors(CPCInkCount - 1));
+        }
       }
       int32_t index0 = 0, index1 = 0;
       fixed->AddColorPair(main, pens, index0, index1);
