@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""Makes the MAG reader fixtures of tests/data/msx.
+"""Makes the reader fixtures of tests/data/msx: MAG files, and a file for
+every other MSX reader (dumps, GL, SR, CMP, STP, PCT, SI2, G9B).
 
-Every file is hand-made: the flag bits, flag bytes and pixel words are
+The MAG files are hand-made: the flag bits, flag bytes and pixel words are
 written out below as the format's description gives them, and the expected
 picture is worked out from those decisions (which unit each flag copies)
 and the palette, not by decoding the file. The PNG is written by netpbm's
@@ -345,8 +346,9 @@ def mono_and_gigascreen_files():
 
     # Screen 2 gigascreen: 16 x 24 characters, patterns and colours of two
     # frames; the picture shows the linear-light mixture of both frames' colours.
-    # Colour 1 (1, 1, 1) is left out: the program's linear-light mixing turns
-    # its pair with itself into black.
+    # Colour 1 (1, 1, 1) is left out: its mixture with colour 0 is exactly
+    # half a byte in every channel, which the program rounds to even (0) and
+    # this script's rounding would take up to 1.
     si2 = bytearray([16, 24]) + random_bytes(4 * 3072, 62)
     for frame in (0, 1):
         for i in range(2 + frame * 6144 + 3072, 2 + frame * 6144 + 6144):
@@ -423,6 +425,154 @@ def dump_files():
     write_picture("dump.scc", bsave(scc), 256, 192, lambda x, y: rows12[y][x])
 
 
+# ---------------------------------------------------------------------------
+# G9B files of the V9990: a 16-byte header, 5-bit R, G, B palette entries,
+# then the pixels raw or in the block code (compressed by the script's own
+# encoder, written from the format's description). Colours: 5-bit levels
+# expanded as round(v * 255 / 31).
+
+V9990_RG = (0, 4, 9, 13, 18, 22, 27, 31)
+V9990_B = (0, 11, 21, 31)
+
+
+def g9b(bits, colour_type, width, height, palette, data, compressed=False):
+    header = b"G9B" + struct.pack("<HBBBHHB", 11, bits, colour_type, len(palette) // 3, width, height,
+                                  1 if compressed else 0)
+    return header + struct.pack("<I", len(data))[:3] + bytes(palette) + bytes(data)
+
+
+def g9b_block(data):
+    """One block of the G9B code: flags from bit 7 down, literals and matches."""
+    out = bytearray()
+    state = {"flag_at": None, "mask": 0}
+
+    def put(bit):
+        if state["mask"] == 0:
+            state["flag_at"] = len(out)
+            out.append(0)
+            state["mask"] = 0x80
+        if bit:
+            out[state["flag_at"]] |= state["mask"]
+        state["mask"] >>= 1
+
+    i = 0
+    while i < len(data):
+        best, distance = 0, 0
+        for d in range(1, min(i, 2048) + 1):
+            n = 0
+            while i + n < len(data) and data[i + n] == data[i + n - d]:
+                n += 1
+            if n > best:
+                best, distance = n, d
+        if best >= 2:
+            put(1)
+            v = best - 1
+            for bit in range(v.bit_length() - 2, -1, -1):
+                put(1)
+                put((v >> bit) & 1)
+            put(0)
+            o = distance - 1
+            if o < 128:
+                out.append(o)
+            else:
+                out.append((o & 0x7F) | 0x80)
+                for bit in (10, 9, 8, 7):
+                    put((o >> bit) & 1)
+            i += best
+        else:
+            put(0)
+            out.append(data[i])
+            i += 1
+    for _ in range(33):
+        put(1)
+    while state["mask"]:
+        put(1)
+    return out
+
+
+def g9b_compress(data):
+    blocks = [data[i:i + 16000] for i in range(0, len(data), 16000)]
+    out = bytearray([len(blocks)])
+    for block in blocks:
+        code = g9b_block(block)
+        out += struct.pack("<H", len(code)) + code
+    return out
+
+
+def yuv_row(row):
+    """Colours of a row of YUV bytes in groups of 4 (U from bytes 0/1, V from 2/3)."""
+    out = []
+    for g in range(0, len(row), 4):
+        group = list(row[g:g + 4])
+        u = signed6((group[0] & 7) | (group[1] & 7) << 3)
+        v = signed6((group[2] & 7) | (group[3] & 7) << 3)
+        for b in group:
+            y = b >> 3
+            clamp = lambda c: max(0, min(31, c))
+            green = int((5 * y - 2 * v - u + 2) / 4)
+            out.append((LEVEL5[clamp(y + v)], LEVEL5[clamp(green)], LEVEL5[clamp(y + u)]))
+    return out
+
+
+def g9b_files():
+    def palette_of(count, seed):
+        return bytes(b & 31 for b in random_bytes(3 * count, seed))
+
+    def colours_of(palette):
+        return [tuple(LEVEL5[c] for c in palette[i:i + 3]) for i in range(0, len(palette), 3)]
+
+    # BP2 10 x 3 (a row of 3 bytes ends in unused pixels), BP4 7 x 3.
+    p4 = palette_of(4, 130)
+    bp2 = random_bytes(3 * 3, 131)
+    write_picture("bp2.g9b", g9b(2, 0, 10, 3, p4, bp2), 10, 3,
+                  lambda x, y: colours_of(p4)[crumb(bp2, y * 12 + x)])
+    p16 = palette_of(16, 132)
+    bp4 = random_bytes(4 * 3, 133)
+    write_picture("bp4.g9b", g9b(4, 0, 7, 3, p16, bp4), 7, 3,
+                  lambda x, y: colours_of(p16)[nibble(bp4, y * 8 + x)])
+    # BP6 5 x 3: one index 0-63 a byte; BD8 6 x 2: GGGRRRBB of the fixed palette.
+    p64 = palette_of(64, 134)
+    bp6 = bytes(b & 63 for b in random_bytes(15, 135))
+    write_picture("bp6.g9b", g9b(8, 0, 5, 3, p64, bp6), 5, 3, lambda x, y: colours_of(p64)[bp6[y * 5 + x]])
+
+    def bd8_colour(i):
+        return (LEVEL5[V9990_RG[(i >> 2) & 7]], LEVEL5[V9990_RG[i >> 5]], LEVEL5[V9990_B[i & 3]])
+
+    bd8 = random_bytes(12, 136)
+    write_picture("bd8.g9b", g9b(8, 64, 6, 2, b"", bd8), 6, 2, lambda x, y: bd8_colour(bd8[y * 6 + x]))
+    # BYJK and BYUV 8 x 2: two groups of four pixels a row.
+    yjk = random_bytes(16, 137)
+    rows = [yjk_row(yjk[y * 8:y * 8 + 8]) for y in range(2)]
+    write_picture("byjk.g9b", g9b(8, 128, 8, 2, b"", yjk), 8, 2, lambda x, y: rows[y][x])
+    yuv = random_bytes(16, 138)
+    rows_uv = [yuv_row(yuv[y * 8:y * 8 + 8]) for y in range(2)]
+    write_picture("byuv.g9b", g9b(8, 192, 8, 2, b"", yuv), 8, 2, lambda x, y: rows_uv[y][x])
+    # BD16 5 x 3: little-endian words, blue bits 0-4, red 5-9, green 10-14.
+    bd16 = random_bytes(30, 139)
+
+    def bd16_colour(x, y):
+        w = bd16[2 * (y * 5 + x)] | bd16[2 * (y * 5 + x) + 1] << 8
+        return (LEVEL5[(w >> 5) & 31], LEVEL5[(w >> 10) & 31], LEVEL5[w & 31])
+
+    write_picture("bd16.g9b", g9b(16, 0, 5, 3, b"", bd16), 5, 3, bd16_colour)
+
+    # Compressed BD8 48 x 20 (one block): rows of a repeated stretch with
+    # random bytes around it, every third row a copy of the row three above,
+    # so the code has literals, short and long matches and distances past 128.
+    width, height = 48, 20
+    rand = random_bytes(width * height, 140)
+    picture = bytearray()
+    for y in range(height):
+        if y % 3 == 2 and y >= 3:
+            picture += picture[-3 * width:-2 * width]
+        else:
+            row = bytearray(rand[y * width:(y + 1) * width])
+            row[10:30] = bytes([row[10]]) * 20
+            picture += row
+    write_picture("bd8_packed.g9b", g9b(8, 64, width, height, b"", g9b_compress(picture), True), width, height,
+                  lambda x, y: bd8_colour(picture[y * width + x]))
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
     screen5()
@@ -431,6 +581,7 @@ def main():
     run_coded_files()
     mono_and_gigascreen_files()
     dump_files()
+    g9b_files()
 
 
 if __name__ == "__main__":

@@ -2,7 +2,9 @@
 """Hand-made reader fixtures of ZX screens that only this script writes:
 Timex hi-res screens with three video mode bytes (and one of them again
 under the ElementZX name ".thr"), a tricolour file read under both of its
-extensions, and a two-frame hi-res file whose frames name different colours.
+extensions, a two-frame hi-res file whose frames name different colours,
+and a file for every other screen reader of the family (ZX screens, Next,
+ZX Evolution, Scorpion GMX, ElementZX, Spectra, ATM Turbo).
 
 Each native file is laid out from a pixel pattern as its format describes
 it; the expected picture (NAME.EXT.png) is computed here from the same
@@ -440,6 +442,295 @@ def successors():
     write_screen("timex_hicolor.lce", interlaced, 256, 384, interlaced_colour)
 
 
+# ---------------------------------------------------------------------------
+# ElementZX files: the layouts of the platform's modes, filled from the same
+# pseudo-random sequence; colours from the platform's own levels (182 for a
+# dark channel, 255 bright), two-frame colours as the byte average
+# (a + b) div 2 of the two base colours.
+
+ELEMENT_LEVEL = 182
+
+
+def element_colour(n):
+    level = ELEMENT_LEVEL if n < 8 else 255
+    return (level if n & 2 else 0, level if n & 4 else 0, level if n & 1 else 0)
+
+
+def element_mix(a, b):
+    return tuple((x + y) // 2 for x, y in zip(element_colour(a), element_colour(b)))
+
+
+def bgr_entries(data, at, count):
+    """Colours stored as B, G, R byte triples."""
+    return [(data[at + 3 * i + 2], data[at + 3 * i + 1], data[at + 3 * i]) for i in range(count)]
+
+
+def scr_cell(data, base, x, y):
+    """Pixel offset and attribute offset of (x, y) in the standard layout at base."""
+    return base + line_offset(y) + x // 8, base + 6144 + (y // 8) * 32 + x // 8
+
+
+def hrc_cell(data, base, x, y):
+    """The same in the HRC layout: linear 64-byte rows, one attribute row per 4 lines."""
+    return base + y * 64 + x // 8, base + 12288 + (y // 4) * 64 + x // 8
+
+
+def cell_number(data, cell, base, x, y):
+    pixel, attr = cell(data, base, x, y)
+    ink, paper = ink_paper(data[attr])
+    return ink if (data[pixel] >> (7 - (x & 7))) & 1 else paper
+
+
+def elementzx():
+    # Two frames of the standard and of the HRC layout.
+    for name, cell, frame, width, seed in (("elementzx.gsc", scr_cell, 6912, 256, 90),
+                                           ("elementzx.hgs", hrc_cell, 15360, 512, 91)):
+        data = random_bytes(2 * frame, seed)
+        write_screen(name, data, width, 192,
+                     lambda x, y, d=data, c=cell, f=frame: element_mix(cell_number(d, c, 0, x, y),
+                                                                       cell_number(d, c, f, x, y)))
+
+    # Two layers and the key: layer 1 shows unless its colour is the key
+    # (key 0 or 8: black and bright black both let layer 0 through).
+    for name, cell, frame, width, key, seed in (("elementzx.skl", scr_cell, 6912, 256, 8, 92),
+                                                ("elementzx.hkl", hrc_cell, 15360, 512, 5, 93)):
+        data = random_bytes(2 * frame + 1, seed)
+        data[-1] = key
+
+        def layered(x, y, d=data, c=cell, f=frame, k=key):
+            over = cell_number(d, c, f, x, y)
+            through = over in (0, 8) if k in (0, 8) else over == k
+            return element_colour(cell_number(d, c, 0, x, y) if through else over)
+
+        write_screen(name, data, width, 192, layered)
+
+    # Timex hi-colour: the attribute of a pixel byte lies 6144 bytes after it.
+    thc = random_bytes(12288, 94)
+    write_screen("elementzx.thc", thc, 256, 192,
+                 lambda x, y: element_colour(attr_pixel(thc, line_offset(y), 6144 + line_offset(y) + x // 8, x, y)))
+
+    # Radastan: 128 x 96 of 4-bit pixels, high nibble left, then 16 ULAplus
+    # colour codes (green, red: 3 bits; blue: 2 bits through the "v1.1" levels).
+    rad = random_bytes(6160, 95)
+
+    def ulaplus(code):
+        expand = lambda v: ((v << 5) | (v << 2) | (v >> 1)) & 0xFF
+        return (expand((code >> 2) & 7), expand(code >> 5), expand((0, 3, 5, 7)[code & 3]))
+
+    write_screen("elementzx.rad", rad, 128, 96, lambda x, y: ulaplus(rad[6144 + nibble_of(rad, y * 64, x)]))
+
+    # HRC: black and white (bitmap only, a set bit black), and in colour.
+    hrc_bw = random_bytes(12288, 96)
+    write_screen("elementzx_bw.hrc", hrc_bw, 512, 192,
+                 lambda x, y: BLACK if bit_of(hrc_bw, y * 64, x) else WHITE)
+    hrc = random_bytes(15360, 97)
+    write_screen("elementzx.hrc", hrc, 512, 192, lambda x, y: element_colour(cell_number(hrc, hrc_cell, 0, x, y)))
+
+    # HRXC: the attribute's low nibble is the ink (0-15), its high nibble the
+    # paper (16-31) of the 32 colours stored after the HRC frame.
+    hrx = random_bytes(15456, 98)
+    hrx_colours = bgr_entries(hrx, 15360, 32)
+
+    def hrxc_index(data, base, x, y):
+        pixel, attr = hrc_cell(data, base, x, y)
+        a = data[attr]
+        return a & 15 if (data[pixel] >> (7 - (x & 7))) & 1 else 16 + (a >> 4)
+
+    write_screen("elementzx.hrx", hrx, 512, 192, lambda x, y: hrx_colours[hrxc_index(hrx, 0, x, y)])
+
+    # HRXC KLayer: two HRXC screens and the key index; where layer 1's index
+    # is the key, layer 0 shows.
+    xkl = random_bytes(30913, 99)
+    xkl[-1] = 21
+    layer0, layer1 = bgr_entries(xkl, 15360, 32), bgr_entries(xkl, 15456 + 15360, 32)
+
+    def xkl_colour(x, y):
+        over = hrxc_index(xkl, 15456, x, y)
+        return layer0[hrxc_index(xkl, 0, x, y)] if over == 21 else layer1[over]
+
+    write_screen("elementzx.xkl", xkl, 512, 192, xkl_colour)
+
+    # HGFX: P planes of W * H / 8 bytes (plane 0 the lowest index bit), then
+    # 2^P colours as B, G, R.
+    for name, width, height, planes, seed in (("elementzx.hgl", 256, 192, 3, 100), ("elementzx.hgh", 512, 192, 1, 101),
+                                              ("elementzx.shr", 512, 384, 2, 102)):
+        plane = width * height // 8
+        data = random_bytes(planes * plane + 3 * (1 << planes), seed)
+        colours = bgr_entries(data, planes * plane, 1 << planes)
+
+        def hgfx(x, y, d=data, w=width, p=planes, size=plane, c=colours):
+            index = sum(bit_of(d, k * size + y * (w // 8), x) << k for k in range(p))
+            return c[index]
+
+        write_screen(name, data, width, height, hgfx)
+
+    # Hold-and-modify: 8 planes give a code per pixel; codes 0-63 load one of
+    # the 64 stored colours, the others set the top 6 bits of blue, red or
+    # green of a colour carried from pixel to pixel (black at the start).
+    for name, width, seed in (("elementzx.ham", 256, 103), ("elementzx_wide.ham", 512, 104)):
+        plane = width * 192 // 8
+        data = random_bytes(8 * plane + 192, seed)
+        colours = bgr_entries(data, 8 * plane, 64)
+        picture = []
+        held = [0, 0, 0]
+        for y in range(192):
+            for x in range(width):
+                code = sum(bit_of(data, k * plane + y * (width // 8), x) << k for k in range(8))
+                value = (code << 2) & 0xFC
+                if code >> 6 == 0:
+                    held = list(colours[code & 63])
+                else:
+                    channel = (None, 2, 0, 1)[code >> 6]
+                    held[channel] = value | (held[channel] & 3)
+                picture.append(tuple(held))
+        write_screen(name, data, width, 192, lambda x, y, p=picture, w=width: p[y * w + x])
+
+
+def nibble_of(data, row, x):
+    byte = data[row + x // 2]
+    return byte >> 4 if x % 2 == 0 else byte & 15
+
+
+# ---------------------------------------------------------------------------
+# Spectra screens: a file filled with $FF, the bitmap and every attribute
+# byte of the layout set from the pseudo-random sequence at the addresses
+# the area table gives, then the trailer "PS" and the mode byte. The
+# expected colours come from the attribute values as they were drawn, not
+# from the file. Palettes: 15 colours at linear 0.5 and 1.0; 64 colours of
+# the levels 0, 89, 185, 255, number G * 16 + R * 4 + B.
+
+SPECTRA_64_LEVELS = (0, 89, 185, 255)
+
+
+def spectra_colour(kind64, n):
+    if kind64:
+        return (SPECTRA_64_LEVELS[(n >> 2) & 3], SPECTRA_64_LEVELS[n >> 4], SPECTRA_64_LEVELS[n & 3])
+    level = to_srgb(0.5) if n < 8 else 255
+    return (level if n & 2 else 0, level if n & 4 else 0, level if n & 1 else 0)
+
+
+def spectra_layout(height, double):
+    """(size without trailer, cell row of line y, address of set s, row r, column c)."""
+    n = 8 // height
+    if height == 8:
+        size = 7936 if double else 6912
+        return size, lambda y: y // 8, lambda s, r, c: 6144 + 1024 * s + 32 * r + c
+    if height == 1 and double:
+        def row1(y):
+            return y if y < 128 else 128 + (y - 128) // 2
+
+        def address1(s, r, c):
+            if r < 128:
+                return 8192 + 4096 * s + line_offset(r) + c
+            k = r - 128
+            return 6144 + 1024 * s + 256 * (k % 4) + 32 * (k // 4) + c
+        return 16384, row1, address1
+    second = {4: 2048, 2: 4096, 1: 4096}[height]
+    rows = 192 // height
+    size = 8192 + (second + rows * 32 if double else rows * 32)
+
+    def address(s, r, c):
+        return 8192 + second * s + 256 * n * (r // (8 * n)) + 256 * (r % n) + 32 * ((r // n) % 8) + c
+    return size, lambda y: y // height, address
+
+
+def spectra_file(name, mode, seed, trailer=True):
+    height = (8, 4, 2, 1)[mode & 3]
+    double, kind64, four = bool(mode & 8), bool(mode & 4), bool(mode & 0x80)
+    size, row_of, address = spectra_layout(height, double)
+    data = bytearray(b"\xff" * size)
+    rand = random_bytes(6144 + 2 * 32 * 192, seed)
+    data[0:6144] = rand[0:6144]
+    attrs = {}
+    at = 6144
+    for s in range(2 if double else 1):
+        for r in range(row_of(191) + 1):
+            for c in range(32):
+                value = rand[at]
+                at += 1
+                if four and not kind64:
+                    value |= 0x80  # bit 7 keeps the $FF fill
+                assert data[address(s, r, c)] == 0xFF
+                data[address(s, r, c)] = value
+                attrs[s, r, c] = value
+
+    def colour15(bits, byte):
+        return (bits & 7) + (8 if byte & 0x40 else 0)
+
+    def colour(x, y):
+        r, c = row_of(y), x // 8
+        first, second = attrs[0, r, c], attrs.get((1, r, c), 0)
+        on = bit_of(data, line_offset(y), x)
+        if not four:
+            if kind64 and double:
+                ink, paper = first & 63, second & 63
+            elif kind64:
+                ink, paper = first & 63, (42 if first & 0x40 else 0)
+            elif double:
+                ink, paper = colour15(first, first), colour15(second, second)
+            else:
+                ink, paper = ink_paper(first)
+            return spectra_colour(kind64, ink if on else paper)
+        left = x % 8 < 4
+        paper = 0
+        if kind64 and double:
+            ink = second & 63 if left else first & 63
+        elif kind64:
+            ink = (42 if first & 0x40 else 0) if left else first & 63
+        else:
+            ink = colour15(first >> 3 if left else first, first)
+            if double:
+                paper = colour15(second >> 3 if left else second, second)
+        return spectra_colour(kind64, ink if on else paper)
+
+    if trailer:
+        data += b"PS" + bytes([mode])
+    write_screen(name, data, 256, 192, colour)
+
+
+def spectra():
+    # 8-pixel cells of every kind and height, 4-pixel cells likewise, and a
+    # trailer-less dump (the first reader of its size: 8 x 1, 64 colours,
+    # two sets, whose lines 128-191 have 2-line cells).
+    for name, mode, seed in (("spectra_8x8_15sb.bin", 0x00, 110), ("spectra_8x4_64db.bin", 0x0D, 111),
+                             ("spectra_8x2_64sb.bin", 0x06, 112), ("spectra_8x1_15db.bin", 0x0B, 113),
+                             ("spectra_4x8_15sb.bin", 0x80, 114), ("spectra_4x4_15db.bin", 0x89, 115),
+                             ("spectra_4x1_64sb.bin", 0x87, 116), ("spectra_4x2_64db.bin", 0x8E, 117)):
+        spectra_file(name, mode, seed)
+    spectra_file("spectra_dump.bin", 0x0F, 118, trailer=False)
+
+
+# ---------------------------------------------------------------------------
+# ATM Turbo multicolour: 16 palette entries of three digits (green, red,
+# blue; levels 0, 85, 170, 255), "GRF", the border entry twice, cells
+# across and height; pixel bytes column by column, then the attributes in
+# the same order as (count, value) pairs.
+
+def atm_turbo():
+    across, height = 3, 7
+    rand = random_bytes(80, 120)
+    digits = bytes(ord("0") + (rand[i] & 3) for i in range(48))
+    header = bytearray(132)
+    header[0:48] = digits
+    header[48:51] = b"GRF"
+    header[51] = header[52] = 5
+    header[130], header[131] = across, height
+    pixels = rand[48:48 + across * height]
+    runs = ((5, 0x47), (1, 0xB8), (9, 0x0D), (6, 0xF2))
+    attrs = [value for count, value in runs for _ in range(count)]
+    assert len(attrs) == across * height
+    data = header + pixels + b"".join(bytes(run) for run in runs)
+    palette = [tuple((0, 85, 170, 255)[digits[3 * i + k] - ord("0")] for k in (1, 0, 2)) for i in range(16)]
+
+    def colour(x, y):
+        index = (x // 8) * height + y
+        a = attrs[index]
+        paper, ink = ((a >> 3) & 7) | ((a >> 4) & 8), (a & 7) | ((a >> 3) & 8)
+        return palette[ink if (pixels[index] >> (7 - x % 8)) & 1 else paper]
+
+    write_screen("atm.grf", data, 8 * across, height, colour)
+
+
 def main():
     # Hi-res screens: bits 3-5 of the mode byte name the ink, the paper is 7 - ink.
     for name, mode in (("timex_hires_ink0.scr", 0x00), ("timex_hires_ink1.scr", 0x08),
@@ -491,6 +782,9 @@ def main():
 
     zx_screens()
     successors()
+    elementzx()
+    spectra()
+    atm_turbo()
 
 
 if __name__ == "__main__":
