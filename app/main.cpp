@@ -4,6 +4,7 @@
 // without a mode word the main window opens.
 #include <QApplication>
 
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,10 @@ void RunWindow(int& AArgc, char** AArgv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Past a file-size limit the kernel would end the program at the first
+  // write, leaving a half-written temporary file; ignored, the write fails
+  // and the save says "File too large" and cleans up.
+  std::signal(SIGXFSZ, SIG_IGN);
   StartUp();
   const std::vector<std::string> args(argv, argv + argc);
   int exitCode = 0;

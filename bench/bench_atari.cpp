@@ -23,7 +23,7 @@
 #include "platforms/amiga-atari/CvOpenPlatformAtariSTPages.h"
 #include "platforms/amiga-atari/CvOpenPlatformAtariSTPhotoChrome.h"
 #include "platforms/amiga-atari/CvOpenPlatformAtariSTQuantumPaint.h"
-#include "platforms/amiga-atari/CvOpenPlatformAtariSTSP512.h"
+#include "platforms/amiga-atari/CvOpenPlatformAtariSTSpectrum512.h"
 #include "platforms/zx/CvOpenPlatformZX.h"
 
 namespace {
@@ -32,7 +32,7 @@ const std::filesystem::path CvAtariData = std::filesystem::path(CV_TEST_DATA_DIR
 
 void RegisterReaders() {
   static const bool registered = [] {
-    RegisterZXSourceEngines();
+    CvOpenPlatformZX::RegisterZXSourceEngines();
     CvOpenPlatformAtariST::RegisterAtariSTSourceEngines();
     return true;
   }();
@@ -132,8 +132,8 @@ void BM_LoadDelmPaintDph(benchmark::State& AState) {
 }
 
 void BM_LoadSpectrumSPU(benchmark::State& AState) {
-  using CvOpenPlatformAtariSTSP512::TCvAtariSTSpectrum512SPUEngine;
-  const std::vector<uint8_t> file = ReadPictureFile(CvAtariData / "netpbm_sp512.spu");
+  using CvOpenPlatformAtariSTSpectrum512::TCvAtariSTSpectrum512SPUEngine;
+  const std::vector<uint8_t> file = ReadPictureFile(CvAtariData / "netpbm_spectrum512.spu");
   const TCvSourceEngineClass engineClass =
       SourceEngineClass<TCvAtariSTSpectrum512SPUEngine>("TCvAtariSTSpectrum512SPUEngine");
   for (auto _ : AState) {

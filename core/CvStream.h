@@ -91,17 +91,32 @@ private:
   std::vector<std::unique_ptr<TCvStream>> FStreams;
 };
 
-// Writes ASize bytes as AFileName without ever leaving a part-written file:
-// they go to a new file in the same folder, which takes the target's name
-// only once it is complete. On any failure the old file (if any) is intact,
-// nothing else is left behind, and the message names the target and the
-// cause ("Cannot create file", "Cannot write file", "Cannot replace file").
-// A symbolic link at the target is replaced, not followed.
+// One file of a save: where it goes and its bytes, which must stay valid
+// until the save returns.
+struct TCvFileToSave {
+  std::filesystem::path FileName;
+  const void* Data = nullptr;
+  size_t Size = 0;
+};
+
+// Writes files as one save, all of them or none: each goes to a new file in
+// its folder, and only when every one is complete do they take their
+// targets' names. On any failure every old file is as it was, no new file
+// is left behind, and the message names the target and the cause ("Cannot
+// create file", "Cannot write file", "Cannot replace file").
+// An existing file keeps its permissions and owner; one the user may not
+// write is refused, as a direct write would be. Where the folder refuses new
+// files (or the owner cannot be kept) an existing writable file is written in
+// place, and put back should a later file of the save fail.
+// A symbolic link at a target is replaced, not followed.
+void SaveFilesReplacing(const std::vector<TCvFileToSave>& AFiles);
+// The same for one file.
 void SaveFileReplacing(const std::filesystem::path& AFileName, const void* AData, size_t ASize);
 
 // Saves a stream as AFileName: the name (without folder) goes through
 // AdjustFileName (unless AAdjustFileName is false: the batch conversion keeps
 // its names as they are) and SetFileName, the bytes are written to the folder
 // plus that name, then every sub-stream is saved the same way under the saved
-// name with its extension replaced by the sub-stream's.
+// name with its extension replaced by the sub-stream's. The files are saved
+// as one (SaveFilesReplacing).
 void SaveStreamTree(TCvStream& AStream, const std::filesystem::path& AFileName, bool AAdjustFileName = true);

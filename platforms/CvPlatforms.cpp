@@ -15,7 +15,7 @@
 #include "platforms/zx/CvSavePlatformZX.h"
 #include "platforms/zx/CvSavePlatformZXEvolution.h"
 #include "platforms/zx/CvSavePlatformZXNext.h"
-#include "platforms/zx/CvSavePlatformZXSpctr.h"
+#include "platforms/zx/CvSavePlatformZXSpectra.h"
 #include "platforms/zx/CvSavePlatformZXUlaPlus.h"
 
 void RegisterPlatformDestEngines() {
@@ -38,7 +38,7 @@ void RegisterPlatformDestEngines() {
 
 void RegisterPlatformSourceEngines() {
   // ZX Spectrum family.
-  RegisterZXSourceEngines();
+  CvOpenPlatformZX::RegisterZXSourceEngines();
   // Amiga family.
   CvOpenPlatformAmiga::RegisterAmigaSourceEngines();
   // Atari ST, STE, TT and Falcon family.

@@ -10,7 +10,7 @@
 #include "platforms/zx/CvSavePlatformProfiUI.h"
 #include "platforms/zx/CvSavePlatformZXEvolutionUI.h"
 #include "platforms/zx/CvSavePlatformZXNextUI.h"
-#include "platforms/zx/CvSavePlatformZXSpctrUI.h"
+#include "platforms/zx/CvSavePlatformZXSpectraUI.h"
 #include "platforms/zx/CvSavePlatformZXUI.h"
 #include "platforms/zx/CvSavePlatformZXUlaPlusUI.h"
 

@@ -2,6 +2,7 @@
 #include "shell/velShellDialogs.h"
 
 #include "shell/velShellLang.h"
+#include "shell/velShellMessageBoxWatch.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -116,7 +117,18 @@ void TvelShellMessageBoxForm::closeEvent(QCloseEvent* AEvent) {
   TvelShellCustomDialogForm::closeEvent(AEvent);
 }
 
+namespace {
+TvelShellMessageBoxWatch& MessageBoxWatch() {
+  static TvelShellMessageBoxWatch watch;
+  return watch;
+}
+}  // namespace
+
+void SetShellMessageBoxWatch(TvelShellMessageBoxWatch AWatch) { MessageBoxWatch() = std::move(AWatch); }
+
 int TvelShellMessageBoxForm::ExecuteBeep(uint32_t AFlags, bool* AChecked) {
+  if (const TvelShellMessageBoxWatch& watch = MessageBoxWatch())
+    if (const int result = watch(*this)) return result;
   const uint32_t icon = AFlags & 0xF0;
   if (icon == 0x10 || icon == 0x20 || icon == 0x30 || icon == 0x40) QApplication::beep();
   return ShowModalChecked(AChecked);

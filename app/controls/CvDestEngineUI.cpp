@@ -738,12 +738,12 @@ TCvEditCommentForm::TCvEditCommentForm(HWND AWnd) : TvelShellCustomDialogForm(AW
   FMemo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   AddOkButton(QStringLiteral("&Ok"), true, false);
   AddCancelButton(QStringLiteral("&Cancel"), false, true);
-  FMemo->setFocus();
+  // The default button would take the focus when the dialog shows.
+  SetActiveControl(FMemo);
 }
 
 bool TCvEditCommentForm::Execute(QString& AText) {
   FMemo->setPlainText(AText);
-  FMemo->setFocus();
   if (ShowModal() != 1) return false;
   AText = FMemo->toPlainText();
   return true;

@@ -1,5 +1,6 @@
 #include "app/controls/CvPaletteControls.h"
 
+#include "app/controls/CvDropTarget.h"
 #include "app/controls/CvPaletteComboBoxes.h"
 #include "app/controls/CvPaletteLibrary.h"
 #include "shell/velShellBaseExtension.h"
@@ -154,57 +155,31 @@ void TCvDestPalette::changeEvent(QEvent* AEvent) {
 }
 
 bool TCvDestPalette::CanDrop(const QMimeData* AData, Qt::DropActions AActions) const {
-  if (FRefuseDrops || !AData || !(AActions & Qt::CopyAction)) return false;
-  const TComPtr<IDataObject> data = CreateMimeDataObject(AData);
-  return TvelShellDataObjectHDropFormatHelper::CanRead(data.Get());
+  return !FRefuseDrops && CvCanDropFiles(AData, AActions);
 }
 
 void TCvDestPalette::dragEnterEvent(QDragEnterEvent* AEvent) {
-  bool accept = false;
-  ShellGuardedCall(nullptr, [&] { accept = CanDrop(AEvent->mimeData(), AEvent->possibleActions()); });
-  if (accept) {
-    AEvent->setDropAction(Qt::CopyAction);
-    AEvent->accept();
-  } else {
-    AEvent->ignore();
-  }
+  CvAnswerDrag(AEvent, nullptr, [this](const QMimeData* AData, Qt::DropActions AActions) { return CanDrop(AData, AActions); });
 }
 
 void TCvDestPalette::dragMoveEvent(QDragMoveEvent* AEvent) {
-  bool accept = false;
-  ShellGuardedCall(nullptr, [&] { accept = CanDrop(AEvent->mimeData(), AEvent->possibleActions()); });
-  if (accept) {
-    AEvent->setDropAction(Qt::CopyAction);
-    AEvent->accept();
-  } else {
-    AEvent->ignore();
-  }
+  CvAnswerDrag(AEvent, nullptr, [this](const QMimeData* AData, Qt::DropActions AActions) { return CanDrop(AData, AActions); });
 }
 
 void TCvDestPalette::dropEvent(QDropEvent* AEvent) {
-  bool accepted = false;
-  ShellGuardedCall(this, [&] {
-    if (!CanDrop(AEvent->mimeData(), AEvent->possibleActions())) return;
-    accepted = true;
-    LoadDroppedPalette(AEvent->mimeData());
+  CvAnswerDrop(AEvent, this, [this](const QMimeData* AData, Qt::DropActions AActions) {
+    if (!CanDrop(AData, AActions)) return false;
+    LoadDroppedPalette(AData);
+    return true;
   });
-  if (accepted) {
-    AEvent->setDropAction(Qt::CopyAction);
-    AEvent->accept();
-  } else {
-    AEvent->ignore();
-  }
 }
 
 void TCvDestPalette::LoadDroppedPalette(const QMimeData* AData) {
-  const TComPtr<IDataObject> data = CreateMimeDataObject(AData);
-  TvelShellDataObjectHDropFormatHelper helper;
-  helper.Read(data.Get());
-  const QStringList& files = helper.GetFiles();
-  if (files.isEmpty()) return;
+  const QString file = CvFirstDroppedFile(AData);
+  if (file.isEmpty()) return;
   TCvPaletteList* library = PaletteLibrary();
   if (!library) RaiseInternalError();
-  const std::shared_ptr<TCvPalette256> palette = library->LoadFromFile(std::filesystem::path(files.first().toStdU16String()));
+  const std::shared_ptr<TCvPalette256> palette = library->LoadFromFile(std::filesystem::path(file.toStdU16String()));
   if (FPaletteCombo) FPaletteCombo->SetPalette(palette.get());
 }
 

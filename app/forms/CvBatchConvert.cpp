@@ -14,6 +14,7 @@
 #include <system_error>
 
 #include "app/controls/CvControls.h"
+#include "app/forms/CvDestActions.h"
 #include "app/controls/CvDest.h"
 #include "app/controls/CvDestWorkers.h"
 #include "app/controls/CvSelectFolder.h"
@@ -102,30 +103,6 @@ const TCvPalette256* ForWriter(const std::unique_ptr<TCvPalette256>& APalette) {
 // ---------------------------------------------------------------------------
 // Writing pictures
 
-// The pixels of a result (rows bottom-up in memory) as the encoders take them.
-struct TDibPicture {
-  std::vector<TCvPictureRGB> Palette;
-  TCvPictureView View;
-};
-
-TDibPicture DibPicture(const TCvDIB& ADib) {
-  TDibPicture result;
-  if (ADib.BitsPerPixel <= 8) {
-    result.Palette.reserve(ADib.ColorTable.size());
-    for (uint32_t c : ADib.ColorTable)
-      result.Palette.push_back({uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c)});
-  }
-  const size_t rowBytes = size_t(ADib.BytesPerLine);
-  if (ADib.Width <= 0 || ADib.Height <= 0 || ADib.Bits.size() < rowBytes * size_t(ADib.Height)) RaiseInternalError();
-  result.View.Width = ADib.Width;
-  result.View.Height = ADib.Height;
-  result.View.BitsPerPixel = uint8_t(ADib.BitsPerPixel);
-  result.View.Palette = result.Palette;
-  result.View.FirstRow = ADib.Bits.data() + rowBytes * size_t(ADib.Height - 1);
-  result.View.Stride = -ptrdiff_t(rowBytes);
-  return result;
-}
-
 void WriteBytes(const fs::path& AFileName, const std::vector<uint8_t>& ABytes) {
   SaveFileReplacing(AFileName, ABytes.data(), ABytes.size());
 }
@@ -147,21 +124,21 @@ enum class TPictureFormat : uint8_t { Bmp, Png, Gif };
 
 void WritePicture(const TCvDIB& ADib, const fs::path& AFolder, const std::string& ABase, int32_t AIndex,
                   TPictureFormat AFormat, TCvBatchWrittenFiles& AWritten) {
-  const TDibPicture picture = DibPicture(ADib);
+  const TCvPicture picture = CvDibToPicture(ADib);
   // GIF holds at most 8 bits per pixel; a deeper picture goes out as BMP.
   if (AFormat == TPictureFormat::Gif && ADib.BitsPerPixel > 8) AFormat = TPictureFormat::Bmp;
   switch (AFormat) {
     case TPictureFormat::Bmp: {
       const fs::path name = PictureName(AFolder, ABase, AIndex, ".bmp");
       AWritten.Claim(name);
-      WriteBytes(name, EncodeBmp(picture.View));
+      WriteBytes(name, EncodeBmp(picture.View()));
       break;
     }
     case TPictureFormat::Png: {
       const fs::path name = PictureName(AFolder, ABase, AIndex, ".png");
       AWritten.Claim(name);
       TCvPngImage png;
-      png.Picture = picture.View;
+      png.Picture = picture.View();
       PreparePngImage(png);
       WriteBytes(name, png.Encode());
       break;
@@ -170,7 +147,7 @@ void WritePicture(const TCvDIB& ADib, const fs::path& AFolder, const std::string
       // The picture's palette is the one global colour table; no local table.
       const fs::path name = PictureName(AFolder, ABase, AIndex, ".gif");
       AWritten.Claim(name);
-      WriteBytes(name, EncodeGif(picture.View));
+      WriteBytes(name, EncodeGif(picture.View()));
       break;
     }
   }
@@ -290,7 +267,15 @@ std::string TCvBatchThread::TakeLogLine() {
 
 void TCvBatchThread::Execute() {
   try {
-    if (FFiles.empty()) ListFolderFiles(FSourceFolder, FFiles, false);
+    if (FFiles.empty()) {
+      // A mistyped folder would otherwise end the batch without a word.
+      std::error_code error;
+      if (!fs::is_directory(FSourceFolder, error)) {
+        const std::string folder = FSourceFolder.parent_path().string();
+        throw Exception(folder.empty() ? "Directory not found" : folder + ": Directory not found");
+      }
+      ListFolderFiles(FSourceFolder, FFiles, false);
+    }
     {
       std::lock_guard<std::mutex> lock(FLock);
       FDone = 0;
@@ -305,7 +290,8 @@ void TCvBatchThread::Execute() {
       ++FDone;
     }
   } catch (const std::exception& E) {
-    // Only the listing can fail here; it ends the batch with a line saying why.
+    // Only a missing folder or the listing can fail here; it ends the batch
+    // with a line saying why.
     AddLog(E.what());
   } catch (...) {
     AddLog("Internal error");

@@ -19,6 +19,7 @@
 
 #include "app/controls/CvControls.h"
 #include "app/controls/CvDestEngineUI.h"
+#include "app/controls/CvDropTarget.h"
 #include "app/controls/CvDialogService.h"
 #include "core/CvPaletteRGB.h"
 #include "core/CvRound.h"
@@ -359,56 +360,28 @@ void TCvCustomPalette::changeEvent(QEvent* AEvent) {
 }
 
 bool TCvCustomPalette::CanDrop(const QMimeData* AData, Qt::DropActions AActions) const {
-  if (!AData || !(AActions & Qt::CopyAction)) return false;
-  const TComPtr<IDataObject> data = CreateMimeDataObject(AData);
-  return TvelShellDataObjectHDropFormatHelper::CanRead(data.Get());
+  return CvCanDropFiles(AData, AActions);
 }
 
 void TCvCustomPalette::LoadDroppedFile(const QMimeData* AData) {
-  const TComPtr<IDataObject> data = CreateMimeDataObject(AData);
-  TvelShellDataObjectHDropFormatHelper helper;
-  helper.Read(data.Get());
-  const QStringList& files = helper.GetFiles();
-  if (files.isEmpty()) return;
-  LoadFromFile(ToPath(files.first()));
+  const QString file = CvFirstDroppedFile(AData);
+  if (!file.isEmpty()) LoadFromFile(ToPath(file));
 }
 
 void TCvCustomPalette::dragEnterEvent(QDragEnterEvent* AEvent) {
-  bool accept = false;
-  ShellGuardedCall(nullptr, [&] { accept = CanDrop(AEvent->mimeData(), AEvent->possibleActions()); });
-  if (accept) {
-    AEvent->setDropAction(Qt::CopyAction);
-    AEvent->accept();
-  } else {
-    AEvent->ignore();
-  }
+  CvAnswerDrag(AEvent, nullptr, [this](const QMimeData* AData, Qt::DropActions AActions) { return CanDrop(AData, AActions); });
 }
 
 void TCvCustomPalette::dragMoveEvent(QDragMoveEvent* AEvent) {
-  bool accept = false;
-  ShellGuardedCall(nullptr, [&] { accept = CanDrop(AEvent->mimeData(), AEvent->possibleActions()); });
-  if (accept) {
-    AEvent->setDropAction(Qt::CopyAction);
-    AEvent->accept();
-  } else {
-    AEvent->ignore();
-  }
+  CvAnswerDrag(AEvent, nullptr, [this](const QMimeData* AData, Qt::DropActions AActions) { return CanDrop(AData, AActions); });
 }
 
 void TCvCustomPalette::dropEvent(QDropEvent* AEvent) {
-  // A drop that fails is shown and reported back as not done.
-  bool done = false;
-  ShellGuardedCall(this, [&] {
-    if (!CanDrop(AEvent->mimeData(), AEvent->possibleActions())) return;
-    LoadDroppedFile(AEvent->mimeData());
-    done = true;
+  CvAnswerDrop(AEvent, this, [this](const QMimeData* AData, Qt::DropActions AActions) {
+    if (!CanDrop(AData, AActions)) return false;
+    LoadDroppedFile(AData);
+    return true;
   });
-  if (done) {
-    AEvent->setDropAction(Qt::CopyAction);
-    AEvent->accept();
-  } else {
-    AEvent->ignore();
-  }
 }
 
 // ---------------------------------------------------------------------------

@@ -12,8 +12,11 @@
 #include "core/CvBitmap.h"
 #include "core/CvPictureCodec.h"
 
-// The result in its own depth and palette as a picture the encoders take:
-// rows from the top; a 32-bit result becomes 24 bits.
+// The result in its own depth and palette as a picture the encoders take
+// (the window's, the batch's and the Import dialog's saves alike): rows from
+// the top; 32 bits become 24. Every index a pixel uses gets a colour (black
+// beyond the colour table, as the views show it), or the encoders would
+// refuse what the window shows.
 TCvPicture CvDibToPicture(const TCvDIB& ADib);
 // The file name of extra frame AIndex of a picture saved as AFileName:
 // ".AIndex" before the extension (pic.png: pic.0.png), or appended when

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/controls/CvControls.h"
+#include "app/forms/CvDestActions.h"
 #include "app/controls/CvDialogService.h"
 #include "app/controls/CvImageViews.h"
 #include "app/controls/CvOptionControls.h"
@@ -31,25 +32,6 @@ QString Text(const std::string& AText) { return QString::fromStdString(AText); }
 
 const char* const SaveFormatNames[] = {"BMP", "PNG", "GIF"};
 const char* const SaveFormatExtensions[] = {".bmp", ".png", ".gif"};
-
-// The pixels of a decoded bitmap as the picture encoders read them: the
-// DIB's rows run bottom-up, so the view starts at the last one and steps back.
-TCvPictureView BitmapView(const TCvBitmap& ABitmap, std::vector<TCvPictureRGB>& APalette) {
-  const TCvDIB* dib = ABitmap.Handle();
-  if (!dib) RaiseInternalError();
-  APalette.clear();
-  if (dib->BitsPerPixel <= 8)
-    for (uint32_t quad : dib->ColorTable)
-      APalette.push_back(TCvPictureRGB{uint8_t(quad >> 16), uint8_t(quad >> 8), uint8_t(quad)});
-  TCvPictureView view;
-  view.Width = dib->Width;
-  view.Height = dib->Height;
-  view.BitsPerPixel = uint8_t(dib->BitsPerPixel);
-  view.Palette = APalette;
-  view.FirstRow = dib->Bits.data() + ptrdiff_t(dib->Height - 1) * dib->BytesPerLine;
-  view.Stride = -ptrdiff_t(dib->BytesPerLine);
-  return view;
-}
 
 // A failed save never leaves a part-written file behind.
 void WriteBytes(const std::filesystem::path& AFileName, const std::vector<uint8_t>& ABytes) {
@@ -423,8 +405,9 @@ bool TLoadScrForm::SaveImage(TCvImportSaveFormat AFormat) {
 
   const std::unique_ptr<TCvBitmap> bitmap = OutputBitmap();
   if (AFormat == TCvImportSaveFormat::sfGif && bitmap->BitsPerPixel() > 8) throw EWarning("Too many colors");
-  std::vector<TCvPictureRGB> palette;
-  const TCvPictureView view = BitmapView(*bitmap, palette);
+  if (!bitmap->Handle()) RaiseInternalError();
+  const TCvPicture picture = CvDibToPicture(*bitmap->Handle());
+  const TCvPictureView view = picture.View();
   switch (AFormat) {
     case TCvImportSaveFormat::sfBmp:
       WriteBytes(target, EncodeBmp(view));

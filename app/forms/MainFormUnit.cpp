@@ -13,6 +13,7 @@
 #include "app/controls/CvControls.h"
 #include "app/controls/CvDestEngineUI.h"
 #include "app/controls/CvDestViews.h"
+#include "app/controls/CvDropTarget.h"
 #include "app/controls/CvOptionControls.h"
 #include "app/controls/CvPaletteControls.h"
 #include "app/controls/CvSourceFileList.h"
@@ -492,37 +493,13 @@ bool TMainForm::DropData(const QMimeData* AData, Qt::DropActions AActions) {
 }
 
 void TMainForm::dragEnterEvent(QDragEnterEvent* AEvent) {
-  bool accept = false;
-  ShellGuardedCall(this, [&] { accept = CanDrop(AEvent->mimeData(), AEvent->possibleActions()); });
-  FDragAccepted = accept;
-  if (accept) {
-    AEvent->setDropAction(Qt::CopyAction);
-    AEvent->accept();
-  } else {
-    AEvent->ignore();
-  }
+  CvAnswerDrag(AEvent, this, [this](const QMimeData* AData, Qt::DropActions AActions) { return CanDrop(AData, AActions); });
 }
 
 void TMainForm::dragMoveEvent(QDragMoveEvent* AEvent) {
-  if (FDragAccepted && !FImportPending && (AEvent->possibleActions() & Qt::CopyAction)) {
-    AEvent->setDropAction(Qt::CopyAction);
-    AEvent->accept();
-  } else {
-    AEvent->ignore();
-  }
-}
-
-void TMainForm::dragLeaveEvent(QDragLeaveEvent* AEvent) {
-  FDragAccepted = false;
-  AEvent->accept();
+  CvAnswerDrag(AEvent, this, [this](const QMimeData* AData, Qt::DropActions AActions) { return CanDrop(AData, AActions); });
 }
 
 void TMainForm::dropEvent(QDropEvent* AEvent) {
-  FDragAccepted = false;
-  if (DropData(AEvent->mimeData(), AEvent->possibleActions())) {
-    AEvent->setDropAction(Qt::CopyAction);
-    AEvent->accept();
-  } else {
-    AEvent->ignore();
-  }
+  CvAnswerDrop(AEvent, this, [this](const QMimeData* AData, Qt::DropActions AActions) { return DropData(AData, AActions); });
 }

@@ -115,7 +115,6 @@ public:
 protected:
   void dragEnterEvent(QDragEnterEvent* AEvent) override;
   void dragMoveEvent(QDragMoveEvent* AEvent) override;
-  void dragLeaveEvent(QDragLeaveEvent* AEvent) override;
   void dropEvent(QDropEvent* AEvent) override;
 
 private:
@@ -174,7 +173,6 @@ private:
   int32_t FPanelWidth = 0;
   bool FSourceHidden = false;
   bool FImportPending = false;
-  bool FDragAccepted = false;
   std::unique_ptr<TCvLoadSource> FImportSource;
   std::unique_ptr<TCvSourceEngineList> FImportEngines;
 };

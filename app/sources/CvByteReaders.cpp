@@ -147,13 +147,14 @@ bool TCvRleBackwardReader::ReadByte(uint8_t& AByte) {
 
 // ---------------------------------------------------------------------------
 
-void TCvPackBitsReader::Init(const uint8_t* AData, int32_t ASize, int32_t AOffset) {
+void TCvPackBitsReader::Init(const uint8_t* AData, int32_t ASize, int32_t AOffset, TCvPackBits128 AControl128) {
   const int32_t Offset = ClampOffset(ASize, AOffset);
   Position = AData != nullptr ? AData + Offset : nullptr;
   Remaining = AData != nullptr ? std::max(ASize, 0) - Offset : 0;
   LiteralCount = 0;
   RepeatCount = 0;
   RepeatValue = 0;
+  Control128 = AControl128;
 }
 
 bool TCvPackBitsReader::ReadByte(uint8_t& AByte) {
@@ -175,6 +176,8 @@ bool TCvPackBitsReader::ReadByte(uint8_t& AByte) {
     --Remaining;
     if (Control < 128) {
       LiteralCount = Control + 1;
+    } else if (Control == 128 && Control128 == TCvPackBits128::NoOp) {
+      continue;
     } else {
       if (Remaining <= 0) return false;
       RepeatCount = 257 - Control;

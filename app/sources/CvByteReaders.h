@@ -48,16 +48,27 @@ struct TCvRleBackwardReader : TCvEscapeRleCursor {
   bool ReadByte(uint8_t& AByte);
 };
 
+// What the control byte 128 of a PackBits stream means.
+enum class TCvPackBits128 : uint8_t {
+  // The next byte repeated 129 times, as for every control byte above 127.
+  Repeat129,
+  // Nothing: IFF ByteRun1 bodies, whose writers never emit it and whose
+  // readers skip it (files made elsewhere rely on that).
+  NoOp,
+};
+
 // PackBits: a control byte n below 128 is followed by n + 1 literal bytes,
-// n of 128 or more by one byte repeated 257 - n times.
+// n above 128 by one byte repeated 257 - n times; 128 as Control128 says.
 struct TCvPackBitsReader {
   const uint8_t* Position = nullptr;
   int32_t Remaining = 0;
   int32_t LiteralCount = 0;  // literal bytes still to copy
   int32_t RepeatCount = 0;   // repetitions still to deliver
   uint8_t RepeatValue = 0;
+  TCvPackBits128 Control128 = TCvPackBits128::Repeat129;
 
-  void Init(const uint8_t* AData, int32_t ASize, int32_t AOffset);
+  void Init(const uint8_t* AData, int32_t ASize, int32_t AOffset,
+            TCvPackBits128 AControl128 = TCvPackBits128::Repeat129);
   bool ReadByte(uint8_t& AByte);
 };
 

@@ -144,3 +144,11 @@ std::unique_ptr<TCvBitmap> TCvSourceEngineWithSubEngine::Load() {
   FPaletteColumns = inner.FPaletteColumns;
   return result;
 }
+
+void TCvSourceEngineWithSubEngine::SelectPaletteVariant(int32_t AIndex, TCvPalette256* APalette) {
+  if (!FInnerEngine) RaiseInternalError();
+  TCvSourceEngine& inner = *FInnerEngine;
+  inner.FPaletteType = FPaletteType;
+  inner.FCalculation = FCalculation;
+  inner.SelectPaletteVariant(AIndex, APalette);
+}

@@ -330,6 +330,9 @@ public:
 
   void AfterConstruction() override;
   std::unique_ptr<TCvBitmap> Load() override;
+  // The inner reader's palette of variant AIndex, under the palette type and
+  // calculation chosen here.
+  void SelectPaletteVariant(int32_t AIndex, TCvPalette256* APalette) override;
 
   TCvMemoryLoadSource* InnerSource() const { return FInnerSource.get(); }
   TCvSourceEngine* InnerEngine() const { return FInnerEngine.get(); }

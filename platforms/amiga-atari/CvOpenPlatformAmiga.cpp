@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <utility>
@@ -99,37 +100,9 @@ bool TCvIFFChunkWalker::Next(TCvByteView& AChunk) {
 }
 
 void TCvByteRun1Reader::Init(const TCvByteView& AChunk) {
-  Data = ChunkData(AChunk);
-  RunCount = 0;
-  LiteralCount = 0;
-}
-
-bool TCvByteRun1Reader::ReadByte(uint8_t& AByte) {
-  for (;;) {
-    if (RunCount > 0) {
-      --RunCount;
-      AByte = RunByte;
-      return true;
-    }
-    if (LiteralCount > 0) {
-      if (Data.Empty()) {
-        LiteralCount = 0;
-        return false;
-      }
-      --LiteralCount;
-      AByte = Data.TakeByte();
-      return true;
-    }
-    if (Data.Empty()) return false;
-    const uint8_t n = Data.TakeByte();
-    if (n < 128) {
-      LiteralCount = n + 1;
-    } else if (n > 128) {
-      if (Data.Empty()) return false;
-      RunByte = Data.TakeByte();
-      RunCount = 257 - n;
-    }
-  }
+  const TCvByteView data = ChunkData(AChunk);
+  // A chunk never holds more than a load source, whose size is 32-bit.
+  TCvPackBitsReader::Init(data.Data(), int32_t(std::min<int64_t>(data.Size(), INT32_MAX)), 0, TCvPackBits128::NoOp);
 }
 
 bool TCvVDATReader::Init(TCvByteView& AChunks) {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/sources/CvByteReaders.h"
 #include "app/sources/CvSourceEngines.h"
 
 namespace CvOpenPlatformAmiga {
@@ -33,17 +34,10 @@ struct TCvIFFChunkWalker {
   bool Next(TCvByteView& AChunk);
 };
 
-// ByteRun1 unpacking: a control byte n below 128 is followed by n + 1
-// literal bytes, n above 128 by one byte repeated 257 - n times; 128 does
-// nothing (no writer emits it, and files made elsewhere rely on that).
-struct TCvByteRun1Reader {
-  TCvByteView Data;
-  int32_t RunCount = 0;
-  int32_t LiteralCount = 0;
-  uint8_t RunByte = 0;
+// ByteRun1 unpacking: PackBits whose control byte 128 does nothing.
+struct TCvByteRun1Reader : TCvPackBitsReader {
   // Over the data of AChunk (behind its header).
   void Init(const TCvByteView& AChunk);
-  bool ReadByte(uint8_t& AByte);
 };
 
 // The vertical word runs of one "VDAT" chunk of an Atari ST body.

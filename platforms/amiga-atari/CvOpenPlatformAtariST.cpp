@@ -19,7 +19,7 @@
 #include "platforms/amiga-atari/CvOpenPlatformAtariSTPaint.h"
 #include "platforms/amiga-atari/CvOpenPlatformAtariSTQuantumPaint.h"
 #include "platforms/amiga-atari/CvOpenPlatformAtariSTSimple.h"
-#include "platforms/amiga-atari/CvOpenPlatformAtariSTSP512.h"
+#include "platforms/amiga-atari/CvOpenPlatformAtariSTSpectrum512.h"
 #include "platforms/amiga-atari/CvOpenPlatformAtariSTTwoScreens.h"
 
 namespace CvOpenPlatformAtariST {
@@ -564,6 +564,18 @@ std::unique_ptr<TCvBitmap> TCvAtariSTBaseEngine::DecodeLinePalettes() {
   return bitmap;
 }
 
+void TCvAtariSTBaseEngine::CollectLinePaletteColors(TCvPalette256& APalette) {
+  constexpr int32_t limit = 256;
+  APalette.Clear();
+  TCvPalette256 line;
+  for (int32_t y = 0; y < FHeight && APalette.Count() < limit; ++y) {
+    GetLinePalette(y, line);
+    for (int32_t i = 0; i < line.Count() && APalette.Count() < limit; ++i)
+      APalette.IndexOfOrAddLinRGB(line.GetLinRGB(i));
+  }
+  APalette.SortByLuminance(0);
+}
+
 std::unique_ptr<TCvBitmap> TCvAtariSTBaseEngine::DecodeTwoScreens() {
   if (FBits <= 0 || FBits > 4) RaiseInternalError();
   const int32_t n = 1 << FBits;
@@ -670,7 +682,7 @@ void RegisterAtariSTSourceEngines() {
   using namespace CvOpenPlatformAtariSTMultiPalette;
   using namespace CvOpenPlatformAtariSTPhotoChrome;
   using namespace CvOpenPlatformAtariSTQuantumPaint;
-  using namespace CvOpenPlatformAtariSTSP512;
+  using namespace CvOpenPlatformAtariSTSpectrum512;
   using namespace CvOpenPlatformAtariSTTwoScreens;
   Register<TCvAtariSTGFAArtist>("TCvAtariSTGFAArtist");                          // 1
   Register<TCvAtariSTDEGASEngine>("TCvAtariSTDEGASEngine");                      // 2

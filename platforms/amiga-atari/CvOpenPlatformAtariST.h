@@ -129,6 +129,10 @@ public:
   std::unique_ptr<TCvBitmap> DecodeLineInterleaved(bool AKeepPalette);
   std::unique_ptr<TCvBitmap> DecodePlanar(bool AKeepPalette);
   std::unique_ptr<TCvBitmap> DecodeLinePalettes();
+  // The colours of every line's palette (GetLinePalette), the first 256
+  // distinct ones met line by line, sorted by luminance: the palette of a
+  // variant shown with line palettes, as a palette library can keep it.
+  void CollectLinePaletteColors(TCvPalette256& APalette);
   std::unique_ptr<TCvBitmap> DecodeTwoScreens();
   std::unique_ptr<TCvBitmap> DecodeFalcon8(bool AKeepPalette);
   std::unique_ptr<TCvBitmap> DecodeChunky8(bool AKeepPalette);

@@ -78,6 +78,13 @@ std::unique_ptr<TCvBitmap> TCvAtariSTGFAArtistEngine::Load() {
   return TCvAtariSTBaseEngine::Load();
 }
 
+void TCvAtariSTGFAArtistEngine::SelectPaletteVariant(int32_t AIndex, TCvPalette256* APalette) {
+  if (!APalette || !FPaletteVariants || AIndex < 0 || size_t(AIndex) >= FPaletteVariants->size())
+    RaiseInternalError();
+  if (AIndex == 0) LoadAtariPalette(FPaletteData, *APalette, 16);
+  else CollectLinePaletteColors(*APalette);
+}
+
 void TCvAtariSTGFAArtistEngine::GetLinePalette(int32_t ALine, TCvPalette256& APalette) {
   LoadAtariPalette(FLinePalettes.Sub((int64_t(ALine) + 5) / 3 * PaletteSize, PaletteSize), APalette, 16);
 }

@@ -19,6 +19,9 @@ public:
   explicit TCvAtariSTGFAArtistEngine(TCvLoadSource& ASource);
   static TCvDetectResult Detect(TCvLoadSource& ASource);
   std::unique_ptr<TCvBitmap> Load() override;
+  // "1000-Colors OFF": the main palette; "1000-Colors ON": the colours of
+  // the line palettes.
+  void SelectPaletteVariant(int32_t AIndex, TCvPalette256* APalette) override;
   // Line palette (ALine + 5) div 3 of the block.
   void GetLinePalette(int32_t ALine, TCvPalette256& APalette) override;
 

@@ -558,6 +558,13 @@ std::unique_ptr<TCvBitmap> TCvAtariCanvasEngine::Load() {
   return TCvAtariSTBaseEngine::Load();
 }
 
+void TCvAtariCanvasEngine::SelectPaletteVariant(int32_t AIndex, TCvPalette256* APalette) {
+  if (!APalette || !FPaletteVariants || AIndex < 0 || size_t(AIndex) >= FPaletteVariants->size())
+    RaiseInternalError();
+  if (AIndex == 0) LoadAtariPalette(FPaletteData, *APalette, 1 << FBits);
+  else CollectLinePaletteColors(*APalette);
+}
+
 void TCvAtariCanvasEngine::GetLinePalette(int32_t ALine, TCvPalette256& APalette) {
   if (ALine < 0 || ALine / 4 >= BandCount) RaiseInternalError();
   LoadVdiBytePalette(FBands[size_t(ALine / 4)], APalette, 1 << FBits);

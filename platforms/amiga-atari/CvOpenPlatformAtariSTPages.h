@@ -57,6 +57,9 @@ public:
   using TBandPalettes = std::array<TCvByteView, BandCount>;
 
   std::unique_ptr<TCvBitmap> Load() override;
+  // The single palette of the header, or the colours of the band palettes
+  // ("Multipalette").
+  void SelectPaletteVariant(int32_t AIndex, TCvPalette256* APalette) override;
   void GetLinePalette(int32_t ALine, TCvPalette256& APalette) override;
 
   // The run list in AData, for APlanes planes, into the 32000-byte AOutput

@@ -320,6 +320,11 @@ std::unique_ptr<TCvBitmap> TCvAtariSTArtDirectorEngine::Load() {
   return DecodeInterleaved(false);
 }
 
+void TCvAtariSTArtDirectorEngine::SelectPaletteVariant(int32_t AIndex, TCvPalette256* APalette) {
+  if (!APalette || AIndex < 0 || size_t(AIndex) >= FVariantPalettes.size()) RaiseInternalError();
+  LoadAtariPalette(GetArtDirectorPalette(FFileData, FVariantPalettes[size_t(AIndex)]), *APalette, 16);
+}
+
 // ---------------------------------------------------------------------------
 // Pablo Paint
 

@@ -91,6 +91,8 @@ public:
   explicit TCvAtariSTArtDirectorEngine(TCvLoadSource& ASource);
   static TCvDetectResult Detect(TCvLoadSource& ASource);
   std::unique_ptr<TCvBitmap> Load() override;
+  // The 16 colours of the palette that variant AIndex names.
+  void SelectPaletteVariant(int32_t AIndex, TCvPalette256* APalette) override;
 
   // The palette number of each variant, in the order of PaletteVariants.
   const std::vector<int32_t>& VariantPalettes() const { return FVariantPalettes; }

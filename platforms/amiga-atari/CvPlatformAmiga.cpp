@@ -30,7 +30,7 @@ bool InRange(int64_t AValue, int64_t AMin, int64_t AMax) { return AValue >= AMin
 // receive the header's values.
 bool IsValidBMHDSize(const TCvByteView& ABMHD, int32_t& APlanes, int32_t& ACompression) {
   if (ChunkSizeOf(ABMHD, IFFId("BMHD"), 20) != 20) return false;
-  if (!InRange(ABMHD.WordBE(8), 1, 2048) || !InRange(ABMHD.WordBE(10), 1, 2048)) return false;
+  if (!InRange(ABMHD.WordBE(8), 1, BMHDMaxSize) || !InRange(ABMHD.WordBE(10), 1, BMHDMaxSize)) return false;
   APlanes = ABMHD.Byte(16);
   ACompression = ABMHD.Byte(18);
   return true;

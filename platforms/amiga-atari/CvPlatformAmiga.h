@@ -101,9 +101,13 @@ void SetCAMGValue(TCvCAMGChunk& ACAMG, uint32_t AValue);
 
 // --- Tests of IFF chunks (each view starts at the chunk's header) ---
 
+// The largest width and height of a bitmap header: what the writers make
+// and the readers accept.
+constexpr int32_t BMHDMaxSize = 2048;
+
 // "FORM" and the form type; the length is not looked at.
 bool IsIFFForm(const TCvByteView& AHeader, uint32_t AFormType);
-// Length 20, width and height 1..2048 (the largest picture the writers make), planes not 0, compression 0..2.
+// Length 20, width and height 1..BMHDMaxSize, planes not 0, compression 0..2.
 bool IsValidILBMBMHD(const TCvByteView& ABMHD);
 // The same sizes, 25 planes, compression 3 or 4.
 bool IsValidRGB8BMHD(const TCvByteView& ABMHD);

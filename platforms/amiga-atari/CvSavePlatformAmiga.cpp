@@ -18,40 +18,35 @@ using namespace CvPlatformAmiga;
 namespace {
 
 constexpr std::array<TCvAmigaMode, amAmigaModeCount> AmigaModes = {{
-    {"320x200x6 NTSC LowRes", 320, 200, TCvPixelAspect::pa6x7, CAMG_NTSC, false},
-    {"320x400x6 NTSC LowRes Laced", 320, 400, TCvPixelAspect::pa12x7, CAMG_NTSC | CAMG_LACE, true},
-    {"640x200x4 NTSC HiRes", 640, 200, TCvPixelAspect::pa3x7, CAMG_NTSC | CAMG_HIRES, false},
-    {"640x400x4 NTSC HiRes Laced", 640, 400, TCvPixelAspect::pa6x7, CAMG_NTSC | CAMG_HIRES | CAMG_LACE, true},
-    {"320x256x6 PAL LowRes", 320, 256, TCvPixelAspect::pa26x25, CAMG_PAL, false},
-    {"320x512x6 PAL LowRes Laced", 320, 512, TCvPixelAspect::pa52x25, CAMG_PAL | CAMG_LACE, true},
-    {"640x256x4 PAL HiRes", 640, 256, TCvPixelAspect::pa13x25, CAMG_PAL | CAMG_HIRES, false},
-    {"640x512x4 PAL HiRes Laced", 640, 512, TCvPixelAspect::pa26x25, CAMG_PAL | CAMG_HIRES | CAMG_LACE, true},
-    {"1280x200x2 NTSC SuperHiRes", 1280, 200, TCvPixelAspect::pa3x14, CAMG_NTSC | CAMG_HIRES | CAMG_SUPERHIRES,
-     false},
+    {"320x200x6 NTSC LowRes", 320, 200, TCvPixelAspect::pa6x7, CAMG_NTSC},
+    {"320x400x6 NTSC LowRes Laced", 320, 400, TCvPixelAspect::pa12x7, CAMG_NTSC | CAMG_LACE},
+    {"640x200x4 NTSC HiRes", 640, 200, TCvPixelAspect::pa3x7, CAMG_NTSC | CAMG_HIRES},
+    {"640x400x4 NTSC HiRes Laced", 640, 400, TCvPixelAspect::pa6x7, CAMG_NTSC | CAMG_HIRES | CAMG_LACE},
+    {"320x256x6 PAL LowRes", 320, 256, TCvPixelAspect::pa26x25, CAMG_PAL},
+    {"320x512x6 PAL LowRes Laced", 320, 512, TCvPixelAspect::pa52x25, CAMG_PAL | CAMG_LACE},
+    {"640x256x4 PAL HiRes", 640, 256, TCvPixelAspect::pa13x25, CAMG_PAL | CAMG_HIRES},
+    {"640x512x4 PAL HiRes Laced", 640, 512, TCvPixelAspect::pa26x25, CAMG_PAL | CAMG_HIRES | CAMG_LACE},
+    {"1280x200x2 NTSC SuperHiRes", 1280, 200, TCvPixelAspect::pa3x14, CAMG_NTSC | CAMG_HIRES | CAMG_SUPERHIRES},
     {"1280x400x2 NTSC SuperHiRes Laced", 1280, 400, TCvPixelAspect::pa3x7,
-     CAMG_NTSC | CAMG_HIRES | CAMG_SUPERHIRES | CAMG_LACE, true},
-    {"1280x256x2 PAL SuperHiRes", 1280, 256, TCvPixelAspect::pa13x50, CAMG_PAL | CAMG_HIRES | CAMG_SUPERHIRES,
-     false},
+     CAMG_NTSC | CAMG_HIRES | CAMG_SUPERHIRES | CAMG_LACE},
+    {"1280x256x2 PAL SuperHiRes", 1280, 256, TCvPixelAspect::pa13x50, CAMG_PAL | CAMG_HIRES | CAMG_SUPERHIRES},
     {"1280x512x2 PAL SuperHiRes Laced", 1280, 512, TCvPixelAspect::pa13x25,
-     CAMG_PAL | CAMG_HIRES | CAMG_SUPERHIRES | CAMG_LACE, true},
-    {"320x200x8 DBLNTSC LowRes", 320, 200, TCvPixelAspect::pa6x7, CAMG_DBLNTSC, false},
-    {"320x400x8 DBLNTSC LowRes NoFlicker", 320, 400, TCvPixelAspect::pa12x7, CAMG_DBLNTSC | CAMG_LACE, false},
-    {"320x800x8 DBLNTSC LowRes Laced", 320, 800, TCvPixelAspect::pa24x7, CAMG_DBLNTSC | CAMG_LACE | CAMG_DOUBLESCAN,
-     false},
-    {"640x200x8 DBLNTSC HiRes", 640, 200, TCvPixelAspect::pa3x7, CAMG_DBLNTSC | CAMG_HIRES, false},
-    {"640x400x8 DBLNTSC HiRes NoFlicker", 640, 400, TCvPixelAspect::pa6x7, CAMG_DBLNTSC | CAMG_HIRES | CAMG_LACE,
-     false},
+     CAMG_PAL | CAMG_HIRES | CAMG_SUPERHIRES | CAMG_LACE},
+    {"320x200x8 DBLNTSC LowRes", 320, 200, TCvPixelAspect::pa6x7, CAMG_DBLNTSC},
+    {"320x400x8 DBLNTSC LowRes NoFlicker", 320, 400, TCvPixelAspect::pa12x7, CAMG_DBLNTSC | CAMG_LACE},
+    {"320x800x8 DBLNTSC LowRes Laced", 320, 800, TCvPixelAspect::pa24x7, CAMG_DBLNTSC | CAMG_LACE | CAMG_DOUBLESCAN},
+    {"640x200x8 DBLNTSC HiRes", 640, 200, TCvPixelAspect::pa3x7, CAMG_DBLNTSC | CAMG_HIRES},
+    {"640x400x8 DBLNTSC HiRes NoFlicker", 640, 400, TCvPixelAspect::pa6x7, CAMG_DBLNTSC | CAMG_HIRES | CAMG_LACE},
     {"640x800x8 DBLNTSC HiRes Laced", 640, 800, TCvPixelAspect::pa12x7,
-     CAMG_DBLNTSC | CAMG_HIRES | CAMG_LACE | CAMG_DOUBLESCAN, false},
-    {"320x256x8 DBLPAL LowRes", 320, 256, TCvPixelAspect::pa26x25, CAMG_DBLPAL, false},
-    {"320x512x8 DBLPAL LowRes NoFlicker", 320, 512, TCvPixelAspect::pa52x25, CAMG_DBLPAL | CAMG_LACE, false},
+     CAMG_DBLNTSC | CAMG_HIRES | CAMG_LACE | CAMG_DOUBLESCAN},
+    {"320x256x8 DBLPAL LowRes", 320, 256, TCvPixelAspect::pa26x25, CAMG_DBLPAL},
+    {"320x512x8 DBLPAL LowRes NoFlicker", 320, 512, TCvPixelAspect::pa52x25, CAMG_DBLPAL | CAMG_LACE},
     {"320x1024x8 DBLPAL LowRes Laced", 320, 1024, TCvPixelAspect::pa104x25,
-     CAMG_DBLPAL | CAMG_LACE | CAMG_DOUBLESCAN, false},
-    {"640x256x8 DBLPAL HiRes", 640, 256, TCvPixelAspect::pa13x25, CAMG_DBLPAL | CAMG_HIRES, false},
-    {"640x512x8 DBLPAL HiRes NoFlicker", 640, 512, TCvPixelAspect::pa26x25, CAMG_DBLPAL | CAMG_HIRES | CAMG_LACE,
-     false},
+     CAMG_DBLPAL | CAMG_LACE | CAMG_DOUBLESCAN},
+    {"640x256x8 DBLPAL HiRes", 640, 256, TCvPixelAspect::pa13x25, CAMG_DBLPAL | CAMG_HIRES},
+    {"640x512x8 DBLPAL HiRes NoFlicker", 640, 512, TCvPixelAspect::pa26x25, CAMG_DBLPAL | CAMG_HIRES | CAMG_LACE},
     {"640x1024x8 DBLPAL HiRes Laced", 640, 1024, TCvPixelAspect::pa52x25,
-     CAMG_DBLPAL | CAMG_HIRES | CAMG_LACE | CAMG_DOUBLESCAN, false},
+     CAMG_DBLPAL | CAMG_HIRES | CAMG_LACE | CAMG_DOUBLESCAN},
 }};
 
 // Appends one chunk: header, data and a zero pad byte after odd data.
@@ -84,6 +79,12 @@ void SetOptionsPlanes(TCvDestEngineOptions& AOptions, int32_t APlanes, bool AHAM
 }
 
 }  // namespace
+
+void CheckILBMSize(int32_t AWidth, int32_t AHeight) {
+  if (AWidth < 1 || AHeight < 1 || AWidth > BMHDMaxSize || AHeight > BMHDMaxSize)
+    throw Exception("An ILBM picture is 1 to " + std::to_string(BMHDMaxSize) + " pixels wide and high; this one is " +
+                    std::to_string(AWidth) + " x " + std::to_string(AHeight) + ".");
+}
 
 const TCvAmigaMode& AmigaMode(int32_t AIndex) {
   if (AIndex < 0 || AIndex >= amAmigaModeCount) RaiseInternalError();
@@ -125,6 +126,7 @@ void TCvAmigaIFFScreen::SetPixel(int32_t X, int32_t Y, int32_t AIndex) {
 
 void TCvAmigaIFFScreen::SaveILBM(TCvStream& AStream, const TCvBMHDChunk& ABMHD, uint32_t ACAMG,
                                  const TCvPalette& APalette, const std::string& AComment) const {
+  CheckILBMSize(Width(), Height());
   const int64_t start = AStream.Position();
   TCvIFFFormHeader form;
   InitIFFFormHeader(form);
@@ -220,6 +222,8 @@ void TCvAmigaEngine::ApplyDisplayMode(TCvBMHDChunk&, uint32_t&) const {}
 
 void TCvAmigaEngine::InitHeader(const TBitmap32& ABitmap32, const TCvDestEngineOptions& AOptions,
                                 TCvBMHDChunk& ABMHD, uint32_t& ACAMG) {
+  // Before any colour work: the header's words would wrap larger sizes.
+  CheckILBMSize(ABitmap32.Width(), ABitmap32.Height());
   InitBMHDChunk(ABMHD);
   ABMHD.Width = Swap16(uint16_t(ABitmap32.Width()));
   ABMHD.Height = Swap16(uint16_t(ABitmap32.Height()));

@@ -61,6 +61,7 @@ public:
   // Writes the ILBM file into AStream: ABMHD as given but for its
   // compression byte, the display-mode word ACAMG, ANNO with AComment's
   // bytes (none when empty), CMAP with every colour of APalette, then BODY.
+  // A screen larger than a bitmap header holds is refused (CheckILBMSize).
   void SaveILBM(TCvStream& AStream, const TCvBMHDChunk& ABMHD, uint32_t ACAMG, const TCvPalette& APalette,
                 const std::string& AComment) const;
 
@@ -70,18 +71,24 @@ private:
   std::vector<uint8_t> FBuffer;
 };
 
+// Raises a clear error for a picture size that a bitmap header cannot hold
+// or our ILBM reader would refuse (each side 1..BMHDMaxSize).
+void CheckILBMSize(int32_t AWidth, int32_t AHeight);
+
 // --- Modes ---
 
 // One display mode: its text, native (and BMHD page) size, pixel aspect
-// (whose caption's numbers are the BMHD aspect), display-mode word before
-// the EHB and HAM bits, and whether heights round up to even.
+// (whose caption's numbers are the BMHD aspect) and display-mode word before
+// the EHB and HAM bits.
 struct TCvAmigaMode {
   const char* Name;
   int32_t Width;
   int32_t Height;
   TCvPixelAspect Aspect;
   uint32_t CAMG;
-  bool EvenHeight;
+  // An ILBM reader drops the last line of a laced picture of odd height, so
+  // every laced mode rounds its heights up to even: a file we write reopens whole.
+  bool EvenHeight() const { return (CAMG & CvPlatformAmiga::CAMG_LACE) != 0; }
 };
 
 enum TCvAmigaModeIndex : int32_t {
@@ -148,14 +155,14 @@ public:
 };
 
 // The options of one size: the family's defaults, the mode's pixel aspect
-// and native size; interlaced OCS/ECS heights round up to even.
+// and native size; laced heights round up to even.
 template <class TFamily, int32_t AMode>
 class TCvAmigaSizeEngineOptions : public TFamily {
 public:
   TCvAmigaSizeEngineOptions() { this->SetPixelAspectIndex(AmigaMode(AMode).Aspect); }
   uint64_t GetDefaultSize() const override { return CvMakePair(AmigaMode(AMode).Width, AmigaMode(AMode).Height); }
   void SetHeight(int32_t AValue) override {
-    if (AmigaMode(AMode).EvenHeight && AValue % 2 != 0) ++AValue;
+    if (AmigaMode(AMode).EvenHeight() && AValue % 2 != 0) ++AValue;
     TFamily::SetHeight(AValue);
   }
 };

@@ -7,8 +7,10 @@
 #include "platforms/zx/CvOpenPlatformTimex.h"
 #include "platforms/zx/CvOpenPlatformZXScreens.h"
 #include "platforms/zx/CvOpenPlatformZXSnapshot.h"
-#include "platforms/zx/CvOpenPlatformZXSpctr.h"
+#include "platforms/zx/CvOpenPlatformZXSpectra.h"
 #include "platforms/zx/CvOpenPlatformZXUlaPlus.h"
+
+namespace CvOpenPlatformZX {
 
 void RegisterZXSourceEngines() {
   CvOpenPlatformZxSpectrumScreens::RegisterZxSpectrumSourceEngines();
@@ -17,8 +19,10 @@ void RegisterZXSourceEngines() {
   // After the ZX Spectrum readers, which win ties at 12288 and 24576 bytes.
   CvOpenPlatformTimex::RegisterTimexSourceEngines();
   CvOpenPlatformElementZX::RegisterElementZXSourceEngines();
-  CvOpenPlatformZxSpectrumSpectra::RegisterSpectraSourceEngines();
+  CvOpenPlatformZXSpectra::RegisterSpectraSourceEngines();
   CvOpenPlatformProfi::RegisterProfiSourceEngines();
   CvOpenPlatformZxSpectrumUlaPlus::RegisterZxSpectrumUlaPlusSourceEngines();
   CvOpenPlatformATMTurbo::RegisterATMTurboSourceEngines();
 }
+
+}  // namespace CvOpenPlatformZX

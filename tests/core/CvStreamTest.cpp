@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <grp.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -13,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 namespace fs = std::filesystem;
@@ -295,4 +300,167 @@ TEST(SaveStreamTree, AReplacedFileKeepsItsPermissions) {
   SaveStreamTree(stream, target);
   EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+namespace {
+
+std::vector<uint8_t> Text(const std::string& AText) { return std::vector<uint8_t>(AText.begin(), AText.end()); }
+
+// Permission bits stop no one running as root (as the tests do in CI): there
+// the saves whose outcome hangs on them run as this user instead.
+constexpr uid_t OrdinaryUser = 65534;
+
+// A file or folder the saving user owns: the ordinary user's under root.
+void OwnedBySaver(const fs::path& APath) {
+  if (geteuid() == 0) {
+    ASSERT_EQ(::chown(APath.c_str(), OrdinaryUser, OrdinaryUser), 0) << APath;
+  }
+}
+
+// Runs AAction in a child process, as the ordinary user under root, and
+// returns the message of what it raised ("" when nothing).
+std::string RunAsSaver(const std::function<void()>& AAction) {
+  int pipeEnds[2];
+  if (::pipe(pipeEnds) != 0) return "no pipe";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(pipeEnds[0]);
+    if (geteuid() == 0 &&
+        (::setgroups(0, nullptr) != 0 || ::setgid(OrdinaryUser) != 0 || ::setuid(OrdinaryUser) != 0))
+      ::_exit(2);
+    std::string message;
+    try {
+      AAction();
+    } catch (const Exception& e) {
+      message = e.Message();
+    } catch (...) {
+      message = "an exception of another kind";
+    }
+    const ssize_t written = ::write(pipeEnds[1], message.data(), message.size());
+    ::_exit(written == ssize_t(message.size()) ? 0 : 3);
+  }
+  ::close(pipeEnds[1]);
+  std::string message;
+  char buffer[512];
+  ssize_t count;
+  while ((count = ::read(pipeEnds[0], buffer, sizeof(buffer))) > 0) message.append(buffer, size_t(count));
+  ::close(pipeEnds[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+  return message;
+}
+
+void WriteText(const fs::path& APath, const std::string& AText) { std::ofstream(APath, std::ios::binary) << AText; }
+
+}  // namespace
+
+TEST(SaveStreamTree, AReadOnlyFileIsRefusedAndKept) {
+  TempFolder folder;
+  OwnedBySaver(folder.Path());
+  const fs::path target = folder.Path() / "pic.scr";
+  WriteText(target, "old");
+  fs::permissions(target, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  OwnedBySaver(target);
+  TCvStreamList list;
+  TCvStream& stream = *list.AddFilled("scr", 3, 9);
+  const std::string message = RunAsSaver([&] { SaveStreamTree(stream, target); });
+  EXPECT_EQ(message, "Cannot create file \"" + target.string() + "\". " + std::strerror(EACCES));
+  EXPECT_EQ(FileBytes(target), Text("old"));
+  EXPECT_EQ(FolderNames(folder.Path()), std::vector<std::string>{"pic.scr"});
+}
+
+// A folder that takes no new file still lets its files be written: they are
+// written in place, and a companion that would be new stops the save before
+// any file changes.
+TEST(SaveStreamTree, FilesOfAReadOnlyFolderAreWrittenInPlace) {
+  TempFolder folder;
+  const fs::path scr = folder.Path() / "pic.scr";
+  const fs::path pal = folder.Path() / "pic.pal";
+  WriteText(scr, "much longer old content");
+  WriteText(pal, "old");
+  OwnedBySaver(scr);
+  OwnedBySaver(pal);
+  OwnedBySaver(folder.Path());
+  struct stat before{};
+  ASSERT_EQ(::stat(scr.c_str(), &before), 0);
+  fs::permissions(folder.Path(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                     fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+
+  TCvStreamList list;
+  TCvStream& stream = *list.AddFilled("scr", 3, 7);
+  stream.AddNewSubStream("pal", 2);
+  EXPECT_EQ(RunAsSaver([&] { SaveStreamTree(stream, scr); }), "");
+  EXPECT_EQ(FileBytes(scr), (std::vector<uint8_t>{7, 7, 7}));
+  EXPECT_EQ(FileBytes(pal), (std::vector<uint8_t>{0, 0}));
+  struct stat after{};
+  ::stat(scr.c_str(), &after);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(FolderNames(folder.Path()), (std::vector<std::string>{"pic.pal", "pic.scr"}));
+
+  stream.AddNewSubStream("mc", 1)->Memory()[0] = 1;
+  const fs::path mc = folder.Path() / "pic.mc";
+  stream.Memory()[0] = 8;
+  EXPECT_EQ(RunAsSaver([&] { SaveStreamTree(stream, scr); }),
+            "Cannot create file \"" + mc.string() + "\". " + std::strerror(EACCES));
+  EXPECT_EQ(FileBytes(scr), (std::vector<uint8_t>{7, 7, 7}));
+  EXPECT_EQ(FolderNames(folder.Path()), (std::vector<std::string>{"pic.pal", "pic.scr"}));
+  fs::permissions(folder.Path(), fs::perms::owner_all);
+}
+
+// A companion that fails after others were written: the new files go, every
+// old one stays as it was, nothing hidden is left.
+TEST(SaveStreamTree, AFailedCompanionUndoesTheWholeSave) {
+  struct TCase {
+    const char* Name;
+    const char* Failing;    // extension of the companion that fails
+    bool FailingIsFolder;   // a folder of its name, else too large for the limit
+    std::string Message;
+  };
+  const TCase cases[] = {
+      {"too large", "big", false, std::string("Cannot write file \"{}\". ") + std::strerror(EFBIG)},
+      {"a folder in the way", "mc", true, std::string("Cannot replace file \"{}\". ") + std::strerror(EISDIR)},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TempFolder folder;
+    // pic.scr is old, pic.pal new, the failing companion last.
+    WriteText(folder.Path() / "pic.scr", "old scr");
+    const fs::path failing = folder.Path() / (std::string("pic.") + c.Failing);
+    if (c.FailingIsFolder) fs::create_directory(failing);
+    TCvStreamList list;
+    TCvStream& stream = *list.AddFilled("scr", 3, 7);
+    stream.AddNewSubStream("pal", 2);
+    stream.AddNewSubStream(c.Failing, c.FailingIsFolder ? 1 : 64 * 1024);
+    const std::vector<std::string> before = FolderNames(folder.Path());
+    std::string message;
+    {
+      TFileSizeLimit limit(4096);
+      try {
+        SaveStreamTree(stream, folder.Path() / "pic.scr");
+      } catch (const Exception& e) {
+        message = e.Message();
+      }
+    }
+    std::string expected = c.Message;
+    expected.replace(expected.find("{}"), 2, failing.string());
+    EXPECT_EQ(message, expected);
+    EXPECT_EQ(FolderNames(folder.Path()), before);
+    EXPECT_EQ(FileBytes(folder.Path() / "pic.scr"), Text("old scr"));
+  }
+}
+
+TEST(SaveStreamTree, AReplacedFileKeepsItsOwner) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can make a file of another user's to replace";
+  TempFolder folder;
+  const fs::path target = folder.Path() / "pic.scr";
+  WriteText(target, "old");
+  ASSERT_EQ(::chown(target.c_str(), 4321, 4322), 0);
+  TCvStreamList list;
+  SaveStreamTree(*list.AddFilled("scr", 2, 1), target);
+  struct stat after{};
+  ASSERT_EQ(::stat(target.c_str(), &after), 0);
+  EXPECT_EQ(after.st_uid, 4321u);
+  EXPECT_EQ(after.st_gid, 4322u);
+  EXPECT_EQ(FileBytes(target), (std::vector<uint8_t>{1, 1}));
 }

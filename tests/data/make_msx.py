@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Makes the reader fixtures of tests/data/msx: MAG files, and a file for
-every other MSX reader (dumps, GL, SR, CMP, STP, PCT, SI2, G9B).
+"""Makes the reader fixtures of tests/data/msx: MAG files, a screen dump
+with palette variants, and a file for every other MSX reader (dumps, GL,
+SR, CMP, STP, PCT, SI2, G9B).
 
 The MAG files are hand-made: the flag bits, flag bytes and pixel words are
 written out below as the format's description gives them, and the expected
@@ -98,6 +99,34 @@ def pc98_256():
     line0 = [0x10, 0x20, 0x30, 0x40, 0x10, 0x20, 0x30, 0x40]
     line1 = [0x00, 0x00, 0x10, 0x20, 0x30, 0x40, 0x10, 0x20]
     write_png("pc98_256.mag", [[color(i) for i in line] for line in (line0, line1)])
+
+
+def palette_variants():
+    """A screen 5 dump (.sr5: the palette file beside it is read first) of
+    256 x 212 in 16 colours, with a 256-byte palette file of eight blocks.
+
+    Blocks 0, 2 and 5 are distinct, the others repeat block 0: three
+    variants, "Variant 1", "Variant 3" and "Variant 6". The picture shows
+    block 0. Palette entries are two bytes: red << 4 | blue, then green,
+    3-bit levels shown as round(level x 255 / 7) (V9938).
+    """
+    width, height = 256, 212
+    indexes = [[((x // 16) + (y // 16)) % 16 for x in range(width)] for y in range(height)]
+    screen = bytes(indexes[y][x] << 4 | indexes[y][x + 1] for y in range(height) for x in range(0, width, 2))
+    end = len(screen) - 1
+    with open(os.path.join(OUT, "variants.sr5"), "wb") as f:
+        f.write(bytes([0xFE, 0, 0, end & 255, end >> 8, 0, 0]) + screen)
+
+    def block(shift):
+        return [((i + shift) % 8, (i // 2 + shift) % 8, (7 - i + shift) % 8) for i in range(16)]
+
+    blocks = [block(0), block(0), block(3), block(0), block(0), block(5), block(0), block(0)]
+    with open(os.path.join(OUT, "variants.pl5"), "wb") as f:
+        f.write(b"".join(bytes([r << 4 | b, g]) for blk in blocks for (r, g, b) in blk))
+
+    levels = [round(v * 255 / 7) for v in range(8)]
+    colors = [(levels[r], levels[g], levels[b]) for (r, g, b) in blocks[0]]
+    write_png("variants.sr5", [[colors[i] for i in row] for row in indexes])
 
 
 # ---------------------------------------------------------------------------
@@ -577,6 +606,7 @@ def main():
     os.makedirs(OUT, exist_ok=True)
     screen5()
     pc98_256()
+    palette_variants()
     gl_files()
     run_coded_files()
     mono_and_gigascreen_files()

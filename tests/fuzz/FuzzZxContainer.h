@@ -12,7 +12,7 @@ int FuzzZxContainer(const uint8_t* AData, size_t ASize, const char* AFileName) {
   // Room for the largest snapshot (147487 bytes) and a little more.
   if (ASize > (1u << 18)) return 0;
   static const bool registered = [] {
-    RegisterZXSourceEngines();  // fills the screen readers the tape reader chooses from
+    CvOpenPlatformZX::RegisterZXSourceEngines();  // fills the screen readers the tape reader chooses from
     return true;
   }();
   (void)registered;

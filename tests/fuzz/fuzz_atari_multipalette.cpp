@@ -12,12 +12,12 @@
 #include "platforms/amiga-atari/CvOpenPlatformAtariSTMultiPalette.h"
 #include "platforms/amiga-atari/CvOpenPlatformAtariSTPhotoChrome.h"
 #include "platforms/amiga-atari/CvOpenPlatformAtariSTQuantumPaint.h"
-#include "platforms/amiga-atari/CvOpenPlatformAtariSTSP512.h"
+#include "platforms/amiga-atari/CvOpenPlatformAtariSTSpectrum512.h"
 #include "platforms/amiga-atari/CvOpenPlatformAtariSTTwoScreens.h"
 
 namespace {
 
-using namespace CvOpenPlatformAtariSTSP512;
+using namespace CvOpenPlatformAtariSTSpectrum512;
 using namespace CvOpenPlatformAtariSTTwoScreens;
 
 const TCvSourceEngineClass Classes[] = {

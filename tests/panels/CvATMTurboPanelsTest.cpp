@@ -132,15 +132,4 @@ TEST_F(ATMTurboPanels, SmallModePanel) {
   }
 }
 
-TEST_F(ATMTurboPanels, Shots) {
-  if (!ShotsWanted()) GTEST_SKIP() << "needs the xcb platform and CV_SHOTS_DIR";
-  Open<TCvATMMultiColorEngine>(RainbowPicture(320, 200));
-  Shot("atm-640x200x4");
-  Pick(Panel->ModeCombo, 0);
-  Convert();
-  Shot("atm-640x200x4-bw");
-  Open<TCvATMEngine>(RainbowPicture(320, 200));
-  Shot("atm-320x200x4");
-}
-
 }  // namespace

@@ -221,17 +221,4 @@ TEST_F(AmigaPanels, CustomColoursAreChosenAmongThe64OfTheMode) {
   EXPECT_EQ(shown, 64);
 }
 
-TEST_F(AmigaPanels, Shots) {
-  if (!ShotsWanted()) GTEST_SKIP() << "needs the xcb platform and CV_SHOTS_DIR";
-  const TCvPicture picture = RainbowPicture(320, 200);
-  Open<TCvAmigaOCSPAL320x256Engine>(picture);
-  Shot("amiga-ocs-lowres");
-  Open<TCvAmigaOCSPAL640x256Engine>(picture);
-  Shot("amiga-ocs-hires");
-  Open<TCvAmigaECSPAL1280x256Engine>(picture);
-  Shot("amiga-ecs-superhires");
-  Open<TCvAmigaAGAPAL320x256Engine>(picture);
-  Shot("amiga-aga");
-}
-
 }  // namespace

@@ -227,20 +227,4 @@ TEST_F(Panels, ScorpionGMX160HasThePanelToo) {
   }
 }
 
-// Screenshots of the five panels for a person to look at.
-TEST_F(Panels, Shots) {
-  if (!ShotsWanted()) GTEST_SKIP() << "needs the xcb platform and CV_SHOTS_DIR";
-  const TCvPicture picture = RainbowPicture(320, 200);
-  Open<TCvCustomBWEngine>(picture);
-  Shot("common-bw");
-  Open<TCvCustomPaletteEngine>(picture);
-  Shot("common-palette");
-  OpenFile(CvEngineClass<TCvCustomOriginalPaletteEngine>(), "p.gif", EncodeGif(SixteenColorPicture().View()));
-  Shot("common-original-palette");
-  Open<CvSavePlatformZxSpectrum::TCvZxSpectrumEngine>(picture);
-  Shot("zx-256x192x4");
-  Open<CvSavePlatformScorpionGMX::TCvScorpionGMX640Engine>(picture);
-  Shot("gmx-640x200x4");
-}
-
 }  // namespace

@@ -64,10 +64,4 @@ TEST_F(MSXPanels, Screen3) {
   });
 }
 
-TEST_F(MSXPanels, Shots) {
-  if (!ShotsWanted()) GTEST_SKIP() << "needs the xcb platform and CV_SHOTS_DIR";
-  Open<CvSavePlatformMSX::TCvMSXScr3Engine>(RainbowPicture(320, 200));
-  Shot("msx-screen3");
-}
-
 }  // namespace

@@ -10,7 +10,6 @@ namespace {
 using namespace panel_test;
 using namespace CvSavePlatformMSX;
 
-
 class MSXYJKPanels : public PanelFixture {
 protected:
   // The palette block, from the PL file beside "gla" (the picture is
@@ -94,14 +93,6 @@ TEST_F(MSXYJKPanels, Screen12) {
                  {"dithering", p.DitheringSeparator},
                  {"comment", p.CommentSeparator}});
   ExpectEachChangesTheFiles({{"dithering", [](TCvDestEngineUIEx& q) { Pick(q.MethodCombo, 0); }}});
-}
-
-TEST_F(MSXYJKPanels, Shots) {
-  if (!ShotsWanted()) GTEST_SKIP() << "needs the xcb platform and CV_SHOTS_DIR";
-  Open<TCvMSXScr10Engine>(RainbowPicture(320, 200));
-  Shot("msx-screen10");
-  Open<TCvMSXScr12Engine>(RainbowPicture(320, 200));
-  Shot("msx-screen12");
 }
 
 }  // namespace

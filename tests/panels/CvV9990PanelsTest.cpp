@@ -138,13 +138,4 @@ TEST_F(V9990PanelsOpen, SizeEditsWarnBeyond255Blocks) {
   EXPECT_EQ(Base(Panel->WidthEdit), warning);
 }
 
-TEST_F(V9990PanelsOpen, Shots) {
-  if (!ShotsWanted()) GTEST_SKIP() << "needs the xcb platform and CV_SHOTS_DIR";
-  OpenPanel<TCvBP6Engine>();
-  Shot("v9990-bp6");
-  OpenPanel<TCvBD16Engine>();
-  TypeSize(2048, 2048);
-  Shot("v9990-bd16-warning");
-}
-
 }  // namespace

@@ -164,14 +164,4 @@ TEST_F(ZXGigaModesPanels, InterlacedV3PanelWithoutPaletteMode) {
   EXPECT_EQ(Dest.ErrorMessage(), "");
 }
 
-TEST_F(ZXGigaModesPanels, Shots) {
-  if (!ShotsWanted()) GTEST_SKIP() << "needs the xcb platform and CV_SHOTS_DIR";
-  Open<TCvZxSpectrumGigaInterlacedV1Engine>(RainbowPicture(320, 200));
-  Shot("zx-interlaced-v2");
-  Open<TCvZxSpectrumGigaInterlacedV2Engine>(RainbowPicture(320, 200));
-  Shot("zx-interlaced-v3");
-  Open<TCvZxSpectrumMultiGigascreen1V16Engine>(RainbowPicture(320, 200));
-  Shot("zx-multigigascreen-8x1-16");
-}
-
 }  // namespace

@@ -127,12 +127,4 @@ TEST_F(GigascreenPanels, BlackAndWhitePanel) {
   });
 }
 
-TEST_F(GigascreenPanels, Shots) {
-  if (!ShotsWanted()) GTEST_SKIP() << "needs the xcb platform and CV_SHOTS_DIR";
-  Open<TCvZxSpectrumGigascreenEngine>(RainbowPicture(320, 200));
-  Shot("zx-gigascreen");
-  Open<TCvZxSpectrumBWGigascreenEngine>(RainbowPicture(320, 200));
-  Shot("zx-bw-gigascreen");
-}
-
 }  // namespace

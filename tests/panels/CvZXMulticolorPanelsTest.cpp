@@ -208,16 +208,4 @@ TEST_F(ZXMulticolorPanels, PositionAndDitheringPanels) {
   }
 }
 
-TEST_F(ZXMulticolorPanels, Shots) {
-  if (!ShotsWanted()) GTEST_SKIP() << "needs the xcb platform and CV_SHOTS_DIR";
-  Open<TCvZxSpectrumMultiColor1Engine>(RainbowPicture(320, 200));
-  Shot("zx-multicolor-8x1");
-  Open<TCvZxSpectrumInterlacedEngine>(RainbowPicture(320, 200));
-  Shot("zx-interlaced-v1");
-  Open<TCvZxSpectrumTricolorEngine>(RainbowPicture(320, 200));
-  Shot("zx-tricolor");
-  Open<TCvTimexMono2Engine>(RainbowPicture(320, 200));
-  Shot("timex-512x192x2");
-}
-
 }  // namespace

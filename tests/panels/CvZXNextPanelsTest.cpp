@@ -163,10 +163,3 @@ TEST_F(ZXNextPanels, LowResolutionPanels) {
   }
 }
 
-TEST_F(ZXNextPanels, Shots) {
-  if (!ShotsWanted()) GTEST_SKIP() << "needs the xcb platform and CV_SHOTS_DIR";
-  Open<TCvZxSpectrumNext256x192x8Engine>(RainbowPicture(256, 192));
-  Shot("zxnext-256x192x8");
-  Open<TCvZxSpectumNextLoRes4Engine>(RainbowPicture(128, 96));
-  Shot("zxnext-radastan");
-}

@@ -2,7 +2,7 @@
 // What the family panel tests share: a destination component with a loaded
 // picture and a writer's panel on it, conversions run to their end, the
 // written files as bytes, a table of control changes each of which must
-// change the files, and the screenshots taken on request.
+// change the files, and the pictures that the cv_shots tool takes of them.
 #include <gtest/gtest.h>
 
 #include <QColor>
@@ -169,11 +169,6 @@ protected:
     int32_t top = 0;
     p.ArrangeControls(*FUI, top);
     p.resize(p.width(), top);
-  }
-  // True on a real display (xcb, for example under Xvfb) with CV_SHOTS_DIR
-  // naming the folder for pictures of the panels.
-  static bool ShotsWanted() {
-    return QGuiApplication::platformName() == QLatin1String("xcb") && !qEnvironmentVariable("CV_SHOTS_DIR").isEmpty();
   }
   void Shot(const char* AName) {
     const QString folder = qEnvironmentVariable("CV_SHOTS_DIR");

@@ -108,10 +108,4 @@ TEST_F(ProfiPanel, ControlsAndChanges) {
   });
 }
 
-TEST_F(ProfiPanel, Shots) {
-  if (!ShotsWanted()) GTEST_SKIP() << "needs the xcb platform and CV_SHOTS_DIR";
-  Open<TCvProfiEngine>(RainbowPicture(512, 240));
-  Shot("profi");
-}
-
 }  // namespace

@@ -90,12 +90,4 @@ TEST_F(ZXEvolutionPanels, The256ColourModesShowSixteenRows) {
   });
 }
 
-TEST_F(ZXEvolutionPanels, Shots) {
-  if (!ShotsWanted()) GTEST_SKIP() << "needs the xcb platform and CV_SHOTS_DIR";
-  Open<TCvZxEvolution256x192x4Engine>(RainbowPicture(256, 192));
-  Shot("zxevolution-4");
-  Open<TCvZxEvolution360x288x8Engine>(RainbowPicture(360, 288));
-  Shot("zxevolution-8");
-}
-
 }  // namespace

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -118,5 +119,32 @@ std::string TestName(const ::testing::TestParamInfo<TFixtureFile>& AInfo) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Data, ReaderFixture, ::testing::ValuesIn(FixtureFiles()), TestName);
+
+// "Import palette" adds one palette per variant to the user's library: every
+// reader of the registry that lists variants for a fixture must give each
+// variant its colours.
+TEST(ReaderPaletteVariants, EveryVariantHasColors) {
+  RegisterAllReaders();
+  std::set<std::string> withVariants;
+  for (const TFixtureFile& file : FixtureFiles()) {
+    TCvFileLoadSource source(file.Path);
+    for (const TCvSourceEngineClass& engineClass : SourceEngineRegistry()) {
+      if (engineClass.Detect(source).Empty()) continue;
+      const std::unique_ptr<TCvSourceEngine> engine = engineClass.Create(source);
+      if (engine->GetPaletteVariantCount() < 2) continue;
+      withVariants.insert(engineClass.ClassName);
+      for (int32_t i = 0; i < engine->GetPaletteVariantCount(); ++i) {
+        TCvPalette256 palette;
+        engine->SelectPaletteVariant(i, &palette);
+        EXPECT_GT(palette.Count(), 0) << file.Label << " " << engineClass.ClassName << " "
+                                      << engine->GetPaletteVariant(i);
+      }
+    }
+  }
+  // The walk must meet the readers known to list variants.
+  for (const char* name : {"TCvAtariSTArtDirectorEngine", "TCvAtariSTGFAArtistEngine", "TCvAtariSTCanvasCPTEngine",
+                           "TCvAtariSTCanvasFulEngine", "TCvSC5Engine"})
+    EXPECT_TRUE(withVariants.count(name)) << name;
+}
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/controls/MessageBoxWatch.h"
 #include "core/CvPictureCodec.h"
 #include "shell/velShellDialogs.h"
 
@@ -57,7 +58,7 @@ inline Bytes BrokenPng() {
 }
 
 // Closes every shell message box that shows from now on with OK, counting
-// them; stops when destroyed.
+// them; stops when destroyed. Boxes are expected meanwhile.
 class TBoxCloser {
 public:
   TBoxCloser() {
@@ -76,6 +77,7 @@ public:
   int Count() const { return FCount; }
 
 private:
+  TBoxesExpected FExpected;
   QTimer FTimer;
   // Cleared when the box is gone, so a new box at the same address counts.
   QPointer<QWidget> FLast;

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "ComponentTestSupport.h"
+#include "TestPanel.h"
 #include "app/controls/CvDest.h"
 #include "app/controls/CvDestEngineUI.h"
 #include "app/dests/CvDestEngines.h"
@@ -19,70 +20,7 @@
 
 namespace {
 
-// A mode of 256 x 192 with pixels 12:7 wide.
-class TStandInOptions : public TCvDestEngineOptions {
-public:
-  TStandInOptions() { FPixelAspect = TCvPixelAspect::pa12x7; }
-  uint64_t GetDefaultSize() const override { return CvMakePair(256, 192); }
-  uint64_t GetMaxSize() const override { return CvMakePair(512, 384); }
-};
-
-class TStandInEngine : public TCvDestEngine {
-public:
-  std::string GetPlatformName() const override { return "Test"; }
-  std::string GetModeName() const override { return "Panel"; }
-  std::unique_ptr<TCvBitmap> Convert(const std::atomic<bool>*, const TBitmap32& ABitmap32, const TCvPalette256*,
-                                     const TCvPalette256*, TCvDestEngineOptions*, TCvDestProgress*,
-                                     std::unique_ptr<TCvStreamList>&) const override {
-    return TCvBitmap24::CreateFromBitmap32(ABitmap32);
-  }
-  std::unique_ptr<TCvDestEngineOptions> CreateOptions() override {
-    return TCvDestEngineOptions::Create<TStandInOptions>();
-  }
-};
-
-// Calls every builder there is; counts the change flows.
-class TTestPanel : public TCvDestEngineUIEx {
-public:
-  TTestPanel(QWidget* AOwner, TCvDestEngineOptions* AOptions) : TCvDestEngineUIEx(AOwner, AOptions) {
-    CreateDimensionControls(true);
-    CreatePositionControls({}, true);
-    CreateColorUsageControls(false);
-    CreateMaxFlickeringControls();
-    CreateStyleControls();
-    CreateSafeModeControls();
-    CreatePchgControls(true, false, true, false, false);
-    CreateDitheringControls(true, true);
-    CreateFileFormatSeparator();
-    CreateFileFormatCheckBox(QStringLiteral("Write AMSDOS header"));
-    CreateCommentSeparator();
-    CreateCommentControls(true);
-    // Builders may run a change of their own: it must not count.
-    Changed();
-  }
-  void ReadControls() override {
-    ++Flows;
-    TCvDestEngineUIEx::ReadControls();
-  }
-  void ArrangeControls(const TvelShellUI& AUI, int32_t& ATop) override {
-    TCvDestEngineUIEx::ArrangeControls(AUI, ATop);
-    ArrangeDimensionControls(AUI, ATop);
-    ArrangePositionControls(AUI, ATop);
-    ArrangeColorUsageControls(AUI, ATop);
-    ArrangeMaxFlickeringControls(AUI, ATop);
-    ArrangeStyleControls(AUI, ATop);
-    ArrangeSafeModeControls(AUI, ATop);
-    ArrangePchgControls(AUI, ATop);
-    ArrangeDitheringControls(AUI, ATop);
-    ArrangeFileFormatControls(AUI, ATop);
-    ArrangeCommentControls(AUI, ATop);
-  }
-  int Flows = 0;
-};
-
-TCvDestEngineUI* MakeTestPanel(QWidget* AOwner, TCvDestEngineOptions* AOptions) {
-  return CvCreateEngineUI<TTestPanel>(AOwner, AOptions);
-}
+using namespace test_panel;
 
 // A colour dialog that answers as told.
 class TScriptedDialogs : public ICvDialogService {
@@ -293,14 +231,16 @@ TEST_F(PanelTest, ColorUsageAndLinePaletteRows) {
   EXPECT_EQ(panel->NextLinesTrackBar, nullptr);
 }
 
-// Answers the comment editor once it shows: types ATyped and confirms, or cancels.
-void AnswerCommentEditor(const QString* ATyped, QString* ASeen) {
-  QTimer::singleShot(0, [ATyped, ASeen] {
+// Answers the comment editor once it shows: types ATyped and confirms, or
+// cancels; tells whether the text had the focus.
+void AnswerCommentEditor(const QString* ATyped, QString* ASeen, bool* ATextFocused = nullptr) {
+  QTimer::singleShot(0, [ATyped, ASeen, ATextFocused] {
     auto* form = dynamic_cast<TCvEditCommentForm*>(QApplication::activeModalWidget());
     if (!form) {
-      AnswerCommentEditor(ATyped, ASeen);
+      AnswerCommentEditor(ATyped, ASeen, ATextFocused);
       return;
     }
+    if (ATextFocused) *ATextFocused = form->focusWidget() == form->Memo();
     *ASeen = form->Memo()->toPlainText();
     if (ATyped) form->Memo()->setPlainText(*ATyped);
     form->SetModalResult(ATyped ? 1 : 2);
@@ -316,8 +256,10 @@ TEST_F(PanelTest, CommentEditor) {
   const int32_t generation = Dest.WorkGeneration();
   QString seen;
 
-  AnswerCommentEditor(nullptr, &seen);
+  bool textFocused = false;
+  AnswerCommentEditor(nullptr, &seen, &textFocused);
   panel->EditCommentButton->click();
+  EXPECT_TRUE(textFocused);
   EXPECT_EQ(seen, "old");
   EXPECT_EQ(edit.text(), "old");
   EXPECT_FALSE(edit.ChangePending());
@@ -376,26 +318,6 @@ TEST_F(PanelTest, AnEmptyPaletteOpensNoEditor) {
   panel->EditPalette(palette, 0);
   EXPECT_EQ(opened, 1);
   TCvDestEngineUIEx::EditPaletteHook = nullptr;
-}
-
-// Not a check: a picture of the test panel for a person to look at, when
-// CV_SHOT_DIR names a folder.
-TEST_F(PanelTest, Picture) {
-  const QByteArray folder = qgetenv("CV_SHOT_DIR");
-  if (folder.isEmpty()) GTEST_SKIP();
-  LoadPicture(320, 200);
-  Dest.SetSource(&Source);
-  auto panel = Attach();
-  std::unique_ptr<TvelShellUI> ui = TvelShellUI::Create(nullptr, 96, 96);
-  panel->setFont(ui->Font());
-  panel->resize(ui->CharsToWidth(70), 1000);
-  panel->UpdateMetrics(*ui);
-  int32_t top = 0;
-  panel->ArrangeControls(*ui, top);
-  panel->resize(panel->width(), top);
-  panel->show();
-  QTest::qWait(100);
-  ASSERT_TRUE(panel->grab().save(QString::fromUtf8(folder) + "/panel.png"));
 }
 
 TEST(PanelSizeTables, SourceSizeForAspect) {

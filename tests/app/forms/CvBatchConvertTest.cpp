@@ -49,6 +49,7 @@ struct TStandInSetup {
   int32_t DeepFromWidth = 1 << 30;  // a picture at least this wide gives a 24-bit result
   bool Streams = false;            // a stream "tst" with a sub-stream "pal"
   bool Fail = false;               // raises "Broken writer"
+  bool ShortTable = false;         // the colour table stops before the corner pixel's index
 };
 
 TStandInSetup GSetup;
@@ -97,7 +98,7 @@ public:
     if (GSetup.Fail) throw Exception("Broken writer");
     if (AProgress) AProgress->SetProgress(4, 2);
     TCvPalette256 palette;
-    palette.AddStdRGB({0, 0, 0});
+    if (!GSetup.ShortTable) palette.AddStdRGB({0, 0, 0});
     palette.AddStdRGB({255, 255, 0});
     std::unique_ptr<TCvBitmap> result;
     if (ABitmap32.Width() >= GSetup.DeepFromWidth)
@@ -244,14 +245,26 @@ TEST(CvBatchThread, AnUnwritableDestinationFailsEveryFileWithTheReason) {
 TEST(CvBatchThread, AnEmptyOrMissingSourceFolderEndsAtOnce) {
   ResetStandIn();
   TFolder dest;
-  TCvBatchThread thread(nullptr, (dest.Path() / "missing").string(), dest.Path().string(), StandIn(),
-                        *TCvDestEngineOptions::Create(), TCvBatchFormat::bfBmp);
-  thread.WaitFor();
-  int32_t done = -1, total = -1, position = -1, maximum = -1;
-  thread.GetProgress(done, total, position, maximum);
-  EXPECT_EQ(total, 0);
-  EXPECT_EQ(maximum, 0);
-  EXPECT_EQ(thread.TakeLogLine(), "");
+  struct TCase {
+    std::string Folder;
+    std::string Line;
+  } const cases[] = {
+      {dest.Path().string(), ""},
+      {dest / "missing", (dest / "missing") + ": Directory not found"},
+      {"", "Directory not found"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Folder);
+    TCvBatchThread thread(nullptr, c.Folder, dest.Path().string(), StandIn(), *TCvDestEngineOptions::Create(),
+                          TCvBatchFormat::bfBmp);
+    thread.WaitFor();
+    int32_t done = -1, total = -1, position = -1, maximum = -1;
+    thread.GetProgress(done, total, position, maximum);
+    EXPECT_EQ(total, 0);
+    EXPECT_EQ(maximum, 0);
+    EXPECT_EQ(thread.TakeLogLine(), c.Line);
+    EXPECT_EQ(thread.TakeLogLine(), "");
+  }
 }
 
 TEST(CvBatchThread, WritesEveryPictureOfTheResultInTheFormat) {
@@ -304,6 +317,30 @@ TEST(CvBatchThread, GifsCarryTheGlobalTableOnlyAndPngsTheSoftwareChunk) {
   EXPECT_NE(text.find("Software"), std::string::npos) << text;
   EXPECT_NE(text.find("Chromavert"), std::string::npos) << text;
   EXPECT_NE(text.find("OK"), std::string::npos) << text;
+}
+
+// The window saves such results; a batch must write them as well.
+TEST(CvBatchThread, AColourTableShorterThanTheIndexesUsedGetsBlackEntries) {
+  struct TCase {
+    TCvBatchFormat Format;
+    const char* Name;
+    TCvPicture (*Decode)(std::span<const uint8_t>);
+  } const cases[] = {{TCvBatchFormat::bfBmp, "p.bmp", DecodeBmp},
+                     {TCvBatchFormat::bfPng, "p.png", DecodePng},
+                     {TCvBatchFormat::bfGif, "p.gif", DecodeGif}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ResetStandIn({.ShortTable = true});
+    TFolder source, dest;
+    WritePicture(source / "p.png", FourColorPicture());
+    ASSERT_EQ(RunBatch(source.Path(), dest.Path(), c.Format), (Log{"p.png: &Ok"}));
+    const TCvPicture written = c.Decode(ReadBytes(dest.Path() / c.Name));
+    ASSERT_GE(written.Palette().size(), 2u);
+    EXPECT_EQ(written.Palette()[0], (TCvPictureRGB{255, 255, 0}));
+    EXPECT_EQ(written.Palette()[1], (TCvPictureRGB{0, 0, 0}));
+    EXPECT_EQ(written.GetPixel(0, 0), 1u);
+    EXPECT_EQ(written.GetPixel(1, 0), 0u);
+  }
 }
 
 TEST(CvBatchThread, SizesEachPictureByTheOptions) {

@@ -45,6 +45,8 @@ struct TReaderSetup {
   uint8_t Calculations = 0;
   // Palette colours; 0 decodes a 24-bit picture without palette.
   int32_t Colors = 4;
+  // Entries of the decoded bitmap's colour table when fewer than Colors.
+  int32_t TableColors = 256;
   int32_t Columns = 16;
   std::string Author;
   std::string Comment;
@@ -88,7 +90,8 @@ public:
       return bitmap;
     }
     FPalette->Clear();
-    for (int32_t i = 0; i < FSetup.Colors; ++i) FPalette->AddRGB(uint8_t(40 * i + shift), uint8_t(40 * i), 7);
+    for (int32_t i = 0; i < std::min(FSetup.Colors, FSetup.TableColors); ++i)
+      FPalette->AddRGB(uint8_t(40 * i + shift), uint8_t(40 * i), 7);
     std::unique_ptr<TCvBitmap> bitmap;
     if (FSetup.Colors <= 16) bitmap = std::make_unique<TCvBitmap4>(FWidth, FHeight, FPalette.get());
     else bitmap = std::make_unique<TCvBitmap8>(FWidth, FHeight, FPalette.get());
@@ -584,6 +587,32 @@ TEST_F(ImportDialog, SavesBmpPngAndGifThroughTheDialogService) {
   // A cancelled dialog saves nothing and leaves the dialog as it was.
   Dialogs.Answers = {QString()};
   EXPECT_FALSE(form->SaveImage(TCvImportSaveFormat::sfBmp));
+}
+
+// The window saves such pictures; the dialog must save them as well.
+TEST_F(ImportDialog, SavesAPictureWhoseColourTableStopsBeforeItsIndexes) {
+  TReaderSetup setup;
+  setup.TableColors = 2;
+  TCandidates candidates("pic.tst", {setup});
+  auto form = Open(candidates);
+  ASSERT_NE(form->Preview(), nullptr);
+  const std::vector<uint32_t> expected = PicturePixels(*form->Preview());
+  ASSERT_EQ(expected[3], 0u);  // pixel (3, 0) has index 3: black
+  const struct {
+    TCvImportSaveFormat Format;
+    const char* Name;
+    const char* Decoder;
+  } cases[] = {{TCvImportSaveFormat::sfBmp, "short.bmp", "bmptopnm"},
+               {TCvImportSaveFormat::sfPng, "short.png", "pngtopnm"},
+               {TCvImportSaveFormat::sfGif, "short.gif", "giftopnm"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const fs::path saved = fs::path(Temp.path().toStdString()) / c.Name;
+    Dialogs.Answers = {QString::fromStdString(saved.string())};
+    ASSERT_TRUE(form->SaveImage(c.Format));
+    int width = 0, height = 0;
+    EXPECT_EQ(NetpbmPixels(c.Decoder, saved, width, height), expected);
+  }
 }
 
 TEST_F(ImportDialog, SaveStartsInTheFolderOfTheFile) {

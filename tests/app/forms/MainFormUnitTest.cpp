@@ -28,6 +28,7 @@
 #include "app/controls/CvDestEngineUI.h"
 #include "app/controls/CvDestViews.h"
 #include "app/controls/CvDialogService.h"
+#include "app/controls/CvPaletteControls.h"
 #include "app/controls/CvPaletteLibrary.h"
 #include "app/controls/CvSourceFileList.h"
 #include "app/controls/FakePacer.h"
@@ -489,6 +490,52 @@ TEST_F(MainForm, DraggingInTheRegionDialogNarrowsTheSource) {
   UpdateActions();
   EXPECT_FALSE(Form->RegionAction()->isEnabled());
   EXPECT_EQ(Form->windowTitle(), QStringLiteral("Chromavert"));
+}
+
+TEST_F(MainForm, OpenEmptiesTheFolderListAndCloseFollowsTheList) {
+  Open();
+  QDir(Folder.path()).mkdir("pics");
+  SolidFile("pics/a.bmp", 30, 10);
+  SolidFile("pics/b.bmp", 20, 10);
+  auto openFolder = [&] {
+    Script.Answers.push_back(Folder.filePath("pics"));
+    Form->OpenFolderAction()->Execute();
+    ASSERT_EQ(Form->Files()->Files().size(), 2u);
+  };
+  openFolder();
+  // Without a picture, the list alone keeps "&Close" enabled.
+  Form->Source()->Clear();
+  UpdateActions();
+  EXPECT_TRUE(Form->CloseAction()->isEnabled());
+  Form->CloseAction()->Execute();
+  EXPECT_TRUE(Form->Files()->Files().empty());
+  EXPECT_EQ(Form->FileList()->count(), 0);
+  UpdateActions();
+  EXPECT_FALSE(Form->CloseAction()->isEnabled());
+
+  openFolder();
+  LoadFile(SolidFile("single.bmp", 8, 8));
+  EXPECT_TRUE(Form->Files()->Files().empty());
+  EXPECT_EQ(Form->FileList()->count(), 0);
+  EXPECT_EQ(Form->Source()->Name(), "single.bmp");
+}
+
+TEST(SavePaletteAction, NeedsALinkedStripThatShowsColours) {
+  TCvSavePaletteAction action(nullptr);
+  EXPECT_FALSE(action.GetEnabled());
+  auto strip = std::make_unique<TCvDestPalette>();
+  action.SetPaletteStrip(strip.get());
+  EXPECT_FALSE(action.GetEnabled());
+  TCvPalette256 palette;
+  palette.AddRGB(1, 2, 3);
+  strip->SetPalette(&palette);
+  EXPECT_TRUE(action.GetEnabled());
+  strip->SetPalette(nullptr);
+  EXPECT_FALSE(action.GetEnabled());
+  strip->SetPalette(&palette);
+  strip.reset();
+  EXPECT_EQ(action.PaletteStrip(), nullptr);
+  EXPECT_FALSE(action.GetEnabled());
 }
 
 TEST_F(MainForm, PaletteFilesJoinTheLibraryAndAreSaved) {

@@ -1,7 +1,6 @@
 #include "app/forms/RegionFormUnit.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -107,44 +106,6 @@ TEST(TRegionForm, PictureLargerThanTheScreenScrolls) {
   EXPECT_LE(form->frameGeometry().height(), work.height());
   EXPECT_TRUE(form->View()->HorzBarVisible());
   EXPECT_TRUE(form->View()->VertBarVisible());
-}
-
-// A screenshot for a person to look at; runs only on a real display (the
-// xcb platform, for example under Xvfb) with CV_SHOTS_DIR naming the folder.
-TEST(TRegionForm, Shot) {
-  const QString folder = qEnvironmentVariable("CV_SHOTS_DIR");
-  if (QGuiApplication::platformName() != QLatin1String("xcb") || folder.isEmpty())
-    GTEST_SKIP() << "needs the xcb platform and CV_SHOTS_DIR";
-  QDir().mkpath(folder);
-  const QImage photo = QImage(QStringLiteral(CV_SHARED_DATA_DIR "/astronaut.png"))
-                           .scaled(400, 300, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                           .convertToFormat(QImage::Format_RGB888);
-  ASSERT_FALSE(photo.isNull());
-  TCvPicture picture(photo.width(), photo.height(), 24);
-  for (int y = 0; y < photo.height(); ++y)
-    for (int x = 0; x < photo.width(); ++x) {
-      const QRgb c = photo.pixel(x, y);
-      picture.ScanLine(y)[3 * x] = uint8_t(qBlue(c));
-      picture.ScanLine(y)[3 * x + 1] = uint8_t(qGreen(c));
-      picture.ScanLine(y)[3 * x + 2] = uint8_t(qRed(c));
-    }
-  TCvSource source;
-  source.LoadFromStream("astronaut.bmp", EncodeBmp(picture.View()));
-  auto options = TCvDestEngineOptions::Create<TCellOptions>();
-  options->SetPosition(TCvPositionMode::poFitResultInSource);
-  auto form = ShellCreateForm<TRegionForm>(&source);
-  TRect region{30, 20, 380, 290};
-  QTimer::singleShot(300, [&] {
-    SendMouse(form->View(), QEvent::MouseButtonPress, {380, 290}, Qt::LeftButton, Qt::LeftButton);
-    SendMouse(form->View(), QEvent::MouseMove, {360, 280}, Qt::NoButton, Qt::LeftButton);
-    SendMouse(form->View(), QEvent::MouseButtonRelease, {360, 280}, Qt::LeftButton, Qt::NoButton);
-    QTest::qWait(200);
-    const QPixmap shot = form->screen()->grabWindow(form->winId());
-    EXPECT_TRUE(shot.save(folder + QStringLiteral("/region.png")));
-    form->SetModalResult(1);
-  });
-  form->Execute(region, *options);
-  EXPECT_EQ(region, (TRect{30, 20, 360, 280}));
 }
 
 }  // namespace

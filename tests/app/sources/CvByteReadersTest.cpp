@@ -119,6 +119,7 @@ TEST(CvPackBitsReader, DecodesControlBytes) {
     int32_t Offset;
     TBytes Expected;
     int32_t LiteralsLeft;
+    TCvPackBits128 Control128 = TCvPackBits128::Repeat129;
   } Cases[] = {
       {"literals", {2, 10, 11, 12}, 0, {10, 11, 12}, 0},
       {"repeat", {254, 9}, 0, {9, 9, 9}, 0},
@@ -128,13 +129,16 @@ TEST(CvPackBitsReader, DecodesControlBytes) {
       {"literal run cut short", {3, 10, 11}, 0, {10, 11}, 2},
       {"offset", {77, 77, 0, 4}, 2, {4}, 0},
       {"offset beyond the data", {0, 4}, 9, {}, 0},
+      {"control 128 as no-op", {128, 1, 9, 8, 128}, 0, {9, 8}, 0, TCvPackBits128::NoOp},
+      {"no-op keeps the other controls", {255, 7, 128, 129, 9}, 0, Join({{7, 7}, Repeat(128, 9)}), 0,
+       TCvPackBits128::NoOp},
   };
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Name);
     std::unique_ptr<uint8_t[]> Data(new uint8_t[C.Data.size()]);
     if (!C.Data.empty()) std::memcpy(Data.get(), C.Data.data(), C.Data.size());
     TCvPackBitsReader R;
-    R.Init(Data.get(), int32_t(C.Data.size()), C.Offset);
+    R.Init(Data.get(), int32_t(C.Data.size()), C.Offset, C.Control128);
     bool StaysFalse = false;
     EXPECT_EQ(Drain(R, &StaysFalse), C.Expected);
     EXPECT_TRUE(StaysFalse);

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "FullSweep.h"
+
 namespace {
 
 using TBytes = std::vector<uint8_t>;
@@ -302,6 +304,9 @@ TEST(CvLz4Sweep, EveryTruncationFails) {
     const size_t FirstFrame = Name == "two frames" ? ReadFixture("lz4_digits_plain.lz4").size() : 0;
     for (size_t Len = 1; Len < Frame.size(); ++Len) {
       if (Len == FirstFrame) continue;
+      // Under the sanitizers every cut within the first and the last 256
+      // bytes (frame and block headers, checksums) and every 7th between.
+      if (!FullSweep() && Len > 256 && Len + 256 < Frame.size() && Len % 7 != 0) continue;
       ASSERT_FALSE(SweepDecode(TBytes(Frame.begin(), Frame.begin() + long(Len)), 2 * Whole.Out.size())) << Len;
     }
   }
@@ -312,7 +317,8 @@ TEST(CvLz4Sweep, MutationsNeverReachOutsideTheBuffers) {
   for (const auto& [Name, Frame] : SweepFrames()) {
     SCOPED_TRACE(Name);
     const TDecoded Whole = Decode(Frame);
-    for (int Round = 0; Round < 1000; ++Round) {
+    // 200 rounds a frame under the sanitizers, 1000 in the full sweep.
+    for (int Round = 0; Round < (FullSweep() ? 1000 : 200); ++Round) {
       TBytes Data = Frame;
       const int Changes = 1 + int(Random() % 4);
       for (int K = 0; K < Changes; ++K) {

@@ -165,6 +165,13 @@ TEST(CvSourceEngines, SubEngineReportsTheInnerReaderAndForwardsLoad) {
   // Inverted swaps ink and paper: the set pixel shows paper (8), the clear one ink (15).
   EXPECT_EQ(bitmap->GetPixel(0, 0), 8);
   EXPECT_EQ(bitmap->GetPixel(1, 0), 15);
+
+  // The Import dialog asks the outer engine for each variant's palette.
+  TCvPalette256 variant;
+  engine.SetPaletteType(TCvPaletteType::ptColoredLinear);
+  engine.SelectPaletteVariant(1, &variant);
+  ASSERT_EQ(variant.Count(), 1);
+  EXPECT_EQ(variant.GetRGBQuad(0), 0x0100C0);
 }
 
 // ---------------------------------------------------------------------------

@@ -65,6 +65,11 @@ public:
     }
     return bitmap;
   }
+  // One colour telling the variant and the palette type it was asked under.
+  void SelectPaletteVariant(int32_t AIndex, TCvPalette256* APalette) override {
+    APalette->Clear();
+    APalette->AddRGB(uint8_t(AIndex), 0, FPaletteType == TCvPaletteType::ptPulsar ? 205 : 192);
+  }
 
 private:
   TCvByteView FPixels;

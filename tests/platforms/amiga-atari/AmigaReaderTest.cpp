@@ -83,6 +83,36 @@ TEST(AmigaReader, EveryWriterPathReadsBackAsItsPreview) {
   }
 }
 
+TEST(AmigaReader, LacedModesAtAnOddHeightReopenWhole) {
+  // The reader drops the last line of a laced picture of odd height, so the
+  // laced modes must never write one; the window sizes pictures by the options.
+  TCvAmigaAGAPAL320x1024Engine agaLaced;
+  TCvAmigaAGAPAL320x512Engine agaNoFlicker;
+  TCvAmigaAGANTSC640x800Engine agaHiResLaced;
+  TCvAmigaOCSPAL320x512Engine ocsLaced;
+  for (TCvDestEngine* engine : std::initializer_list<TCvDestEngine*>{&agaLaced, &agaNoFlicker, &agaHiResLaced, &ocsLaced})
+    for (int32_t requested : {401, 511}) {
+      SCOPED_TRACE(engine->GetModeName() + " " + std::to_string(requested));
+      const auto setup = [&](TCvDestEngineOptions& o) {
+        o.SetHAM6(false);
+        o.SetHAM8(false);
+        o.SetPlaneCount(2);
+        o.SetHeight(requested);
+      };
+      std::unique_ptr<TCvDestEngineOptions> options = engine->CreateOptions();
+      setup(*options);
+      const int32_t height = options->GetHeight();
+      EXPECT_GE(height, requested);
+      const TRun run = ConvertWithEngine(*engine, ColorfulPicture(24, height), setup);
+      EXPECT_EQ(ReadBMHD(ChunkMap(run.File()).at("BMHD")).Height, height);
+      const TOpened opened = Open(run.File());
+      ASSERT_TRUE(opened.Bitmap);
+      EXPECT_EQ(opened.Bitmap->Height(), height);
+      open_test::ExpectSameColors(*run.Result, *opened.Bitmap);
+      EXPECT_EQ(Ilbmtoppm(run.File()).Height, height);
+    }
+}
+
 // --- netpbm's files ---
 
 TEST(AmigaReader, NetpbmFilesReadAsNetpbmDecodesThem) {

@@ -108,6 +108,36 @@ TEST(AmigaFile, BodyIsPackedOnlyWhenStrictlySmaller) {
   EXPECT_EQ(equal["BODY"].size(), 12u);
 }
 
+TEST(AmigaFile, SizesABitmapHeaderCannotHoldAreRefused) {
+  const auto saveError = [](int32_t AWidth, int32_t AHeight) -> std::string {
+    TCvAmigaIFFScreen screen(AWidth, AHeight, 1);
+    TCvPalette256 palette;
+    palette.SetBlackWhite();
+    try {
+      SaveScreen(screen, palette, "");
+    } catch (const Exception& e) {
+      return e.Message();
+    }
+    return "";
+  };
+  // 70000 would wrap to 4464 in the header's word.
+  EXPECT_EQ(saveError(70000, 1), "An ILBM picture is 1 to 2048 pixels wide and high; this one is 70000 x 1.");
+  EXPECT_NE(saveError(2049, 1), "");
+  EXPECT_NE(saveError(1, 2049), "");
+  EXPECT_EQ(saveError(2048, 1), "");
+  EXPECT_EQ(saveError(1, 2048), "");
+
+  // A conversion stops before any colour work.
+  TCvAmigaAGAPAL320x256Engine engine;
+  auto options = engine.CreateOptions();
+  const std::atomic<bool> cancel{false};
+  TCvDestProgress progress;
+  std::unique_ptr<TCvStreamList> streams;
+  EXPECT_THROW(engine.Convert(&cancel, TBitmap32(4, 2049), nullptr, nullptr, options.get(), &progress, streams),
+               Exception);
+  EXPECT_FALSE(streams);
+}
+
 TEST(AmigaWriter, RowsOf321PixelsAreWholeWordsWithZeroTails) {
   // Black in column 0, white elsewhere: white is index 1 of a 1-plane file.
   const TBitmap32 picture = MakePicture(321, 3, [](int32_t x, int32_t) { return x ? CvColor32(255, 255, 255) : CvColor32(0, 0, 0); });
@@ -203,7 +233,7 @@ TEST(AmigaModes, RegistrationHeadersAndDisplayModesOfEveryMode) {
   InitializeDestEngines();
 }
 
-TEST(AmigaModes, InterlacedOCSAndECSHeightsRoundUpToEven) {
+TEST(AmigaModes, LacedHeightsRoundUpToEven) {
   const auto height = [](TCvDestEngine&& AEngine, int32_t AValue) {
     auto options = AEngine.CreateOptions();
     options->SetHeight(AValue);
@@ -213,8 +243,9 @@ TEST(AmigaModes, InterlacedOCSAndECSHeightsRoundUpToEven) {
   EXPECT_EQ(height(TCvAmigaECSPAL640x512Engine(), 401), 402);
   EXPECT_EQ(height(TCvAmigaECSNTSC1280x400Engine(), 401), 402);
   EXPECT_EQ(height(TCvAmigaOCSPAL320x256Engine(), 401), 401);
-  EXPECT_EQ(height(TCvAmigaAGANTSC320x400Engine(), 401), 401);
-  EXPECT_EQ(height(TCvAmigaAGAPAL640x1024Engine(), 401), 401);
+  EXPECT_EQ(height(TCvAmigaAGANTSC320x400Engine(), 401), 402);  // NoFlicker
+  EXPECT_EQ(height(TCvAmigaAGAPAL640x1024Engine(), 511), 512);  // Laced
+  EXPECT_EQ(height(TCvAmigaAGAPAL320x256Engine(), 401), 401);
 }
 
 TEST(AmigaModes, ECSModeOfAnOCSSizeWritesTheSameFile) {
@@ -300,17 +331,32 @@ TEST(AmigaPaths, OnePlaneConvertsAsBlackAndWhite) {
 }
 
 TEST(AmigaPaths, UsageZeroPutsTheFillColourFirst) {
-  const TRun run = ConvertWith<TCvAmigaOCSPAL320x256Engine>(ColorfulPicture(64, 32), [](TCvDestEngineOptions& o) {
-    NoHam(o);
-    o.SetPlaneCount(4);
-    o.SetPaletteUsage(TCvPaletteUsage::puColorsLessOne);
-    o.SetFillColor(0x346698);
+  // The fill colour is far from every colour of the picture, so nothing but
+  // the fill colour step puts it into the colour map.
+  const TBitmap32 picture = MakePicture(32, 8, [](int32_t x, int32_t y) {
+    return CvColor32(uint8_t(128 + x * 4), uint8_t(200 + y * 4), uint8_t(255 - x * 2));
   });
-  const auto chunks = ChunkMap(run.File());
-  EXPECT_EQ(ReadBMHD(chunks.at("BMHD")).Planes, 4);
-  ASSERT_EQ(chunks.at("CMAP").size(), 48u);
-  EXPECT_EQ(TBytes(chunks.at("CMAP").begin(), chunks.at("CMAP").begin() + 3), (TBytes{0x33, 0x66, 0x99}));
-  for (uint8_t b : chunks.at("CMAP")) EXPECT_EQ(b % 17, 0);  // 12-bit colours
+  struct TCase {
+    const char* Name;
+    bool EHB;
+    int32_t Planes;
+    size_t CmapBytes;
+  };
+  for (const TCase& c : {TCase{"4 planes", false, 4, 48u}, TCase{"extra-half-brite", true, 6, 96u}}) {
+    SCOPED_TRACE(c.Name);
+    const TRun run = ConvertWith<TCvAmigaOCSPAL320x256Engine>(picture, [&](TCvDestEngineOptions& o) {
+      NoHam(o);
+      o.SetEHB(c.EHB);
+      o.SetPlaneCount(4);
+      o.SetPaletteUsage(TCvPaletteUsage::puColorsLessOne);
+      o.SetFillColor(0x346698);
+    });
+    const auto chunks = ChunkMap(run.File());
+    EXPECT_EQ(ReadBMHD(chunks.at("BMHD")).Planes, c.Planes);
+    ASSERT_EQ(chunks.at("CMAP").size(), c.CmapBytes);
+    EXPECT_EQ(TBytes(chunks.at("CMAP").begin(), chunks.at("CMAP").begin() + 3), (TBytes{0x33, 0x66, 0x99}));
+    for (uint8_t b : chunks.at("CMAP")) EXPECT_EQ(b % 17, 0);  // 12-bit colours
+  }
 }
 
 TEST(AmigaPaths, ThreeExactColoursGiveTwoPlanes) {

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 
 #include <cctype>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -325,6 +326,20 @@ TEST_F(CliTest, ABrokenFileStopsTheRunAfterTheFilesBeforeIt) {
   EXPECT_TRUE(fs::exists(FWork / (stem(files[0]) + ".c")));
   EXPECT_FALSE(fs::exists(FWork / (stem(files[1]) + ".c")));
   EXPECT_FALSE(fs::exists(FWork / (stem(files[2]) + ".c")));
+}
+
+// Under a file-size limit, with the kernel's signal for it left at its
+// default (ending the program), the save fails in words and leaves nothing.
+TEST_F(CliTest, AFileSizeLimitFailsTheSaveInWords) {
+  WriteBmp("a.bmp", 8, 8, 0xFFFFFF);
+  std::signal(SIGXFSZ, SIG_DFL);
+  // 8 blocks are 4 or 8 KB by the shell's unit, below the 16128-byte file.
+  const TRunResult r = Run({"GMX160", "."}, "ulimit -f 8 &&");
+  EXPECT_EQ(r.Status, 1);
+  EXPECT_EQ(r.Err, "\r\nCannot write file \"./a.c\". File too large");
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(FWork)) names.push_back(entry.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"a.bmp"});
 }
 
 #endif  // CV_CHROMAVERT_EXE

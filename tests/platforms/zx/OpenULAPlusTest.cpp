@@ -7,6 +7,7 @@
 #include <atomic>
 #include <typeindex>
 
+#include "FullSweep.h"
 #include "OpenTestSupport.h"
 #include "core/CvStream.h"
 #include "platforms/zx/CvOpenPlatformZXUlaPlus.h"
@@ -165,13 +166,22 @@ TEST(OpenULAPlus, RoundTripsInEveryModeKindAndMethod) {
   const TBitmap32 picture = Picture();
   CvSavePlatformZxSpectrumULAPlus::TCvULAPlusEngine plain;
   CvSavePlatformZxSpectrumULAPlus::TCvULAPlusTimexEngine timex;
-  for (CvSavePlatformZxSpectrumULAPlus::TCvULAPlusEngine* writer :
-       {static_cast<CvSavePlatformZxSpectrumULAPlus::TCvULAPlusEngine*>(&plain),
-        static_cast<CvSavePlatformZxSpectrumULAPlus::TCvULAPlusEngine*>(&timex)})
-    for (const TCvPaletteMode mode : {TCvPaletteMode::pmGray, TCvPaletteMode::pmColor17, TCvPaletteMode::pmColor64,
-                                      TCvPaletteMode::pmCustom})
-      for (const TCvPaletteType type : {TCvPaletteType::ptV10, TCvPaletteType::ptV11, TCvPaletteType::ptV11Gray})
-        for (const TCvCellMethod method : {TCvCellMethod::cmV1, TCvCellMethod::cmV2}) {
+  CvSavePlatformZxSpectrumULAPlus::TCvULAPlusEngine* const writers[] = {&plain, &timex};
+  const TCvPaletteMode modes[] = {TCvPaletteMode::pmGray, TCvPaletteMode::pmColor17, TCvPaletteMode::pmColor64,
+                                  TCvPaletteMode::pmCustom};
+  const TCvPaletteType types[] = {TCvPaletteType::ptV10, TCvPaletteType::ptV11, TCvPaletteType::ptV11Gray};
+  const TCvCellMethod methods[] = {TCvCellMethod::cmV1, TCvCellMethod::cmV2};
+  for (int32_t w = 0; w < 2; ++w)
+    for (int32_t m = 0; m < 4; ++m)
+      for (int32_t t = 0; t < 3; ++t)
+        for (int32_t k = 0; k < 2; ++k) {
+          // A sample of 12 of the 48 in which every writer, mode, kind and
+          // method still meets each of the others.
+          if (!FullSweep() && (w != (m + t) % 2 || k != (m / 2 + t) % 2)) continue;
+          CvSavePlatformZxSpectrumULAPlus::TCvULAPlusEngine* const writer = writers[w];
+          const TCvPaletteMode mode = modes[m];
+          const TCvPaletteType type = types[t];
+          const TCvCellMethod method = methods[k];
           SCOPED_TRACE(writer->GetModeName() + " mode " + std::to_string(int(mode)) + " type " +
                        std::to_string(int(type)) + " method " + std::to_string(int(method)));
           auto options = writer->CreateOptions();

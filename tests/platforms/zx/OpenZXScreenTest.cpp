@@ -18,7 +18,7 @@
 #include "platforms/zx/CvOpenPlatformZXEvolution.h"
 #include "platforms/zx/CvOpenPlatformZXNext.h"
 #include "platforms/zx/CvOpenPlatformZXScreens.h"
-#include "platforms/zx/CvOpenPlatformZXSpctr.h"
+#include "platforms/zx/CvOpenPlatformZXSpectra.h"
 #include "platforms/zx/CvPlatformZX.h"
 
 using namespace open_test;
@@ -550,7 +550,7 @@ TEST(OpenZxSpectrum, ReadersOfOneFileRankByEvidenceThenRegistration) {
   using Hgl = CvOpenPlatformElementZX::TCvElementZXHGFX256x192Engine;
   using Slr = CvOpenPlatformZXNext::TCvZxSpectrumNextLoRes256Engine;
   // The Spectra dumps of one size, in their registration order, at APriority.
-  namespace Sp = CvOpenPlatformZxSpectrumSpectra;
+  namespace Sp = CvOpenPlatformZXSpectra;
   const auto spectra = [](size_t ASize, int32_t APriority) {
     using L = std::vector<TCandidate>;
     switch (ASize) {

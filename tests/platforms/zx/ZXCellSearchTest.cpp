@@ -19,7 +19,7 @@
 #include "core/CvThreadJob.h"
 #include "platforms/zx/CvSavePlatformScorpionGMX.h"
 #include "platforms/zx/CvSavePlatformZX.h"
-#include "platforms/zx/CvSavePlatformZXSpctr.h"
+#include "platforms/zx/CvSavePlatformZXSpectra.h"
 #include "reduction/CellSearchReference.h"
 
 using namespace CellSearchReference;
@@ -144,8 +144,8 @@ TEST_P(ZXCellSearch, FilesAndPreviewMatchThePlainSearch) {
 using CvSavePlatformScorpionGMX::TCvScorpionGMX160Engine;
 using CvSavePlatformScorpionGMX::TCvScorpionGMX640Engine;
 using CvSavePlatformZxSpectrum::TCvZxSpectrumEngine;
-using CvSavePlatformZxSpectrumSpectra::TCvZxSpectrumSpectra8x4Engine;
-using CvSavePlatformZxSpectrumSpectra::TCvZxSpectrumSpectra8x8Engine;
+using CvSavePlatformZXSpectra::TCvZxSpectrumSpectra8x4Engine;
+using CvSavePlatformZXSpectra::TCvZxSpectrumSpectra8x8Engine;
 
 template <class T>
 std::unique_ptr<TCvDestEngine> Make() {

@@ -8,6 +8,7 @@
 #include <typeindex>
 #include <vector>
 
+#include "FullSweep.h"
 #include "OpenTestSupport.h"
 #include "core/CvStream.h"
 #include "core/CvThreadJob.h"
@@ -200,8 +201,14 @@ TEST(ZXMultiGigascreenRoundTrip, PreviewAndFramesComeBack) {
        }},
       {"gray", [](TCvDestEngineOptions& o) { o.SetPaletteMode(TCvPaletteMode::pmGray); }},
   };
-  for (const TMode& mode : Modes())
-    for (const auto& [name, setUp] : settings) {
+  const std::vector<TMode> modes = Modes();
+  for (size_t m = 0; m < modes.size(); ++m)
+    for (size_t k = 0; k < std::size(settings); ++k) {
+      // Under the sanitizers each mode comes back under one of the settings,
+      // in turn, so every mode and every setting is still seen.
+      if (!FullSweep() && k != m % std::size(settings)) continue;
+      const TMode& mode = modes[m];
+      const auto& [name, setUp] = settings[k];
       SCOPED_TRACE(std::string(mode.Name) + ", " + name);
       auto engine = mode.Make();
       const auto run = RunMode(*engine, Photo(), setUp);
@@ -216,8 +223,13 @@ TEST(ZXMultiGigascreenRoundTrip, PreviewAndFramesComeBack) {
 
 TEST(ZXMultiGigascreenWriter, SameFilesWithOneOrEightThreads) {
   const int32_t saved = ProcessorCount();
-  for (const TMode& mode : Modes())
+  const std::vector<TMode> modes = Modes();
+  for (size_t m = 0; m < modes.size(); ++m)
     for (const TCvCellMethod method : {TCvCellMethod::cmV1, TCvCellMethod::cmV2}) {
+      // Under the sanitizers each mode runs one method: V2 on the 8x2 and
+      // the mixed 8x1 (16) grids, V1 on the others.
+      if (!FullSweep() && (m == 1 || m == 2) != (method == TCvCellMethod::cmV2)) continue;
+      const TMode& mode = modes[m];
       SCOPED_TRACE(std::string(mode.Name) + (method == TCvCellMethod::cmV1 ? " V1" : " V2"));
       TBytes files[2];
       std::vector<TCvStdRGBColor> previews[2];

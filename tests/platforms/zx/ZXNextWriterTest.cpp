@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "FullSweep.h"
 #include "WriterTestSupport.h"
 #include "core/CvExceptions.h"
 #include "core/CvThreadJob.h"
@@ -444,6 +445,8 @@ TEST(ZXNextWriter, SameFilesWithOneProcessorAndWithAll) {
   const TCase cases[] = {{&nxi, RGB333, "nxi"}, {&nxi, RGB332, "sl2"}, {&wide, RGB333, "sl2"}};
   const int32_t processors = ProcessorCount();
   for (const TCase& c : cases) {
+    // Under the sanitizers the last two: both images, both palette types.
+    if (!FullSweep() && &c == &cases[0]) continue;
     auto options = c.Engine->CreateOptions();
     const TBitmap32 picture = Photo(options->GetWidth(), options->GetHeight());
     SetProcessorCountForTesting(8);

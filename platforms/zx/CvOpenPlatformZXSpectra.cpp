@@ -1,14 +1,14 @@
-#include "platforms/zx/CvOpenPlatformZXSpctr.h"
+#include "platforms/zx/CvOpenPlatformZXSpectra.h"
 
 #include <string>
 
 #include "core/CvExceptions.h"
 #include "platforms/zx/CvPlatformZX.h"
-#include "platforms/zx/CvPlatformZXSpctr.h"
+#include "platforms/zx/CvPlatformZXSpectra.h"
 
-namespace CvOpenPlatformZxSpectrumSpectra {
+namespace CvOpenPlatformZXSpectra {
 
-using namespace CvPlatformZxSpectrumSpectra;
+using namespace CvPlatformZXSpectra;
 using CvPlatformZxSpectrum::ZxLineOffset;
 
 namespace {
@@ -170,4 +170,4 @@ void RegisterSpectraSourceEngines() {
   for (const TCvSourceEngineClass& engineClass : SpectraEngineClasses()) RegisterSourceEngine(engineClass);
 }
 
-}  // namespace CvOpenPlatformZxSpectrumSpectra
+}  // namespace CvOpenPlatformZXSpectra

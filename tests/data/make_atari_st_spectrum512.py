@@ -2,22 +2,22 @@
 """Makes the Spectrum 512 fixtures of tests/data/atari-st.
 
 One screen, written by netpbm's ppmtospu from astronaut.png, in every form:
-- netpbm_sp512.spu: ppmtospu's file; expected: sputoppm's rows 1-199
+- netpbm_spectrum512.spu: ppmtospu's file; expected: sputoppm's rows 1-199
   (its row 0 is the unseen first screen line, always black).
-- netpbm_sp512.spc: the same screen and palettes packed by the small
+- netpbm_spectrum512.spc: the same screen and palettes packed by the small
   encoder below; expected: spctoppm's rows 1-199 of that file (checked here
   to equal the .spu picture).
-- netpbm_sp512.sps / netpbm_sp512_planes.sps: the same packed in the
+- netpbm_spectrum512.sps / netpbm_spectrum512_planes.sps: the same packed in the
   "smooshed" form, screen down byte columns (last byte even) or as whole
   planes (last byte odd); expected: the .spu picture.
-- netpbm_sp512.spx: the same as a stored version 1 extended file with two
+- netpbm_spectrum512.spx: the same as a stored version 1 extended file with two
   texts; expected: the .spu picture.
 - pl4_lz4.pl4 / pl4_lz4_long.pl4: a hand-made 64070-byte PL4 block (and the
   same with one byte more) packed by the lz4 tool, for the unit tests.
 ppmtospu writes 3-bit ST words and leaves entries 0 and 15 of every set
 black, so every form can hold the palettes exactly.
 
-Run from anywhere: python3 tests/data/make_atari_st_sp512.py
+Run from anywhere: python3 tests/data/make_atari_st_spectrum512.py
 """
 import os
 import shutil
@@ -144,28 +144,28 @@ def sp_file(screen_stream, palette_stream):
 def main():
     astronaut = os.path.join(PHOTOS, "astronaut.png")
     sh(f"pngtopam '{astronaut}' | pamscale -xsize 320 -ysize 200 > '{path('spectrum.ppm')}'")
-    sh(f"ppmtospu '{path('spectrum.ppm')}' > '{path('netpbm_sp512.spu')}'")
+    sh(f"ppmtospu '{path('spectrum.ppm')}' > '{path('netpbm_spectrum512.spu')}'")
     os.remove(path("spectrum.ppm"))
-    expected_png("sputoppm", "netpbm_sp512.spu", "netpbm_sp512.spu.png")
+    expected_png("sputoppm", "netpbm_spectrum512.spu", "netpbm_spectrum512.spu.png")
 
-    spu = open(path("netpbm_sp512.spu"), "rb").read()
+    spu = open(path("netpbm_spectrum512.spu"), "rb").read()
     screen, palettes = spu[:32000], spu[32000:]
     words = words_of(palettes)
 
-    write("netpbm_sp512.spc", sp_file(spc_screen(visible_planes(screen)), spc_palettes(words)))
-    expected_png("spctoppm", "netpbm_sp512.spc", "netpbm_sp512.spc.png")
-    a = sh(f"pngtopam '{path('netpbm_sp512.spu.png')}'")
-    b = sh(f"pngtopam '{path('netpbm_sp512.spc.png')}'")
+    write("netpbm_spectrum512.spc", sp_file(spc_screen(visible_planes(screen)), spc_palettes(words)))
+    expected_png("spctoppm", "netpbm_spectrum512.spc", "netpbm_spectrum512.spc.png")
+    a = sh(f"pngtopam '{path('netpbm_spectrum512.spu.png')}'")
+    b = sh(f"pngtopam '{path('netpbm_spectrum512.spc.png')}'")
     assert a == b, "spctoppm and sputoppm disagree"
 
     # A closing pad byte chooses the screen order: even for byte columns, odd for whole planes.
-    write("netpbm_sp512.sps", sp_file(sps_screen(byte_columns(screen)), sps_palettes(words) + b"\0"))
-    write("netpbm_sp512_planes.sps", sp_file(sps_screen(visible_planes(screen)), sps_palettes(words) + b"\1"))
+    write("netpbm_spectrum512.sps", sp_file(sps_screen(byte_columns(screen)), sps_palettes(words) + b"\0"))
+    write("netpbm_spectrum512_planes.sps", sp_file(sps_screen(visible_planes(screen)), sps_palettes(words) + b"\1"))
 
-    write("netpbm_sp512.spx", b"SPX\1\0\0\1\0\0\0" + b"Astronaut\0" + b"netpbm\0" + be32(len(screen)) +
+    write("netpbm_spectrum512.spx", b"SPX\1\0\0\1\0\0\0" + b"Astronaut\0" + b"netpbm\0" + be32(len(screen)) +
           be32(len(palettes)) + screen + palettes)
-    for name in ("netpbm_sp512.sps", "netpbm_sp512_planes.sps", "netpbm_sp512.spx"):
-        shutil.copyfile(path("netpbm_sp512.spu.png"), path(name + ".png"))
+    for name in ("netpbm_spectrum512.sps", "netpbm_spectrum512_planes.sps", "netpbm_spectrum512.spx"):
+        shutil.copyfile(path("netpbm_spectrum512.spu.png"), path(name + ".png"))
 
 
 # ---------------------------------------------------------------------------

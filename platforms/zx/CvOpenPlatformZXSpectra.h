@@ -8,7 +8,7 @@
 
 #include "app/sources/CvSourceEngines.h"
 
-namespace CvOpenPlatformZxSpectrumSpectra {
+namespace CvOpenPlatformZXSpectra {
 
 // Holds the file and the mode byte and decodes every layout: a 4-bit
 // picture over the 16 colours or an 8-bit one over the 64 colours. The
@@ -92,4 +92,4 @@ const TCvSourceEngineClassList& SpectraEngineClasses();
 // Registers the readers of this unit, after the ElementZX ones.
 void RegisterSpectraSourceEngines();
 
-}  // namespace CvOpenPlatformZxSpectrumSpectra
+}  // namespace CvOpenPlatformZXSpectra

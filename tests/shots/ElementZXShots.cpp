@@ -1,8 +1,8 @@
-// Pictures of the ElementZX layered, planar and hold-and-modify panels on a
-// real display, for a person to look at (skipped elsewhere).
+// Pictures of the ElementZX layered, planar and hold-and-modify panels for a
+// person to look at. Part of the cv_shots tool.
 #include <gtest/gtest.h>
 
-#include "PanelTestSupport.h"
+#include "panels/PanelTestSupport.h"
 #include "platforms/zx/CvSavePlatformElementZXHAM.h"
 #include "platforms/zx/CvSavePlatformElementZXHGFX.h"
 #include "platforms/zx/CvSavePlatformElementZXHRXCLayer.h"
@@ -15,7 +15,6 @@ namespace {
 class ElementZXShots : public PanelFixture {};
 
 TEST_F(ElementZXShots, Shots) {
-  if (!ShotsWanted()) GTEST_SKIP() << "needs the xcb platform and CV_SHOTS_DIR";
   Open<TCvElementZXHRXCLayerEngine>(RainbowPicture(512, 192));
   Shot("elementzx-hrxc-klayer");
   Open<TCvElementZXHGFX256x192Engine>(RainbowPicture(256, 192));

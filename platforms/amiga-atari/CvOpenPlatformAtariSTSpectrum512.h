@@ -10,7 +10,7 @@
 
 #include "platforms/amiga-atari/CvOpenPlatformAtariST.h"
 
-namespace CvOpenPlatformAtariSTSP512 {
+namespace CvOpenPlatformAtariSTSpectrum512 {
 
 using CvOpenPlatformAtariST::TCvAtariSTBaseEngine;
 
@@ -73,4 +73,4 @@ public:
   static TCvDetectResult Detect(TCvLoadSource& ASource);
 };
 
-}  // namespace CvOpenPlatformAtariSTSP512
+}  // namespace CvOpenPlatformAtariSTSpectrum512

@@ -12,7 +12,7 @@
 
 #include "core/CvPalette.h"
 
-namespace CvPlatformZxSpectrumSpectra {
+namespace CvPlatformZXSpectra {
 
 constexpr const char* SpectraPlatformName = "ZX Spectrum Spectra";
 constexpr int32_t SpectraTrailerSize = 3;
@@ -63,4 +63,4 @@ void MakeSpectra15Palette(TCvPalette256& APalette);
 // sRGB levels 0, 89, 185, 255.
 void MakeSpectra64Palette(TCvPalette256& APalette);
 
-}  // namespace CvPlatformZxSpectrumSpectra
+}  // namespace CvPlatformZXSpectra

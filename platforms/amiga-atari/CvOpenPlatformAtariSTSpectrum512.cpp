@@ -1,5 +1,5 @@
 // Readers of Spectrum 512 pictures.
-#include "platforms/amiga-atari/CvOpenPlatformAtariSTSP512.h"
+#include "platforms/amiga-atari/CvOpenPlatformAtariSTSpectrum512.h"
 
 #include <algorithm>
 #include <cstring>
@@ -7,7 +7,7 @@
 #include "app/sources/CvByteReaders.h"
 #include "app/sources/CvDepack.h"
 
-namespace CvOpenPlatformAtariSTSP512 {
+namespace CvOpenPlatformAtariSTSpectrum512 {
 
 namespace {
 
@@ -464,4 +464,4 @@ TCvDetectResult TCvAtariSTSpectrum512SPXEngine::Detect(TCvLoadSource& ASource) {
   return ContentEvidence(ASource, ".spx");
 }
 
-}  // namespace CvOpenPlatformAtariSTSP512
+}  // namespace CvOpenPlatformAtariSTSpectrum512

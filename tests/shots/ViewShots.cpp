@@ -1,6 +1,5 @@
 // Screenshots of the result views for a person to look at: busy, zoomed and
-// flickering. Runs only on a real display (the xcb platform, for example
-// under Xvfb) with CV_SHOTS_DIR naming the folder; skipped otherwise.
+// flickering. Part of the cv_shots tool.
 #include "app/controls/CvDestViews.h"
 
 #include <QApplication>
@@ -29,8 +28,6 @@ class TViewShots : public ::testing::Test {
 protected:
   void SetUp() override {
     Folder = qEnvironmentVariable("CV_SHOTS_DIR");
-    if (QGuiApplication::platformName() != QLatin1String("xcb") || Folder.isEmpty())
-      GTEST_SKIP() << "needs the xcb platform and CV_SHOTS_DIR";
     QDir().mkpath(Folder);
     Window.resize(820, 380);
     auto* layout = new QHBoxLayout(&Window);

@@ -12,11 +12,11 @@
 
 #include "bench/BenchPhoto.h"
 #include "core/CvStream.h"
-#include "platforms/zx/CvSavePlatformZXSpctr.h"
+#include "platforms/zx/CvSavePlatformZXSpectra.h"
 
 namespace {
 
-using namespace CvSavePlatformZxSpectrumSpectra;
+using namespace CvSavePlatformZXSpectra;
 
 template <class TEngine>
 void BM_ZxSpectra(benchmark::State& AState) {

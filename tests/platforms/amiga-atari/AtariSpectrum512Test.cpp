@@ -3,7 +3,7 @@
 // reduction to an indexed picture, and the extended files packed with
 // Pack-Ice and the backward LZ format (and the headers that must be refused
 // before anything is allocated). Whole pictures of every form are compared
-// in tests/readers (fixtures atari-st/netpbm_sp512.*).
+// in tests/readers (fixtures atari-st/netpbm_spectrum512.*).
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -14,11 +14,11 @@
 #include "AtariFileSupport.h"
 #include "ReaderTestSupport.h"
 #include "app/sources/CvDepack.h"
-#include "platforms/amiga-atari/CvOpenPlatformAtariSTSP512.h"
+#include "platforms/amiga-atari/CvOpenPlatformAtariSTSpectrum512.h"
 
 using namespace open_test;
 using namespace atari_test;
-using namespace CvOpenPlatformAtariSTSP512;
+using namespace CvOpenPlatformAtariSTSpectrum512;
 
 namespace {
 
@@ -129,7 +129,7 @@ TEST(OpenAtariSpectrum, FewColoursBecomeAnIndexedPicture) {
 // The first lines of the netpbm screen as extended files packed every way
 // give the SPU reader's first lines.
 TEST(OpenAtariSpectrum, PackedExtendedFilesGiveThePlainPicture) {
-  const TBytes spu = ReadFixture("netpbm_sp512.spu");
+  const TBytes spu = ReadFixture("netpbm_spectrum512.spu");
   ASSERT_EQ(spu.size(), ScreenBytes + PaletteBytes);
   TExactSource plain(spu, "a.spu");
   const auto expected = MakeReader<TCvAtariSTSpectrum512SPUEngine>(*plain)->Load();

@@ -17,12 +17,12 @@
 #include "WriterTestSupport.h"
 #include "core/CvExceptions.h"
 #include "platforms/zx/CvPlatformZX.h"
-#include "platforms/zx/CvPlatformZXSpctr.h"
-#include "platforms/zx/CvSavePlatformZXSpctr.h"
+#include "platforms/zx/CvPlatformZXSpectra.h"
+#include "platforms/zx/CvSavePlatformZXSpectra.h"
 
 using namespace writer_test;
-using namespace CvPlatformZxSpectrumSpectra;
-using namespace CvSavePlatformZxSpectrumSpectra;
+using namespace CvPlatformZXSpectra;
+using namespace CvSavePlatformZXSpectra;
 
 namespace {
 

@@ -3,18 +3,18 @@
 // bound to kind "15 colors (single byte)" in colour mode, and kind and mode
 // changes reaching the file.
 #include "PanelTestSupport.h"
-#include "platforms/zx/CvSavePlatformZXSpctr.h"
-#include "platforms/zx/CvSavePlatformZXSpctrUI.h"
+#include "platforms/zx/CvSavePlatformZXSpectra.h"
+#include "platforms/zx/CvSavePlatformZXSpectraUI.h"
 
 namespace {
 
 using namespace panel_test;
-using namespace CvSavePlatformZxSpectrumSpectra;
+using namespace CvSavePlatformZXSpectra;
 
 const std::vector<std::string> Kinds8 = {"15 colors (single byte)", "15 colors (double byte)",
                                          "64 colors (single byte)", "64 colors (double byte)"};
 
-class ZXSpctrPanels : public PanelFixture {
+class ZXSpectraPanels : public PanelFixture {
 protected:
   bool UsageEnabled() const { return Panel->ColorUsageCombo->isEnabled() && Panel->ColorUsageLabel->isEnabled(); }
   // The trailer's last byte (an empty file gives 0).
@@ -24,7 +24,7 @@ protected:
   }
 };
 
-TEST_F(ZXSpctrPanels, EightPixelModes) {
+TEST_F(ZXSpectraPanels, EightPixelModes) {
   struct TCase {
     std::function<void()> Open;
     const std::type_info& Panel;
@@ -90,7 +90,7 @@ TEST_F(ZXSpctrPanels, EightPixelModes) {
   }
 }
 
-TEST_F(ZXSpctrPanels, FourPixelModes) {
+TEST_F(ZXSpectraPanels, FourPixelModes) {
   struct TCase {
     std::function<void()> Open;
     const std::type_info& Panel;
@@ -143,22 +143,6 @@ TEST_F(ZXSpctrPanels, FourPixelModes) {
         {"black/white", [](TCvDestEngineUIEx& q) { Pick(q.ModeCombo, 0); }},
     });
   }
-}
-
-TEST_F(ZXSpctrPanels, Shots) {
-  if (!ShotsWanted()) GTEST_SKIP() << "needs the xcb platform and CV_SHOTS_DIR";
-  Open<TCvZxSpectrumSpectra8x8Engine>(RainbowPicture(256, 192));
-  Shot("zx-spectra-8x8");
-  Pick(Panel->CustomPaletteCombo, 0);
-  Convert();
-  Shot("zx-spectra-8x8-kind36");
-  Open<TCvZxSpectrumSpectra8x1Engine>(RainbowPicture(256, 192));
-  Shot("zx-spectra-8x1");
-  Open<TCvZxSpectrumSpectra4x2Engine>(RainbowPicture(256, 192));
-  Shot("zx-spectra-4x2");
-  Pick(Panel->CustomPaletteCombo, 0);
-  Convert();
-  Shot("zx-spectra-4x2-kind36");
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
-#include "platforms/zx/CvSavePlatformZXSpctrUI.h"
+#include "platforms/zx/CvSavePlatformZXSpectraUI.h"
 
-#include "platforms/zx/CvSavePlatformZXSpctr.h"
+#include "platforms/zx/CvSavePlatformZXSpectra.h"
 
 TCvZxSpectrumSpectra8x8EngineUI::TCvZxSpectrumSpectra8x8EngineUI(QWidget* AOwner, TCvDestEngineOptions* AOptions)
     : TCvZxSpectrumSpectra8x8EngineUI(AOwner, AOptions, true) {}
@@ -47,7 +47,7 @@ TCvDestEngineUI* MakePanel(QWidget* AOwner, TCvDestEngineOptions* AOptions) {
 }  // namespace
 
 void RegisterZxSpectrumSpectraDestEngineUIs() {
-  using namespace CvSavePlatformZxSpectrumSpectra;
+  using namespace CvSavePlatformZXSpectra;
   RegisterDestEngineUI(CvEngineClass<TCvZxSpectrumSpectra8x1Engine>(), &MakePanel<TCvZxSpectrumSpectra8x1EngineUI>);
   RegisterDestEngineUI(CvEngineClass<TCvZxSpectrumSpectra8x2Engine>(), &MakePanel<TCvZxSpectrumSpectra8x2EngineUI>);
   RegisterDestEngineUI(CvEngineClass<TCvZxSpectrumSpectra8x4Engine>(), &MakePanel<TCvZxSpectrumSpectra8x4EngineUI>);

@@ -7,12 +7,12 @@
 #include <memory>
 
 #include "app/sources/CvSourceEngines.h"
-#include "platforms/zx/CvOpenPlatformZXSpctr.h"
+#include "platforms/zx/CvOpenPlatformZXSpectra.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
   if (ASize > (1u << 20)) return 0;
   TCvMemoryLoadSource source("fuzz.bin", AData, int32_t(ASize));
-  const TCvSourceEngineClass& engineClass = CvOpenPlatformZxSpectrumSpectra::SpectraEngineClasses().front();
+  const TCvSourceEngineClass& engineClass = CvOpenPlatformZXSpectra::SpectraEngineClasses().front();
   const bool taken = !engineClass.Detect(source).Empty();
   try {
     std::unique_ptr<TCvSourceEngine> engine = engineClass.Create(source);

@@ -1,6 +1,5 @@
-// Screenshots of the main window for a person to look at; they run only on
-// a real display (the xcb platform, for example under Xvfb) with
-// CV_SHOTS_DIR naming the folder.
+// Screenshots of the main window for a person to look at. Part of the
+// cv_shots tool.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -59,8 +58,6 @@ void Save(QWidget* AWindow, const QString& AName) {
 
 TEST(TMainFormShots, MainFlows) {
   const QString folder = qEnvironmentVariable("CV_SHOTS_DIR");
-  if (QGuiApplication::platformName() != QLatin1String("xcb") || folder.isEmpty())
-    GTEST_SKIP() << "needs the xcb platform and CV_SHOTS_DIR";
   QDir().mkpath(folder);
   CvControlsInitialize();
   InitializeDestEngines();

@@ -1,8 +1,6 @@
 // Screenshots of the Import dialog for a person to look at: a ZX Spectrum
 // gigascreen file with several candidate readers, and a file with a comment
-// block, an author line and a 256-colour palette. Runs only on a real
-// display (the xcb platform, for example under Xvfb) with CV_SHOTS_DIR
-// naming the folder; skipped otherwise.
+// block, an author line and a 256-colour palette. Part of the cv_shots tool.
 #include "app/forms/LoadScrFormUnit.h"
 
 #include <QDir>
@@ -66,8 +64,6 @@ class TImportShots : public ::testing::Test {
 protected:
   void SetUp() override {
     Folder = qEnvironmentVariable("CV_SHOTS_DIR");
-    if (QGuiApplication::platformName() != QLatin1String("xcb") || Folder.isEmpty())
-      GTEST_SKIP() << "needs the xcb platform and CV_SHOTS_DIR";
     QDir().mkpath(Folder);
     bool registered = false;
     for (const TCvSourceEngineClass& reader : SourceEngineRegistry())

@@ -1,10 +1,10 @@
-#include "platforms/zx/CvPlatformZXSpctr.h"
+#include "platforms/zx/CvPlatformZXSpectra.h"
 
 #include <array>
 
 #include "core/CvExceptions.h"
 
-namespace CvPlatformZxSpectrumSpectra {
+namespace CvPlatformZXSpectra {
 
 namespace {
 
@@ -101,4 +101,4 @@ void MakeSpectra64Palette(TCvPalette256& APalette) {
       for (int32_t b = 0; b < 4; ++b) APalette.AddRGB(Levels64[size_t(r)], Levels64[size_t(g)], Levels64[size_t(b)]);
 }
 
-}  // namespace CvPlatformZxSpectrumSpectra
+}  // namespace CvPlatformZXSpectra

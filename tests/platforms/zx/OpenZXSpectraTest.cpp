@@ -9,10 +9,10 @@
 
 #include "OpenTestSupport.h"
 #include "ScreenFixtureSupport.h"
-#include "platforms/zx/CvOpenPlatformZXSpctr.h"
+#include "platforms/zx/CvOpenPlatformZXSpectra.h"
 
 using namespace open_test;
-using namespace CvOpenPlatformZxSpectrumSpectra;
+using namespace CvOpenPlatformZXSpectra;
 
 namespace {
 

@@ -14,10 +14,10 @@
 #include "reduction/CvDoubleCellImage.h"
 #include "core/CvBitmap.h"
 #include "core/CvStream.h"
-#include "platforms/zx/CvPlatformZXSpctr.h"
+#include "platforms/zx/CvPlatformZXSpectra.h"
 #include "platforms/zx/CvSavePlatformZXCommon.h"
 
-namespace CvSavePlatformZxSpectrumSpectra {
+namespace CvSavePlatformZXSpectra {
 
 using CvSavePlatformZxSpectrumCommon::TCvSpectrumZxColorImage;
 using CvSavePlatformZxSpectrumCommon::TCvZxSpectrumEngineOptions;
@@ -427,7 +427,7 @@ std::unique_ptr<TCvBitmap> ConvertSpectra(const std::atomic<bool>* ACancel, cons
 
 class TCvZxSpectrumSpectraEngine : public TCvDestEngine {
 public:
-  std::string GetPlatformName() const override { return CvPlatformZxSpectrumSpectra::SpectraPlatformName; }
+  std::string GetPlatformName() const override { return CvPlatformZXSpectra::SpectraPlatformName; }
   std::unique_ptr<TCvBitmap> Convert(const std::atomic<bool>* ACancel, const TBitmap32& ABitmap32,
                                      const TCvPalette256* ASourcePalette1, const TCvPalette256* ASourcePalette2,
                                      TCvDestEngineOptions* AOptions, TCvDestProgress* AProgress,
@@ -482,7 +482,7 @@ public:
   std::unique_ptr<TCvDestEngineOptions> CreateOptions() override;
 };
 
-}  // namespace CvSavePlatformZxSpectrumSpectra
+}  // namespace CvSavePlatformZXSpectra
 
 // Registers the writers of the platform "ZX Spectrum Spectra" in the order
 // of its "&Screen:" list.

@@ -1,6 +1,5 @@
 // Screenshots of the batch dialog for a person to look at: while it runs and
-// when it has finished. Runs only on a real display (the xcb platform, for
-// example under Xvfb) with CV_SHOTS_DIR naming the folder; skipped otherwise.
+// when it has finished. Part of the cv_shots tool.
 #include "app/forms/CvBatchConvert.h"
 
 #include <QDir>
@@ -48,8 +47,6 @@ public:
 
 TEST(CvBatchConvertShots, RunningAndFinished) {
   const QString folder = qEnvironmentVariable("CV_SHOTS_DIR");
-  if (QGuiApplication::platformName() != QLatin1String("xcb") || folder.isEmpty())
-    GTEST_SKIP() << "needs the xcb platform and CV_SHOTS_DIR";
   QDir().mkpath(folder);
   QTemporaryDir source, dest;
   for (int i = 0; i < 10; ++i)

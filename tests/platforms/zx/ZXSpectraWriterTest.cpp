@@ -11,18 +11,19 @@
 #include <string>
 #include <vector>
 
+#include "FullSweep.h"
 #include "OpenTestSupport.h"
 #include "WriterTestSupport.h"
 #include "core/CvExceptions.h"
 #include "core/CvThreadJob.h"
-#include "platforms/zx/CvOpenPlatformZXSpctr.h"
+#include "platforms/zx/CvOpenPlatformZXSpectra.h"
 #include "platforms/zx/CvPlatformZX.h"
-#include "platforms/zx/CvPlatformZXSpctr.h"
-#include "platforms/zx/CvSavePlatformZXSpctr.h"
+#include "platforms/zx/CvPlatformZXSpectra.h"
+#include "platforms/zx/CvSavePlatformZXSpectra.h"
 
 using namespace writer_test;
-using namespace CvPlatformZxSpectrumSpectra;
-using namespace CvSavePlatformZxSpectrumSpectra;
+using namespace CvPlatformZXSpectra;
+using namespace CvSavePlatformZXSpectra;
 
 namespace {
 
@@ -530,6 +531,10 @@ TEST(SpectraWriter, MixedRowsGiveTheSameBytesOnOneProcessorAndOnAll) {
       {e4x1, K39, TCvCellMethod::cmV1, jarvis}, {e4x1, K39, TCvCellMethod::cmV1, ordered},
   };
   for (const TCase& c : cases) {
+    // Under the sanitizers half the cases: each image with each kind once,
+    // the 8x1 image with either method, the 4x1 image with either dithering.
+    const size_t index = size_t(&c - cases);
+    if (!FullSweep() && index != 0 && index != 3 && index != 5 && index != 6) continue;
     auto engine = c.Make();
     SCOPED_TRACE(engine->GetModeName() + " kind " + std::to_string(int(c.Kind)) + " method " +
                  std::to_string(int(c.Method)) + " dither " + std::to_string(int(c.Dither)));
@@ -574,14 +579,20 @@ struct TRoundTripMethod {
 
 // Every kind, palette mode, colour usage (kind 36 in colour) and method.
 void ExpectReadersOpenThePreview(const TRoundTripMode& AMode, const std::vector<TRoundTripMethod>& AMethods) {
-  using namespace CvOpenPlatformZxSpectrumSpectra;
+  using namespace CvOpenPlatformZXSpectra;
   const TBitmap32 picture = Photo();
   auto engine = AMode.Make();
+  // Under the sanitizers every kind, palette mode and colour usage runs with
+  // one of the methods, which take turns; CV_FULL_SWEEP=1 runs each with all.
+  size_t turn = 0;
   for (const TCvPaletteType kind : AMode.Kinds)
     for (const TCvPaletteMode mode : {TCvPaletteMode::pmBlackWhite, TCvPaletteMode::pmGray, TCvPaletteMode::pmColor})
-      for (int32_t usage = 0; usage < (kind == K36 && mode == TCvPaletteMode::pmColor ? 4 : 1); ++usage)
+      for (int32_t usage = 0; usage < (kind == K36 && mode == TCvPaletteMode::pmColor ? 4 : 1); ++usage, ++turn)
         for (const TRoundTripMethod& method : AMethods) {
           if (mode == TCvPaletteMode::pmBlackWhite && &method != &AMethods.front()) continue;
+          if (!FullSweep() && mode != TCvPaletteMode::pmBlackWhite &&
+              size_t(&method - AMethods.data()) != turn % AMethods.size())
+            continue;
           SCOPED_TRACE(std::string(AMode.Name) + " kind " + std::to_string(int(kind)) + " mode " +
                        std::to_string(int(mode)) + " usage " + std::to_string(usage) + " method " +
                        std::to_string(int(method.Cell)) + " dither " + std::to_string(int(method.Dither)));

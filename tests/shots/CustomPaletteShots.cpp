@@ -1,7 +1,6 @@
 // Screenshots of the custom palette dialog for a person to look at: 16 and
-// 4096 target colours over a photo, some colours selected. Runs only on a
-// real display (the xcb platform, for example under Xvfb) with CV_SHOTS_DIR
-// naming the folder; skipped otherwise.
+// 4096 target colours over a photo, some colours selected. Part of the cv_shots
+// tool.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -51,8 +50,6 @@ class TCustomPaletteShots : public ::testing::Test {
 protected:
   void SetUp() override {
     Folder = qEnvironmentVariable("CV_SHOTS_DIR");
-    if (QGuiApplication::platformName() != QLatin1String("xcb") || Folder.isEmpty())
-      GTEST_SKIP() << "needs the xcb platform and CV_SHOTS_DIR";
     QDir().mkpath(Folder);
     Region = LoadPhoto(160, 120);
     ASSERT_FALSE(Region.Empty());

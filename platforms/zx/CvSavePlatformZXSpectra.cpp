@@ -1,4 +1,4 @@
-#include "platforms/zx/CvSavePlatformZXSpctr.h"
+#include "platforms/zx/CvSavePlatformZXSpectra.h"
 
 #include <mutex>
 #include <type_traits>
@@ -8,9 +8,9 @@
 #include "core/CvThreadJob.h"
 #include "platforms/zx/CvPlatformZX.h"
 
-namespace CvSavePlatformZxSpectrumSpectra {
+namespace CvSavePlatformZXSpectra {
 
-using namespace CvPlatformZxSpectrumSpectra;
+using namespace CvPlatformZXSpectra;
 using CvPlatformZxSpectrum::ZxLineOffset;
 using CvSavePlatformZxSpectrumCommon::TCvZxSpectrumColorNoFlashPaletteList;
 using CvSavePlatformZxSpectrumCommon::TCvZxSpectrumGrayNoFlashPaletteList;
@@ -798,10 +798,10 @@ std::unique_ptr<TCvDestEngineOptions> TCvZxSpectrumSpectra4x8Engine::CreateOptio
   return TCvDestEngineOptions::Create<TCvZxSpectrumSpectra4x8EngineOptions>();
 }
 
-}  // namespace CvSavePlatformZxSpectrumSpectra
+}  // namespace CvSavePlatformZXSpectra
 
 void RegisterZxSpectrumSpectraDestEngines() {
-  using namespace CvSavePlatformZxSpectrumSpectra;
+  using namespace CvSavePlatformZXSpectra;
   RegisterDestEngine<TCvZxSpectrumSpectra8x1Engine>();
   RegisterDestEngine<TCvZxSpectrumSpectra8x2Engine>();
   RegisterDestEngine<TCvZxSpectrumSpectra8x4Engine>();
