@@ -178,29 +178,25 @@ inline void ExpectReadersCope(TCvLoadSource& ASource, const TCvSourceEngineClass
 }
 
 // The lengths a truncation sweep cuts a file of ASize bytes to, longest
-// first. Every cut of small files; of larger ones every cut within the
-// first and the last 2 KiB (headers, and the tails that decoders run into)
-// and about a thousand spread evenly between, so a sweep over many large
-// fixtures stays bounded. CV_FULL_SWEEP=1 in the environment cuts at every
-// length.
+// first. Every cut of small files; of larger ones the 512 longest and the
+// 512 shortest (headers, and the tails that decoders run into) and at most
+// 256 spread evenly between, so a sweep over many fixtures stays bounded.
+// CV_FULL_SWEEP=1 in the environment cuts at every length.
 inline std::vector<size_t> SweepCutLengths(size_t ASize) {
-  constexpr size_t Edge = 2048;
+  constexpr size_t Edge = 512, Middle = 256, Small = 1536;
   const char* full = std::getenv("CV_FULL_SWEEP");
-  const bool every = (full && std::string(full) == "1") || ASize <= 2 * Edge + 1024;
+  const bool every = (full && std::string(full) == "1") || ASize <= Small;
   std::vector<size_t> lengths;
   if (every) {
     for (size_t length = ASize; length-- > 0;) lengths.push_back(length);
     return lengths;
   }
-  const size_t middle = ASize - 2 * Edge;
-  const size_t stride = std::max<size_t>(1, middle / 1024);
   for (size_t length = ASize; length-- > ASize - Edge;) lengths.push_back(length);
-  // An odd offset keeps the middle cuts off the word boundaries the edges
-  // already cover.
-  for (size_t length = ASize - Edge - 1 - stride / 2; length >= Edge && length < ASize; length -= stride) {
-    lengths.push_back(length);
-    if (length < stride) break;
-  }
+  // The cuts between the edges, ASize - Edge - 1 down to Edge, in at most
+  // Middle steps; an odd offset keeps them off the word boundaries.
+  const size_t span = ASize - 2 * Edge;
+  const size_t stride = std::max<size_t>(1, (span + Middle - 1) / Middle);
+  for (size_t step = stride / 2 | 1; step <= span; step += stride) lengths.push_back(ASize - Edge - step);
   for (size_t length = Edge; length-- > 0;) lengths.push_back(length);
   return lengths;
 }

@@ -220,6 +220,8 @@ TCvDetectResult TCvAtariSTPL4Engine::Detect(TCvLoadSource& ASource) {
   if (bytes.Size() == TCvAtariSTPL4CheckBuffer::Size) {
     if (!IsPL4Block(bytes)) return {};
   } else {
+    // Only an LZ4 frame is worth the 64 KB block: detection runs on every file.
+    if (bytes.Size() <= 4 || !bytes.Matches(0, Lz4Magic, 4)) return {};
     TCvAtariSTPL4CheckBuffer buffer;
     if (!UnpackLz4(bytes, buffer) ||
         !IsPL4Block(TCvByteView(buffer.Data().data(), TCvAtariSTPL4CheckBuffer::Size)))

@@ -5,6 +5,10 @@ The hand-made files are written here from the format descriptions; the
 rest are converted from them with fuse-emulator-utils (snapconv, rzxtool,
 tapeconv), which must be installed. Run from anywhere; writes beside itself.
 The screens are the patterns the tests rebuild in code (ZxPatternScreen).
+Beside every file that holds a screen the script writes the picture that
+screen shows (NAME.EXT.png), decoded here from the pattern by the screen
+layout with the default "Linear" palette type (normal level 188, bright
+255; a 6144-byte screen is black and white, set bits black).
 """
 import os
 import struct
@@ -41,6 +45,40 @@ def bank(number, screen=None):
     if screen is not None:
         data[:6912] = screen
     return bytes(data)
+
+
+def line_offset(y):
+    return ((y & 0xC0) << 5) | ((y & 7) << 8) | ((y & 0x38) << 2)
+
+
+def zx_colour(n):
+    level = 188 if n < 8 else 255
+    return bytes((level if n & 2 else 0, level if n & 4 else 0, level if n & 1 else 0))
+
+
+def screen_rows(screen):
+    """The picture rows of a 6912-byte colour or 6144-byte black-and-white screen."""
+    rows = []
+    for y in range(192):
+        row = bytearray()
+        for x in range(256):
+            on = (screen[line_offset(y) + x // 8] >> (7 - (x & 7))) & 1
+            if len(screen) == 6144:
+                row += b"\x00\x00\x00" if on else b"\xff\xff\xff"
+                continue
+            attr = screen[6144 + (y // 8) * 32 + x // 8]
+            bright = 8 if attr & 0x40 else 0
+            row += zx_colour(((attr if on else attr >> 3) & 7) | bright)
+        rows.append(bytes(row))
+    return rows
+
+
+def write_picture(name, screen):
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF)
+    raw = b"".join(b"\x00" + row for row in screen_rows(screen))
+    write(name + ".png", b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 256, 192, 8, 2, 0, 0, 0))
+          + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
 
 
 def write(name, data):
@@ -156,6 +194,15 @@ def main():
     # An emulation info block (0x34) before the screen: the walk cannot step over it.
     emulation = bytes([0x34]) + bytes(8)
     write("emulation.tzx", b"ZXTape!\x1a\x01\x14" + emulation + tzx_standard_block(tap))
+
+    # The pictures of one or two files per reader, the cheapest for the
+    # walk's damage sweep (a Z80 or SZX file is inflated again at every cut):
+    # a 128K snapshot shows the screen its paging register selects, the
+    # custom TZX the screen after the glue block.
+    for name in ("screen.tap", "custom.tzx", "screen.sp", "sna48.sna", "sna48.z80", "sna48.szx", "sna48.rzx"):
+        write_picture(name, screen)
+    write_picture("z80-128-raw.rzx", pattern(1))
+    write_picture("bw.tap", screen[:6144])
 
 
 if __name__ == "__main__":

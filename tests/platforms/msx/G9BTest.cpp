@@ -1,6 +1,7 @@
 // G9B files: the block compressor's code worked out by hand, round trips
 // through the reader's decoder, the header and its recognition, the reader's
-// edge cases, and damaged files.
+// edge cases (the walk over tests/data decodes and damages a file of every
+// mode).
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -430,22 +431,6 @@ TEST(G9BReader, ACutRawFileShowsTheRowsPresent) {
   packed[packed.size() - 4] = 255;
   EXPECT_TRUE(TCvG9BEngine::Detect(*TExactSource(packed, "p.g9b")).Empty());
   EXPECT_THROW(MakeReader<TCvG9BEngine>(*TExactSource(packed, "p.g9b")), Exception);
-}
-
-TEST(G9BReader, DamagedFilesEndInAPictureOrAreNotRecognised) {
-  // A compressed file of every mode, from a patterned screen, and a raw one.
-  TCvBP8Screen screen(64, 20);
-  for (int32_t y = 0; y < 20; ++y)
-    for (int32_t x = 0; x < 64; ++x) screen.SetPixel(x, y, (x / 5 + y * 3) & 0x3F);
-  const TCvSourceEngineClassList classes = {SourceEngineClass<TCvG9BEngine>("TCvG9BEngine")};
-  for (int32_t colorType : {0, 64, 128}) {
-    const TBytes file = WriteFile(8, colorType, screen);
-    ASSERT_EQ(file[12], 1);
-    ExpectReadersSurviveDamage(file, "p.g9b", classes, 64);
-  }
-  TCvBP16Screen words(9, 7);
-  ExpectReadersSurviveDamage(WriteFile(16, 0, words), "p.g9b", classes, 16);
-  ExpectReadersSurviveDamage(RawFile(2, 0, 12, 5), "p.g9b", classes, 16);
 }
 
 }  // namespace

@@ -404,10 +404,9 @@ TEST(MSXDumpReaders, DamagedDumps) {
   };
   TBytes sprites = Dump(16391);
   Put(sprites, 0x1B00, {9, 20, 0, 9, 100, 30, 4, 0x8F});
-  const TCase cases[] = {
-      {"d.sc2", sprites}, {"d.sc3", Dump(1543)},  {"d.sc5", Dump(32775)},
-      {"d.sc8", Dump(64135)}, {"d.scc", Dump(49159)}, {"d.bin", Dump(27143)},
-  };
+  // Dumps beside those of tests/data, which the walk over tests/data
+  // damages: sprites in a screen 2 dump, and longer screen 5 and 8 dumps.
+  const TCase cases[] = {{"d.sc2", sprites}, {"d.sc5", Dump(32775)}, {"d.sc8", Dump(64135)}};
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
     ExpectReadersSurviveDamage(c.File, c.Name, DumpClasses(), 8);

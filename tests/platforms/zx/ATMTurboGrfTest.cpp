@@ -1,6 +1,7 @@
 // ATM Turbo ".grf" files: the header bytes, the multicolour screen's layout
-// and packing, the cell candidates, the reader over hand-made and damaged
-// files, and the writers on flat and few-colour pictures.
+// and packing, the cell candidates, the reader over a hand-made file (the
+// walk over tests/data damages one), and the writers on flat and few-colour
+// pictures.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -307,13 +308,6 @@ TEST(ATMTurboGrf, Detection) {
   }
   TExactSource cut(GrfFile(2, 3, {}, {6}), "pic.grf");
   EXPECT_THROW(MakeReader<TCvATMTurboMultiColorEngine>(*cut), ETruncatedData);
-}
-
-TEST(ATMTurboGrf, DamagedFilesEndInAnErrorOrAPicture) {
-  TBytes pixels(5 * 7);
-  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint8_t(i * 37);
-  const TBytes file = GrfFile(5, 7, pixels, {3, 0xC5, 20, 0x12, 255, 0x07});
-  ExpectReadersSurviveDamage(file, "pic.grf", CvOpenPlatformATMTurbo::ATMTurboEngineClasses(), 64);
 }
 
 TEST(ATMTurboGrf, DefaultPictureAndOneCellPicture) {

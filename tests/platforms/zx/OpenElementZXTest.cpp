@@ -1,7 +1,8 @@
-// Readers of the ElementZX files: byte-level fixtures worked out by hand
-// from the layouts, the key colour of the layered files, round trips
-// through the writers in every mode and setting, the ZX readers that open
-// the same bytes, and damaged files.
+// Readers of the ElementZX files: what they say of the files of
+// tests/data/zx (whose pixels and damaged copies the walk over tests/data
+// checks), the plane counts of the HGFX sizes, the key colour of the
+// layered files, round trips through the writers in every mode and
+// setting, and the ZX readers that open the same bytes.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -14,8 +15,10 @@
 #include <vector>
 
 #include "OpenTestSupport.h"
+#include "ScreenFixtureSupport.h"
 #include "WriterTestSupport.h"
 #include "platforms/zx/CvOpenPlatformElementZX.h"
+#include "platforms/zx/CvOpenPlatformElementZXHAM.h"
 #include "platforms/zx/CvOpenPlatformZXScreens.h"
 #include "platforms/zx/CvPlatformElementZX.h"
 #include "platforms/zx/CvSavePlatformElementZX.h"
@@ -26,20 +29,7 @@ using namespace CvOpenPlatformElementZX;
 
 namespace {
 
-struct TPoke {
-  size_t Offset;
-  uint8_t Value;
-};
-
-struct TPixel {
-  int32_t X, Y, Colour;  // colour number, or averaged entry for the two-frame files
-};
-
-TBytes MakeFile(size_t ASize, std::initializer_list<TPoke> APokes) {
-  TBytes file(ASize, 0);
-  for (const TPoke& poke : APokes) file.at(poke.Offset) = poke.Value;
-  return file;
-}
+using screen_fixture::MakeFile;
 
 TCvStdRGBColor BaseColour(int32_t AColor) {
   TCvPalette256 base;
@@ -47,141 +37,58 @@ TCvStdRGBColor BaseColour(int32_t AColor) {
   return base.GetStdRGB(AColor);
 }
 
-TCvStdRGBColor Mixed(int32_t AEntry) {
-  TCvPalette256 mixed;
-  CvPlatformElementZX::BuildElementZXGigaPalette(mixed);
-  return mixed.GetStdRGB(AEntry);
-}
-
-struct TFixture {
-  const char* Name;
-  std::function<std::unique_ptr<TCvSourceEngine>(TCvLoadSource&)> Make;
-  std::string FileName;
-  TBytes File;
-  std::vector<TPixel> Pixels;
-  bool Mixes;
-  std::string Description;
+// What a reader says of a file of tests/data/zx (the walk over tests/data
+// checks its pixels), and the bits per pixel of its picture.
+struct TDescribedFile {
+  screen_fixture::TDescribed File;
   int32_t Bits;
-  TCvPixelAspect Aspect;
-  int64_t PaletteAt = -1;  // colours stored in the file (B, G, R) from here
 };
 
-// An HGFX file whose palette area (from APaletteAt on) holds distinct
-// entries, with APokes in its planes.
-TBytes HGFXFile(size_t ASize, size_t APaletteAt, std::initializer_list<TPoke> APokes) {
-  TBytes file = MakeFile(ASize, APokes);
-  for (size_t i = APaletteAt; i < ASize; ++i) file[i] = uint8_t(i * 31);
-  return file;
-}
-
-std::vector<TFixture> Fixtures() {
+std::vector<TDescribedFile> Described() {
   using PA = TCvPixelAspect;
+  const std::string platform = "EleMeNt ZX/MB03+ ";
   return {
-      // Each pixel byte's attribute lies 6144 bytes after it: line 1 is at
-      // 256 (bright blue paper, bright red ink), line 8 at 32.
-      {"thc", MakeReader<TCvElementZXTimexHiColorEngine>, "pic.thc",
-       MakeFile(12288, {{256, 0x80}, {6400, 0x4A}, {6144, 0x3C}, {32, 0xFF}, {6176, 0x05}}),
-       {{0, 1, 10}, {1, 1, 9}, {0, 0, 7}, {0, 8, 5}, {7, 8, 5}, {8, 8, 0}},
-       false, "EleMeNt ZX/MB03+ 256x192x4 Timex HiColor image", 4, PA::pa1x1},
-      // Pixel (0, 1) is bit 7 of byte 64; a set bit is black.
-      {"hrc black/white", MakeReader<TCvElementZXHRCEngine>, "pic.hrc", MakeFile(12288, {{64, 0x81}}),
-       {{0, 1, 0}, {1, 1, 15}, {7, 1, 0}, {0, 0, 15}},
-       false, "EleMeNt ZX/MB03+ 512x192x1 HRC image", 1, PA::pa1x2},
-      // Line 4 starts cell row 1 (attribute 12352): blue paper, bright red ink.
-      {"hrc colour", MakeReader<TCvElementZXHRCEngine>, "pic.hrc",
-       MakeFile(15360, {{4 * 64, 0xF0}, {12352, 0x4A}, {3 * 64, 0xFF}, {12288, 0x3C}, {15359, 0x07}}),
-       {{0, 4, 10}, {4, 4, 9}, {0, 3, 4}, {8, 3, 0}, {511, 191, 0}},
-       false, "EleMeNt ZX/MB03+ 512x192x4 HRC image", 4, PA::pa1x2},
-      // Attribute 0x5A of cell row 1: ink entry 10, paper entry 21; the
-      // entries follow as B, G, R at 15360.
-      {"hrx", MakeReader<TCvElementZXHRXCEngine>, "pic.hrx",
-       MakeFile(15456, {{4 * 64, 0xC0}, {12352, 0x5A}, {15360 + 30, 0x11}, {15360 + 31, 0x22}, {15360 + 32, 0x33},
-                        {15360 + 63, 0x44}, {15360 + 93, 0x77}, {15359, 0xF0}}),
-       {{0, 4, 10}, {1, 4, 10}, {2, 4, 21}, {0, 0, 16}, {511, 191, 31}},
-       false, "EleMeNt ZX/MB03+ 512x192x4 HRXC image", 8, PA::pa1x2},
-      // Layer 1 of cell row 1 (at 15456): pixels 0 and 3 set, ink 3, paper
-      // 31 (the key 31 last); layer 0 below: pixels 0 and 1 ink 10, paper
-      // 21. Pixel 0 shows layer-1 ink (entry 32 + 3), 1 and 2 layer 0.
-      // Untouched layer-1 cells show their paper 16 (entry 48).
-      {"xkl", MakeReader<TCvElementZXHRXCLayerEngine>, "pic.xkl",
-       MakeFile(30913, {{4 * 64, 0xC0}, {12352, 0x5A}, {15456 + 4 * 64, 0x90}, {15456 + 12352, 0xF3},
-                        {15360 + 30, 0x11}, {15360 + 64, 0x22}, {30816 + 9, 0x33}, {30816 + 48, 0x44},
-                        {30816 + 95, 0x55}, {30912, 31}}),
-       {{0, 4, 35}, {1, 4, 10}, {2, 4, 21}, {3, 4, 35}, {0, 0, 48}, {511, 191, 48}},
-       false, "EleMeNt ZX/MB03+ 512x192x4@2 HRXC KLayer image", 8, PA::pa1x2},
-      // Frame 1 lies 6912 bytes further on; pixel c0 * 16 + c1.
-      {"gsc", MakeReader<TCvElementZXSCRGigaEngine>, "pic.gsc",
-       MakeFile(13824, {{256, 0x80}, {6144, 0x0A}, {6912 + 256, 0x40}, {13056, 0x79}}),
-       {{0, 1, 2 * 16 + 15}, {1, 1, 1 * 16 + 9}, {2, 1, 1 * 16 + 15}, {0, 0, 1 * 16 + 15}},
-       true, "EleMeNt ZX/MB03+ 256x192x4@2 gigascreen image", 8, PA::pa1x1},
-      {"hgs", MakeReader<TCvElementZXHRCGigaEngine>, "pic.hgs",
-       MakeFile(30720, {{64, 0x80}, {12288, 0x0A}, {15360 + 64, 0x40}, {27648, 0x79}}),
-       {{0, 1, 2 * 16 + 15}, {1, 1, 1 * 16 + 9}, {0, 4, 0}},
-       true, "EleMeNt ZX/MB03+ 512x192x4@2 HRC gigascreen image", 8, PA::pa1x2},
-      // Layer 1: pixel 1 ink bright green, the others bright black paper
-      // (through); layer 0: paper blue, pixel 2 ink red. Next cell: layer 1
-      // ink green (opaque) over black paper (through).
-      {"skl", MakeReader<TCvElementZXSCRLayerEngine>, "pic.skl",
-       MakeFile(13825, {{0, 0x20}, {6144, 0x0A}, {6912, 0x40}, {13056, 0x44}, {6912 + 1, 0x80}, {13057, 0x04}}),
-       {{0, 0, 1}, {1, 0, 12}, {2, 0, 2}, {3, 0, 1}, {8, 0, 4}, {9, 0, 0}},
-       false, "EleMeNt ZX/MB03+ 256x192x4@2 Layer image", 4, PA::pa1x1},
-      {"hkl", MakeReader<TCvElementZXHRCLayerEngine>, "pic.hkl",
-       MakeFile(30721, {{0, 0x20}, {12288, 0x0A}, {15360, 0x40}, {27648, 0x44}}),
-       {{0, 0, 1}, {1, 0, 12}, {2, 0, 2}, {3, 0, 1}},
-       false, "EleMeNt ZX/MB03+ 512x192x4@2 HRC KLayer image", 4, PA::pa1x2},
-      // Planes of W * H / 8 bytes, plane 0 the lowest index bit. Two planes:
-      // (0, 0) in both (3), (1, 0) in plane 1 (2), (9, 2) is bit 6 of byte 65.
-      {"hgl 2 planes", MakeReader<TCvElementZXHGFX256x192Engine>, "pic.hgl",
-       HGFXFile(12300, 12288, {{0, 0x80}, {6144, 0xC0}, {65, 0x40}}),
-       {{0, 0, 3}, {1, 0, 2}, {9, 2, 1}, {8, 2, 0}},
-       false, "EleMeNt ZX/MB03+ 256x192x2 HGFX image", 4, PA::pa1x1, 12288},
-      // Three planes open 8-bit: index 5 in planes 0 and 2; the last pixel
-      // is bit 0 of plane 1's last byte.
-      {"hgl 3 planes", MakeReader<TCvElementZXHGFX256x192Engine>, "pic.hgl",
-       HGFXFile(18456, 18432, {{0, 0x80}, {12288, 0x80}, {12287, 0x01}}),
-       {{0, 0, 5}, {255, 191, 2}, {254, 191, 0}},
-       false, "EleMeNt ZX/MB03+ 256x192x3 HGFX image", 8, PA::pa1x1, 18432},
-      {"hgh 1 plane", MakeReader<TCvElementZXHGFX512x192Engine>, "pic.hgh", HGFXFile(12294, 12288, {{64, 0x80}}),
-       {{0, 1, 1}, {1, 1, 0}, {0, 0, 0}},
-       false, "EleMeNt ZX/MB03+ 512x192x1 HGFX image", 1, PA::pa1x2, 12288},
-      // 0x85 at (9, 2): bit 6 of byte 129 in planes 0, 2 and 7.
-      {"hgh 8 planes", MakeReader<TCvElementZXHGFX512x192Engine>, "pic.hgh",
-       HGFXFile(99072, 98304, {{129, 0x40}, {2 * 12288 + 129, 0x40}, {7 * 12288 + 129, 0x40}}),
-       {{9, 2, 0x85}, {8, 2, 0}},
-       false, "EleMeNt ZX/MB03+ 512x192x8 HGFX image", 8, PA::pa1x2, 98304},
-      // Row 383 starts at byte 383 * 64 = 24512 of each plane: 10 = planes 1 and 3.
-      {"shr 4 planes", MakeReader<TCvElementZXHGFX512x384Engine>, "pic.shr",
-       HGFXFile(98352, 98304, {{24576 + 24512, 0x80}, {73728 + 24512, 0x80}}),
-       {{0, 383, 10}, {1, 383, 0}},
-       false, "EleMeNt ZX/MB03+ 512x384x4 HGFX image", 4, PA::pa1x1, 98304},
+      {{"zx/elementzx.gsc", MakeReader<TCvElementZXSCRGigaEngine>, platform + "256x192x4@2 gigascreen image", ".gsc",
+        PA::pa1x1}, 8},
+      {{"zx/elementzx.skl", MakeReader<TCvElementZXSCRLayerEngine>, platform + "256x192x4@2 Layer image", ".skl",
+        PA::pa1x1}, 4},
+      {{"zx/elementzx.thc", MakeReader<TCvElementZXTimexHiColorEngine>, platform + "256x192x4 Timex HiColor image",
+        ".thc", PA::pa1x1}, 4},
+      {{"zx/elementzx.rad", MakeReader<TCvElementZXRadastanEngine>, "ZX Spectrum 128x96x4 Radastan image", ".rad",
+        PA::pa1x1}, 4},
+      {{"zx/elementzx_bw.hrc", MakeReader<TCvElementZXHRCEngine>, platform + "512x192x1 HRC image", ".hrc",
+        PA::pa1x2}, 1},
+      {{"zx/elementzx.hrc", MakeReader<TCvElementZXHRCEngine>, platform + "512x192x4 HRC image", ".hrc", PA::pa1x2},
+       4},
+      {{"zx/elementzx.hgs", MakeReader<TCvElementZXHRCGigaEngine>, platform + "512x192x4@2 HRC gigascreen image",
+        ".hgs", PA::pa1x2}, 8},
+      {{"zx/elementzx.hkl", MakeReader<TCvElementZXHRCLayerEngine>, platform + "512x192x4@2 HRC KLayer image",
+        ".hkl", PA::pa1x2}, 4},
+      {{"zx/elementzx.hrx", MakeReader<TCvElementZXHRXCEngine>, platform + "512x192x4 HRXC image", ".hrx",
+        PA::pa1x2}, 8},
+      {{"zx/elementzx.xkl", MakeReader<TCvElementZXHRXCLayerEngine>, platform + "512x192x4@2 HRXC KLayer image",
+        ".xkl", PA::pa1x2}, 8},
+      // Three planes open as an 8-bit picture.
+      {{"zx/elementzx.hgl", MakeReader<TCvElementZXHGFX256x192Engine>, platform + "256x192x3 HGFX image", ".hgl",
+        PA::pa1x1}, 8},
+      {{"zx/elementzx.hgh", MakeReader<TCvElementZXHGFX512x192Engine>, platform + "512x192x1 HGFX image", ".hgh",
+        PA::pa1x2}, 1},
+      {{"zx/elementzx.shr", MakeReader<TCvElementZXHGFX512x384Engine>, platform + "512x384x2 HGFX image", ".shr",
+        PA::pa1x1}, 4},
+      {{"zx/elementzx.ham", MakeReader<TCvElementZXHGFXHAM256x192Engine>, platform + "256x192x8 HGFX HAM image",
+        ".ham", PA::pa1x1}, 24},
+      {{"zx/elementzx_wide.ham", MakeReader<TCvElementZXHGFXHAM512x192Engine>,
+        platform + "512x192x8 HGFX HAM image", ".ham", PA::pa1x2}, 24},
   };
 }
 
 }  // namespace
 
-TEST(OpenElementZX, FixturesDecodeAsTheLayoutsSay) {
-  for (const TFixture& f : Fixtures()) {
-    SCOPED_TRACE(f.Name);
-    TExactSource source(f.File, f.FileName);
-    auto reader = f.Make(*source);
-    EXPECT_EQ(reader->GetDescription(), f.Description);
-    EXPECT_EQ(reader->DefaultPixelAspect(), f.Aspect);
-    auto bitmap = reader->Load();
-    ASSERT_TRUE(bitmap);
-    EXPECT_EQ(bitmap->BitsPerPixel(), f.Bits);
-    EXPECT_EQ(bitmap->Width(), reader->Width());
-    for (const TPixel& p : f.Pixels) {
-      TCvStdRGBColor expected;
-      if (f.File.size() == 15456 || f.File.size() == 30913 || f.PaletteAt >= 0) {  // the colours stored in the file
-        // Entries 32.. of the layered file are layer 1's, stored 15456 bytes on.
-        const size_t entry = f.PaletteAt >= 0 ? size_t(f.PaletteAt) + 3 * size_t(p.Colour)
-                                              : 15360 + 3 * size_t(p.Colour % 32) + (p.Colour >= 32 ? 15456 : 0);
-        expected = {f.File[entry + 2], f.File[entry + 1], f.File[entry]};
-      } else {
-        expected = f.Mixes ? Mixed(p.Colour) : BaseColour(p.Colour);
-      }
-      EXPECT_EQ(bitmap->GetStdRGB(p.X, p.Y), expected) << p.X << "," << p.Y;
-    }
+TEST(OpenElementZX, ReadersDescribeTheirFiles) {
+  for (const TDescribedFile& f : Described()) {
+    screen_fixture::ExpectDescribes(f.File);
+    TExactSource source(screen_fixture::DataFile(f.File.Path), "pic");
+    EXPECT_EQ(f.File.Make(*source)->Load()->BitsPerPixel(), f.Bits) << f.File.Path;
   }
 }
 
@@ -296,13 +203,6 @@ TEST(OpenElementZX, KeyOutOfRangeIsNotClaimed) {
     TExactSource source(file, c.Size == 13825 ? "pic.skl" : c.Size == 30721 ? "pic.hkl" : "pic.xkl");
     auto list = source->MatchEngines(SourceEngineRegistry());
     EXPECT_EQ(list->GetCount() > 0, c.Claimed);
-  }
-}
-
-TEST(OpenElementZX, DamagedFilesEndInAnErrorOrAPicture) {
-  for (const TFixture& f : Fixtures()) {
-    SCOPED_TRACE(f.Name);
-    ExpectReadersSurviveDamage(f.File, f.FileName, ElementZXEngineClasses());
   }
 }
 

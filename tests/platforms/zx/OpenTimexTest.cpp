@@ -1,7 +1,6 @@
-// Readers of the Timex files: byte-level fixtures worked out by hand from
-// the layouts (attributes in the bitmap's line order, the two column halves
-// of the hi-res screen), the colours the video mode bytes name, the
-// ElementZX name of the hi-res file, and damaged files.
+// Readers of the Timex files: what they say of the files of tests/data/zx
+// (whose pixels the walk over tests/data checks), the colours the video
+// mode bytes name, the ElementZX name of the hi-res file, and damaged files.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -19,32 +18,16 @@ using namespace CvOpenPlatformTimex;
 
 namespace {
 
-// Interleaved offsets: line 1 -> 256, line 8 -> 32, line 191 col 31 -> 6143.
-std::vector<TFixture> Fixtures() {
+// The reader, description, default extension and pixel aspect of each
+// Timex file of tests/data/zx (the walk over tests/data checks its pixels).
+std::vector<TDescribed> Described() {
+  using PA = TCvPixelAspect;
   return {
-      // Line 1, column 0: bits $F0 under paper 1, ink 2 (attribute at
-      // 6144 + 256); line 8, column 0: all paper under bright paper 6
-      // (attribute at 6144 + 32); the last byte: bright ink 3 on paper 1.
-      {"hi-colour", MakeReader<TCvTimexEngine>, "pic.scr",
-       MakeFile(12288, {{256, 0xF0}, {6400, 0x0A}, {6176, 0x70}, {6143, 0x01}, {12287, 0x4B}}),
-       {{0, 1, 2}, {3, 1, 2}, {4, 1, 1}, {0, 8, 14}, {7, 8, 14}, {8, 8, 0}, {255, 191, 11}, {254, 191, 9}},
-       "Timex 256x192x4 HiColor image", TCvPixelAspect::pa1x1},
-      // Half 1 gives the odd picture lines: its line 0 is picture line 1.
-      {"hi-colour interlaced", MakeReader<TCvTimexInterlacedEngine>, "pic.lce",
-       MakeFile(24576, {{0, 0x80}, {6144, 0x02}, {12288, 0xFF}, {18432, 0x04}, {24575, 0x41}, {18431, 0x01}}),
-       {{0, 0, 2}, {1, 0, 0}, {0, 1, 4}, {0, 2, 0}, {255, 383, 9}, {254, 383, 8}},
-       "Timex 256x384x4 HiColor interlaced image", TCvPixelAspect::pa2x1},
-      // Byte columns alternate between the halves: pixel 8 is bit 7 of
-      // byte 6144, pixel 16 bit 7 of byte 1, pixel 511 of line 191 bit 0 of 12287.
-      {"hi-res", MakeReader<TCvTimexBWEngine>, "pic.scr",
-       MakeFile(12289, {{0, 0x80}, {6144, 0x80}, {1, 0x80}, {12287, 0x01}}),
-       {{0, 0, 1}, {1, 0, 0}, {8, 0, 1}, {9, 0, 0}, {16, 0, 1}, {511, 191, 1}, {510, 191, 0}},
-       "Timex 512x192x1 HiRes image", TCvPixelAspect::pa1x2},
-      // Combined value: frame-1 bit * 2 + frame-2 bit; frame 2 starts at 12289.
-      {"two-frame hi-res", MakeReader<TCvTimexBWGigaEngine>, "pic.hgr",
-       MakeFile(24578, {{0, 0xC0}, {12289, 0xA0}, {6144, 0x80}, {18433, 0x80}, {24576, 0x01}}),
-       {{0, 0, 3}, {1, 0, 2}, {2, 0, 1}, {3, 0, 0}, {8, 0, 3}, {511, 191, 1}},
-       "Timex 512x192x2@2 HiRes image", TCvPixelAspect::pa1x2},
+      {"zx/timex_hicolor.scr", MakeReader<TCvTimexEngine>, "Timex 256x192x4 HiColor image", ".scr", PA::pa1x1},
+      {"zx/timex_hicolor.lce", MakeReader<TCvTimexInterlacedEngine>, "Timex 256x384x4 HiColor interlaced image",
+       ".lce", PA::pa2x1},
+      {"zx/timex_hires_ink1.scr", MakeReader<TCvTimexBWEngine>, "Timex 512x192x1 HiRes image", ".scr", PA::pa1x2},
+      {"zx/timex_mixes.hgr", MakeReader<TCvTimexBWGigaEngine>, "Timex 512x192x2@2 HiRes image", ".hgr", PA::pa1x2},
   };
 }
 
@@ -52,8 +35,8 @@ TCvStdRGBColor Rgb(uint32_t AColor) { return {uint8_t(AColor >> 16), uint8_t(ACo
 
 }  // namespace
 
-TEST(OpenTimex, FixturesDecodeAsTheLayoutsSay) {
-  for (const TFixture& f : Fixtures()) ExpectDecodes(f);
+TEST(OpenTimex, ReadersDescribeTheirFiles) {
+  for (const TDescribed& f : Described()) ExpectDescribes(f);
 }
 
 TEST(OpenTimex, HiResColoursComeFromTheModeByte) {
@@ -121,10 +104,9 @@ TEST(OpenTimex, HiResFileNamedThrBelongsToElementZX) {
 }
 
 TEST(OpenTimex, DamagedFilesEndInAnErrorOrAPicture) {
-  const std::vector<TFixture> fixtures = Fixtures();
-  ExpectSurvivesDamage<TCvTimexEngine>(fixtures[0].File, "pic.scr");
-  ExpectSurvivesDamage<TCvTimexInterlacedEngine>(fixtures[1].File, "pic.lce");
-  ExpectSurvivesDamage<TCvTimexBWEngine>(fixtures[2].File, "pic.scr");
-  ExpectSurvivesDamage<TCvTimexBWEngine>(fixtures[2].File, "pic.thr");
-  ExpectSurvivesDamage<TCvTimexBWGigaEngine>(fixtures[3].File, "pic.hgr");
+  ExpectSurvivesDamage<TCvTimexEngine>(DataFile("zx/timex_hicolor.scr"), "pic.scr");
+  ExpectSurvivesDamage<TCvTimexInterlacedEngine>(DataFile("zx/timex_hicolor.lce"), "pic.lce");
+  ExpectSurvivesDamage<TCvTimexBWEngine>(DataFile("zx/timex_hires_ink1.scr"), "pic.scr");
+  ExpectSurvivesDamage<TCvTimexBWEngine>(DataFile("zx/elementzx_hires.thr"), "pic.thr");
+  ExpectSurvivesDamage<TCvTimexBWGigaEngine>(DataFile("zx/timex_mixes.hgr"), "pic.hgr");
 }

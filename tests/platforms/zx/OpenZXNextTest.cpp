@@ -223,8 +223,9 @@ TEST(OpenZXNext, DamagedFilesGiveAPictureOrAClearError) {
     size_t Size;
     const char* Name;
   };
-  const TCase cases[] = {{49664, "pic.nxi"}, {82432, "pic.sl2"}, {81952, "pic.sl2"}, {49152, "pic.sl2"},
-                         {81920, "pic.sl2"}, {12288, "pic.slr"}, {6160, "pic.rad"}};
+  // The sizes beside those of tests/data/zx, which the walk over tests/data
+  // damages (256 x 192 with and without palette, LoRes, Radastan).
+  const TCase cases[] = {{82432, "pic.sl2"}, {81952, "pic.sl2"}, {81920, "pic.sl2"}};
   TCvSourceEngineClassList classes = ZxSpectrumNextEngineClasses();
   for (const TCvSourceEngineClass& c : CvOpenPlatformElementZX::ElementZXEngineClasses())
     if (c.ClassName == "TCvElementZXRadastanEngine") classes.push_back(c);

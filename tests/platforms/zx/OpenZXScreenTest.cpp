@@ -1,15 +1,14 @@
-// Readers of ZX Spectrum screen files: byte-level fixtures whose expected
-// pixels were worked out by hand from the layouts (interleaved lines, the
-// attribute byte, the cell heights), detection and ranking between readers
-// of one size, the two-frame palettes, files behind +3DOS and Hobeta
-// headers, and damaged files.
+// Readers of ZX Spectrum screen files: what they say of the files of
+// tests/data/zx (whose pixels the walk over tests/data checks), byte-level
+// cases of single rules, detection and ranking between readers of one
+// size, the two-frame palettes, files behind +3DOS and Hobeta headers, and
+// damaged files.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
 #include <functional>
-#include <stdexcept>
 
 #include "OpenTestSupport.h"
 #include "ScreenFixtureSupport.h"
@@ -61,151 +60,43 @@ TBytes MultiArtistFile(size_t ASize, uint8_t ACellHeight) {
   return file;
 }
 
-// Offsets used below, from the interleaved order (third * 2048 + line in
-// character * 256 + character row * 32 + column):
-//   line 1 -> 256, line 8 -> 32, line 9 col 3 -> 291, line 15 col 3 -> 1827,
-//   line 64 -> 2048, line 100 col 10 -> 3210, line 190 col 31 -> 5887,
-//   line 191 col 31 -> 6143.
-std::vector<TFixture> Fixtures() {
+// The reader, description, default extension and pixel aspect of each
+// screen file of tests/data/zx (the walk over tests/data checks its pixels).
+std::vector<TDescribed> Described() {
+  using PA = TCvPixelAspect;
   return {
-      {"black and white", MakeReader<TCvZxSpectrumBWEngine>, "pic.scr",
-       MakeFile(6144, {{0, 0x80}, {256, 0x80}, {32, 0x80}, {2048, 0x80}, {6143, 0x01}}),
-       {{0, 0, 1}, {1, 0, 0}, {0, 1, 1}, {0, 2, 0}, {0, 8, 1}, {0, 64, 1}, {255, 191, 1}, {254, 191, 0}},
-       "ZX Spectrum 256x192x1 image", TCvPixelAspect::pa1x1},
-      // Cell (3, 1) bright, paper 1, ink 3; the last cell FLASH, paper 7, ink 1;
-      // line 100 col 10 all ink under paper 2, ink 6.
-      {"standard screen", MakeReader<TCvZxSpectrumColorEngine>, "pic.scr",
-       MakeFile(6912, {{291, 0xA5}, {6179, 0x4B}, {6143, 0x01}, {6911, 0xB9}, {3210, 0xFF}, {6538, 0x16}}),
-       {{24, 9, 11}, {25, 9, 9}, {26, 9, 11}, {27, 9, 9}, {28, 9, 9}, {29, 9, 11}, {30, 9, 9}, {31, 9, 11},
-        {23, 9, 0}, {24, 8, 9}, {24, 15, 9}, {255, 191, 1}, {254, 191, 7}, {80, 100, 6}, {87, 100, 6}},
-       "ZX Spectrum 256x192x4 image", TCvPixelAspect::pa1x1},
-      // Attributes per line: line 0 col 0 paper 7; line 1 col 0 paper 1, ink 2.
-      {"multicolour 8x1", MakeReader<TCvZxSpectrumMulticolorMLTEngine>, "pic.mlt",
-       MakeFile(12288, {{256, 0xF0}, {6176, 0x0A}, {6144, 0x38}, {3210, 0xFF}, {9354, 0x16}}),
-       {{0, 0, 7}, {8, 0, 0}, {0, 1, 2}, {3, 1, 2}, {4, 1, 1}, {7, 1, 1}, {80, 100, 6}, {80, 101, 0}},
-       "ZX Spectrum 256x192x4 multicolor image", TCvPixelAspect::pa1x1},
-      // The bitmap in plain line order (line 1 at 32, line 100 at 3200),
-      // attributes per line as in ".mlt".
-      {"multicolour 8x1, plain lines", MakeReader<TCvZxSpectrumMulticolorMCEngine>, "pic.mc",
-       MakeFile(12288, {{32, 0xF0}, {6176, 0x0A}, {6144, 0x38}, {3210, 0xFF}, {9354, 0x16}, {6143, 0x01},
-                        {12287, 0x4B}}),
-       {{0, 0, 7}, {0, 1, 2}, {3, 1, 2}, {4, 1, 1}, {80, 100, 6}, {80, 101, 0}, {255, 191, 11}, {254, 191, 9}},
-       "ZX Spectrum 256x192x4 multicolor image", TCvPixelAspect::pa1x1},
-      // Attributes per pair of lines: lines 190-191 col 31 at 9215, lines
-      // 100-101 col 10 at 7754.
-      {"multicolour 8x2", MakeReader<TCvZxSpectrumMulticolor2Engine>, "pic.ifl",
-       MakeFile(9216, {{6143, 0xFF}, {9215, 0x44}, {3210, 0xFF}, {7754, 0x16}}),
-       {{255, 191, 12}, {248, 191, 12}, {255, 190, 8}, {255, 189, 0}, {80, 100, 6}, {80, 101, 2}, {80, 102, 0}},
-       "ZX Spectrum 256x192x4 multicolor image", TCvPixelAspect::pa1x1},
-      // Screen 1 gives the even picture lines, screen 2 (at 6912) the odd ones.
-      {"interlaced", MakeReader<TCvZxSpectrumColorInterlacedEngine>, "pic.lce",
-       MakeFile(13824, {{0, 0xFF}, {6144, 0x02}, {13056, 0x20}, {13055, 0x01}, {13823, 0x41}}),
-       {{0, 0, 2}, {0, 1, 4}, {0, 2, 0}, {255, 383, 9}, {254, 383, 8}},
-       "ZX Spectrum 256x384x4 interlaced image", TCvPixelAspect::pa2x1},
-      // Combined value: frame-1 bit * 2 + frame-2 bit.
-      {"black-and-white gigascreen", MakeReader<TCvZxSpectrumBWGigaEngine>, "pic.lcm",
-       MakeFile(12288, {{0, 0xC0}, {6144, 0xA0}, {6143, 0x01}}),
-       {{0, 0, 3}, {1, 0, 2}, {2, 0, 1}, {3, 0, 0}, {255, 191, 2}},
-       "ZX Spectrum 256x192x1@2 image", TCvPixelAspect::pa1x1},
-      // Frame 1: bright white ink on black; frame 2: ink 2 on paper 1.
-      // Combined value: frame-1 colour * 16 + frame-2 colour.
-      {"gigascreen", MakeReader<TCvZxSpectrumGigaEngine>, "pic.img",
-       MakeFile(13824, {{0, 0x80}, {6144, 0x47}, {6912, 0x40}, {13056, 0x0A}}),
-       {{0, 0, 15 * 16 + 1}, {1, 0, 8 * 16 + 2}, {2, 0, 8 * 16 + 1}},
-       "ZX Spectrum 256x192x4@2 image", TCvPixelAspect::pa1x1},
-      // ".mcx": frame 1 in bytes 0..12287, frame 2 after it, each with its
-      // bitmap in plain line order (line 1 at 32) and an attribute per line.
-      {"multicolour gigascreen", MakeReader<TCvZxSpectrumMultiGigascreenMCEngine>, "pic.mcx",
-       MakeFile(24576, {{0, 0x80},
-                        {6144, 0x47},
-                        {12288, 0x40},
-                        {18432, 0x0A},
-                        {32, 0x80},
-                        {6176, 0x02},
-                        {18431, 0x01},
-                        {24575, 0x41}}),
-       {{0, 0, 15 * 16 + 1}, {1, 0, 8 * 16 + 2}, {2, 0, 8 * 16 + 1}, {0, 1, 2 * 16}, {1, 1, 0}, {255, 191, 9},
-        {254, 191, 8}},
-       "ZX Spectrum 256x192x4@2 multicolor gigascreen image", TCvPixelAspect::pa1x1},
-      // ".mg1": after the 256-byte header, per-line attributes of columns
-      // 8..23 (frame 1 from 12544, frame 2 from 15616), then one attribute per
-      // 8x8 cell of the side columns (frame 1 from 18688, frame 2 from 19072).
-      // 15615 is frame 1's line 191, column 23; 19071 its cell row 23, column 31.
-      {"MultiArtist 8x1", MakeReader<TCvZxSpectrumGigaMG1Engine>, "pic.mg1",
-       Poked(MultiArtistFile(19456, 1), {{264, 0x80},
-                                         {12544, 0x47},
-                                         {15616, 0x0A},
-                                         {12560, 0x18},
-                                         {18688, 0x10},
-                                         {19072, 0x28},
-                                         {6399, 0x01},
-                                         {12543, 0x01},
-                                         {19071, 0x41},
-                                         {19455, 0x0C},
-                                         {15615, 0x38}}),
-       {{64, 0, 15 * 16 + 1}, {65, 0, 8 * 16 + 1}, {64, 1, 3 * 16}, {0, 0, 2 * 16 + 5}, {7, 7, 2 * 16 + 5},
-        {0, 8, 0}, {255, 191, 9 * 16 + 4}, {254, 191, 8 * 16 + 1}, {184, 191, 7 * 16}, {183, 191, 0}},
-       "ZX Spectrum 256x192x4@2 MultiArtist MG1 image", TCvPixelAspect::pa1x1},
-      // Cell (0, 0) FLASH, bright, paper 0, ink 1: paper black, ink the pair
-      // (8, 9); cell (1, 0) bright, paper 1, ink 3: the plain colours 9 and 11
-      // (pair index colour * 17).
-      {"FlashColor", MakeReader<TCvZxSpectrumFlashColorEngine>, "pic.flash.scr",
-       MakeFile(6912, {{0, 0xF0}, {6144, 0xC1}, {1, 0x80}, {6145, 0x4B}}),
-       {{0, 0, 8 * 16 + 9}, {3, 0, 8 * 16 + 9}, {4, 0, 0}, {8, 0, 11 * 17}, {9, 0, 9 * 17}, {0, 1, 0}},
-       "ZX Spectrum 256x192x4 FlashColor image", TCvPixelAspect::pa1x1},
-      // Every byte is two pixels: paper on the left, ink on the right, both
-      // bright with bit 6. Byte 32 starts line 1.
-      {"attribute pixels 64x192", MakeReader<TCvZxSpectrumMulticolorMTLEngine>, "pic.mtl",
-       MakeFile(6144, {{0, 0x4A}, {32, 0x07}, {6143, 0x38}}),
-       {{0, 0, 9}, {1, 0, 10}, {2, 0, 0}, {0, 1, 0}, {1, 1, 7}, {62, 191, 7}, {63, 191, 0}},
-       "ZX Spectrum 64x192x4 multicolor image", TCvPixelAspect::pa4x1},
-      {"attribute pixels 64x96", MakeReader<TCvZxSpectrumMulticolor2AFLEngine>, "pic.afl",
-       MakeFile(3072, {{0, 0x4A}, {32, 0x07}, {3071, 0x38}}),
-       {{0, 0, 9}, {1, 0, 10}, {0, 1, 0}, {1, 1, 7}, {62, 95, 7}, {63, 95, 0}},
-       "ZX Spectrum 64x96x4 multicolor image", TCvPixelAspect::pa2x1},
-      // Cell (0, 0) paper white, ink black: over 0x55 on even lines and 0xAA
-      // on odd ones the top line starts with paper, the next with ink. The
-      // last cell is bright, paper 1, ink 2; line 184 is even, 191 odd.
-      {"attributes", MakeReader<TCvZxSpectrumAtrEngine>, "pic.atr", MakeFile(768, {{0, 0x38}, {767, 0x4A}}),
-       {{0, 0, 7}, {1, 0, 0}, {0, 1, 0}, {1, 1, 7}, {6, 7, 0}, {7, 7, 7}, {248, 184, 9}, {249, 184, 10}, {248, 191, 10},
-        {249, 191, 9}},
-       "ZX Spectrum 256x192x4 attr image", TCvPixelAspect::pa1x1},
-      // Pattern lines 0 and 1 (bytes 84, 85) serve every cell of both frames.
-      // Cell (0, 0): frame 1 bright paper 0, ink 7 (colours 8, 15); frame 2
-      // paper 1, ink 2. Last cell: frame 1 ink 2 (byte 859), frame 2 paper 2
-      // (byte 1627).
-      {"two-frame attributes", MakeReader<TCvZxSpectrumHlrEngine>, "pic.hlr",
-       HlrFile({{84, 0xF0}, {85, 0x0F}, {92, 0x47}, {860, 0x0A}, {859, 0x02}, {1627, 0x10}}),
-       {{0, 0, 15 * 16 + 2}, {4, 0, 8 * 16 + 1}, {0, 1, 8 * 16 + 1}, {4, 1, 15 * 16 + 2}, {0, 8, 0},
-        {248, 184, 2 * 16 + 0}, {252, 184, 0 * 16 + 2}},
-       "ZX Spectrum 256x192x4@2 attr image", TCvPixelAspect::pa1x1},
-      // Group 0 of line 0: frame 1 (paper 1, ink 2) and (bright paper 1, ink
-      // 3), frame 2 (paper 7, ink 0) and (paper 0, ink 7). The last group of
-      // line 47 starts at 3068.
-      {"two-frame attribute pixels", MakeReader<TCvZxSpectrumStlEngine>, "pic.stl",
-       MakeFile(3072, {{0, 0x0A}, {1, 0x4B}, {2, 0x38}, {3, 0x07}, {3068, 0x08}}),
-       {{0, 0, 1 * 16 + 7}, {1, 0, 2 * 16 + 0}, {2, 0, 9 * 16 + 0}, {3, 0, 11 * 16 + 7}, {4, 0, 0},
-        {60, 47, 1 * 16 + 0}, {61, 47, 0}},
-       "ZX Spectrum 64x48x4@2 image", TCvPixelAspect::pa1x1},
-      // Planes 0, 1 and 2 weigh 2, 4 and 1: pixel (0, 0) only in plane 0,
-      // (0, 1) only in plane 1 (line 1 at 6144 + 256), (0, 8) only in plane 2
-      // (line 8 at 12288 + 32), (255, 191) in all three.
-      {"tricolour", MakeReader<TCvZxSpectrumTricolorEngine>, "pic.rgb",
-       MakeFile(18432, {{0, 0x80}, {6400, 0x80}, {12320, 0x80}, {6143, 0x01}, {12287, 0x01}, {18431, 0x01}}),
-       {{0, 0, 2}, {0, 1, 4}, {0, 8, 1}, {1, 0, 0}, {255, 191, 7}, {254, 191, 0}},
-       "ZX Spectrum 256x192x3@3 tricolor image", TCvPixelAspect::pa1x1},
-      {"tricolour, blue red green", MakeReader<TCvZxSpectrumTricolorEngine>, "pic.3",
-       MakeFile(18432, {{0, 0x80}, {6400, 0x80}, {12320, 0x80}}), {{0, 0, 2}, {0, 1, 4}, {0, 8, 1}, {1, 0, 0}},
-       "ZX Spectrum 256x192x3@3 tricolor image", TCvPixelAspect::pa1x1},
-      // The screen's pixel (0, 0) lands at (64, 64): ink 2 on paper 1.
-      {"screen with border", MakeReader<TCvZxSpectrumBscEngine>, "pic.bsc",
-       MakeFile(11136, {{0, 0x80}, {6144, 0x0A}, {6143, 0x01}, {6911, 0x4C}}),
-       {{64, 64, 2}, {65, 64, 1}, {63, 64, 0}, {319, 255, 12}, {318, 255, 9}, {320, 255, 0}},
-       "ZX Spectrum 384x304x4 image", TCvPixelAspect::pa1x1},
-      {"screen with border, 8x4 cells", MakeReader<TCvZxSpectrumBmc4Engine>, "pic.bmc4",
-       MakeFile(11904, {{0, 0x80}, {6144, 0x0A}, {7679, 0x4C}, {6143, 0x01}}),
-       {{64, 64, 2}, {65, 64, 1}, {319, 255, 12}, {318, 255, 9}},
-       "ZX Spectrum 384x304x4 image", TCvPixelAspect::pa1x1},
+      {"zx/screen_bw.scr", MakeReader<TCvZxSpectrumBWEngine>, "ZX Spectrum 256x192x1 image", ".scr", PA::pa1x1},
+      {"zx/screen.scr", MakeReader<TCvZxSpectrumColorEngine>, "ZX Spectrum 256x192x4 image", ".scr", PA::pa1x1},
+      {"zx/screen.mlt", MakeReader<TCvZxSpectrumMulticolorMLTEngine>, "ZX Spectrum 256x192x4 multicolor image",
+       ".mlt", PA::pa1x1},
+      {"zx/screen.mc", MakeReader<TCvZxSpectrumMulticolorMCEngine>, "ZX Spectrum 256x192x4 multicolor image", ".mc",
+       PA::pa1x1},
+      {"zx/screen.ifl", MakeReader<TCvZxSpectrumMulticolor2Engine>, "ZX Spectrum 256x192x4 multicolor image", ".ifl",
+       PA::pa1x1},
+      {"zx/screen.lce", MakeReader<TCvZxSpectrumColorInterlacedEngine>, "ZX Spectrum 256x384x4 interlaced image",
+       ".lce", PA::pa2x1},
+      {"zx/screen.lcm", MakeReader<TCvZxSpectrumBWGigaEngine>, "ZX Spectrum 256x192x1@2 image", ".lcm", PA::pa1x1},
+      {"zx/screen.img", MakeReader<TCvZxSpectrumGigaEngine>, "ZX Spectrum 256x192x4@2 image", ".img", PA::pa1x1},
+      {"zx/screen.mcx", MakeReader<TCvZxSpectrumMultiGigascreenMCEngine>,
+       "ZX Spectrum 256x192x4@2 multicolor gigascreen image", ".mcx", PA::pa1x1},
+      {"zx/screen.mg1", MakeReader<TCvZxSpectrumGigaMG1Engine>, "ZX Spectrum 256x192x4@2 MultiArtist MG1 image",
+       ".mg1", PA::pa1x1},
+      {"zx/screen.flash.scr", MakeReader<TCvZxSpectrumFlashColorEngine>, "ZX Spectrum 256x192x4 FlashColor image",
+       ".flash.scr", PA::pa1x1},
+      {"zx/screen.mtl", MakeReader<TCvZxSpectrumMulticolorMTLEngine>, "ZX Spectrum 64x192x4 multicolor image",
+       ".mtl", PA::pa4x1},
+      {"zx/screen.afl", MakeReader<TCvZxSpectrumMulticolor2AFLEngine>, "ZX Spectrum 64x96x4 multicolor image",
+       ".afl", PA::pa2x1},
+      {"zx/screen.atr", MakeReader<TCvZxSpectrumAtrEngine>, "ZX Spectrum 256x192x4 attr image", ".atr", PA::pa1x1},
+      {"zx/screen.hlr", MakeReader<TCvZxSpectrumHlrEngine>, "ZX Spectrum 256x192x4@2 attr image", ".hlr",
+       PA::pa1x1},
+      {"zx/screen.stl", MakeReader<TCvZxSpectrumStlEngine>, "ZX Spectrum 64x48x4@2 image", ".stl", PA::pa1x1},
+      {"zx/tricolor.rgb", MakeReader<TCvZxSpectrumTricolorEngine>, "ZX Spectrum 256x192x3@3 tricolor image", ".rgb",
+       PA::pa1x1},
+      {"zx/tricolor.3", MakeReader<TCvZxSpectrumTricolorEngine>, "ZX Spectrum 256x192x3@3 tricolor image", ".3",
+       PA::pa1x1},
+      {"zx/screen.bsc", MakeReader<TCvZxSpectrumBscEngine>, "ZX Spectrum 384x304x4 image", ".bsc", PA::pa1x1},
+      {"zx/screen.bmc4", MakeReader<TCvZxSpectrumBmc4Engine>, "ZX Spectrum 384x304x4 image", ".bmc4", PA::pa1x1},
   };
 }
 
@@ -242,8 +133,8 @@ TBytes Hobeta(const TBytes& AInner) {
 
 }  // namespace
 
-TEST(OpenZxSpectrum, FixturesDecodeAsTheLayoutsSay) {
-  for (const TFixture& f : Fixtures()) ExpectDecodes(f);
+TEST(OpenZxSpectrum, ReadersDescribeTheirFiles) {
+  for (const TDescribed& f : Described()) ExpectDescribes(f);
 }
 
 TEST(OpenZxSpectrum, BlackAndWhiteShowsSetBitsBlack) {
@@ -866,32 +757,29 @@ TEST(OpenZxSpectrum, ScreensBehindPlus3DosAndHobetaHeadersOpen) {
 }
 
 TEST(OpenZxSpectrum, DamagedFilesEndInAnErrorOrAPicture) {
-  const std::vector<TFixture> fixtures = Fixtures();
-  auto fixture = [&](const char* AName) -> const TFixture& {
-    for (const TFixture& f : fixtures)
-      if (std::string(f.Name) == AName) return f;
-    throw std::runtime_error("no fixture");
-  };
-  ExpectSurvivesDamage<TCvZxSpectrumBWEngine>(fixture("black and white").File, "pic.scr");
-  ExpectSurvivesDamage<TCvZxSpectrumColorEngine>(fixture("standard screen").File, "pic.scr");
-  ExpectSurvivesDamage<TCvZxSpectrumMulticolorMLTEngine>(fixture("multicolour 8x1").File, "pic.mlt");
-  ExpectSurvivesDamage<TCvZxSpectrumMulticolorMCEngine>(fixture("multicolour 8x1, plain lines").File, "pic.mc");
-  ExpectSurvivesDamage<TCvZxSpectrumMulticolor2Engine>(fixture("multicolour 8x2").File, "pic.ifl");
-  ExpectSurvivesDamage<TCvZxSpectrumTricolorEngine>(fixture("tricolour").File, "pic.rgb");
-  ExpectSurvivesDamage<TCvZxSpectrumTricolorEngine>(fixture("tricolour, blue red green").File, "pic.3");
-  ExpectSurvivesDamage<TCvZxSpectrumColorInterlacedEngine>(fixture("interlaced").File, "pic.lce");
-  ExpectSurvivesDamage<TCvZxSpectrumBWGigaEngine>(fixture("black-and-white gigascreen").File, "pic.lcm");
-  ExpectSurvivesDamage<TCvZxSpectrumGigaEngine>(fixture("gigascreen").File, "pic.img");
-  ExpectSurvivesDamage<TCvZxSpectrumMultiGigascreenMCEngine>(fixture("multicolour gigascreen").File, "pic.mcx");
-  ExpectSurvivesDamage<TCvZxSpectrumGigaMG1Engine>(fixture("MultiArtist 8x1").File, "pic.mg1");
-  ExpectSurvivesDamage<TCvZxSpectrumFlashColorEngine>(fixture("FlashColor").File, "pic.flash.scr");
-  ExpectSurvivesDamage<TCvZxSpectrumMulticolorMTLEngine>(fixture("attribute pixels 64x192").File, "pic.mtl");
-  ExpectSurvivesDamage<TCvZxSpectrumMulticolor2AFLEngine>(fixture("attribute pixels 64x96").File, "pic.afl");
-  ExpectSurvivesDamage<TCvZxSpectrumAtrEngine>(fixture("attributes").File, "pic.atr");
-  ExpectSurvivesDamage<TCvZxSpectrumHlrEngine>(fixture("two-frame attributes").File, "pic.hlr");
-  ExpectSurvivesDamage<TCvZxSpectrumStlEngine>(fixture("two-frame attribute pixels").File, "pic.stl");
-  ExpectSurvivesDamage<TCvZxSpectrumBscEngine>(fixture("screen with border").File, "pic.bsc");
-  ExpectSurvivesDamage<TCvZxSpectrumBmc4Engine>(fixture("screen with border, 8x4 cells").File, "pic.bmc4");
+  // Made over every cut of its file, each reader raises the truncation
+  // error until it has all it reads; the walk over tests/data offers the
+  // same cuts to every reader through detection.
+  ExpectSurvivesDamage<TCvZxSpectrumBWEngine>(DataFile("zx/screen_bw.scr"), "pic.scr");
+  ExpectSurvivesDamage<TCvZxSpectrumColorEngine>(DataFile("zx/screen.scr"), "pic.scr");
+  ExpectSurvivesDamage<TCvZxSpectrumMulticolorMLTEngine>(DataFile("zx/screen.mlt"), "pic.mlt");
+  ExpectSurvivesDamage<TCvZxSpectrumMulticolorMCEngine>(DataFile("zx/screen.mc"), "pic.mc");
+  ExpectSurvivesDamage<TCvZxSpectrumMulticolor2Engine>(DataFile("zx/screen.ifl"), "pic.ifl");
+  ExpectSurvivesDamage<TCvZxSpectrumTricolorEngine>(DataFile("zx/tricolor.rgb"), "pic.rgb");
+  ExpectSurvivesDamage<TCvZxSpectrumTricolorEngine>(DataFile("zx/tricolor.3"), "pic.3");
+  ExpectSurvivesDamage<TCvZxSpectrumColorInterlacedEngine>(DataFile("zx/screen.lce"), "pic.lce");
+  ExpectSurvivesDamage<TCvZxSpectrumBWGigaEngine>(DataFile("zx/screen.lcm"), "pic.lcm");
+  ExpectSurvivesDamage<TCvZxSpectrumGigaEngine>(DataFile("zx/screen.img"), "pic.img");
+  ExpectSurvivesDamage<TCvZxSpectrumMultiGigascreenMCEngine>(DataFile("zx/screen.mcx"), "pic.mcx");
+  ExpectSurvivesDamage<TCvZxSpectrumGigaMG1Engine>(DataFile("zx/screen.mg1"), "pic.mg1");
+  ExpectSurvivesDamage<TCvZxSpectrumFlashColorEngine>(DataFile("zx/screen.flash.scr"), "pic.flash.scr");
+  ExpectSurvivesDamage<TCvZxSpectrumMulticolorMTLEngine>(DataFile("zx/screen.mtl"), "pic.mtl");
+  ExpectSurvivesDamage<TCvZxSpectrumMulticolor2AFLEngine>(DataFile("zx/screen.afl"), "pic.afl");
+  ExpectSurvivesDamage<TCvZxSpectrumAtrEngine>(DataFile("zx/screen.atr"), "pic.atr");
+  ExpectSurvivesDamage<TCvZxSpectrumHlrEngine>(DataFile("zx/screen.hlr"), "pic.hlr");
+  ExpectSurvivesDamage<TCvZxSpectrumStlEngine>(DataFile("zx/screen.stl"), "pic.stl");
+  ExpectSurvivesDamage<TCvZxSpectrumBscEngine>(DataFile("zx/screen.bsc"), "pic.bsc");
+  ExpectSurvivesDamage<TCvZxSpectrumBmc4Engine>(DataFile("zx/screen.bmc4"), "pic.bmc4");
   // Formats whose header gives the size: a changed header may ask for more
   // than the file holds or name a kind that does not exist.
   ExpectReadersSurviveDamage(ChrFile(2, 2, 18, 80, {{7, 0xFF}, {15, 0x47}, {50, 0x3C}}), "pic.ch$",

@@ -1,12 +1,14 @@
 // Readers of the Spectra screen files: every decoder on bytes whose pixels
 // are worked out by hand from the layouts, detection and descriptions of
-// the 33 readers, and damaged files.
+// the 33 readers, and damaged dumps (the walk over tests/data decodes and
+// damages a file of every kind and cell width).
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "OpenTestSupport.h"
+#include "ScreenFixtureSupport.h"
 #include "platforms/zx/CvOpenPlatformZXSpectra.h"
 
 using namespace open_test;
@@ -268,15 +270,12 @@ TEST(OpenSpectra, TrailerFileAndItsDump) {
   EXPECT_EQ(same->GetStdRGB(1, 0), Colour(4, 1));
 }
 
-TEST(OpenSpectra, DamagedFiles) {
-  // A trailer file with 1-line cells and two sets: every byte of the file used.
-  TBytes file(16387);
-  for (size_t i = 0; i < file.size(); ++i) file[i] = uint8_t(i * 13 + (i >> 7));
-  file[16384] = 'P';
-  file[16385] = 'S';
-  file[16386] = 0x8F;
-  ExpectReadersSurviveDamage(file, "pic.bin", SpectraEngineClasses());
-  const TBytes dump(file.begin(), file.begin() + 6912);
-  ExpectSurvivesDamage<TCvSpectraSource4x8x16x1Engine>(dump, "pic.bin");
-  ExpectSurvivesDamage<TCvSpectraSource8x1x64x2Engine>(TBytes(file.begin(), file.begin() + 16384), "pic.bin");
+TEST(OpenSpectra, DamagedDumps) {
+  // Made over every cut of a dump, a fixed-layout reader raises the
+  // truncation error until it has the whole layout; the walk over
+  // tests/data offers the cuts of the trailer files to every reader.
+  const TBytes dump = screen_fixture::DataFile("zx/spectra_dump.bin");
+  ExpectSurvivesDamage<TCvSpectraSource8x1x64x2Engine>(dump, "pic.bin");
+  const TBytes trailer = screen_fixture::DataFile("zx/spectra_4x8_15sb.bin");
+  ExpectSurvivesDamage<TCvSpectraSource4x8x16x1Engine>(TBytes(trailer.begin(), trailer.begin() + 6912), "pic.bin");
 }

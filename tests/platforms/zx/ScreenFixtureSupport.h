@@ -1,10 +1,13 @@
 #pragma once
-// Byte-level reader fixtures of the ZX family's screen files: a file of
-// zeros with a few bytes set, the pixels the layout makes of them, and the
-// check that a reader decodes it so.
+// Reader fixtures of the ZX family's screen files: files of zeros with a
+// few bytes set, and what a reader says about a file of tests/data, whose
+// pixels the walk over tests/data checks.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -32,31 +35,35 @@ inline TBytes Poked(TBytes AFile, std::initializer_list<TPoke> APokes) {
 
 inline TBytes MakeFile(size_t ASize, std::initializer_list<TPoke> APokes) { return Poked(TBytes(ASize, 0), APokes); }
 
-struct TFixture {
-  const char* Name;
+// The bytes of tests/data/APath.
+inline TBytes DataFile(const std::string& APath) {
+  std::ifstream in(std::filesystem::path(CV_TEST_DATA_DIR) / APath, std::ios::binary);
+  EXPECT_TRUE(in.good()) << APath;
+  return TBytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A file of tests/data and what its reader says of it.
+struct TDescribed {
+  const char* Path;  // under tests/data
   std::function<std::unique_ptr<TCvSourceEngine>(TCvLoadSource&)> Make;
-  std::string FileName;
-  TBytes File;
-  std::vector<TPixel> Pixels;
   std::string Description;
+  std::string Extension;
   TCvPixelAspect Aspect;
 };
 
-// The reader describes AFixture's file as it says and decodes its pixels
-// to the given colour indexes.
-inline void ExpectDecodes(const TFixture& AFixture) {
-  SCOPED_TRACE(AFixture.Name);
-  open_test::TExactSource source(AFixture.File, AFixture.FileName);
-  auto reader = AFixture.Make(*source);
-  EXPECT_EQ(reader->GetDescription(), AFixture.Description);
-  EXPECT_EQ(reader->DefaultExtension(), AFixture.FileName.substr(3));
-  EXPECT_EQ(reader->DefaultPixelAspect(), AFixture.Aspect);
+// The reader describes the file as it says and loads a picture of the
+// size it gives.
+inline void ExpectDescribes(const TDescribed& AFile) {
+  SCOPED_TRACE(AFile.Path);
+  open_test::TExactSource source(DataFile(AFile.Path), std::filesystem::path(AFile.Path).filename().string());
+  auto reader = AFile.Make(*source);
+  EXPECT_EQ(reader->GetDescription(), AFile.Description);
+  EXPECT_EQ(reader->DefaultExtension(), AFile.Extension);
+  EXPECT_EQ(reader->DefaultPixelAspect(), AFile.Aspect);
   auto bitmap = reader->Load();
   ASSERT_NE(bitmap, nullptr);
   EXPECT_EQ(bitmap->Width(), reader->Width());
   EXPECT_EQ(bitmap->Height(), reader->Height());
-  for (const TPixel& p : AFixture.Pixels)
-    EXPECT_EQ(bitmap->GetPixel(p.X, p.Y), p.Value) << "pixel (" << p.X << ", " << p.Y << ")";
 }
 
 }  // namespace screen_fixture
