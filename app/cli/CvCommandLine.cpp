@@ -115,18 +115,22 @@ struct TCommandLineOptions {
   }
 };
 
-// The defaults of a fresh options object of the mode, then the pairs from
-// argument 3 on; the first bad pair ends the run.
-TCommandLineOptions ParseOptions(const TCvDestEngineClass& AClass, const std::vector<std::string>& AArgs) {
+// The defaults of a fresh options object of the mode.
+TCommandLineOptions DefaultOptions(const TCvDestEngineClass& AClass) {
   TCommandLineOptions result;
-  {
-    std::unique_ptr<TCvDestEngine> engine = AClass.Create();
-    std::unique_ptr<TCvDestEngineOptions> defaults = engine->CreateOptions();
-    result.Position = defaults->Position();
-    result.DitherMethod = defaults->DitherMethod();
-    result.ErrorDiffusion = defaults->ErrorDiffusion();
-    result.LightnessFix = defaults->LightnessFix();
-  }
+  std::unique_ptr<TCvDestEngine> engine = AClass.Create();
+  std::unique_ptr<TCvDestEngineOptions> defaults = engine->CreateOptions();
+  result.Position = defaults->Position();
+  result.DitherMethod = defaults->DitherMethod();
+  result.ErrorDiffusion = defaults->ErrorDiffusion();
+  result.LightnessFix = defaults->LightnessFix();
+  return result;
+}
+
+// ADefaults, then the pairs from argument 3 on; the first bad pair ends the
+// run.
+TCommandLineOptions ParseOptions(TCommandLineOptions ADefaults, const std::vector<std::string>& AArgs) {
+  TCommandLineOptions& result = ADefaults;
   for (size_t i = 3; i < AArgs.size(); i += 2) {
     std::string key = LowerCase(AArgs[i]);
     if (!key.empty() && key[0] == '/') key.erase(0, 1);
@@ -224,15 +228,22 @@ void ConvertFile(const TCvDestEngineClass& AClass, TCvDestEngine& AEngine, const
   }
 }
 
-int RunConversion(const std::vector<std::string>& AArgs, const TCvDestEngineClass& AClass) {
-  const TCommandLineOptions parsed = ParseOptions(AClass, AArgs);
-  if (AArgs.size() == 2) throw ECommandLine("Please provide a directory name");
-
-  const std::string folder = FolderArgument(AArgs[2]);
+// The folder argument and the BMP files of that folder, after the options
+// have been read.
+std::vector<std::string> FindFiles(const std::vector<std::string>& AArgs, std::string& AFolder) {
+  if (AArgs.size() <= 2) throw ECommandLine("Please provide a directory name");
+  AFolder = FolderArgument(AArgs[2]);
   std::error_code ec;
-  if (!fs::is_directory(fs::path(folder), ec)) throw ECommandLine("Directory not found");
-  const std::vector<std::string> files = ListBmpFiles(folder);
+  if (!fs::is_directory(fs::path(AFolder), ec)) throw ECommandLine("Directory not found");
+  std::vector<std::string> files = ListBmpFiles(AFolder);
   if (files.empty()) throw ECommandLine("Bmp files not found");
+  return files;
+}
+
+int RunConversion(const std::vector<std::string>& AArgs, const TCvDestEngineClass& AClass) {
+  const TCommandLineOptions parsed = ParseOptions(DefaultOptions(AClass), AArgs);
+  std::string folder;
+  const std::vector<std::string> files = FindFiles(AArgs, folder);
 
   std::unique_ptr<TCvDestEngine> engine = AClass.Create();
   const std::string count = std::to_string(files.size());
@@ -266,6 +277,12 @@ bool SameNameIgnoringBlanks(const std::string& AValue, const std::string& AName)
   for (char c : AName)
     if (c != ' ') name += c;
   return LowerCase(AValue) == LowerCase(name);
+}
+
+std::vector<std::string> CheckCommandLine(const std::vector<std::string>& AArgs) {
+  ParseOptions(TCommandLineOptions{}, AArgs);
+  std::string folder;
+  return FindFiles(AArgs, folder);
 }
 
 void WriteStdOut(const std::string& AText) { WriteTo(stdout, AText); }

@@ -17,6 +17,13 @@ constexpr int CvCommandLineErrorExitCode = 1;
 // AExitCode and returns true.
 bool RunCommandLineMode(const std::vector<std::string>& AArgs, int& AExitCode);
 
+// The checks a run makes of its arguments (AArgs[0] is the program, AArgs[1]
+// the mode word) before it converts, in its order: the option pairs from
+// AArgs[3] on, the folder argument, the folder, its BMP files. Returns the
+// files in the order the file system lists them; throws an Exception with
+// the message the run would end with.
+std::vector<std::string> CheckCommandLine(const std::vector<std::string>& AArgs);
+
 // True when AValue equals AName with every blank (U+0020) of AName removed,
 // letter case ignored. AValue itself is not stripped.
 bool SameNameIgnoringBlanks(const std::string& AValue, const std::string& AName);

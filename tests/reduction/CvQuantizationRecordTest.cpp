@@ -9,6 +9,7 @@
 #include <random>
 #include <string>
 
+#include "FullSweep.h"
 #include "core/CvImage.h"
 #include "core/CvPaletteRGB.h"
 #include "core/CvPictureCodec.h"
@@ -172,6 +173,12 @@ TEST(CvQuantizationRecord, SameColoursAsRecorded) {
   };
   for (const TRecorded& c : cases)
     for (bool single : {true, false}) {
+      // Under the sanitizers the first five, the photos of 160 x 100 and
+      // larger, run in one thread or on the pool in turn; the others in both.
+      // Every recorded palette is still checked, and QuantizeImage on photos
+      // both ways.
+      const size_t index = size_t(&c - cases);
+      if (!FullSweep() && index < 5 && single == (index % 2 == 0)) continue;
       auto q = c.Make();
       q->SetSingleThreaded(single);
       TCvPalette256 result;

@@ -4,6 +4,7 @@
 // error diffusion and with ordered dithering.
 #include <gtest/gtest.h>
 
+#include "FullSweep.h"
 #include "OpenTestSupport.h"
 #include "WriterTestSupport.h"
 #include "platforms/zx/CvOpenPlatformATMTurbo.h"
@@ -56,10 +57,16 @@ TEST(ATMTurboWriter, RoundTripsInEveryModeAndSize) {
   };
   const TSize sizes[] = {{640, 200}, {636, 9}, {1024, 255}};
   TCvATMMultiColorEngine writer;
-  for (const TSize& size : sizes) {
+  for (size_t s = 0; s < std::size(sizes); ++s) {
+    const TSize& size = sizes[s];
     const int32_t width = (size.Width + 7) / 8 * 8;
     const TBitmap32 picture = Picture(width, size.Height);
-    for (const TMode& mode : modes) {
+    for (size_t m = 0; m < std::size(modes); ++m) {
+      // Under the sanitizers the narrow strip runs every mode and the two
+      // full screens two modes each, in turn: every mode still meets a
+      // full screen.
+      if (!FullSweep() && s != 1 && (s / 2 + m) % 2 != 0) continue;
+      const TMode& mode = modes[m];
       SCOPED_TRACE(::testing::Message() << mode.Name << " at " << size.Width << " x " << size.Height);
       const writer_test::TRun run = writer_test::RunWriter(writer, picture, [&](TCvDestEngineOptions& AOptions) {
         AOptions.SetPaletteMode(mode.Mode);

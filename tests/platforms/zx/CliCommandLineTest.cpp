@@ -130,6 +130,9 @@ TEST_F(CliTest, OnlyTheWindowNeedsADisplay) {
 }
 
 TEST_F(CliTest, ArgumentMessagesGoToStandardErrorWithoutLineEndAndFail) {
+  // Each message once, the mode word in any case; the folder argument's
+  // forms and the order of the checks are tested in-process
+  // (tests/app/controls/CvCommandLineTest.cpp).
   fs::create_directory(FWork / "empty");
   struct TCase {
     std::vector<std::string> Args;
@@ -137,20 +140,10 @@ TEST_F(CliTest, ArgumentMessagesGoToStandardErrorWithoutLineEndAndFail) {
   };
   const TCase cases[] = {
       {{"GMX160"}, "Please provide a directory name"},
-      // Nothing left of the folder is no folder, never the root.
-      {{"GMX160", ""}, "Please provide a directory name"},
-      {{"GMX160", "   "}, "Please provide a directory name"},
-      {{"GMX640", "\"\""}, "Please provide a directory name"},
-      {{"GMX640", "\" \""}, "Please provide a directory name"},
       {{"gmx640", "empty", "p"}, "Invalid parameter"},
-      {{"GMX640", "missing", "p"}, "Invalid parameter"},  // options are read before the folder
       {{"GMX160", "missing", "/Q", "1"}, "Invalid parameter: q"},
-      {{"GMX160", "missing", "dm", "None", "/ED"}, "Invalid parameter"},
       {{"GMX160", "missing"}, "Directory not found"},
-      {{"GMX160", "empty"}, "Bmp files not found"},
       {{"Gmx640", "\"empty"}, "Bmp files not found"},
-      {{"GMX640", "\"empty\""}, "Bmp files not found"},
-      {{"GMX640", "  empty/ "}, "Bmp files not found"},
   };
   for (const TCase& c : cases) {
     const TRunResult r = Run(c.Args);
@@ -161,60 +154,17 @@ TEST_F(CliTest, ArgumentMessagesGoToStandardErrorWithoutLineEndAndFail) {
 }
 
 TEST_F(CliTest, OptionGrammarAcceptsAndRefusesValues) {
-  // Against a folder without pictures: an accepted pair lets the run reach
-  // the file search, a refused one names the value as written.
+  // Against a folder without pictures: accepted pairs let the run reach the
+  // file search, a refused one names the value as written. Every key's
+  // values are tested in-process (tests/app/controls/CvCommandLineTest.cpp).
   fs::create_directory(FWork / "empty");
-  struct TCase {
-    std::string Key;
-    std::string Value;
-    bool Accepted;
-  };
-  const TCase cases[] = {
-      {"p", "FitSourceInResult", true},
-      {"/P", "FitResultInSource", true},
-      {"p", "fitresultinsource", true},
-      {"P", "STRETCHED", true},
-      {"p", "Centred", true},
-      {"p", "Fit result in source", false},
-      {"p", "Centered", false},
-      {"p", "", false},
-      {"fc", "FF0000", true},
-      {"fc", "ffffff", true},
-      {"fc", "0", true},
-      {"FC", "00000000ff", true},
-      {"fc", "0xFF", false},
-      {"fc", "1000000", false},
-      {"fc", "-1", false},
-      {"fc", "$FF", false},
-      {"fc", "", false},
-      {"dm", "None", true},
-      {"dm", "Floyd-Steinberg", true},
-      {"dm", "Jarvis,Judice&Ninke", true},
-      {"dm", "two-rowsierra", true},
-      {"dm", "SierraLite", true},
-      {"dm", "Ordered16x16", true},
-      {"dm", "Sierra Lite", false},
-      {"dm", "Floyd", false},
-      {"dm", "1", false},
-      {"ed", "0", true},
-      {"ed", "100", true},
-      {"/ed", "+50", true},
-      {"ed", "101", false},
-      {"ed", "-1", false},
-      {"ed", "5x", false},
-      {"ed", "", false},
-      {"lf", "90", true},
-      {"lf", "-90", true},
-      {"lf", "-91", false},
-      {"lf", "91", false},
-      {"lf", "1.5", false},
-  };
-  for (const TCase& c : cases) {
-    const TRunResult r = Run({"GMX160", "empty", "ed", "10", c.Key, c.Value});
-    EXPECT_EQ(r.Err, c.Accepted ? "Bmp files not found" : "Invalid parameter: " + c.Value)
-        << c.Key << " " << c.Value;
-    EXPECT_EQ(r.Status, 1);
-  }
+  const TRunResult accepted = Run({"GMX160", "empty", "/P", "fitresultinsource", "FC", "00000000ff", "dm",
+                                   "Jarvis,Judice&Ninke", "/ed", "+50", "lf", "-90"});
+  EXPECT_EQ(accepted.Err, "Bmp files not found");
+  EXPECT_EQ(accepted.Status, 1);
+  const TRunResult refused = Run({"GMX160", "empty", "ed", "10", "dm", "Sierra Lite"});
+  EXPECT_EQ(refused.Err, "Invalid parameter: Sierra Lite");
+  EXPECT_EQ(refused.Status, 1);
 }
 
 TEST_F(CliTest, ConvertsEveryBmpWhateverTheExtensionsCase) {

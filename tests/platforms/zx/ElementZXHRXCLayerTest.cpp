@@ -11,6 +11,7 @@
 #include <tuple>
 #include <vector>
 
+#include "FullSweep.h"
 #include "OpenTestSupport.h"
 #include "HRXCTestSupport.h"
 #include "WriterTestSupport.h"
@@ -201,6 +202,8 @@ TEST(ElementZXHRXCLayer, FilesKeepTheirLayoutInEveryMode) {
   const TBitmap32 picture = Photo();
   for (const TCvPaletteMode mode : {TCvPaletteMode::pmGray, TCvPaletteMode::pmColor})
     for (const TCvCellMethod method : {TCvCellMethod::cmV1, TCvCellMethod::cmV2}) {
+      // Under the sanitizers gray with V1 and colour with V2.
+      if (!FullSweep() && (mode == TCvPaletteMode::pmGray) != (method == TCvCellMethod::cmV1)) continue;
       SCOPED_TRACE("mode " + std::to_string(int(mode)) + " method " + std::to_string(int(method)));
       const TRun run = RunWriter(engine, picture, [&](TCvDestEngineOptions& o) {
         o.SetPaletteMode(mode);
@@ -258,6 +261,10 @@ TEST(ElementZXHRXCLayer, WrittenFilesOpenAsTheirPreview) {
     for (const TCvPaletteMode mode : {TCvPaletteMode::pmGray, TCvPaletteMode::pmColor})
       for (const TCvCellMethod method : {TCvCellMethod::cmV1, TCvCellMethod::cmV2}) {
         if (p > 0 && mode == TCvPaletteMode::pmGray) continue;
+        // Under the sanitizers the methods take turns: the photo in gray
+        // with V1 and in colour with V2, the bands with V1 and V2 in turn.
+        if (!FullSweep() && (p + (mode == TCvPaletteMode::pmColor) + (method == TCvCellMethod::cmV2)) % 2 != 0)
+          continue;
         SCOPED_TRACE("picture " + std::to_string(p) + " mode " + std::to_string(int(mode)) + " method " +
                      std::to_string(int(method)));
         const TRun run = RunWriter(engine, pictures[p], [&](TCvDestEngineOptions& o) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "FullSweep.h"
 #include "OpenTestSupport.h"
 #include "WriterTestSupport.h"
 #include "platforms/zx/CvOpenPlatformElementZX.h"
@@ -161,9 +162,15 @@ TEST(ElementZXUlaPlus, WrittenFilesOpenAsTheirPreview) {
   for (const TCase& c : cases) {
     auto engine = c.Make();
     const TBitmap32 picture = Photo(engine->CreateOptions()->GetWidth(), 192);
-    for (const PM mode : c.Modes)
-      for (const CU usage : c.Usages)
+    for (size_t m = 0; m < c.Modes.size(); ++m)
+      for (size_t u = 0; u < c.Usages.size(); ++u)
         for (const TCvCellMethod method : {TCvCellMethod::cmV1, TCvCellMethod::cmV2}) {
+          // Under the sanitizers the methods take turns over the palette
+          // modes and usages: every mode and usage still runs, and each
+          // writer but the one-mode hi-res meets both methods.
+          if (!FullSweep() && (m + u + (method == TCvCellMethod::cmV2)) % 2 != 0) continue;
+          const PM mode = c.Modes[m];
+          const CU usage = c.Usages[u];
           SCOPED_TRACE(engine->GetModeName() + " mode " + std::to_string(int(mode)) + " usage " +
                        std::to_string(int(usage)) + " method " + std::to_string(int(method)));
           const TRun run = RunWriter(*engine, picture, [&](TCvDestEngineOptions& o) {

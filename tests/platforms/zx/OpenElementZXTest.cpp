@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "FullSweep.h"
 #include "OpenTestSupport.h"
 #include "ScreenFixtureSupport.h"
 #include "WriterTestSupport.h"
@@ -265,14 +266,21 @@ TEST(OpenElementZX, WrittenFilesOpenAsTheirPreview) {
   for (const TMode& mode : Modes()) {
     auto engine = mode.Make();
     const TBitmap32 picture = Picture(mode.Width, 192);
-    for (const TCvPaletteMode paletteMode : mode.PaletteModes)
+    for (size_t p = 0; p < mode.PaletteModes.size(); ++p)
       for (const TCvColorUsage usage : mode.Usages)
         for (const TSetting& setting : settings) {
+          const TCvPaletteMode paletteMode = mode.PaletteModes[p];
           // V1 and ordered dithering once per palette mode, the HRC modes
           // (which share the converters) with V2 and the first usage: what
           // these settings change does not depend on the usage or the layout.
           if (usage != mode.Usages.front() && setting != settings[1]) continue;
           if (mode.Width == 512 && (setting.Method == TCvCellMethod::cmV1 || usage != mode.Usages.front())) continue;
+          // Under the sanitizers the other usages only in the last palette
+          // mode (colour), and V1 and ordered dithering take turns over the
+          // palette modes: each still runs in every mode.
+          if (!FullSweep() && ((usage != mode.Usages.front() && p + 1 != mode.PaletteModes.size()) ||
+                               (setting != settings[1] && setting != settings[p % 2 == 0 ? 0 : 2])))
+            continue;
           SCOPED_TRACE(engine->GetModeName() + " mode " + std::to_string(int(paletteMode)) + " usage " +
                        std::to_string(int(usage)) + " method " + std::to_string(int(setting.Method)) +
                        " dither " + std::to_string(int(setting.Dither)));

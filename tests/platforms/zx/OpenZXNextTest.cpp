@@ -7,6 +7,7 @@
 #include <atomic>
 #include <string>
 
+#include "FullSweep.h"
 #include "OpenTestSupport.h"
 #include "core/CvStream.h"
 #include "platforms/zx/CvOpenPlatformElementZX.h"
@@ -206,8 +207,12 @@ TEST(OpenZXNext, WrittenFilesReadBackAsThePreview) {
       {&loRes8, {TCvPaletteType::ptRGB332}, 3, typeid(TCvZxSpectrumNextLoRes256Engine)},
   };
   for (const TCase& c : cases)
-    for (TCvPaletteType type : c.Types)
+    for (size_t t = 0; t < c.Types.size(); ++t)
       for (int32_t m = 0; m < c.ModeCount; ++m) {
+        // Under the sanitizers the writers of two palette types write each
+        // palette mode once, the types in turn; the others every mode.
+        if (!FullSweep() && size_t(m) % c.Types.size() != t) continue;
+        const TCvPaletteType type = c.Types[t];
         SCOPED_TRACE(c.Writer->GetPlatformName() + " " + c.Writer->GetModeName() + ", type " +
                      std::to_string(int(type)) + ", mode " + std::to_string(int(allModes[m])));
         ExpectRoundTrip(*c.Writer, type, allModes[m], c.Reader);

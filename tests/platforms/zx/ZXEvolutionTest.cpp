@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <iterator>
 #include <set>
 #include <tuple>
 #include <typeindex>
 
+#include "FullSweep.h"
 #include "OpenTestSupport.h"
 #include "WriterTestSupport.h"
 #include "core/CvPaletteRGB.h"
@@ -287,9 +289,16 @@ TEST(ZXEvolutionWriter, RoundTripsInEveryModeTypeAndPaletteMode) {
     auto engine = EngineOf(e);
     // A size of its own per mode: any size is allowed.
     const TBitmap32 picture = Picture(33 + e, 20 + e);
-    for (const T type : AllTypes)
-      for (const TCvPaletteMode mode : {TCvPaletteMode::pmBlackWhite, TCvPaletteMode::pmGray, TCvPaletteMode::pmColor,
-                                        TCvPaletteMode::pmCustom}) {
+    const TCvPaletteMode modes[] = {TCvPaletteMode::pmBlackWhite, TCvPaletteMode::pmGray, TCvPaletteMode::pmColor,
+                                    TCvPaletteMode::pmCustom};
+    for (size_t t = 0; t < std::size(AllTypes); ++t)
+      for (size_t m = 0; m < std::size(modes); ++m) {
+        // Under the sanitizers each mode writes every palette type once, in
+        // one palette mode that turns with the type and the mode: every type
+        // still meets every palette mode over the modes.
+        if (!FullSweep() && m != (size_t(e) + t) % std::size(modes)) continue;
+        const T type = AllTypes[t];
+        const TCvPaletteMode mode = modes[m];
         SCOPED_TRACE(engine->GetModeName() + " " + PaletteTypeCaption(type) + " mode " + std::to_string(int(mode)));
         const TRun run = RunWriter(*engine, picture, [&](TCvDestEngineOptions& AOptions) {
           AOptions.SetPaletteType(type);

@@ -10,6 +10,7 @@
 #include <random>
 #include <vector>
 
+#include "FullSweep.h"
 #include "OpenTestSupport.h"
 #include "core/CvExceptions.h"
 #include "core/CvStream.h"
@@ -313,6 +314,8 @@ TEST(ZXInterlacedV2, SameFileWithOneOrEightThreads) {
   const int32_t saved = ProcessorCount();
   for (const TCvCellMethod method : {TCvCellMethod::cmV1, TCvCellMethod::cmV2})
     for (const TCvFlickerStyle style : {TCvFlickerStyle::fsLines, TCvFlickerStyle::fsMixed}) {
+      // Under the sanitizers V1 with lines and V2 with mixed rows.
+      if (!FullSweep() && (method == TCvCellMethod::cmV1) != (style == TCvFlickerStyle::fsLines)) continue;
       SCOPED_TRACE(int(method) * 10 + int(style));
       TBytes files[2];
       std::vector<int32_t> previews[2];
