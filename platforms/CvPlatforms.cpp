@@ -6,6 +6,7 @@
 #include "platforms/msx/CvOpenPlatformMAG.h"
 #include "platforms/msx/CvOpenPlatformMSX.h"
 #include "platforms/msx/CvSavePlatformMSX.h"
+#include "platforms/western/CvSavePlatformAmstradCPC.h"
 #include "platforms/zx/CvOpenPlatformZX.h"
 #include "platforms/zx/CvSavePlatformATMTurbo.h"
 #include "platforms/zx/CvSavePlatformElementZX.h"
@@ -34,6 +35,8 @@ void RegisterPlatformDestEngines() {
   RegisterAmigaDestEngines();
   // MSX family.
   RegisterMSXDestEngines();
+  // Amstrad CPC.
+  RegisterAmstradCPCEngines();
 }
 
 void RegisterPlatformSourceEngines() {

@@ -6,6 +6,7 @@
 #include "platforms/msx/CvSavePlatformMSXUI.h"
 #include "platforms/msx/CvSavePlatformMSXYJKUI.h"
 #include "platforms/msx/CvSavePlatformV9990UI.h"
+#include "platforms/western/CvSavePlatformAmstradCPCUI.h"
 #include "platforms/zx/CvSavePlatformATMTurboUI.h"
 #include "platforms/zx/CvSavePlatformProfiUI.h"
 #include "platforms/zx/CvSavePlatformZXEvolutionUI.h"
@@ -29,4 +30,5 @@ void RegisterPlatformDestEngineUIs() {
   RegisterMSXScreensDestEngineUIs();
   RegisterMSXYJKDestEngineUIs();
   RegisterV9990DestEngineUIs();
+  RegisterAmstradCPCDestEngineUIs();
 }

@@ -1,0 +1,64 @@
+// The Amstrad CPC writers on one photo resized to each mode's native size,
+// whole Convert calls with a fresh copy of the options as the workers make:
+// mode 0 and mode 1 in colour, mode 2, overscan mode 0 with the 4096 CPC
+// Plus colours, and mode 1 with the exhaustive four-ink search among the
+// corner inks (a trial dither of 320 x 200 pixels per set, inherently heavier).
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <memory>
+
+#include "bench/BenchPhoto.h"
+#include "core/CvStream.h"
+#include "platforms/western/CvSavePlatformAmstradCPC.h"
+
+namespace {
+
+using namespace CvSavePlatformAmstradCPC;
+
+template <class TEngine>
+void RunConvert(benchmark::State& AState, TCvPaletteType AKind, TCvPaletteMode AMode) {
+  TEngine engine;
+  const std::unique_ptr<TCvDestEngineOptions> sizes = engine.CreateOptions();
+  const TBitmap32 photo = BenchPhoto(sizes->GetWidth(), sizes->GetHeight());
+  std::atomic<bool> cancel{false};
+  TCvDestProgress progress;
+  for (auto _ : AState) {
+    std::unique_ptr<TCvDestEngineOptions> options = engine.CreateOptions();
+    options->BeginUpdate();
+    options->SetPaletteType(AKind);
+    options->SetPaletteMode(AMode);
+    options->EndUpdate();
+    std::unique_ptr<TCvStreamList> streams;
+    std::unique_ptr<TCvBitmap> result =
+        engine.Convert(&cancel, photo, nullptr, nullptr, options.get(), &progress, streams);
+    benchmark::DoNotOptimize(result.get());
+  }
+}
+
+using T = TCvPaletteType;
+using M = TCvPaletteMode;
+
+void BM_CPCMode0Color(benchmark::State& AState) {
+  RunConvert<TCvAmstradCPCMode0Engine>(AState, T::ptCPCGateArray, M::pmColor);
+}
+void BM_CPCMode1Color(benchmark::State& AState) {
+  RunConvert<TCvAmstradCPCMode1Engine>(AState, T::ptCPCGateArray, M::pmColor);
+}
+void BM_CPCMode2(benchmark::State& AState) {
+  RunConvert<TCvAmstradCPCMode2Engine>(AState, T::ptCPCGateArray, M::pmColor);
+}
+void BM_CPCMode0OverscanPlus(benchmark::State& AState) {
+  RunConvert<TCvAmstradCPCMode0ExEngine>(AState, T::ptCPCPlus, M::pmColor);
+}
+void BM_CPCMode1Exhaustive(benchmark::State& AState) {
+  RunConvert<TCvAmstradCPCMode1Engine>(AState, T::ptCPCGateArray, M::pmColorBrightBruteforce);
+}
+
+BENCHMARK(BM_CPCMode0Color)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CPCMode1Color)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CPCMode2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CPCMode0OverscanPlus)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CPCMode1Exhaustive)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace

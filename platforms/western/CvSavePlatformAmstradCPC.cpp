@@ -1,0 +1,499 @@
+#include "platforms/western/CvSavePlatformAmstradCPC.h"
+
+#include <cstring>
+
+#include "core/CvAnsi.h"
+#include "core/CvExceptions.h"
+#include "core/CvImage.h"
+#include "core/CvPaletteRGB.h"
+#include "platforms/western/CvPlatformAmstradCPC.h"
+
+namespace CvSavePlatformAmstradCPC {
+
+using namespace CvPlatformAmstradCPC;
+
+const std::array<uint8_t, 36> CPCScreenLoader = {0x3A, 0xD0, 0xD7, 0xCD, 0x1C, 0xBD, 0x21, 0xE1, 0xD7, 0x46, 0x48, 0xCD,
+                                                 0x38, 0xBC, 0xAF, 0x21, 0xD1, 0xD7, 0x46, 0x48, 0xF5, 0xE5, 0xCD, 0x32,
+                                                 0xBC, 0xE1, 0xF1, 0x23, 0x3C, 0xFE, 0x10, 0x20, 0xF1, 0xC3, 0x18, 0xBB};
+
+const std::array<uint8_t, 144> CPCOverscanLoader = {
+    0x0E, 0x00, 0x0A, 0x00, 0x01, 0xC0, 0x20, 0x69, 0x4D, 0x50, 0x20, 0x76, 0x32, 0x00, 0x0D, 0x00, 0x14, 0x00,
+    0xAD, 0x20, 0x0E, 0x01, 0x83, 0x1C, 0xAD, 0x01, 0x00, 0x00, 0x00, 0x01, 0x30, 0x02, 0x32, 0x06, 0x22, 0x07,
+    0x23, 0x0C, 0x0D, 0xD0, 0x00, 0x00, 0x3F, 0xFF, 0x00, 0xFF, 0x77, 0xB3, 0x51, 0xA8, 0xD4, 0x62, 0x39, 0x9C,
+    0x46, 0x2B, 0x15, 0x8A, 0xCD, 0xEE, 0x00, 0xF3, 0x21, 0x8D, 0x01, 0x3E, 0x06, 0x01, 0xBE, 0xBD, 0xED, 0xA3,
+    0x41, 0xED, 0xA3, 0x3D, 0x20, 0xF8, 0x01, 0x00, 0x7F, 0x1E, 0x10, 0x0A, 0xED, 0x49, 0xED, 0x79, 0x0C, 0x1D,
+    0x20, 0xF7, 0x3A, 0xAC, 0x01, 0xFE, 0x01, 0x20, 0x22, 0x21, 0x9B, 0x01, 0x01, 0x11, 0xBC, 0x7E, 0xED, 0x79,
+    0x2C, 0x0D, 0x20, 0xF9, 0x01, 0xB8, 0x7F, 0xED, 0x49, 0x21, 0x01, 0x08, 0x11, 0x00, 0x64, 0x01, 0x20, 0x00,
+    0xED, 0xB0, 0x01, 0xA0, 0x7F, 0xED, 0x49, 0x21, 0xF9, 0xB7, 0xCD, 0xDD, 0xBC, 0xFB, 0xC3, 0x18, 0xBB, 0x00};
+
+namespace {
+
+// Standard screen file: the loader and the colour table lie in the unseen
+// tails of screen blocks 0 and 2.
+constexpr size_t ScrLoaderOffset = 0x07D0;
+constexpr size_t ScrModeOffset = 0x17D0;
+constexpr size_t ScrPensOffset = 0x17D1;
+constexpr size_t ScrBorderOffset = 0x17E1;
+// Overscan screen file: the patched loader bytes and the colour tables in
+// gaps of the overscan layout.
+constexpr size_t ScrExModeToken = 0x14;
+constexpr size_t ScrExPlusFlag = 0x3C;
+constexpr size_t ScrExPlusColors = 0x0691;
+constexpr size_t ScrExInkCodes = 0x7D90;
+
+constexpr uint16_t ScrLength = 0x4000;
+constexpr uint16_t ScrExLength = 0x7E10;
+
+void PutWord(std::span<uint8_t> ABytes, size_t AOffset, uint16_t AValue) {
+  ABytes[AOffset] = uint8_t(AValue);
+  ABytes[AOffset + 1] = uint8_t(AValue >> 8);
+}
+
+TCvStdRGBColor BorderRGB(int32_t ABorder) {
+  const auto v = uint32_t(ABorder);
+  return {uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)};
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Files
+
+TCvAmstradCPCStream::TCvAmstradCPCStream(std::string AExtension, uint16_t ALoadAddress, uint16_t ALength,
+                                         uint16_t AEntryAddress, uint8_t AFileType)
+    : TCvStream(std::move(AExtension)) {
+  SetSize(int64_t(ALength) + AmsdosHeaderSize);
+  InitAmsdosHeader(GetHeader(), AFileType, ALoadAddress, ALength, AEntryAddress);
+}
+
+void TCvAmstradCPCStream::SetFileName(const std::string& AFileName) {
+  SetAmsdosFileName(GetHeader(), Utf8ToAnsi(AFileName));
+  UpdateAmsdosChecksum(GetHeader());
+}
+
+std::span<uint8_t> TCvAmstradCPCStream::GetHeader() { return {Memory(), size_t(AmsdosHeaderSize)}; }
+
+std::span<uint8_t> TCvAmstradCPCStream::GetBody() {
+  return {Memory() + AmsdosHeaderSize, size_t(Size() - AmsdosHeaderSize)};
+}
+
+TCvAmstradCPCPalStream::TCvAmstradCPCPalStream(uint8_t AMode, const TCvPalette256& ACPCPalette,
+                                               const TCvPalette256& APalette, int32_t ABorder)
+    : TCvAmstradCPCStream("pal", 0x8809, CPCPalFileSize, 0x8809, 2) {
+  InitAmstradCPCPalFile(GetBody(), AMode, ACPCPalette, APalette, ABorder);
+}
+
+TCvAmstradCPCKitStream::TCvAmstradCPCKitStream() : TCvAmstradCPCStream("kit", 0x8809, CPCKitFileSize, 0x8809, 2) {}
+
+TCvAmstradCPCScrStream::TCvAmstradCPCScrStream(uint8_t AMode, const TCvPalette256& ACPCPalette,
+                                               const TCvPalette256& APalette, int32_t ABorder)
+    : TCvAmstradCPCStream("scr", 0xC000, ScrLength, 0xC7D0, 2) {
+  AddSubStream(std::make_unique<TCvAmstradCPCPalStream>(AMode, ACPCPalette, APalette, ABorder));
+  const std::span<uint8_t> body = GetBody();
+  std::memcpy(body.data() + ScrLoaderOffset, CPCScreenLoader.data(), CPCScreenLoader.size());
+  body[ScrModeOffset] = AMode;
+  for (int32_t pen = 0; pen < CPCPenCount; ++pen) {
+    // Pens beyond the palette repeat pen 0's ink.
+    const TCvStdRGBColor color = APalette.GetStdRGB(pen < APalette.Count() ? pen : 0);
+    body[ScrPensOffset + size_t(pen)] = uint8_t(ACPCPalette.IndexOfStdRGB(color));
+  }
+  body[ScrBorderOffset] = uint8_t(ACPCPalette.FindNearestStdRGB(BorderRGB(ABorder)));
+}
+
+TCvAmstradCPCScrExStream::TCvAmstradCPCScrExStream(uint8_t AMode, const TCvPalette& ACPCPalette,
+                                                   const TCvPalette256& APalette, int32_t ABorder)
+    : TCvAmstradCPCStream("scr", 0x0170, ScrExLength, 0, 0) {
+  const std::span<uint8_t> body = GetBody();
+  std::memcpy(body.data(), CPCOverscanLoader.data(), CPCOverscanLoader.size());
+  body[ScrExModeToken] = uint8_t(0x0E + AMode);
+  if (const auto* inks = dynamic_cast<const TCvPalette256*>(&ACPCPalette)) {
+    body[ScrExPlusFlag] = 0;
+    AddSubStream(std::make_unique<TCvAmstradCPCPalStream>(AMode, *inks, APalette, ABorder));
+    for (int32_t pen = 0; pen < CPCPenCount; ++pen)
+      body[ScrExInkCodes + size_t(pen)] =
+          pen < APalette.Count() ? CPCInkHardwareColor[size_t(inks->IndexOfStdRGB(APalette.GetStdRGB(pen)))]
+                                 : CPCInkHardwareColor[0];
+    return;
+  }
+  body[ScrExPlusFlag] = 1;
+  auto kit = std::make_unique<TCvAmstradCPCKitStream>();
+  const std::span<uint8_t> kitBody = kit->GetBody();
+  for (int32_t pen = 0; pen < CPCPenCount && pen < APalette.Count(); ++pen) {
+    const int32_t n = ACPCPalette.FindNearest(APalette.GetLinRGB(pen));
+    const uint16_t word = PackCPCPlusColor(uint8_t((n >> 8) & 15), uint8_t((n >> 4) & 15), uint8_t(n & 15));
+    PutWord(body, ScrExPlusColors + 2 * size_t(pen), word);
+    PutWord(kitBody, 2 * size_t(pen), word);
+  }
+  AddSubStream(std::move(kit));
+}
+
+TCvAmstradCPCPphStream::TCvAmstradCPCPphStream(uint8_t AModeCode, uint16_t AWidth, uint16_t AHeight,
+                                               const TCvPalette256& ACPCPalette, const TCvPalette256& APalette)
+    : TCvAmstradCPCStream("pph", 0x2CE0, uint16_t(6 + GetPphPenCount(AModeCode)), 0, 2) {
+  InitPphHeader(GetBody(), AModeCode, AWidth, AHeight, ACPCPalette, APalette);
+}
+
+// ---------------------------------------------------------------------------
+// Screens
+
+TCvAmstradCPCMode0Screen::TCvAmstradCPCMode0Screen(int32_t AWidth, int32_t AHeight, std::span<uint8_t> ABody,
+                                                   const TCvAmstradCPCLayout& ALayout)
+    : TCvScreen4(AWidth, AHeight, ABody), FLayout(ALayout) {}
+
+void TCvAmstradCPCMode0Screen::SetPixel(int32_t X, int32_t Y, int32_t AColor) {
+  CheckXY(X, Y);
+  X = MapX(X);
+  uint8_t& b = ByteAt(FLayout.Offset(X >> 1, Y));
+  // Pen bits 0..3 go to byte bits 7, 3, 5, 1 for the left pixel, one lower for the right.
+  const int32_t k = X & 1;
+  const uint8_t mask = uint8_t(0xAA >> k);
+  const uint8_t bits = uint8_t((((AColor & 1) << 7) | ((AColor & 2) << 2) | ((AColor & 4) << 3) | ((AColor & 8) >> 2)) >> k);
+  b = uint8_t((b & ~mask) | bits);
+}
+
+TCvAmstradCPCMode1Screen::TCvAmstradCPCMode1Screen(int32_t AWidth, int32_t AHeight, std::span<uint8_t> ABody,
+                                                   const TCvAmstradCPCLayout& ALayout)
+    : TCvScreen2(AWidth, AHeight, ABody), FLayout(ALayout) {}
+
+void TCvAmstradCPCMode1Screen::SetPixel(int32_t X, int32_t Y, int32_t AColor) {
+  CheckXY(X, Y);
+  X = MapX(X);
+  uint8_t& b = ByteAt(FLayout.Offset(X >> 2, Y));
+  const int32_t k = X & 3;
+  const uint8_t mask = uint8_t(0x88 >> k);
+  const uint8_t bits = uint8_t((((AColor & 1) << 7) | ((AColor & 2) << 2)) >> k);
+  b = uint8_t((b & ~mask) | bits);
+}
+
+TCvAmstradCPCMode2Screen::TCvAmstradCPCMode2Screen(int32_t AWidth, int32_t AHeight, std::span<uint8_t> ABody,
+                                                   const TCvAmstradCPCLayout& ALayout)
+    : TCvScreen1(AWidth, AHeight, ABody), FLayout(ALayout) {}
+
+void TCvAmstradCPCMode2Screen::SetPixel(int32_t X, int32_t Y, int32_t AColor) {
+  CheckXY(X, Y);
+  X = MapX(X);
+  uint8_t& b = ByteAt(FLayout.Offset(X >> 3, Y));
+  const uint8_t mask = uint8_t(0x80 >> (X & 7));
+  b = AColor != 0 ? uint8_t(b | mask) : uint8_t(b & ~mask);
+}
+
+// ---------------------------------------------------------------------------
+// Options
+
+TCvAmstradCPCEngineOptions::TCvAmstradCPCEngineOptions() { SetPaletteType(TCvPaletteType::ptCPCGateArray); }
+
+void TCvAmstradCPCEngineOptions::SetModeDefaults(TCvPaletteMode AMode, TCvPixelAspect AAspect,
+                                                 int32_t AErrorDiffusion) {
+  SetPaletteMode(AMode);
+  SetPixelAspectIndex(AAspect);
+  SetErrorDiffusion(AErrorDiffusion);
+}
+
+void TCvAmstradCPCEngineOptions::UpdatePalette() {
+  using M = TCvPaletteMode;
+  if (UpdateCount() > 0) return;
+  TCvPalette256* main = ClearedPalette();
+  const M mode = PaletteMode();
+  if (PaletteType() == TCvPaletteType::ptCPCPlus) {
+    if (mode == M::pmBlackWhite) main->SetBlackWhite();
+    if (mode == M::pmGray) main->Assign(TCvPaletteRGB::Create(TCvPaletteType::ptRGB444, true)->GrayPalette());
+    FFullPalette = TCvPaletteRGB::Create(TCvPaletteType::ptRGB444, false);
+    if (mode == M::pmColorBright || mode == M::pmColorBrightBruteforce) main->FillCorners16(FFullPalette.get());
+    return;
+  }
+  switch (mode) {
+    case M::pmBlackWhite: GetAmstradCPCBlackWhitePalette(*main, PaletteType()); break;
+    case M::pmGray: GetAmstradCPCGrayPalette(*main, PaletteType()); break;
+    case M::pmColorBright:
+    case M::pmColorBrightBruteforce: GetAmstradCPCCornerPalette(*main, PaletteType()); break;
+    case M::pmColor:
+    case M::pmCustom: GetAmstradCPCPalette(*main, PaletteType()); break;
+    default: RaiseInternalError();
+  }
+  auto full = std::make_unique<TCvPalette256>();
+  GetAmstradCPCPalette(*full, PaletteType());
+  FFullPalette = std::move(full);
+}
+
+TCvAmstradCPCMode0EngineOptions::TCvAmstradCPCMode0EngineOptions() {
+  SetModeDefaults(TCvPaletteMode::pmColor, TCvPixelAspect::pa5x3, 90);
+}
+TCvAmstradCPCMode0ExEngineOptions::TCvAmstradCPCMode0ExEngineOptions() {
+  SetModeDefaults(TCvPaletteMode::pmColor, TCvPixelAspect::pa5x3, 90);
+}
+TCvAmstradCPCMode1EngineOptions::TCvAmstradCPCMode1EngineOptions() {
+  SetModeDefaults(TCvPaletteMode::pmColorBrightBruteforce, TCvPixelAspect::pa5x6, 80);
+}
+TCvAmstradCPCMode1ExEngineOptions::TCvAmstradCPCMode1ExEngineOptions() {
+  SetModeDefaults(TCvPaletteMode::pmColorBrightBruteforce, TCvPixelAspect::pa5x6, 90);
+}
+TCvAmstradCPCMode2EngineOptions::TCvAmstradCPCMode2EngineOptions() {
+  SetModeDefaults(TCvPaletteMode::pmColor, TCvPixelAspect::pa5x12, 90);
+}
+TCvAmstradCPCMode2ExEngineOptions::TCvAmstradCPCMode2ExEngineOptions() {
+  SetModeDefaults(TCvPaletteMode::pmColor, TCvPixelAspect::pa5x12, 90);
+}
+TCvAmstradCPCMode2HGBEngineOptions::TCvAmstradCPCMode2HGBEngineOptions() {
+  SetModeDefaults(TCvPaletteMode::pmColor, TCvPixelAspect::pa5x12, 90);
+  SetAmsdosHeader(false);
+}
+
+// ---------------------------------------------------------------------------
+// Conversions
+
+namespace {
+
+using M = TCvPaletteMode;
+
+TCvStreamList& EnsureList(TCvStreamListPtr& AStreams) {
+  if (!AStreams) AStreams = std::make_unique<TCvStreamList>();
+  return *AStreams;
+}
+
+// The palette built from the fixed colours keeps all of them: more than the
+// pens would silently be dropped from the file.
+void CheckFixedPalette(const TCvDestEngineOptions& AOptions, int32_t APens) {
+  const int32_t count = AOptions.GetFixedPalette()->Count();
+  if (count > APens)
+    throw Exception("The fixed palette has " + std::to_string(count) + " colors, more than the " +
+                    std::to_string(APens) + " this mode can show.");
+}
+
+template <class TScreen>
+std::unique_ptr<TCvBitmapData> ScreenOver(TCvAmstradCPCStream& AStream, const TBitmap32& ABitmap32) {
+  return std::make_unique<TScreen>(ABitmap32.Width(), ABitmap32.Height(), AStream.GetBody());
+}
+
+// What a mode 0 or 1 conversion needs to know of its screen.
+struct TCvCPCColorMode {
+  uint8_t Mode;  // 0 or 1
+  int32_t Pens;
+  bool Overscan;
+  std::unique_ptr<TCvBitmapData> (*Screen)(TCvAmstradCPCStream&, const TBitmap32&);
+};
+
+const TCvCPCColorMode Mode0{0, 16, false, &ScreenOver<TCvAmstradCPCMode0Screen>};
+const TCvCPCColorMode Mode0Ex{0, 16, true, &ScreenOver<TCvAmstradCPCMode0ExScreen>};
+const TCvCPCColorMode Mode1{1, 4, false, &ScreenOver<TCvAmstradCPCMode1Screen>};
+const TCvCPCColorMode Mode1Ex{1, 4, true, &ScreenOver<TCvAmstradCPCMode1ExScreen>};
+
+// The screen file over the pens of APalette, added to the list, and the
+// screen over its body.
+std::unique_ptr<TCvBitmapData> AddScreenStream(const TCvCPCColorMode& AMode, const TCvPalette& ABase,
+                                               const TCvPalette256& APalette, const TCvDestEngineOptions& AOptions,
+                                               const TBitmap32& ABitmap32, TCvStreamListPtr& AStreams) {
+  std::unique_ptr<TCvAmstradCPCStream> stream;
+  if (AMode.Overscan)
+    stream = std::make_unique<TCvAmstradCPCScrExStream>(AMode.Mode, ABase, APalette, AOptions.FillColor());
+  else
+    stream = std::make_unique<TCvAmstradCPCScrStream>(AMode.Mode, dynamic_cast<const TCvPalette256&>(ABase),
+                                                      APalette, AOptions.FillColor());
+  std::unique_ptr<TCvBitmapData> screen = AMode.Screen(*stream, ABitmap32);
+  EnsureList(AStreams).AddStream(std::move(stream));
+  return screen;
+}
+
+std::unique_ptr<TCvBitmap> ConvertColorMode(const TCvCPCColorMode& AMode, const std::atomic<bool>* ACancel,
+                                            const TBitmap32& ABitmap32, TCvDestEngineOptions* AOptions,
+                                            TCvDestProgress* AProgress, TCvStreamListPtr& AStreams) {
+  if (!AOptions) RaiseInternalError();
+  TCvDestEngineOptions& options = *AOptions;
+  const bool plus = AMode.Overscan && options.PaletteType() == TCvPaletteType::ptCPCPlus;
+  // The CPC Plus colours cannot be picked by hand.
+  if (plus && options.PaletteMode() == M::pmCustom) options.SetPaletteMode(M::pmColor);
+  const M mode = options.PaletteMode();
+  const int32_t pens = AMode.Pens;
+  const bool bright = AMode.Pens == 4 && (mode == M::pmColorBright || mode == M::pmColorBrightBruteforce);
+  if (mode == M::pmColorBright || mode == M::pmColor || mode == M::pmCustom) CheckFixedPalette(options, pens);
+
+  // The colours the pens come from: the 27 inks, or the 4096 CPC Plus colours.
+  TCvPalette256 inks;
+  std::unique_ptr<TCvPaletteRGB> plusColors;
+  const TCvPalette* base = &inks;
+  if (plus) {
+    plusColors = TCvPaletteRGB::Create(TCvPaletteType::ptRGB444, mode == M::pmGray);
+    base = plusColors.get();
+  } else {
+    GetAmstradCPCPalette(inks, options.PaletteType());
+  }
+
+  std::unique_ptr<TCvImage> image = TCvImage::CreateFromBitmap32(ABitmap32, AOptions);
+  TCvPalette256* main = options.GetPalette();
+  TCvPalette256* fixed = options.GetFixedPalette();
+  std::unique_ptr<TCvBitmap> result;
+  switch (mode) {
+    case M::pmBlackWhite: {
+      if (AMode.Overscan) {
+        main->Clear();
+        if (plus) {
+          main->AddStdRGB(base->GetStdRGB(0));
+          main->AddStdRGB(base->GetStdRGB(base->GetCount() - 1));
+        } else {
+          main->AddColor(*inks.PColors(0));
+          main->AddColor(*inks.PColors(CPCInkCount - 1));
+        }
+      }
+      int32_t index0 = 0, index1 = 0;
+      fixed->AddColorPair(main, pens, index0, index1);
+      std::unique_ptr<TCvBitmapData> screen = AddScreenStream(AMode, *base, *fixed, options, ABitmap32, AStreams);
+      result = image->DitherMono(ACancel, options, screen.get(), fixed, index0, index1);
+      main->Assign(fixed);
+      break;
+    }
+    case M::pmGray: {
+      int32_t index0 = 0, index1 = 0;
+      bool ok;
+      if (plus) {
+        plusColors->GrayPalette()->FillCaches();
+        ok = TCvDestEngine::SelectPalette(ACancel, *image, plusColors->GrayPalette(), pens, AOptions, index0, index1);
+      } else {
+        if (AMode.Overscan) GetAmstradCPCGrayPalette(*main, options.PaletteType());
+        ok = TCvDestEngine::SelectPalette(ACancel, *image, main, pens, AOptions, index0, index1);
+      }
+      std::unique_ptr<TCvBitmapData> screen = AddScreenStream(AMode, *base, *fixed, options, ABitmap32, AStreams);
+      if (ok) {
+        // Mode 0 overscan fits the inks' grey range even for ordered dithering.
+        if (AMode.Overscan && AMode.Pens == 16 && !plus)
+          image->FitToPaletteRange(*main);
+        else
+          image->FitToOptionsPalette(options);
+        result = image->DitherToPalette(ACancel, options, screen.get(), main, fixed);
+      } else {
+        result = image->DitherMono(ACancel, options, screen.get(), fixed, index0, index1);
+      }
+      main->Assign(fixed);
+      break;
+    }
+    case M::pmColorBright:
+    case M::pmColorBrightBruteforce:
+    case M::pmColor:
+    case M::pmCustom: {
+      if (mode != M::pmColor && mode != M::pmCustom && !bright) RaiseInternalError();
+      if (bright) {
+        TCvPalette256 candidates;
+        if (plus)
+          candidates.FillCorners16(base);
+        else
+          GetAmstradCPCCornerPalette(candidates, options.PaletteType());
+        if (mode == M::pmColorBright)
+          TCvDestEngine::QuantizePalette(ACancel, *image, &candidates, pens, AOptions);
+        else
+          TCvDestEngine::FindBestPalette(ACancel, *image, &candidates, AProgress, AOptions);
+      } else {
+        TCvDestEngine::QuantizePalette(ACancel, *image, base, pens, AOptions);
+      }
+      std::unique_ptr<TCvBitmapData> screen = AddScreenStream(AMode, *base, *main, options, ABitmap32, AStreams);
+      image->FitToOptionsPalette(options);
+      result = image->DitherToPalette(ACancel, options, screen.get(), main, nullptr);
+      break;
+    }
+    default: RaiseInternalError();
+  }
+  return result;
+}
+
+enum class TCvCPCMode2Form : uint8_t { Standard, Overscan, HGB };
+
+std::unique_ptr<TCvBitmap> ConvertMode2(TCvCPCMode2Form AForm, const std::atomic<bool>* ACancel,
+                                        const TBitmap32& ABitmap32, TCvDestEngineOptions* AOptions,
+                                        TCvStreamListPtr& AStreams) {
+  if (!AOptions) RaiseInternalError();
+  TCvDestEngineOptions& options = *AOptions;
+  TCvPalette256 inks;
+  GetAmstradCPCPalette(inks, options.PaletteType());
+  TCvPalette256* main = options.GetPalette();
+  GetAmstradCPCBlackWhitePalette(*main, options.PaletteType());
+  std::unique_ptr<TCvBitmapData> screen;
+  const int32_t width = ABitmap32.Width(), height = ABitmap32.Height();
+  switch (AForm) {
+    case TCvCPCMode2Form::Standard: {
+      auto stream = std::make_unique<TCvAmstradCPCScrStream>(2, inks, *main, options.FillColor());
+      screen = std::make_unique<TCvAmstradCPCMode2Screen>(width, height, stream->GetBody());
+      EnsureList(AStreams).AddStream(std::move(stream));
+      break;
+    }
+    case TCvCPCMode2Form::Overscan: {
+      auto stream = std::make_unique<TCvAmstradCPCScrExStream>(2, inks, *main, options.FillColor());
+      screen = std::make_unique<TCvAmstradCPCMode2ExScreen>(width, height, stream->GetBody());
+      EnsureList(AStreams).AddStream(std::move(stream));
+      break;
+    }
+    case TCvCPCMode2Form::HGB:
+      if (options.AmsdosHeader()) {
+        auto stream = std::make_unique<TCvAmstradCPCStream>("hgb", 0, 16384, 0, 2);
+        screen = std::make_unique<TCvAmstradCPCMode2HGBScreen>(width, height, stream->GetBody());
+        EnsureList(AStreams).AddStream(std::move(stream));
+      } else {
+        TCvStream* stream = EnsureList(AStreams).Add("hgb", 16384);
+        screen = std::make_unique<TCvAmstradCPCMode2HGBScreen>(width, height,
+                                                               std::span<uint8_t>(stream->Memory(), 16384));
+      }
+      break;
+  }
+  std::unique_ptr<TCvImage> image = TCvImage::CreateFromBitmap32(ABitmap32, AOptions);
+  // Pen 1 where the dithered luminance is at least one half.
+  return image->DitherMono(ACancel, options, screen.get(), nullptr, 0, 1);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Engines
+
+#define CV_CPC_ENGINE_CLASS_OPS(NAME, MODE_NAME, OPTIONS)                                        \
+  std::string NAME::GetModeName() const { return MODE_NAME; }                                   \
+  std::unique_ptr<TCvDestEngineOptions> NAME::CreateOptions() {                                 \
+    return TCvDestEngineOptions::Create<OPTIONS>();                                             \
+  }
+
+CV_CPC_ENGINE_CLASS_OPS(TCvAmstradCPCMode0Engine, "0 160x200x4", TCvAmstradCPCMode0EngineOptions)
+CV_CPC_ENGINE_CLASS_OPS(TCvAmstradCPCMode0ExEngine, "0 192x272x4 overscan", TCvAmstradCPCMode0ExEngineOptions)
+CV_CPC_ENGINE_CLASS_OPS(TCvAmstradCPCMode1Engine, "1 320x200x2", TCvAmstradCPCMode1EngineOptions)
+CV_CPC_ENGINE_CLASS_OPS(TCvAmstradCPCMode1ExEngine, "1 384x272x2 overscan", TCvAmstradCPCMode1ExEngineOptions)
+CV_CPC_ENGINE_CLASS_OPS(TCvAmstradCPCMode2Engine, "2 640x200x1", TCvAmstradCPCMode2EngineOptions)
+CV_CPC_ENGINE_CLASS_OPS(TCvAmstradCPCMode2ExEngine, "2 768x272x1 overscan", TCvAmstradCPCMode2ExEngineOptions)
+CV_CPC_ENGINE_CLASS_OPS(TCvAmstradCPCMode2HGBEngine, "2 512x256x1", TCvAmstradCPCMode2HGBEngineOptions)
+
+#undef CV_CPC_ENGINE_CLASS_OPS
+
+#define CV_CPC_COLOR_CONVERT(NAME, MODE)                                                                          \
+  std::unique_ptr<TCvBitmap> NAME::Convert(const std::atomic<bool>* ACancel, const TBitmap32& ABitmap32,         \
+                                           const TCvPalette256*, const TCvPalette256*,                           \
+                                           TCvDestEngineOptions* AOptions, TCvDestProgress* AProgress,           \
+                                           TCvStreamListPtr& AStreams) const {                                   \
+    return ConvertColorMode(MODE, ACancel, ABitmap32, AOptions, AProgress, AStreams);                            \
+  }
+
+CV_CPC_COLOR_CONVERT(TCvAmstradCPCMode0Engine, Mode0)
+CV_CPC_COLOR_CONVERT(TCvAmstradCPCMode0ExEngine, Mode0Ex)
+CV_CPC_COLOR_CONVERT(TCvAmstradCPCMode1Engine, Mode1)
+CV_CPC_COLOR_CONVERT(TCvAmstradCPCMode1ExEngine, Mode1Ex)
+
+#undef CV_CPC_COLOR_CONVERT
+
+#define CV_CPC_MODE2_CONVERT(NAME, FORM)                                                                          \
+  std::unique_ptr<TCvBitmap> NAME::Convert(const std::atomic<bool>* ACancel, const TBitmap32& ABitmap32,         \
+                                           const TCvPalette256*, const TCvPalette256*,                           \
+                                           TCvDestEngineOptions* AOptions, TCvDestProgress*,                     \
+                                           TCvStreamListPtr& AStreams) const {                                   \
+    return ConvertMode2(TCvCPCMode2Form::FORM, ACancel, ABitmap32, AOptions, AStreams);                          \
+  }
+
+CV_CPC_MODE2_CONVERT(TCvAmstradCPCMode2Engine, Standard)
+CV_CPC_MODE2_CONVERT(TCvAmstradCPCMode2ExEngine, Overscan)
+CV_CPC_MODE2_CONVERT(TCvAmstradCPCMode2HGBEngine, HGB)
+
+#undef CV_CPC_MODE2_CONVERT
+
+}  // namespace CvSavePlatformAmstradCPC
+
+void RegisterAmstradCPCEngines() {
+  using namespace CvSavePlatformAmstradCPC;
+  RegisterDestEngine<TCvAmstradCPCMode0Engine>();
+  RegisterDestEngine<TCvAmstradCPCMode0ExEngine>();
+  RegisterDestEngine<TCvAmstradCPCMode1Engine>();
+  RegisterDestEngine<TCvAmstradCPCMode1ExEngine>();
+  RegisterDestEngine<TCvAmstradCPCMode2Engine>();
+  RegisterDestEngine<TCvAmstradCPCMode2ExEngine>();
+  RegisterDestEngine<TCvAmstradCPCMode2HGBEngine>();
+}

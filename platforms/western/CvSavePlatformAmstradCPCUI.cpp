@@ -1,0 +1,108 @@
+#include "platforms/western/CvSavePlatformAmstradCPCUI.h"
+
+#include "app/controls/CvPaletteComboBoxes.h"
+#include "platforms/western/CvPlatformAmstradCPC.h"
+#include "platforms/western/CvSavePlatformAmstradCPC.h"
+
+namespace CvSavePlatformAmstradCPC {
+
+namespace {
+
+using M = TCvPaletteMode;
+using A = TCvPixelAspect;
+
+constexpr TCvDestEngineUIEx::TModeSet Bit(M AMode) { return TCvDestEngineUIEx::ModeBit(AMode); }
+
+constexpr TCvDestEngineUIEx::TModeSet Mode0Modes =
+    Bit(M::pmBlackWhite) | Bit(M::pmGray) | Bit(M::pmColor) | Bit(M::pmCustom);
+constexpr TCvDestEngineUIEx::TModeSet Mode1Modes =
+    Mode0Modes | Bit(M::pmColorBright) | Bit(M::pmColorBrightBruteforce);
+
+const TCvAmstradCPCPanelForm Mode0Form{{A::pa5x3, A::pa2x1}, Mode0Modes, false, false};
+const TCvAmstradCPCPanelForm Mode0ExForm{{A::pa5x3, A::pa2x1}, Mode0Modes, true, false};
+const TCvAmstradCPCPanelForm Mode1Form{{}, Mode1Modes, false, false};
+const TCvAmstradCPCPanelForm Mode1ExForm{{}, Mode1Modes, true, false};
+const TCvAmstradCPCPanelForm Mode2Form{{A::pa5x12, A::pa1x2}, 0, false, false};
+const TCvAmstradCPCPanelForm Mode2HGBForm{{A::pa5x12, A::pa1x2}, 0, false, true};
+
+}  // namespace
+
+TCvAmstradCPCEngineUI::TCvAmstradCPCEngineUI(QWidget* AOwner, TCvDestEngineOptions* AOptions,
+                                             const TCvAmstradCPCPanelForm& AForm)
+    : TCvDestEngineUIEx(AOwner, AOptions) {
+  CreatePositionControls(AForm.Aspects, false);
+  if (AForm.Modes != 0) CreatePaletteControls(AForm);
+  CreateDitheringControls(false, false);
+  if (AForm.HeaderChoice) {
+    CreateFileFormatSeparator();
+    CreateFileFormatCheckBox("AMSDos header");
+  }
+}
+
+void TCvAmstradCPCEngineUI::CreatePaletteControls(const TCvAmstradCPCPanelForm& AForm) {
+  using T = TCvPaletteType;
+  CreatePaletteSeparator();
+  CreateCustomPaletteControls();
+  for (T kind : {T::ptCPCGateArray, T::ptCPCGateArrayRGB, T::ptCPCASIC, T::ptCPCASICRGB})
+    CustomPaletteCombo->AddPaletteType(kind);
+  if (AForm.PlusColors) CustomPaletteCombo->AddPaletteType(T::ptCPCPlus);
+  CustomPaletteCombo->SetPaletteType(Options()->PaletteType());
+  CreateModeControls(AForm.Modes);
+  CreateDestPalette(16, 2, true);
+  CreateFixedPaletteControls(16, 1);
+}
+
+void TCvAmstradCPCEngineUI::ArrangeControls(const TvelShellUI& AUI, int32_t& ATop) {
+  TCvDestEngineUIEx::ArrangeControls(AUI, ATop);
+  ArrangePositionControls(AUI, ATop);
+  ArrangePaletteControls(AUI, ATop);
+  ArrangeDitheringControls(AUI, ATop);
+  ArrangeFileFormatControls(AUI, ATop);
+}
+
+bool TCvAmstradCPCEngineUI::CanEditPalette() const {
+  return Options()->PaletteType() != TCvPaletteType::ptCPCPlus;
+}
+
+void TCvAmstradCPCEngineUI::EditPalette(TCvPalette256& APalette, int32_t) {
+  if (!CanEditPalette()) return;
+  CvPlatformAmstradCPC::GetAmstradCPCPalette(APalette, Options()->PaletteType());
+  TCvDestEngineUIEx::EditPalette(APalette, 9);
+}
+
+TCvAmstradCPCMode0EngineUI::TCvAmstradCPCMode0EngineUI(QWidget* AOwner, TCvDestEngineOptions* AOptions)
+    : TCvAmstradCPCEngineUI(AOwner, AOptions, Mode0Form) {}
+TCvAmstradCPCMode0ExEngineUI::TCvAmstradCPCMode0ExEngineUI(QWidget* AOwner, TCvDestEngineOptions* AOptions)
+    : TCvAmstradCPCEngineUI(AOwner, AOptions, Mode0ExForm) {}
+TCvAmstradCPCMode1EngineUI::TCvAmstradCPCMode1EngineUI(QWidget* AOwner, TCvDestEngineOptions* AOptions)
+    : TCvAmstradCPCEngineUI(AOwner, AOptions, Mode1Form) {}
+TCvAmstradCPCMode1ExEngineUI::TCvAmstradCPCMode1ExEngineUI(QWidget* AOwner, TCvDestEngineOptions* AOptions)
+    : TCvAmstradCPCEngineUI(AOwner, AOptions, Mode1ExForm) {}
+TCvAmstradCPCMode2EngineUI::TCvAmstradCPCMode2EngineUI(QWidget* AOwner, TCvDestEngineOptions* AOptions)
+    : TCvAmstradCPCEngineUI(AOwner, AOptions, Mode2Form) {}
+TCvAmstradCPCMode2ExEngineUI::TCvAmstradCPCMode2ExEngineUI(QWidget* AOwner, TCvDestEngineOptions* AOptions)
+    : TCvAmstradCPCEngineUI(AOwner, AOptions, Mode2Form) {}
+TCvAmstradCPCMode2HGBEngineUI::TCvAmstradCPCMode2HGBEngineUI(QWidget* AOwner, TCvDestEngineOptions* AOptions)
+    : TCvAmstradCPCEngineUI(AOwner, AOptions, Mode2HGBForm) {}
+
+}  // namespace CvSavePlatformAmstradCPC
+
+namespace {
+
+template <class T>
+TCvDestEngineUI* MakePanel(QWidget* AOwner, TCvDestEngineOptions* AOptions) {
+  return CvCreateEngineUI<T>(AOwner, AOptions);
+}
+
+}  // namespace
+
+void RegisterAmstradCPCDestEngineUIs() {
+  using namespace CvSavePlatformAmstradCPC;
+  RegisterDestEngineUI(CvEngineClass<TCvAmstradCPCMode0Engine>(), &MakePanel<TCvAmstradCPCMode0EngineUI>);
+  RegisterDestEngineUI(CvEngineClass<TCvAmstradCPCMode0ExEngine>(), &MakePanel<TCvAmstradCPCMode0ExEngineUI>);
+  RegisterDestEngineUI(CvEngineClass<TCvAmstradCPCMode1Engine>(), &MakePanel<TCvAmstradCPCMode1EngineUI>);
+  RegisterDestEngineUI(CvEngineClass<TCvAmstradCPCMode1ExEngine>(), &MakePanel<TCvAmstradCPCMode1ExEngineUI>);
+  RegisterDestEngineUI(CvEngineClass<TCvAmstradCPCMode2Engine>(), &MakePanel<TCvAmstradCPCMode2EngineUI>);
+  RegisterDestEngineUI(CvEngineClass<TCvAmstradCPCMode2ExEngine>(), &MakePanel<TCvAmstradCPCMode2ExEngineUI>);
+  RegisterDestEngineUI(CvEngineClass<TCvAmstradCPCMode2HGBEngine>(), &MakePanel<TCvAmstradCPCMode2HGBEngineUI>);
+}
