@@ -1,12 +1,14 @@
 #include "platforms/western/CvSavePlatformAmstradCPC.h"
 
 #include <cstring>
+#include <unordered_map>
 
 #include "core/CvAnsi.h"
 #include "core/CvExceptions.h"
 #include "core/CvImage.h"
 #include "core/CvPaletteRGB.h"
 #include "platforms/western/CvPlatformAmstradCPC.h"
+#include "reduction/CvQuantization.h"
 
 namespace CvSavePlatformAmstradCPC {
 
@@ -136,6 +138,30 @@ TCvAmstradCPCPphStream::TCvAmstradCPCPphStream(uint8_t AModeCode, uint16_t AWidt
 // ---------------------------------------------------------------------------
 // Screens
 
+namespace {
+
+// Pen bits 0..3 go to byte bits 7, 3, 5, 1 for the left pixel, one lower for the right.
+void PutMode0Pixel(uint8_t& AByte, int32_t X, int32_t APen) {
+  const int32_t k = X & 1;
+  const uint8_t mask = uint8_t(0xAA >> k);
+  const uint8_t bits = uint8_t((((APen & 1) << 7) | ((APen & 2) << 2) | ((APen & 4) << 3) | ((APen & 8) >> 2)) >> k);
+  AByte = uint8_t((AByte & ~mask) | bits);
+}
+
+void PutMode1Pixel(uint8_t& AByte, int32_t X, int32_t APen) {
+  const int32_t k = X & 3;
+  const uint8_t mask = uint8_t(0x88 >> k);
+  const uint8_t bits = uint8_t((((APen & 1) << 7) | ((APen & 2) << 2)) >> k);
+  AByte = uint8_t((AByte & ~mask) | bits);
+}
+
+uint8_t& FrameByte(std::span<uint8_t> ABody, size_t AOffset) {
+  if (AOffset >= ABody.size()) RaiseInternalError();
+  return ABody[AOffset];
+}
+
+}  // namespace
+
 TCvAmstradCPCMode0Screen::TCvAmstradCPCMode0Screen(int32_t AWidth, int32_t AHeight, std::span<uint8_t> ABody,
                                                    const TCvAmstradCPCLayout& ALayout)
     : TCvScreen4(AWidth, AHeight, ABody), FLayout(ALayout) {}
@@ -143,12 +169,7 @@ TCvAmstradCPCMode0Screen::TCvAmstradCPCMode0Screen(int32_t AWidth, int32_t AHeig
 void TCvAmstradCPCMode0Screen::SetPixel(int32_t X, int32_t Y, int32_t AColor) {
   CheckXY(X, Y);
   X = MapX(X);
-  uint8_t& b = ByteAt(FLayout.Offset(X >> 1, Y));
-  // Pen bits 0..3 go to byte bits 7, 3, 5, 1 for the left pixel, one lower for the right.
-  const int32_t k = X & 1;
-  const uint8_t mask = uint8_t(0xAA >> k);
-  const uint8_t bits = uint8_t((((AColor & 1) << 7) | ((AColor & 2) << 2) | ((AColor & 4) << 3) | ((AColor & 8) >> 2)) >> k);
-  b = uint8_t((b & ~mask) | bits);
+  PutMode0Pixel(ByteAt(FLayout.Offset(X >> 1, Y)), X, AColor);
 }
 
 TCvAmstradCPCMode1Screen::TCvAmstradCPCMode1Screen(int32_t AWidth, int32_t AHeight, std::span<uint8_t> ABody,
@@ -158,11 +179,7 @@ TCvAmstradCPCMode1Screen::TCvAmstradCPCMode1Screen(int32_t AWidth, int32_t AHeig
 void TCvAmstradCPCMode1Screen::SetPixel(int32_t X, int32_t Y, int32_t AColor) {
   CheckXY(X, Y);
   X = MapX(X);
-  uint8_t& b = ByteAt(FLayout.Offset(X >> 2, Y));
-  const int32_t k = X & 3;
-  const uint8_t mask = uint8_t(0x88 >> k);
-  const uint8_t bits = uint8_t((((AColor & 1) << 7) | ((AColor & 2) << 2)) >> k);
-  b = uint8_t((b & ~mask) | bits);
+  PutMode1Pixel(ByteAt(FLayout.Offset(X >> 2, Y)), X, AColor);
 }
 
 TCvAmstradCPCMode2Screen::TCvAmstradCPCMode2Screen(int32_t AWidth, int32_t AHeight, std::span<uint8_t> ABody,
@@ -175,6 +192,40 @@ void TCvAmstradCPCMode2Screen::SetPixel(int32_t X, int32_t Y, int32_t AColor) {
   uint8_t& b = ByteAt(FLayout.Offset(X >> 3, Y));
   const uint8_t mask = uint8_t(0x80 >> (X & 7));
   b = AColor != 0 ? uint8_t(b | mask) : uint8_t(b & ~mask);
+}
+
+TCvAmstradCPCModeB0Screen::TCvAmstradCPCModeB0Screen(int32_t AWidth, int32_t AHeight, std::span<uint8_t> ABits,
+                                                     std::span<uint8_t> ABits2, int32_t APenCount)
+    : TCvScreen4(AWidth, AHeight, ABits), FBits2(ABits2), FPenCount(APenCount) {
+  if (APenCount < 1) RaiseInternalError();
+}
+
+void TCvAmstradCPCModeB0Screen::SetPixel(int32_t X, int32_t Y, int32_t AColor) {
+  CheckXY(X, Y);
+  X = MapX(X);
+  SetFramePixel({Bits(), BitsSize()}, X, Y, AColor / FPenCount);
+  SetFramePixel(FBits2, X, Y, AColor % FPenCount);
+}
+
+void TCvAmstradCPCModeB0Screen::SetFramePixel(std::span<uint8_t> ABody, int32_t X, int32_t Y, int32_t APen) {
+  PutMode0Pixel(FrameByte(ABody, CPCFrameLayout.Offset(X >> 1, Y)), X, APen);
+}
+
+TCvAmstradCPCModeB1Screen::TCvAmstradCPCModeB1Screen(int32_t AWidth, int32_t AHeight, std::span<uint8_t> ABits,
+                                                     std::span<uint8_t> ABits2, int32_t APenCount)
+    : TCvScreen2(AWidth, AHeight, ABits), FBits2(ABits2), FPenCount(APenCount) {
+  if (APenCount < 1) RaiseInternalError();
+}
+
+void TCvAmstradCPCModeB1Screen::SetPixel(int32_t X, int32_t Y, int32_t AColor) {
+  CheckXY(X, Y);
+  X = MapX(X);
+  SetFramePixel({Bits(), BitsSize()}, X, Y, AColor / FPenCount);
+  SetFramePixel(FBits2, X, Y, AColor % FPenCount);
+}
+
+void TCvAmstradCPCModeB1Screen::SetFramePixel(std::span<uint8_t> ABody, int32_t X, int32_t Y, int32_t APen) {
+  PutMode1Pixel(FrameByte(ABody, CPCFrameLayout.Offset(X >> 2, Y)), X, APen);
 }
 
 // ---------------------------------------------------------------------------
@@ -236,6 +287,73 @@ TCvAmstradCPCMode2ExEngineOptions::TCvAmstradCPCMode2ExEngineOptions() {
 TCvAmstradCPCMode2HGBEngineOptions::TCvAmstradCPCMode2HGBEngineOptions() {
   SetModeDefaults(TCvPaletteMode::pmColor, TCvPixelAspect::pa5x12, 90);
   SetAmsdosHeader(false);
+}
+TCvAmstradCPCModeB0EngineOptions::TCvAmstradCPCModeB0EngineOptions() {
+  SetModeDefaults(TCvPaletteMode::pmColor, TCvPixelAspect::pa5x3, 90);
+}
+TCvAmstradCPCModeB1EngineOptions::TCvAmstradCPCModeB1EngineOptions() {
+  SetModeDefaults(TCvPaletteMode::pmColorBrightBruteforce, TCvPixelAspect::pa5x6, 80);
+}
+
+// ---------------------------------------------------------------------------
+// Pen choice of the two-frame modes
+
+void BuildPairHistogram(const std::atomic<bool>* ACancel, TCvDestEngineOptions& AOptions, const TCvImage& AImage,
+                        const TCvPalette256& ABase, TCvPairHistogram& AHistogram) {
+  for (auto& row : AHistogram) row.fill(0);
+  const int32_t n = ABase.Count();
+  if (n > CPCInkCount) throw ETooManyColors();
+  TCvPalette256 mixes;
+  mixes.BuildMixes(&ABase, AOptions.MaxFlickering(), 0);
+  mixes.FillCaches();
+  std::unique_ptr<TCvImage> trial = TCvImage::CreateCopy(AImage);
+  trial->DitherInPlace(ACancel, AOptions, &mixes, false, 0, 0);
+  // A pair (j, i) with j < i repeats the colour of (i, j), which comes
+  // first: counting each colour at its first entry keeps every count at i <= j.
+  const auto key = [](const TCvStdRGBColor& C) { return (uint32_t(C.R) << 16) | (uint32_t(C.G) << 8) | C.B; };
+  std::unordered_map<uint32_t, int32_t> first;
+  for (int32_t k = 0; k < mixes.Count(); ++k) first.emplace(key(mixes.GetStdRGB(k)), k);
+  const size_t width = size_t(trial->Width());
+  for (int32_t y = 0; y < trial->Height(); ++y) {
+    CheckAbort(ACancel);
+    const TCvColor* row = trial->PixelData() + size_t(y) * width;
+    for (size_t x = 0; x < width; ++x) {
+      const auto found = first.find(key(row[x].GetStdRGB()));
+      if (found == first.end()) RaiseInternalError();
+      ++AHistogram[size_t(found->second / n)][size_t(found->second % n)];
+    }
+  }
+}
+
+void ChoosePairPalette(TCvPairHistogram& AHistogram, int32_t AMaxCount, const TCvPalette256& ABase,
+                       TCvPalette256& ATarget) {
+  const int32_t formerCount = ATarget.Count();
+  // Pairs past the base score only their diagonal, which an earlier pair
+  // with ink 0 matches: scanning the base's pairs chooses the same.
+  const int32_t n = std::min(ABase.Count(), CPCInkCount);
+  while (ATarget.Count() < AMaxCount) {
+    int32_t bestI = -1, bestJ = -1;
+    int64_t bestScore = 0;
+    for (int32_t i = 0; i < n; ++i)
+      for (int32_t j = i + 1; j < n; ++j) {
+        const int64_t score = int64_t(AHistogram[size_t(i)][size_t(i)]) + AHistogram[size_t(i)][size_t(j)] +
+                              AHistogram[size_t(j)][size_t(j)];
+        if (bestI < 0 || score > bestScore) {
+          bestI = i;
+          bestJ = j;
+          bestScore = score;
+        }
+      }
+    if (bestI < 0 || bestScore == 0) break;
+    const bool jFirst = AHistogram[size_t(bestJ)][size_t(bestJ)] > AHistogram[size_t(bestI)][size_t(bestI)];
+    ATarget.IndexOfOrAddStdRGB(ABase.GetStdRGB(jFirst ? bestJ : bestI));
+    if (ATarget.Count() < AMaxCount) ATarget.IndexOfOrAddStdRGB(ABase.GetStdRGB(jFirst ? bestI : bestJ));
+    // Consumed even when it added nothing, so the loop always ends.
+    AHistogram[size_t(bestI)][size_t(bestI)] = 0;
+    AHistogram[size_t(bestI)][size_t(bestJ)] = 0;
+    AHistogram[size_t(bestJ)][size_t(bestJ)] = 0;
+  }
+  ATarget.SortByLuminance(formerCount);
 }
 
 // ---------------------------------------------------------------------------
@@ -435,6 +553,152 @@ std::unique_ptr<TCvBitmap> ConvertMode2(TCvCPCMode2Form AForm, const std::atomic
   return image->DitherMono(ACancel, options, screen.get(), nullptr, 0, 1);
 }
 
+// What a two-frame conversion needs to know of its frames.
+struct TCvCPCTwoFrameMode {
+  uint8_t ModeCode;  // of the ".pph" header
+  int32_t Pens;
+  uint16_t HeaderWidth;
+};
+
+const TCvCPCTwoFrameMode ModeB0{4, 16, 384};
+const TCvCPCTwoFrameMode ModeB1{5, 4, 384};
+
+constexpr uint16_t FrameLength = 0x6600;
+
+// B0: the 16 pens that the pairs of a trial flicker dithering use most,
+// after the fixed colours (and, in the custom mode, the chosen inks).
+void ChooseB0Pens(const std::atomic<bool>* ACancel, TCvDestEngineOptions& AOptions, const TCvImage& AImage,
+                  const TCvPalette256& AInks) {
+  constexpr int32_t pens = 16;
+  TCvPalette256* main = AOptions.GetPalette();
+  const TCvPalette256* fixed = AOptions.GetFixedPalette();
+  const int32_t fixedCount = fixed->Count();
+  const bool custom = AOptions.PaletteMode() == M::pmCustom;
+  TCvPairHistogram histogram;
+  if (custom && fixedCount < pens) {
+    TCvPalette256 candidates(*fixed);
+    for (int32_t k = 0; k < CPCInkCount; ++k)
+      if (AOptions.ColorMask().test(size_t(k))) candidates.IndexOfOrAddStdRGB(AInks.GetStdRGB(k));
+    candidates.SortByLuminance(fixedCount);
+    if (candidates.Count() == pens) {
+      main->Assign(&candidates);
+    } else if (candidates.Count() > pens) {
+      BuildPairHistogram(ACancel, AOptions, AImage, candidates, histogram);
+      main->Assign(fixed);
+      ChoosePairPalette(histogram, pens, candidates, *main);
+    } else {
+      BuildPairHistogram(ACancel, AOptions, AImage, AInks, histogram);
+      main->Assign(&candidates);
+      ChoosePairPalette(histogram, pens, AInks, *main);
+    }
+  } else if (fixedCount == pens) {
+    main->Assign(fixed);
+  } else if (fixedCount > pens) {
+    BuildPairHistogram(ACancel, AOptions, AImage, *fixed, histogram);
+    main->Clear();
+    ChoosePairPalette(histogram, pens, *fixed, *main);
+  } else {
+    BuildPairHistogram(ACancel, AOptions, AImage, AInks, histogram);
+    main->Assign(fixed);
+    ChoosePairPalette(histogram, pens, AInks, *main);
+  }
+  if (custom) main->SortByLuminance(fixedCount);
+}
+
+// B1: four pens by quantisation or by trying every set of corner inks.
+void ChooseB1Pens(const std::atomic<bool>* ACancel, TCvDestEngineOptions& AOptions, TCvImage& AImage,
+                  const TCvPalette256& AInks, TCvDestProgress* AProgress) {
+  constexpr int32_t pens = 4;
+  const M mode = AOptions.PaletteMode();
+  TCvPalette256* main = AOptions.GetPalette();
+  const TCvPalette256* fixed = AOptions.GetFixedPalette();
+  if (mode == M::pmColorBright || mode == M::pmColor || mode == M::pmCustom) CheckFixedPalette(AOptions, pens);
+  TCvPalette256 corners;
+  GetAmstradCPCCornerPalette(corners, AOptions.PaletteType());
+  TCvQuantization quantization;
+  switch (mode) {
+    case M::pmColorBright:
+      corners.AddUniqueColors(fixed);
+      quantization.QuantizeImage(ACancel, &AImage, pens, false, main, fixed, &corners);
+      break;
+    case M::pmColorBrightBruteforce:
+      TCvDestEngine::FindBestGigascreenPalette(ACancel, AImage, &corners, AProgress, &AOptions);
+      break;
+    case M::pmColor: quantization.QuantizeImage(ACancel, &AImage, pens, false, main, fixed, &AInks); break;
+    case M::pmCustom:
+      quantization.QuantizeImageWithMask(ACancel, &AImage, pens, false, main, fixed, &AInks, AOptions.ColorMask());
+      break;
+    default: RaiseInternalError();
+  }
+}
+
+std::unique_ptr<TCvBitmap> ConvertTwoFrames(const TCvCPCTwoFrameMode& AMode, const std::atomic<bool>* ACancel,
+                                            const TBitmap32& ABitmap32, TCvDestEngineOptions* AOptions,
+                                            TCvDestProgress* AProgress, TCvStreamListPtr& AStreams) {
+  if (!AOptions) RaiseInternalError();
+  TCvDestEngineOptions& options = *AOptions;
+  const M mode = options.PaletteMode();
+  const bool b0 = AMode.Pens == 16;
+  if (b0 && mode != M::pmGray && mode != M::pmColor && mode != M::pmCustom) RaiseInternalError();
+  TCvPalette256 inks;
+  GetAmstradCPCPalette(inks, options.PaletteType());
+  std::unique_ptr<TCvImage> image = TCvImage::CreateFromBitmap32(ABitmap32, AOptions);
+  TCvPalette256* main = options.GetPalette();
+  TCvPalette256* fixed = options.GetFixedPalette();
+
+  // The pens the frame files hold, and in grey the palette that the pair
+  // codes refer to.
+  const TCvPalette256* pens = main;
+  const TCvPalette256* framePalette = nullptr;
+  if (mode == M::pmGray) {
+    options.SetGrayPalette(true);
+    int32_t dark = 0, bright = 0;
+    fixed->ExtendFromPalette(main, AMode.Pens, dark, bright);
+    pens = fixed;
+    framePalette = fixed;
+  } else if (b0) {
+    ChooseB0Pens(ACancel, options, *image, inks);
+  } else {
+    ChooseB1Pens(ACancel, options, *image, inks, AProgress);
+  }
+  TCvPalette256 mixes;
+  mixes.BuildMixes(main, options.MaxFlickering(), 0);
+
+  auto pph = std::make_unique<TCvAmstradCPCPphStream>(AMode.ModeCode, AMode.HeaderWidth,
+                                                      uint16_t(options.GetHeight()), inks, *pens);
+  auto eve = std::make_unique<TCvAmstradCPCStream>("eve", 0x4000, FrameLength, 0, 2);
+  auto odd = std::make_unique<TCvAmstradCPCStream>("odd", 0x4000, FrameLength, 0, 2);
+  const int32_t width = ABitmap32.Width(), height = ABitmap32.Height();
+  std::unique_ptr<TCvBitmapData> screen;
+  if (b0)
+    screen = std::make_unique<TCvAmstradCPCModeB0Screen>(width, height, eve->GetBody(), odd->GetBody(), pens->Count());
+  else
+    screen = std::make_unique<TCvAmstradCPCModeB1Screen>(width, height, eve->GetBody(), odd->GetBody(), pens->Count());
+  pph->AddSubStream(std::move(eve));
+  pph->AddSubStream(std::move(odd));
+  EnsureList(AStreams).AddStream(std::move(pph));
+
+  image->FitToGivenPalette(options, mixes);
+  std::unique_ptr<TCvBitmap> result = image->DitherFlickerPalette(ACancel, options, screen.get(), &mixes, framePalette);
+  if (mode == M::pmGray) main->Assign(fixed);
+
+  // The result palette: the pen pairs as a grid of 16 columns and a row
+  // per pen, each pair above the diagonal.
+  mixes.BuildMixes(main, options.MaxFlickering(), 0);
+  const int32_t n = main->Count();
+  main->Clear();
+  for (int32_t i = 0; i < AMode.Pens; ++i)
+    for (int32_t j = 0; j < 16; ++j) {
+      if (i < n && j < n && j >= i) {
+        main->AddColor(*mixes.PColors(i * n + j));
+      } else {
+        main->AddRGB(0, 0, 0);
+        main->PColors(main->Count() - 1)->Skip = true;
+      }
+    }
+  return result;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -453,6 +717,8 @@ CV_CPC_ENGINE_CLASS_OPS(TCvAmstradCPCMode1ExEngine, "1 384x272x2 overscan", TCvA
 CV_CPC_ENGINE_CLASS_OPS(TCvAmstradCPCMode2Engine, "2 640x200x1", TCvAmstradCPCMode2EngineOptions)
 CV_CPC_ENGINE_CLASS_OPS(TCvAmstradCPCMode2ExEngine, "2 768x272x1 overscan", TCvAmstradCPCMode2ExEngineOptions)
 CV_CPC_ENGINE_CLASS_OPS(TCvAmstradCPCMode2HGBEngine, "2 512x256x1", TCvAmstradCPCMode2HGBEngineOptions)
+CV_CPC_ENGINE_CLASS_OPS(TCvAmstradCPCModeB0Engine, "B0 192x272x8", TCvAmstradCPCModeB0EngineOptions)
+CV_CPC_ENGINE_CLASS_OPS(TCvAmstradCPCModeB1Engine, "B1 384x272x4", TCvAmstradCPCModeB1EngineOptions)
 
 #undef CV_CPC_ENGINE_CLASS_OPS
 
@@ -469,7 +735,21 @@ CV_CPC_COLOR_CONVERT(TCvAmstradCPCMode0ExEngine, Mode0Ex)
 CV_CPC_COLOR_CONVERT(TCvAmstradCPCMode1Engine, Mode1)
 CV_CPC_COLOR_CONVERT(TCvAmstradCPCMode1ExEngine, Mode1Ex)
 
+
 #undef CV_CPC_COLOR_CONVERT
+
+#define CV_CPC_TWO_FRAME_CONVERT(NAME, MODE)                                                                      \
+  std::unique_ptr<TCvBitmap> NAME::Convert(const std::atomic<bool>* ACancel, const TBitmap32& ABitmap32,         \
+                                           const TCvPalette256*, const TCvPalette256*,                           \
+                                           TCvDestEngineOptions* AOptions, TCvDestProgress* AProgress,           \
+                                           TCvStreamListPtr& AStreams) const {                                   \
+    return ConvertTwoFrames(MODE, ACancel, ABitmap32, AOptions, AProgress, AStreams);                            \
+  }
+
+CV_CPC_TWO_FRAME_CONVERT(TCvAmstradCPCModeB0Engine, ModeB0)
+CV_CPC_TWO_FRAME_CONVERT(TCvAmstradCPCModeB1Engine, ModeB1)
+
+#undef CV_CPC_TWO_FRAME_CONVERT
 
 #define CV_CPC_MODE2_CONVERT(NAME, FORM)                                                                          \
   std::unique_ptr<TCvBitmap> NAME::Convert(const std::atomic<bool>* ACancel, const TBitmap32& ABitmap32,         \
@@ -496,4 +776,6 @@ void RegisterAmstradCPCEngines() {
   RegisterDestEngine<TCvAmstradCPCMode2Engine>();
   RegisterDestEngine<TCvAmstradCPCMode2ExEngine>();
   RegisterDestEngine<TCvAmstradCPCMode2HGBEngine>();
+  RegisterDestEngine<TCvAmstradCPCModeB0Engine>();
+  RegisterDestEngine<TCvAmstradCPCModeB1Engine>();
 }

@@ -3,8 +3,8 @@
 // AMSDOS header, except a ".hgb" picture without it), the screens that lay
 // pixels out in the machine's video memory, the shared options that turn
 // palette kind and mode into the working palettes, and the engines of
-// modes 0, 1 and 2 on the standard and the overscan screen and of the
-// 512 x 256 FutureOS picture.
+// modes 0, 1 and 2 on the standard and the overscan screen, of the
+// 512 x 256 FutureOS picture and of the two-frame Perfect Pix modes.
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -80,20 +80,24 @@ public:
 // ---------------------------------------------------------------------------
 // Screens: write-only views over a file body in the machine's layout.
 
-// Where the bytes of a line lie: ABase + (y mod 8) x 2048 + (y div 8) x
-// ARowBytes, plus ASecondBank from line 128 on.
+// Where the bytes of a line lie: Base + (y mod 8) x LineBytes + (y div 8)
+// x RowBytes, plus SecondBank from line 128 on.
 struct TCvAmstradCPCLayout {
   size_t Base;
   size_t RowBytes;
   size_t SecondBank;
+  size_t LineBytes = 2048;
   size_t Offset(int32_t AByteX, int32_t Y) const {
-    return Base + size_t(Y & 7) * 2048 + size_t(Y >> 3) * RowBytes + size_t(AByteX) + (Y >= 128 ? SecondBank : 0);
+    return Base + size_t(Y & 7) * LineBytes + size_t(Y >> 3) * RowBytes + size_t(AByteX) +
+           (Y >= 128 ? SecondBank : 0);
   }
 };
 
 constexpr TCvAmstradCPCLayout CPCStandardLayout{0, 80, 0};
 constexpr TCvAmstradCPCLayout CPCOverscanLayout{144, 96, 14336};
 constexpr TCvAmstradCPCLayout CPCHGBLayout{0, 64, 0};
+// The Perfect Pix frames: plain top-down rows of 96 bytes.
+constexpr TCvAmstradCPCLayout CPCFrameLayout{0, 8 * 96, 0, 96};
 
 // 16 pens, two pixels a byte with their bits interleaved.
 class TCvAmstradCPCMode0Screen : public TCvScreen4 {
@@ -151,6 +155,52 @@ public:
       : TCvAmstradCPCMode2Screen(AWidth, AHeight, ABody, CPCHGBLayout) {}
 };
 
+// The two frames of a Perfect Pix picture, written together: a pair code
+// v puts pen v div P into the ".eve" body and pen v mod P into the ".odd"
+// body (P the pen count), both in plain rows of mode 0 or mode 1 bits.
+class TCvAmstradCPCModeB0Screen : public TCvScreen4 {
+public:
+  TCvAmstradCPCModeB0Screen(int32_t AWidth, int32_t AHeight, std::span<uint8_t> ABits, std::span<uint8_t> ABits2,
+                            int32_t APenCount);
+  int32_t GetPixel(int32_t, int32_t) const override { return 0; }
+  void SetPixel(int32_t X, int32_t Y, int32_t AColor) override;
+  // One pen into one frame body, at the physical column X.
+  void SetFramePixel(std::span<uint8_t> ABody, int32_t X, int32_t Y, int32_t APen);
+
+private:
+  std::span<uint8_t> FBits2;
+  int32_t FPenCount;
+};
+
+class TCvAmstradCPCModeB1Screen : public TCvScreen2 {
+public:
+  TCvAmstradCPCModeB1Screen(int32_t AWidth, int32_t AHeight, std::span<uint8_t> ABits, std::span<uint8_t> ABits2,
+                            int32_t APenCount);
+  int32_t GetPixel(int32_t, int32_t) const override { return 0; }
+  void SetPixel(int32_t X, int32_t Y, int32_t AColor) override;
+  void SetFramePixel(std::span<uint8_t> ABody, int32_t X, int32_t Y, int32_t APen);
+
+private:
+  std::span<uint8_t> FBits2;
+  int32_t FPenCount;
+};
+
+// ---------------------------------------------------------------------------
+// Pen choice of the two-frame modes
+
+// [i][j]: the pixels a trial dithering gave the pair of base colours i <= j.
+using TCvPairHistogram = std::array<std::array<int32_t, 27>, 27>;
+
+// Dithers a copy of AImage to the pair mixes of ABase (at most 27 colours)
+// and counts the pairs it used.
+void BuildPairHistogram(const std::atomic<bool>* ACancel, TCvDestEngineOptions& AOptions, const TCvImage& AImage,
+                        const TCvPalette256& ABase, TCvPairHistogram& AHistogram);
+// Adds to ATarget, up to AMaxCount colours, the colours of ABase's most
+// used pairs (consuming the histogram), then sorts the added ones by
+// luminance.
+void ChoosePairPalette(TCvPairHistogram& AHistogram, int32_t AMaxCount, const TCvPalette256& ABase,
+                       TCvPalette256& ATarget);
+
 // ---------------------------------------------------------------------------
 // Options: a CPC picture always has its native size.
 
@@ -203,6 +253,17 @@ public:
   uint64_t GetDefaultSize() const override { return CvMakePair(512, 256); }
 };
 
+class TCvAmstradCPCModeB0EngineOptions : public TCvAmstradCPCEngineOptions {
+public:
+  TCvAmstradCPCModeB0EngineOptions();
+  uint64_t GetDefaultSize() const override { return CvMakePair(192, 272); }
+};
+class TCvAmstradCPCModeB1EngineOptions : public TCvAmstradCPCEngineOptions {
+public:
+  TCvAmstradCPCModeB1EngineOptions();
+  uint64_t GetDefaultSize() const override { return CvMakePair(384, 272); }
+};
+
 // ---------------------------------------------------------------------------
 // Engines
 
@@ -231,6 +292,8 @@ CV_CPC_ENGINE(TCvAmstradCPCMode1ExEngine)
 CV_CPC_ENGINE(TCvAmstradCPCMode2Engine)
 CV_CPC_ENGINE(TCvAmstradCPCMode2ExEngine)
 CV_CPC_ENGINE(TCvAmstradCPCMode2HGBEngine)
+CV_CPC_ENGINE(TCvAmstradCPCModeB0Engine)
+CV_CPC_ENGINE(TCvAmstradCPCModeB1Engine)
 
 #undef CV_CPC_ENGINE
 

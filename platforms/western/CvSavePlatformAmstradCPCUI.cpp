@@ -24,6 +24,9 @@ const TCvAmstradCPCPanelForm Mode1Form{{}, Mode1Modes, false, false};
 const TCvAmstradCPCPanelForm Mode1ExForm{{}, Mode1Modes, true, false};
 const TCvAmstradCPCPanelForm Mode2Form{{A::pa5x12, A::pa1x2}, 0, false, false};
 const TCvAmstradCPCPanelForm Mode2HGBForm{{A::pa5x12, A::pa1x2}, 0, false, true};
+const TCvAmstradCPCPanelForm ModeB0Form{
+    {A::pa5x3, A::pa2x1}, Bit(M::pmGray) | Bit(M::pmColor) | Bit(M::pmCustom), false, false, 16, true};
+const TCvAmstradCPCPanelForm ModeB1Form{{}, Mode1Modes & ~Bit(M::pmBlackWhite), false, false, 4, true};
 
 }  // namespace
 
@@ -32,6 +35,7 @@ TCvAmstradCPCEngineUI::TCvAmstradCPCEngineUI(QWidget* AOwner, TCvDestEngineOptio
     : TCvDestEngineUIEx(AOwner, AOptions) {
   CreatePositionControls(AForm.Aspects, false);
   if (AForm.Modes != 0) CreatePaletteControls(AForm);
+  if (AForm.TwoFrames) CreateMaxFlickeringControls();
   CreateDitheringControls(false, false);
   if (AForm.HeaderChoice) {
     CreateFileFormatSeparator();
@@ -48,7 +52,7 @@ void TCvAmstradCPCEngineUI::CreatePaletteControls(const TCvAmstradCPCPanelForm& 
   if (AForm.PlusColors) CustomPaletteCombo->AddPaletteType(T::ptCPCPlus);
   CustomPaletteCombo->SetPaletteType(Options()->PaletteType());
   CreateModeControls(AForm.Modes);
-  CreateDestPalette(16, 2, true);
+  CreateDestPalette(16, AForm.PaletteRows, true);
   CreateFixedPaletteControls(16, 1);
 }
 
@@ -56,6 +60,7 @@ void TCvAmstradCPCEngineUI::ArrangeControls(const TvelShellUI& AUI, int32_t& ATo
   TCvDestEngineUIEx::ArrangeControls(AUI, ATop);
   ArrangePositionControls(AUI, ATop);
   ArrangePaletteControls(AUI, ATop);
+  ArrangeMaxFlickeringControls(AUI, ATop);
   ArrangeDitheringControls(AUI, ATop);
   ArrangeFileFormatControls(AUI, ATop);
 }
@@ -84,6 +89,10 @@ TCvAmstradCPCMode2ExEngineUI::TCvAmstradCPCMode2ExEngineUI(QWidget* AOwner, TCvD
     : TCvAmstradCPCEngineUI(AOwner, AOptions, Mode2Form) {}
 TCvAmstradCPCMode2HGBEngineUI::TCvAmstradCPCMode2HGBEngineUI(QWidget* AOwner, TCvDestEngineOptions* AOptions)
     : TCvAmstradCPCEngineUI(AOwner, AOptions, Mode2HGBForm) {}
+TCvAmstradCPCModeB0EngineUI::TCvAmstradCPCModeB0EngineUI(QWidget* AOwner, TCvDestEngineOptions* AOptions)
+    : TCvAmstradCPCEngineUI(AOwner, AOptions, ModeB0Form) {}
+TCvAmstradCPCModeB1EngineUI::TCvAmstradCPCModeB1EngineUI(QWidget* AOwner, TCvDestEngineOptions* AOptions)
+    : TCvAmstradCPCEngineUI(AOwner, AOptions, ModeB1Form) {}
 
 }  // namespace CvSavePlatformAmstradCPC
 
@@ -105,4 +114,6 @@ void RegisterAmstradCPCDestEngineUIs() {
   RegisterDestEngineUI(CvEngineClass<TCvAmstradCPCMode2Engine>(), &MakePanel<TCvAmstradCPCMode2EngineUI>);
   RegisterDestEngineUI(CvEngineClass<TCvAmstradCPCMode2ExEngine>(), &MakePanel<TCvAmstradCPCMode2ExEngineUI>);
   RegisterDestEngineUI(CvEngineClass<TCvAmstradCPCMode2HGBEngine>(), &MakePanel<TCvAmstradCPCMode2HGBEngineUI>);
+  RegisterDestEngineUI(CvEngineClass<TCvAmstradCPCModeB0Engine>(), &MakePanel<TCvAmstradCPCModeB0EngineUI>);
+  RegisterDestEngineUI(CvEngineClass<TCvAmstradCPCModeB1Engine>(), &MakePanel<TCvAmstradCPCModeB1EngineUI>);
 }

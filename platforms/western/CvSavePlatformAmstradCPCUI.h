@@ -8,16 +8,21 @@ namespace CvSavePlatformAmstradCPC {
 
 // What sets the CPC panels apart: the pixel aspects offered, the palette
 // modes (none: no palette group), whether the 4096 CPC Plus colours are a
-// kind, and whether the file has the AMSDOS header choice.
+// kind, whether the file has the AMSDOS header choice, the rows of the
+// result strip (the two-frame modes show a row of pen pairs per pen), and
+// whether two frames make the picture.
 struct TCvAmstradCPCPanelForm {
   std::set<TCvPixelAspect> Aspects;
   TCvDestEngineUIEx::TModeSet Modes;
   bool PlusColors;
   bool HeaderChoice;
+  int32_t PaletteRows = 2;
+  bool TwoFrames = false;
 };
 
-// Position, the palette group (kind, mode, pens, fixed colours), dithering
-// and, for the FutureOS picture, the header choice.
+// Position, the palette group (kind, mode, pens, fixed colours), the
+// flicker limit of the two-frame modes, dithering and, for the FutureOS
+// picture, the header choice.
 class TCvAmstradCPCEngineUI : public TCvDestEngineUIEx {
 public:
   TCvAmstradCPCEngineUI(QWidget* AOwner, TCvDestEngineOptions* AOptions, const TCvAmstradCPCPanelForm& AForm);
@@ -58,6 +63,14 @@ public:
 class TCvAmstradCPCMode2HGBEngineUI : public TCvAmstradCPCEngineUI {
 public:
   TCvAmstradCPCMode2HGBEngineUI(QWidget* AOwner, TCvDestEngineOptions* AOptions);
+};
+class TCvAmstradCPCModeB0EngineUI : public TCvAmstradCPCEngineUI {
+public:
+  TCvAmstradCPCModeB0EngineUI(QWidget* AOwner, TCvDestEngineOptions* AOptions);
+};
+class TCvAmstradCPCModeB1EngineUI : public TCvAmstradCPCEngineUI {
+public:
+  TCvAmstradCPCModeB1EngineUI(QWidget* AOwner, TCvDestEngineOptions* AOptions);
 };
 
 }  // namespace CvSavePlatformAmstradCPC

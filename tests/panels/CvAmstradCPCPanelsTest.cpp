@@ -1,5 +1,6 @@
 // The option panels of the Amstrad CPC writers on a destination component
-// with a loaded picture: the groups of each mode in their order, the CPC
+// with a loaded picture: the groups of each mode in their order (the
+// flicker limit and pair strip of the two-frame modes included), the CPC
 // Plus colours of the overscan colour modes, the ink editor, and controls
 // that reach the files.
 #include "PanelTestSupport.h"
@@ -46,6 +47,8 @@ TEST_F(AmstradCPCPanels, GroupsOfEachModeInOrder) {
     std::vector<std::string> Kinds;  // empty: no palette group
     std::vector<std::string> Modes;
     bool HeaderChoice;
+    int32_t PaletteRows = 2;
+    bool TwoFrames = false;
   };
   std::vector<std::string> plusKinds = CKinds;
   plusKinds.push_back("CPC Plus");
@@ -57,6 +60,10 @@ TEST_F(AmstradCPCPanels, GroupsOfEachModeInOrder) {
       {CvEngineClass<TCvAmstradCPCMode2Engine>(), {"5:12", "1:2", "1:1"}, {}, {}, false},
       {CvEngineClass<TCvAmstradCPCMode2ExEngine>(), {"5:12", "1:2", "1:1"}, {}, {}, false},
       {CvEngineClass<TCvAmstradCPCMode2HGBEngine>(), {"5:12", "1:2", "1:1"}, {}, {}, true},
+      {CvEngineClass<TCvAmstradCPCModeB0Engine>(), {"1:1", "5:3", "2:1"}, CKinds, {"Gray", CColor, "Custom"}, false, 16,
+       true},
+      {CvEngineClass<TCvAmstradCPCModeB1Engine>(), {"5:6", "1:1"}, CKinds,
+       std::vector<std::string>(CMode1Modes.begin() + 1, CMode1Modes.end()), false, 4, true},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Class->GetModeName());
@@ -71,7 +78,7 @@ TEST_F(AmstradCPCPanels, GroupsOfEachModeInOrder) {
     EXPECT_EQ(p.FillAsBorderCheckBox, nullptr);
     EXPECT_EQ(p.LimitInsideBlockCheckBox, nullptr);
     EXPECT_EQ(p.CellMethodCombo, nullptr);
-    EXPECT_EQ(p.MaxFlickeringTrackBar, nullptr);
+    EXPECT_EQ(p.MaxFlickeringTrackBar != nullptr, c.TwoFrames);
     EXPECT_EQ(p.CommentSeparator, nullptr);
     Arrange();
     if (c.Kinds.empty()) {
@@ -83,7 +90,7 @@ TEST_F(AmstradCPCPanels, GroupsOfEachModeInOrder) {
       EXPECT_EQ(Items(p.CustomPaletteCombo), c.Kinds);
       EXPECT_EQ(Items(p.ModeCombo), c.Modes);
       EXPECT_EQ(p.PaletteStrip->Columns(), 16);
-      EXPECT_EQ(p.PaletteStrip->Rows(), 2);
+      EXPECT_EQ(p.PaletteStrip->Rows(), c.PaletteRows);
       ASSERT_NE(p.FixedPaletteStrip, nullptr);
       EXPECT_EQ(p.FixedPaletteStrip->Columns(), 16);
       EXPECT_EQ(p.FixedPaletteStrip->Rows(), 1);
@@ -94,6 +101,15 @@ TEST_F(AmstradCPCPanels, GroupsOfEachModeInOrder) {
                      {"pens", p.PaletteStrip},
                      {"fixed", p.FixedPaletteCombo},
                      {"dithering", p.DitheringSeparator}});
+    }
+    if (c.TwoFrames) {
+      ASSERT_NE(p.MaxFlickeringTrackBar, nullptr);
+      EXPECT_EQ(p.MaxFlickeringTrackBar->value(), 100);
+      ExpectTopDown({{"fixed", p.FixedPaletteCombo},
+                     {"max flickering", p.MaxFlickeringTrackBar},
+                     {"dithering", p.DitheringSeparator}});
+      // The strip shows the pen pairs of the result.
+      EXPECT_EQ(Dest.ResultPalette().Count(), 16 * c.PaletteRows);
     }
     ExpectTopDown({{"position", p.PositionCombo}, {"dithering", p.DitheringSeparator}, {"method", p.MethodCombo}});
     if (c.HeaderChoice) {
@@ -142,6 +158,30 @@ TEST_F(AmstradCPCPanels, ControlsChangeTheFiles) {
       {"mode", [](TCvDestEngineUIEx& P) { PickText(P.ModeCombo, "Gray"); }},
       {"dithering", [](TCvDestEngineUIEx& P) { Pick(P.MethodCombo, 0); }},
   });
+  // B0: the pens in ".pph", the pixels in its two frames.
+  const auto frames = [this] {
+    const TCvStream& pph = *Dest.Streams()->GetStream(0);
+    TBytes bytes = File();
+    for (int32_t i = 0; i < pph.SubStreamCount(); ++i) {
+      const TCvStream& frame = *pph.GetSubStream(i);
+      bytes.insert(bytes.end(), frame.Memory(), frame.Memory() + frame.Size());
+    }
+    return bytes;
+  };
+  Open<TCvAmstradCPCModeB0Engine>(Picture());
+  TBytes before = frames();
+  ASSERT_EQ(before.size(), File().size() + 2 * 26240);
+  using TChange = std::pair<const char*, std::function<void(TCvDestEngineUIEx&)>>;
+  for (const auto& [name, change] :
+       {TChange{"max flickering", [](TCvDestEngineUIEx& P) { P.MaxFlickeringTrackBar->setValue(10); }},
+        TChange{"mode", [](TCvDestEngineUIEx& P) { PickText(P.ModeCombo, "Gray"); }}}) {
+    change(*Panel);
+    Convert();
+    const TBytes after = frames();
+    EXPECT_NE(after, before) << name;
+    before = after;
+  }
+
   Open<TCvAmstradCPCMode2HGBEngine>(Picture());
   ASSERT_EQ(File().size(), 16384u);
   ExpectEachChangesTheFiles({

@@ -12,15 +12,16 @@
 #include "core/CvPaletteRGB.h"
 #include "core/CvStream.h"
 #include "core/CvThreadJob.h"
+#include "AmstradCPCRun.h"
 #include "platforms/western/CvPlatformAmstradCPC.h"
 #include "platforms/western/CvSavePlatformAmstradCPC.h"
 
 using namespace CvPlatformAmstradCPC;
 using namespace CvSavePlatformAmstradCPC;
+using namespace cpc_test;
 
 namespace {
 
-using TBytes = std::vector<uint8_t>;
 using M = TCvPaletteMode;
 using T = TCvPaletteType;
 
@@ -160,6 +161,8 @@ TEST(AmstradCPCOptions, DefaultsOfEachMode) {
   TCvAmstradCPCMode2Engine e2;
   TCvAmstradCPCMode2ExEngine e2x;
   TCvAmstradCPCMode2HGBEngine hgb;
+  TCvAmstradCPCModeB0Engine b0;
+  TCvAmstradCPCModeB1Engine b1;
   using A = TCvPixelAspect;
   const TCase cases[] = {
       {&e0, "0 160x200x4", 160, 200, M::pmColor, A::pa5x3, 90, true},
@@ -169,6 +172,8 @@ TEST(AmstradCPCOptions, DefaultsOfEachMode) {
       {&e2, "2 640x200x1", 640, 200, M::pmColor, A::pa5x12, 90, true},
       {&e2x, "2 768x272x1 overscan", 768, 272, M::pmColor, A::pa5x12, 90, true},
       {&hgb, "2 512x256x1", 512, 256, M::pmColor, A::pa5x12, 90, false},
+      {&b0, "B0 192x272x8", 192, 272, M::pmColor, A::pa5x3, 90, true},
+      {&b1, "B1 384x272x4", 384, 272, M::pmColorBrightBruteforce, A::pa5x6, 80, true},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.ModeName);
@@ -185,65 +190,12 @@ TEST(AmstradCPCOptions, DefaultsOfEachMode) {
     EXPECT_EQ(options->PixelAspect(), c.Aspect);
     EXPECT_EQ(options->ErrorDiffusion(), c.ErrorDiffusion);
     EXPECT_EQ(options->AmsdosHeader(), c.Amsdos);
+    EXPECT_EQ(options->MaxFlickering(), 100);
   }
 }
 
 // ---------------------------------------------------------------------------
 // Conversions
-
-struct TRun {
-  std::unique_ptr<TCvDestEngineOptions> Options;
-  std::unique_ptr<TCvBitmap> Result;
-  std::unique_ptr<TCvStreamList> Streams;
-  // Every file, sub-streams after their main file.
-  std::vector<TBytes> Files() const {
-    std::vector<TBytes> files;
-    for (int32_t i = 0; i < Streams->Count(); ++i) {
-      const TCvStream* s = Streams->GetStream(i);
-      files.emplace_back(s->Memory(), s->Memory() + s->Size());
-      for (int32_t j = 0; j < s->SubStreamCount(); ++j) {
-        const TCvStream* sub = s->GetSubStream(j);
-        files.emplace_back(sub->Memory(), sub->Memory() + sub->Size());
-      }
-    }
-    return files;
-  }
-  TBytes Body(int32_t AIndex = 0) const {
-    const TCvStream* s = Streams->GetStream(AIndex);
-    return TBytes(s->Memory() + 128, s->Memory() + s->Size());
-  }
-};
-
-// A picture through hues and brightness.
-TBitmap32 Gradient(int32_t AWidth, int32_t AHeight) {
-  TBitmap32 picture(AWidth, AHeight);
-  for (int32_t y = 0; y < AHeight; ++y)
-    for (int32_t x = 0; x < AWidth; ++x)
-      picture.ScanLine(y)[x] = CvColor32(uint8_t(x * 255 / AWidth), uint8_t(y * 255 / AHeight),
-                                         uint8_t(255 - (x + y) * 127 / (AWidth + AHeight)));
-  return picture;
-}
-
-// The small picture goes straight to the engine: the screen takes its size.
-TRun Convert(TCvDestEngine& AEngine, const TBitmap32& APicture,
-         const std::function<void(TCvDestEngineOptions&)>& ASetUp = {}) {
-  TRun run;
-  run.Options = AEngine.CreateOptions();
-  run.Options->BeginUpdate();
-  if (ASetUp) ASetUp(*run.Options);
-  run.Options->EndUpdate();
-  std::atomic<bool> cancel{false};
-  TCvDestProgress progress;
-  run.Result = AEngine.Convert(&cancel, APicture, nullptr, nullptr, run.Options.get(), &progress, run.Streams);
-  return run;
-}
-
-std::function<void(TCvDestEngineOptions&)> Set(T AKind, M AMode) {
-  return [=](TCvDestEngineOptions& O) {
-    O.SetPaletteType(AKind);
-    O.SetPaletteMode(AMode);
-  };
-}
 
 TEST(AmstradCPCWriters, FilesOfEachMode) {
   struct TCase {
@@ -259,12 +211,17 @@ TEST(AmstradCPCWriters, FilesOfEachMode) {
   cases.push_back({std::make_unique<TCvAmstradCPCMode2Engine>(), {16512, 367}, {"scr"}});
   cases.push_back({std::make_unique<TCvAmstradCPCMode2ExEngine>(), {32400, 367}, {"scr"}});
   cases.push_back({std::make_unique<TCvAmstradCPCMode2HGBEngine>(), {16384}, {"hgb"}});
+  cases.push_back({std::make_unique<TCvAmstradCPCModeB0Engine>(), {150, 26240, 26240}, {"pph", "eve", "odd"}});
+  cases.push_back({std::make_unique<TCvAmstradCPCModeB1Engine>(), {138, 26240, 26240}, {"pph", "eve", "odd"}});
   const TBitmap32 picture = Gradient(32, 16);
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Engine->GetModeName());
     const TRun run = Convert(*c.Engine, picture);
     ASSERT_EQ(run.Streams->Count(), 1);
     EXPECT_EQ(run.Streams->GetExtension(0), c.Extensions[0]);
+    const TCvStream& main = *run.Streams->GetStream(0);
+    for (size_t k = 1; k < c.Extensions.size(); ++k)
+      EXPECT_EQ(main.GetSubStream(int32_t(k - 1))->Extension(), c.Extensions[k]);
     std::vector<size_t> sizes;
     for (const TBytes& file : run.Files()) sizes.push_back(file.size());
     EXPECT_EQ(sizes, c.Sizes);
@@ -353,19 +310,22 @@ TEST(AmstradCPCWriters, PlusColorsOnOverscan) {
 }
 
 TEST(AmstradCPCWriters, FixedPaletteLargerThanThePens) {
-  TCvAmstradCPCMode1Engine engine;
+  TCvAmstradCPCMode1Engine mode1;
+  TCvAmstradCPCModeB1Engine b1;
   TCvPalette256 inks;
   GetAmstradCPCPalette(inks, T::ptCPCGateArray);
-  for (M mode : {M::pmColor, M::pmColorBright, M::pmCustom}) {
-    SCOPED_TRACE(int(mode));
-    try {
-      Convert(engine, Gradient(16, 8), [&](TCvDestEngineOptions& O) {
-        O.SetPaletteMode(mode);
-        for (int32_t ink : {0, 3, 9, 13, 26}) O.GetFixedPalette()->AddColor(*inks.PColors(ink));
-      });
-      ADD_FAILURE() << "no error";
-    } catch (const Exception& e) {
-      EXPECT_EQ(e.Message(), "The fixed palette has 5 colors, more than the 4 this mode can show.");
+  for (TCvDestEngine* engine : {static_cast<TCvDestEngine*>(&mode1), static_cast<TCvDestEngine*>(&b1)}) {
+    for (M mode : {M::pmColor, M::pmColorBright, M::pmCustom}) {
+      SCOPED_TRACE(testing::Message() << engine->GetModeName() << " mode " << int(mode));
+      try {
+        Convert(*engine, Gradient(16, 8), [&](TCvDestEngineOptions& O) {
+          O.SetPaletteMode(mode);
+          for (int32_t ink : {0, 3, 9, 13, 26}) O.GetFixedPalette()->AddColor(*inks.PColors(ink));
+        });
+        ADD_FAILURE() << "no error";
+      } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "The fixed palette has 5 colors, more than the 4 this mode can show.");
+      }
     }
   }
 }
@@ -385,15 +345,19 @@ TEST(AmstradCPCWriters, SameFilesOnOneProcessorAndOnAll) {
   TCvAmstradCPCMode1Engine mode1;
   TCvAmstradCPCMode1ExEngine mode1Ex;
   TCvAmstradCPCMode0ExEngine mode0Ex;
+  TCvAmstradCPCModeB0Engine b0;
+  TCvAmstradCPCModeB1Engine b1;
   struct TCase {
     TCvDestEngine* Engine;
     T Kind;
     M Mode;
   };
   const int32_t processors = ProcessorCount();
-  for (const TCase& c : {TCase{&mode0, T::ptCPCGateArray, M::pmColor}, TCase{&mode1, T::ptCPCGateArray,
-                                                                             M::pmColorBrightBruteforce},
-                         TCase{&mode1Ex, T::ptCPCASIC, M::pmColorBright}, TCase{&mode0Ex, T::ptCPCPlus, M::pmColor}}) {
+  for (const TCase& c : {TCase{&mode0, T::ptCPCGateArray, M::pmColor},
+                         TCase{&mode1, T::ptCPCGateArray, M::pmColorBrightBruteforce},
+                         TCase{&mode1Ex, T::ptCPCASIC, M::pmColorBright}, TCase{&mode0Ex, T::ptCPCPlus, M::pmColor},
+                         TCase{&b0, T::ptCPCGateArray, M::pmColor},
+                         TCase{&b1, T::ptCPCGateArray, M::pmColorBrightBruteforce}}) {
     SCOPED_TRACE(c.Engine->GetModeName());
     SetProcessorCountForTesting(1);
     const TRun one = Convert(*c.Engine, picture, Set(c.Kind, c.Mode));
