@@ -46,6 +46,8 @@
 #include "platforms/zx/CvSavePlatformZXTricolor.h"
 #include "platforms/zx/CvSavePlatformZXTricolorUI.h"
 #include "platforms/zx/CvSavePlatformZXUI.h"
+#include "platforms/western/CvSavePlatformAmstradCPC.h"
+#include "platforms/western/CvSavePlatformAmstradCPCUI.h"
 
 using namespace panel_test;
 
@@ -67,6 +69,31 @@ TEST_F(ATMTurboPanels, Shots) {
 }
 
 }  // namespace atmturbopanels_shots
+
+namespace amstradcpcpanels_shots {
+
+using namespace CvSavePlatformAmstradCPC;
+
+class AmstradCPCPanels : public PanelFixture {};
+
+TEST_F(AmstradCPCPanels, Shots) {
+  Open<TCvAmstradCPCModeB0Engine>(RainbowPicture(320, 200));
+  Shot("cpc-b0");
+  // B1 opened in colour: its default tries every set of four corner inks.
+  Panel.reset();
+  Dest.SetEngine(CvEngineClass<TCvAmstradCPCModeB1Engine>());
+  Dest.Options()->BeginUpdate();
+  Dest.Options()->SetPaletteMode(TCvPaletteMode::pmColor);
+  Dest.Options()->EndUpdate();
+  Source.LoadFromStream("p.png", EncodePng(RainbowPicture(320, 200).View()));
+  Dest.SetSource(&Source);
+  Panel.reset(dynamic_cast<TCvDestEngineUIEx*>(Dest.CreateEngineUI(&Owner)));
+  ASSERT_TRUE(Panel);
+  Convert();
+  Shot("cpc-b1");
+}
+
+}  // namespace amstradcpcpanels_shots
 
 namespace amigapanels_shots {
 
