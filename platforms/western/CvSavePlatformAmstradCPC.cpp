@@ -308,7 +308,7 @@ void BuildPairHistogram(const std::atomic<bool>* ACancel, TCvDestEngineOptions& 
   mixes.FillCaches();
   std::unique_ptr<TCvImage> trial = TCvImage::CreateCopy(AImage);
   trial->DitherInPlace(ACancel, AOptions, &mixes, false, 0, 0);
-  // A pair (j, i) with j < i repeats the colour of (i, j), which comes
+  // Entry [i][j] with j < i repeats the colour of [j][i], which comes
   // first: counting each colour at its first entry keeps every count at i <= j.
   const auto key = [](const TCvStdRGBColor& C) { return (uint32_t(C.R) << 16) | (uint32_t(C.G) << 8) | C.B; };
   std::unordered_map<uint32_t, int32_t> first;
