@@ -27,12 +27,21 @@ int64_t UnpackedSize(const TCvByteView& AChunk, int64_t ALimit) {
   return count;
 }
 
+// What a run-coded body can cover: an RGB8 unit of four bytes at most 127
+// pixels, an RGBN unit with its count byte and count word five bytes at
+// most 65536.
+TCvPictureFill RunCodedFill(const TCvByteView& ABmhd, int64_t ABodyBytes, int32_t ABits) {
+  const int64_t width = ABmhd.WordBE(8), height = ABmhd.WordBE(10);
+  if (ABits == 24) return {width, height, 4 * width * height, ABodyBytes / 4 * 4, 127};
+  return {width, height, 5 * width * height, ABodyBytes, 65536};
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
 // RGB8 and RGBN
 
-TCvDetectResult TCvAmigaRunCodedEngine::DetectForm(TCvLoadSource& ASource, uint32_t AFormType,
+TCvDetectResult TCvAmigaRunCodedEngine::DetectForm(TCvLoadSource& ASource, uint32_t AFormType, int32_t ABits,
                                                    bool (*ABMHDTest)(const TCvByteView&)) {
   const TCvByteView file = ASource.Bytes();
   if (file.Size() <= 12 || !CvPlatformAmiga::IsIFFForm(file, AFormType)) return {};
@@ -53,6 +62,7 @@ TCvDetectResult TCvAmigaRunCodedEngine::DetectForm(TCvLoadSource& ASource, uint3
     }
   }
   if (bmhd.Empty() || body.Empty()) return {};
+  if (!IsPictureFillable(RunCodedFill(bmhd, ChunkData(body).Size(), ABits))) return {};
   return IFFResult(ASource);
 }
 
@@ -73,6 +83,7 @@ TCvAmigaRunCodedEngine::TCvAmigaRunCodedEngine(TCvLoadSource& ASource, int32_t A
   // What detection proved of the file; a reader made without it fails clearly.
   if (FBmhd.Empty() || !ABMHDTest(FBmhd) || FBody.Empty()) RaiseTruncatedData();
   if (!FCamg.Empty() && !CvPlatformAmiga::IsValidCAMGChunk(FCamg)) FCamg = TCvByteView();
+  CheckPictureFillable(RunCodedFill(FBmhd, ChunkData(FBody).Size(), ABits));
 
   FWidth = BmhdWidth();
   FHeight = BmhdHeight();
@@ -91,7 +102,7 @@ TCvAmigaRGB8Engine::TCvAmigaRGB8Engine(TCvLoadSource& ASource)
     : TCvAmigaRunCodedEngine(ASource, 24, CvPlatformAmiga::IsValidRGB8BMHD) {}
 
 TCvDetectResult TCvAmigaRGB8Engine::Detect(TCvLoadSource& ASource) {
-  return DetectForm(ASource, IFFId("RGB8"), CvPlatformAmiga::IsValidRGB8BMHD);
+  return DetectForm(ASource, IFFId("RGB8"), 24, CvPlatformAmiga::IsValidRGB8BMHD);
 }
 
 std::unique_ptr<TCvBitmap> TCvAmigaRGB8Engine::Load() {
@@ -119,7 +130,7 @@ TCvAmigaRGBNEngine::TCvAmigaRGBNEngine(TCvLoadSource& ASource)
     : TCvAmigaRunCodedEngine(ASource, 12, CvPlatformAmiga::IsValidRGBNBMHD) {}
 
 TCvDetectResult TCvAmigaRGBNEngine::Detect(TCvLoadSource& ASource) {
-  return DetectForm(ASource, IFFId("RGBN"), CvPlatformAmiga::IsValidRGBNBMHD);
+  return DetectForm(ASource, IFFId("RGBN"), 12, CvPlatformAmiga::IsValidRGBNBMHD);
 }
 
 std::unique_ptr<TCvBitmap> TCvAmigaRGBNEngine::Load() {
@@ -272,12 +283,31 @@ TCvAmigaANIMEngine::TCvAmigaANIMEngine(TCvLoadSource& ASource) : TCvSourceEngine
 // ---------------------------------------------------------------------------
 // DEEP and TVPP
 
+namespace {
+
+// A plain body shows the lines present and leaves the rest black, so it must
+// reach the last line; ByteRun1 repeats a byte at most 128 times for two, and
+// a TVDC byte of a repeat code and its count covers at most 16 elements.
+TCvPictureFill DeepFill(const TCvByteView& ADloc, const TCvByteView& ADgbl, const TCvByteView& ADpel,
+                        const TCvByteView& ADbod) {
+  const int64_t width = ADloc.WordBE(8), height = ADloc.WordBE(10);
+  const int64_t line = width * CvPlatformAmiga::GetDPELElementCount(ADpel);
+  const int64_t present = ADbod.Empty() ? 0 : ChunkData(ADbod).Size();
+  switch (ADgbl.WordBE(12)) {
+    case 1: return {width, height, line * height, present, 64};
+    case 5: return {width, height, line * height, present, 16};
+    default: return {width, height, line * (height - 1) + 1, present};
+  }
+}
+
+}  // namespace
+
 TCvDetectResult TCvAmigaDEEPEngine::Detect(TCvLoadSource& ASource) {
   const TCvByteView file = ASource.Bytes();
   if (file.Size() <= 12 ||
       (!CvPlatformAmiga::IsIFFForm(file, IFFId("DEEP")) && !CvPlatformAmiga::IsIFFForm(file, IFFId("TVPP"))))
     return {};
-  TCvByteView tvdc, dloc, dgbl, dpel, chunk;
+  TCvByteView tvdc, dloc, dgbl, dpel, dbod, chunk;
   TCvIFFChunkWalker walker;
   walker.Init(file);
   while (walker.Next(chunk)) {
@@ -294,10 +324,13 @@ TCvDetectResult TCvAmigaDEEPEngine::Detect(TCvLoadSource& ASource) {
     } else if (id == IFFId("DPEL")) {
       if (!dpel.Empty() || !CvPlatformAmiga::IsValidDPELChunk(chunk)) return {};
       dpel = chunk;
+    } else if (id == IFFId("DBOD") && dbod.Empty()) {
+      dbod = chunk;
     }
   }
   if (dgbl.Empty() || dpel.Empty() || dloc.Empty()) return {};
   if (dgbl.WordBE(12) == 5 && (tvdc.Empty() || !CvPlatformAmiga::IsValidTVDCChunk(tvdc))) return {};
+  if (!IsPictureFillable(DeepFill(dloc, dgbl, dpel, dbod))) return {};
   return IFFResult(ASource);
 }
 
@@ -320,6 +353,7 @@ TCvAmigaDEEPEngine::TCvAmigaDEEPEngine(TCvLoadSource& ASource) : TCvAmigaIFFEngi
       !CvPlatformAmiga::IsValidDGBLChunk(FDgbl) || FDpel.Empty() || !CvPlatformAmiga::IsValidDPELChunk(FDpel))
     RaiseTruncatedData();
   if (Compression() == 5 && (FTvdc.Empty() || !CvPlatformAmiga::IsValidTVDCChunk(FTvdc))) RaiseTruncatedData();
+  CheckPictureFillable(DeepFill(FDloc, FDgbl, FDpel, FDbod));
 
   LoadTextChunks();
   MakeInfoText();

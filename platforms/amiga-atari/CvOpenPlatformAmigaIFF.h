@@ -18,8 +18,9 @@ namespace CvOpenPlatformAmiga {
 class TCvAmigaRunCodedEngine : public TCvAmigaIFFEngine {
 protected:
   // ABits is the depth the form stands for; the BMHD must pass ABMHDTest.
+  // Both refuse a BMHD whose picture the BODY cannot cover (CheckPictureFillable).
   TCvAmigaRunCodedEngine(TCvLoadSource& ASource, int32_t ABits, bool (*ABMHDTest)(const TCvByteView&));
-  static TCvDetectResult DetectForm(TCvLoadSource& ASource, uint32_t AFormType,
+  static TCvDetectResult DetectForm(TCvLoadSource& ASource, uint32_t AFormType, int32_t ABits,
                                     bool (*ABMHDTest)(const TCvByteView&));
 };
 

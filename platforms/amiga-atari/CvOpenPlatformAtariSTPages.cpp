@@ -1,6 +1,7 @@
 // Readers of GEM, UIMG, Canvas and the packed monochrome pages.
 #include "platforms/amiga-atari/CvOpenPlatformAtariSTPages.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -81,6 +82,16 @@ int32_t GemDecodePlanes(const TCvByteView& AFile, const TCvGemImageHeader& AHead
 
 int64_t GemBufferSize(int64_t AWidth, int64_t AHeight, int64_t APlanes) { return GemStride(AWidth) * AHeight * APlanes; }
 
+// Ventura triples are stored whole. Other variants: a stream byte yields at
+// most 204 row bytes (a pattern of 8 bytes repeated 255 times for 10), and
+// the rows of one line stand for at most 255 lines.
+TCvPictureFill GemFill(const TCvGemImageHeader& AHeader, TCvGemImageVariant AVariant, int32_t APlanes,
+                       int64_t ADataBytes) {
+  const int64_t width = AHeader.Width, height = AHeader.Height;
+  if (AVariant == TCvGemImageVariant::gvVentura) return {width, height, 3 * width * height, ADataBytes};
+  return {width, height, GemRowBytes(width) * APlanes * ((height + 254) / 255), ADataBytes, 204};
+}
+
 // ---------------------------------------------------------------------------
 // UIMG
 
@@ -93,6 +104,18 @@ bool OneOf(int32_t AValue, std::initializer_list<int32_t> AValues) {
 }
 
 int32_t UimgEntryBytes(int32_t AKind) { return AKind == 3 ? 4 : 2; }
+
+// The pixel data is stored raw after the palette.
+TCvPictureFill UimgFill(const TCvByteView& AFile) {
+  const int32_t kind = AFile.Byte(7) & 3;
+  const int32_t bits = AFile.Byte(8);
+  const int32_t packing = AFile.Byte(9);
+  const int64_t width = AFile.WordBE(10), height = AFile.WordBE(12);
+  int64_t offset = UimgPaletteOffset;
+  if (kind != 0 && bits >= 1 && bits <= 8) offset += int64_t(UimgEntryBytes(kind)) << bits;
+  const int32_t pixelBits = packing == 1 ? 8 : packing >= 2 && packing <= 4 ? 8 * packing : bits;
+  return {width, height, PictureDataSize(width, height, pixelBits), std::max<int64_t>(AFile.Size() - offset, 0)};
+}
 
 // The whole acceptance rule of a UIMG file.
 bool IsUimgFile(const TCvByteView& AFile) {
@@ -159,6 +182,7 @@ TCvAtariSTGEMBitImage::TCvAtariSTGEMBitImage(TCvLoadSource& ASource) : TCvAtariS
   FBits = bits;
   FPatternLength = header.PatternLength;
   FData = file.From(header.HeaderLength);
+  CheckPictureFillable(GemFill(header, FVariant, bits, FData.Size()));
   FFormatName = "GEM";
   FDefaultExtension = ".img";
 
@@ -227,6 +251,7 @@ TCvDetectResult TCvAtariSTGEMBitImage::Detect(TCvLoadSource& ASource) {
   const int32_t planes = GemDecodePlanes(file, header, variant);
   if (planes < 0) return {};
   const TCvByteView data = file.From(header.HeaderLength);
+  if (!IsPictureFillable(GemFill(header, variant, planes, data.Size()))) return {};
   const int64_t pixels = int64_t(header.Width) * header.Height;
   if (variant == TCvGemImageVariant::gvVentura) {
     if (!CvPlatformAtariST::IsPictureSize(header.Width, header.Height)) return {};
@@ -319,6 +344,7 @@ TCvAtariSTUIMGEngine::TCvAtariSTUIMGEngine(TCvLoadSource& ASource) : TCvAtariSTB
   FPacking = file.Byte(9);
   FWidth = file.WordBE(10);
   FHeight = file.WordBE(12);
+  CheckPictureFillable(UimgFill(file));
   FFormatName = "uConvert";
   FDefaultExtension = GetUimgExtension(file);
   if (FKind == 0) {
@@ -346,7 +372,7 @@ TCvAtariSTUIMGEngine::TCvAtariSTUIMGEngine(TCvLoadSource& ASource) : TCvAtariSTB
 
 TCvDetectResult TCvAtariSTUIMGEngine::Detect(TCvLoadSource& ASource) {
   const TCvByteView file = ASource.Bytes();
-  if (!IsUimgFile(file)) return {};
+  if (!IsUimgFile(file) || !IsPictureFillable(UimgFill(file))) return {};
   TCvDetectResult result = TCvDetectFlag::Content | TCvDetectFlag::ExactSize;
   if (ASource.Extension() == GetUimgExtension(file)) result |= TCvDetectFlag::Extension;
   return result;
@@ -617,7 +643,14 @@ TCvDetectResult TCvAtariSTCanvasFulEngine::Detect(TCvLoadSource& ASource) {
 
 namespace {
 constexpr int64_t MegaPaintDataOffset = 4;
+
+// A packed run of 0x00 or 0xFF gives at most 256 bytes for two.
+TCvPictureFill MegaPaintFill(const TCvByteView& AFile) {
+  const TCvMegaPaintGeometry geometry = ReadMegaPaintGeometry(AFile);
+  return {geometry.Width, geometry.Height, geometry.Bytes(), AFile.Size() - MegaPaintDataOffset,
+          geometry.Packed ? 128 : 1};
 }
+}  // namespace
 
 TCvAtariSTMegaPaintEngine::TCvAtariSTMegaPaintEngine(TCvLoadSource& ASource) : TCvAtariSTBaseEngine(ASource) {
   const TCvByteView file = Source().Bytes();
@@ -628,11 +661,14 @@ TCvAtariSTMegaPaintEngine::TCvAtariSTMegaPaintEngine(TCvLoadSource& ASource) : T
   FPacked = geometry.Packed;
   FFormatName = "MegaPaint";
   FDefaultExtension = ".bld";
+  CheckPictureFillable(MegaPaintFill(file));
   if (!FPacked) FPixelData = file.Sub(MegaPaintDataOffset, geometry.Bytes());
 }
 
 TCvDetectResult TCvAtariSTMegaPaintEngine::Detect(TCvLoadSource& ASource) {
-  return IsMegaPaintHeader(ASource.Bytes()) ? ContentEvidence(ASource, ".bld") : TCvDetectResult();
+  const TCvByteView file = ASource.Bytes();
+  if (file.Size() <= MegaPaintDataOffset || !IsPictureFillable(MegaPaintFill(file))) return {};
+  return IsMegaPaintHeader(file) ? ContentEvidence(ASource, ".bld") : TCvDetectResult();
 }
 
 std::unique_ptr<TCvBitmap> TCvAtariSTMegaPaintEngine::Load() {
@@ -701,12 +737,24 @@ std::unique_ptr<TCvBitmap> TCvAtariSTPublicPainterEngine::Load() {
 // ---------------------------------------------------------------------------
 // Calamus
 
+namespace {
+
+// A repeat code gives at most 128 bytes for two.
+TCvPictureFill CalamusFill(const TCvByteView& AFile) {
+  const int64_t width = AFile.LongWordBE(20), height = AFile.LongWordBE(24);
+  const int64_t packed = std::min<int64_t>(AFile.LongWordBE(38), AFile.Size() - CalamusDataOffset);
+  return {width, height, PictureDataSize(width, height, 1), packed, 64};
+}
+
+}  // namespace
+
 TCvAtariSTCalamusRasterGraphicEngine::TCvAtariSTCalamusRasterGraphicEngine(TCvLoadSource& ASource)
     : TCvAtariSTBaseEngine(ASource) {
   const TCvByteView file = Source().Bytes();
   const uint32_t width = file.LongWordBE(20);
   const uint32_t height = file.LongWordBE(24);
   if (width < 1 || height < 1 || width > INT32_MAX || height > INT32_MAX) RaiseInternalError();
+  CheckPictureFillable(CalamusFill(file));
   FWidth = int32_t(width);
   FHeight = int32_t(height);
   FBits = 1;
@@ -715,7 +763,9 @@ TCvAtariSTCalamusRasterGraphicEngine::TCvAtariSTCalamusRasterGraphicEngine(TCvLo
 }
 
 TCvDetectResult TCvAtariSTCalamusRasterGraphicEngine::Detect(TCvLoadSource& ASource) {
-  return IsCalamusHeader(ASource.Bytes()) ? ContentEvidence(ASource, ".crg") : TCvDetectResult();
+  const TCvByteView file = ASource.Bytes();
+  if (file.Size() <= CalamusDataOffset || !IsPictureFillable(CalamusFill(file))) return {};
+  return IsCalamusHeader(file) ? ContentEvidence(ASource, ".crg") : TCvDetectResult();
 }
 
 std::unique_ptr<TCvBitmap> TCvAtariSTCalamusRasterGraphicEngine::Load() {
@@ -740,6 +790,13 @@ std::unique_ptr<TCvBitmap> TCvAtariSTCalamusRasterGraphicEngine::Load() {
 namespace {
 constexpr int64_t PaintShopDA4Size = 64000;
 constexpr int64_t PaintShopDA4LineBytes = 80;
+
+// The longest line repeat gives 512 lines for two bytes.
+TCvPictureFill PaintShopPscFill(const TCvByteView& AFile) {
+  const int64_t width = AFile.WordBE(10) + 1, height = AFile.WordBE(12) + 1;
+  const int64_t lineBytes = (width + 7) / 8;
+  return {width, height, lineBytes * height, AFile.Size() - PaintShopPscDataOffset, 256 * lineBytes};
+}
 }  // namespace
 
 TCvAtariSTPaintShopDA4Engine::TCvAtariSTPaintShopDA4Engine(TCvLoadSource& ASource) : TCvAtariSTBaseEngine(ASource) {
@@ -763,6 +820,7 @@ std::unique_ptr<TCvBitmap> TCvAtariSTPaintShopDA4Engine::Load() {
 
 TCvAtariSTPaintShopPSCEngine::TCvAtariSTPaintShopPSCEngine(TCvLoadSource& ASource) : TCvAtariSTBaseEngine(ASource) {
   const TCvByteView file = Source().Bytes();
+  CheckPictureFillable(PaintShopPscFill(file));
   FWidth = file.WordBE(10) + 1;
   FHeight = file.WordBE(12) + 1;
   FBits = 1;
@@ -773,7 +831,7 @@ TCvAtariSTPaintShopPSCEngine::TCvAtariSTPaintShopPSCEngine(TCvLoadSource& ASourc
 
 TCvDetectResult TCvAtariSTPaintShopPSCEngine::Detect(TCvLoadSource& ASource) {
   const TCvByteView file = ASource.Bytes();
-  if (!IsPaintShopPscHeader(file)) return {};
+  if (!IsPaintShopPscHeader(file) || !IsPictureFillable(PaintShopPscFill(file))) return {};
   const int32_t width = file.WordBE(10) + 1;
   const int32_t height = file.WordBE(12) + 1;
   const int64_t bytes = (int64_t(width) + 7) / 8 * height;

@@ -7,7 +7,10 @@
 //
 // Detection proves the stream with a decoding that writes nothing, after
 // checking the page against the picture and buffer limits; the first Load
-// decodes into a buffer the engine keeps for later Loads.
+// decodes into a buffer the engine keeps for later Loads. Detection and the
+// constructors of the readers that take the size from the header refuse a
+// page the data cannot fill even at its format's longest runs
+// (CheckPictureFillable), so a few bytes never claim a huge page.
 #include <array>
 #include <cstdint>
 #include <memory>

@@ -41,6 +41,11 @@ void PutWordLE(TBytes& AFile, size_t AOffset, int32_t AValue) {
   AFile.at(AOffset + 1) = uint8_t(AValue >> 8);
 }
 
+void PutLongBE(TBytes& AFile, size_t AOffset, uint32_t AValue) {
+  PutWordBE(AFile, AOffset, int32_t(AValue >> 16));
+  PutWordBE(AFile, AOffset + 2, int32_t(AValue & 0xFFFF));
+}
+
 size_t Find(const TBytes& AFile, const std::string& ATag) {
   const auto at = std::search(AFile.begin(), AFile.end(), ATag.begin(), ATag.end());
   EXPECT_NE(at, AFile.end()) << ATag;
@@ -56,12 +61,20 @@ TBytes G9B(int32_t AWidth, int32_t AHeight, uint8_t ACompression, const TBytes& 
   return file;
 }
 
+// Keeps AKeep bytes of the IFF file's last chunk ATag, with its length and the FORM's.
+void CutLastChunk(TBytes& AFile, const std::string& ATag, uint32_t AKeep) {
+  const size_t at = Find(AFile, ATag);
+  AFile.resize(at + 8 + AKeep);
+  PutLongBE(AFile, at + 4, AKeep);
+  PutLongBE(AFile, 4, uint32_t(AFile.size() - 8));
+}
+
 struct TCase {
   const char* Name;
   const char* ClassName;
   std::function<TBytes()> Valid;           // a small file the reader opens
   std::function<void(TBytes&)> Enlarge;    // makes its header declare Size x Size
-  int32_t Size = 8000;                     // 2048 where the header allows no more
+  int32_t Size = 8000;                     // 2048 or 2000 where the header allows no more
 };
 
 void PrintTo(const TCase& ACase, std::ostream* AOut) { *AOut << ACase.Name; }
@@ -79,6 +92,17 @@ void EnlargeBMHD(TBytes& AFile) {
   const size_t bmhd = Find(AFile, "BMHD") + 8;
   PutWordBE(AFile, bmhd, 2048);
   PutWordBE(AFile, bmhd + 2, 2048);
+}
+
+void EnlargeDLOC(TBytes& AFile) {
+  const size_t dloc = Find(AFile, "DLOC") + 8;
+  PutWordBE(AFile, dloc, 2000);
+  PutWordBE(AFile, dloc + 2, 2000);
+}
+
+void EnlargeGEM(TBytes& AFile) {
+  PutWordBE(AFile, 12, 8000);
+  PutWordBE(AFile, 14, 8000);
 }
 
 const TCase Cases[] = {
@@ -105,6 +129,39 @@ const TCase Cases[] = {
      }},
     {"ILBM", "TCvAmigaILBMEngine", [] { return ReadFixture("amiga/netpbm_8.iff"); }, EnlargeBMHD, 2048},
     {"PBM", "TCvAmigaPBMEngine", [] { return ReadFixture("amiga/hand_pbm_gray.iff"); }, EnlargeBMHD, 2048},
+    {"RGB8", "TCvAmigaRGB8Engine", [] { return ReadFixture("amiga/netpbm_rgb8.iff"); }, EnlargeBMHD, 2048},
+    {"RGBN", "TCvAmigaRGBNEngine", [] { return ReadFixture("amiga/netpbm_rgbn.iff"); },
+     [](TBytes& AFile) {
+       // Its units run to 65536 pixels for five bytes: the body must be short too.
+       EnlargeBMHD(AFile);
+       CutLastChunk(AFile, "BODY", 64);
+     },
+     2048},
+    {"DEEPDeltas", "TCvAmigaDEEPEngine", [] { return ReadFixture("amiga/hand_deep_tvdc.iff"); }, EnlargeDLOC, 2000},
+    {"TVPPPacked", "TCvAmigaDEEPEngine", [] { return ReadFixture("amiga/hand_tvpp_packed.iff"); }, EnlargeDLOC, 2000},
+    {"GEMMono", "TCvAtariSTGEMBitImage", [] { return ReadFixture("atari-st/gem_mono.img"); }, EnlargeGEM},
+    {"GEMVentura", "TCvAtariSTGEMBitImage", [] { return ReadFixture("atari-st/gem_ventura.img"); }, EnlargeGEM},
+    {"UIMG", "TCvAtariSTUIMGEngine", [] { return ReadFixture("atari-st/uimg.bp4"); },
+     [](TBytes& AFile) {
+       PutWordBE(AFile, 10, 8000);
+       PutWordBE(AFile, 12, 8000);
+     }},
+    {"MegaPaint", "TCvAtariSTMegaPaintEngine", [] { return ReadFixture("atari-st/megapaint.bld"); },
+     [](TBytes& AFile) {
+       // Packed: the width word is negative.
+       PutWordBE(AFile, 0, 0x10000 - 7999);
+       PutWordBE(AFile, 2, 7999);
+     }},
+    {"Calamus", "TCvAtariSTCalamusRasterGraphicEngine", [] { return ReadFixture("atari-st/calamus.crg"); },
+     [](TBytes& AFile) {
+       PutLongBE(AFile, 20, 8000);
+       PutLongBE(AFile, 24, 8000);
+     }},
+    {"PaintShopPSC", "TCvAtariSTPaintShopPSCEngine", [] { return ReadFixture("atari-st/paintshop.psc"); },
+     [](TBytes& AFile) {
+       PutWordBE(AFile, 10, 7999);
+       PutWordBE(AFile, 12, 7999);
+     }},
 };
 
 const TCvSourceEngineClass& RegisteredClass(const std::string& AName) {
@@ -135,6 +192,7 @@ TEST_P(ReaderSizeLimits, AHugeDeclaredPictureIsRefusedAndTheSmallOneOpens) {
   TBytes huge = valid;
   test.Enlarge(huge);
   TExactSource source(huge, "huge");
+  EXPECT_TRUE(engineClass.Detect(*source).Empty());
   try {
     engineClass.Create(*source);
     FAIL() << "opened";

@@ -227,9 +227,16 @@ TEST(AmigaIFFForms, DeepElementsAndDeltas) {
     EXPECT_EQ(Rgb(*tvdc.Bitmap, x, 1), x == 0 ? 0x050505 : x == 1 ? 0x0A0A0A : 0x0A0A00) << x;
   }
 
-  // No body at all: a black picture.
-  const TOpened empty = Open<TCvAmigaDEEPEngine>(Deep("DEEP", DeepHeader(2, 2, 1, {1, 2, 3}), {}));
-  for (int32_t i = 0; i < 4; ++i) EXPECT_EQ(Rgb(*empty.Bitmap, i % 2, i / 2), 0);
+  // No body at all: nothing fills the picture, so there is none.
+  const TBytes bodiless = Deep("DEEP", DeepHeader(2, 2, 1, {1, 2, 3}), {});
+  EXPECT_TRUE(DetectAs<TCvAmigaDEEPEngine>(bodiless).Empty());
+  TExactSource source(bodiless, "picture.iff");
+  try {
+    open_test::MakeReader<TCvAmigaDEEPEngine>(*source);
+    ADD_FAILURE() << "opened";
+  } catch (const Exception& E) {
+    EXPECT_EQ(E.Message(), "The file is too short for a 2 x 2 picture (12 bytes of pixel data needed, at most 0 present)");
+  }
 }
 
 // --- Damage ---
@@ -275,11 +282,14 @@ TEST(AmigaIFFForms, HostileFilesAreDeclinedOrEndClearly) {
   };
   for (const auto& c : declined) EXPECT_TRUE(c.Detect(c.File).Empty()) << c.Name;
 
-  // Bodies that end early leave the rest black.
+  // Bodies that end early leave the rest black; a plain one must reach the last line.
   const TOpened shortDeep = Open<TCvAmigaDEEPEngine>(Deep("DEEP", DeepHeader(2, 2, 0, {1, 2, 3}),
-                                                          {Chunk("DBOD", {1, 2, 3, 4, 5})}));
-  EXPECT_EQ(Rgb(*shortDeep.Bitmap, 0, 0), 0x010203);
-  EXPECT_EQ(Rgb(*shortDeep.Bitmap, 1, 0), 0);
+                                                          {Chunk("DBOD", {1, 2, 3, 4, 5, 6, 7, 8, 9})}));
+  EXPECT_EQ(Rgb(*shortDeep.Bitmap, 1, 0), 0x040506);
+  EXPECT_EQ(Rgb(*shortDeep.Bitmap, 0, 1), 0x070809);
+  EXPECT_EQ(Rgb(*shortDeep.Bitmap, 1, 1), 0);
+  EXPECT_TRUE(DetectAs<TCvAmigaDEEPEngine>(Deep("DEEP", DeepHeader(2, 2, 0, {1, 2, 3}), {Chunk("DBOD", {1, 2, 3, 4, 5, 6})}))
+                  .Empty());
   const TOpened shortRgbn = Open<TCvAmigaRGBNEngine>(Form("RGBN", {Header(4, 2, 13, 4), Chunk("BODY", {0xF0, 0x03, 0})}));
   EXPECT_EQ(Rgb(*shortRgbn.Bitmap, 2, 0), 0xFF0000);
   EXPECT_EQ(Rgb(*shortRgbn.Bitmap, 3, 0), 0);

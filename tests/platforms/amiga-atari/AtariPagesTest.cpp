@@ -422,11 +422,10 @@ TEST(OpenAtariPages, HeadersOverTheLimitsAreDeclined) {
     EXPECT_FALSE(c.Detect(c.AtLimit).Empty());
     EXPECT_TRUE(c.Detect(c.OverLimit).Empty());
   }
-  // Made directly over a page beyond the limits, a reader refuses to load it with a clear error.
+  // Made directly over a page beyond the limits, a reader refuses it with a clear error.
   TExactSource source(MegaPaintPage(8192, 8193), "page.bld");
-  auto reader = MakeReader<TCvAtariSTMegaPaintEngine>(*source);
   try {
-    reader->Load();
+    MakeReader<TCvAtariSTMegaPaintEngine>(*source)->Load();
     ADD_FAILURE() << "loaded";
   } catch (const Exception& e) {
     EXPECT_NE(e.Message().find("too large"), std::string::npos) << e.Message();
