@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -111,6 +112,14 @@ const std::string& TCvStreamList::GetExtension(int32_t AIndex) const { return Ge
 
 namespace {
 
+bool EndsWithIgnoringCase(const std::string& AText, const std::string& AEnd) {
+  const size_t start = AText.size() - AEnd.size();
+  for (size_t i = 0; i < AEnd.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(AText[start + i])) != std::tolower(static_cast<unsigned char>(AEnd[i])))
+      return false;
+  return true;
+}
+
 void CollectStreamTree(TCvStream& AStream, const std::filesystem::path& AFileName, bool AAdjustFileName,
                        std::vector<TCvFileToSave>& AFiles) {
   std::string name = AFileName.filename().string();
@@ -118,11 +127,18 @@ void CollectStreamTree(TCvStream& AStream, const std::filesystem::path& AFileNam
   AStream.SetFileName(name);
   const std::filesystem::path saved = AFileName.parent_path() / name;
   AFiles.push_back({saved, AStream.Memory(), size_t(AStream.Size())});
+  // A stream saved under a two-part extension ("odd.ss4") passes its whole
+  // extension on to be replaced, not only the part after the last dot.
+  std::string stem = saved.filename().string();
+  const std::string whole = "." + AStream.Extension();
+  if (AStream.Extension().find('.') != std::string::npos && stem.size() > whole.size() &&
+      EndsWithIgnoringCase(stem, whole))
+    stem.resize(stem.size() - whole.size());
+  else
+    stem = saved.stem().string();
   for (int32_t i = 0; i < AStream.SubStreamCount(); ++i) {
     TCvStream& sub = *AStream.GetSubStream(i);
-    std::filesystem::path subName = saved;
-    subName.replace_extension("." + sub.Extension());
-    CollectStreamTree(sub, subName, AAdjustFileName, AFiles);
+    CollectStreamTree(sub, saved.parent_path() / (stem + "." + sub.Extension()), AAdjustFileName, AFiles);
   }
 }
 

@@ -6,6 +6,8 @@
 #include "platforms/msx/CvOpenPlatformMAG.h"
 #include "platforms/msx/CvOpenPlatformMSX.h"
 #include "platforms/msx/CvSavePlatformMSX.h"
+#include "platforms/other/CvOpenPlatformSAMCoupe.h"
+#include "platforms/other/CvSavePlatformSAMCoupe.h"
 #include "platforms/western/CvSavePlatformAmstradCPC.h"
 #include "platforms/zx/CvOpenPlatformZX.h"
 #include "platforms/zx/CvSavePlatformATMTurbo.h"
@@ -37,6 +39,8 @@ void RegisterPlatformDestEngines() {
   RegisterMSXDestEngines();
   // Amstrad CPC.
   RegisterAmstradCPCEngines();
+  // SAM Coupé.
+  RegisterSAMCoupeDestEngines();
 }
 
 void RegisterPlatformSourceEngines() {
@@ -50,4 +54,6 @@ void RegisterPlatformSourceEngines() {
   RegisterMAGSourceEngines();
   // MSX family.
   RegisterMSXSourceEngines();
+  // SAM Coupé.
+  RegisterSAMCoupeSourceEngines();
 }

@@ -6,6 +6,7 @@
 #include "platforms/msx/CvSavePlatformMSXUI.h"
 #include "platforms/msx/CvSavePlatformMSXYJKUI.h"
 #include "platforms/msx/CvSavePlatformV9990UI.h"
+#include "platforms/other/CvSavePlatformSAMCoupeUI.h"
 #include "platforms/western/CvSavePlatformAmstradCPCUI.h"
 #include "platforms/zx/CvSavePlatformATMTurboUI.h"
 #include "platforms/zx/CvSavePlatformProfiUI.h"
@@ -31,4 +32,5 @@ void RegisterPlatformDestEngineUIs() {
   RegisterMSXYJKDestEngineUIs();
   RegisterV9990DestEngineUIs();
   RegisterAmstradCPCDestEngineUIs();
+  RegisterSAMCoupeDestEngineUIs();
 }

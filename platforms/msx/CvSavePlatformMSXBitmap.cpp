@@ -2,6 +2,7 @@
 
 #include <span>
 
+#include "app/dests/CvFixedPaletteCheck.h"
 #include "core/CvExceptions.h"
 #include "core/CvImage.h"
 #include "platforms/msx/CvPlatformMAG.h"
@@ -50,15 +51,6 @@ void AddMAG(TCvDestEngineOptions* AOptions, TCvStreamListPtr& AStreams, const TC
 }
 
 }  // namespace
-
-// Modes 13, 14, 15 and 23 keep the fixed colours in the palette they build;
-// more than the mode's registers could hold would silently be lost.
-void CheckFixedPalette(const TCvDestEngineOptions& AOptions, int32_t AMaxColors) {
-  const int32_t count = AOptions.GetFixedPalette()->Count();
-  if (count > AMaxColors)
-    throw Exception("The fixed palette has " + std::to_string(count) + " colors, more than the " +
-                    std::to_string(AMaxColors) + " this mode can show.");
-}
 
 std::unique_ptr<TCvBitmap> DitherToRegisterPalette(const std::atomic<bool>* ACancel, const TBitmap32& ABitmap32,
                                                    TCvDestEngineOptions& AOptions, TCvDestProgress* AProgress,

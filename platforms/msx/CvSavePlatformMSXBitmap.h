@@ -22,10 +22,6 @@ namespace CvSavePlatformMSX {
 // The palette modes of the writers with palette registers (Screens 5 to 7
 // and the V9990's BP2, BP4 and BP6).
 
-// A fixed palette of more than AMaxColors colours raises an error naming
-// the limit: the palette the modes build keeps every fixed colour.
-void CheckFixedPalette(const TCvDestEngineOptions& AOptions, int32_t AMaxColors);
-
 // The palette of at most AMaxColors colours of the level set ALevelType
 // (made into ALevels, with its grays in the gray mode) by the options'
 // palette mode, left in the options' main palette, and the picture dithered

@@ -231,6 +231,32 @@ private:
 
 }  // namespace
 
+TEST(SaveStreamTree, CompanionsReplaceTheMainFilesWholeExtension) {
+  struct TCase {
+    const char* Main;
+    const char* Sub;
+    const char* SavedAs;
+    const char* Expected;
+  };
+  const TCase cases[] = {
+      {"scr", "pal", "pic.scr", "pic.pal"},
+      {"scr", "pal", "my.pic.scr", "my.pic.pal"},
+      {"odd.ss4", "eve.ss4", "pic.odd.ss4", "pic.eve.ss4"},
+      {"odd.ss4", "eve.ss4", "PIC.ODD.SS4", "PIC.eve.ss4"},
+      // A name not ending in the two-part extension loses only its last part.
+      {"odd.ss4", "eve.ss4", "pic.bin", "pic.eve.ss4"},
+  };
+  for (const TCase& c : cases) {
+    TempFolder folder;
+    TCvStream main(c.Main);
+    main.AddNewSubStream(c.Sub, 1);
+    SaveStreamTree(main, folder.Path() / c.SavedAs, false);
+    std::vector<std::string> expected{c.Expected, c.SavedAs};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(FolderNames(folder.Path()), expected) << c.SavedAs;
+  }
+}
+
 TEST(SaveStreamTree, WithoutAdjustingEveryNameStaysAsGiven) {
   TempFolder folder;
   NamedStream main("scr");

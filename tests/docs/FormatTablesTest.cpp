@@ -3,23 +3,29 @@
 // reader added, renamed, moved or dropped fails here, with the rows to add
 // or remove, until the document follows; the README's counts of modes per
 // platform likewise. Nothing is converted: the files column of the written
-// tables comes from the cv_formats tool.
+// tables comes from the cv_formats tool; the files of each row are saved as
+// empty streams to see the names they get beside each other.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "app/dests/CvDestEngines.h"
 #include "app/sources/CvSourceEngines.h"
+#include "core/CvStream.h"
 #include "platforms/CvPlatforms.h"
 #include "platforms/amiga-atari/CvOpenPlatformAmiga.h"
 #include "platforms/amiga-atari/CvOpenPlatformAtariST.h"
 #include "platforms/msx/CvOpenPlatformMAG.h"
 #include "platforms/msx/CvOpenPlatformMSX.h"
+#include "platforms/other/CvOpenPlatformSAMCoupe.h"
 #include "platforms/zx/CvOpenPlatformATMTurbo.h"
 #include "platforms/zx/CvOpenPlatformElementZX.h"
 #include "platforms/zx/CvOpenPlatformProfi.h"
@@ -36,6 +42,7 @@ using TRow = std::vector<std::string>;  // the cells of one table row
 
 struct TDocument {
   std::vector<TRow> Written;                      // every row of the written tables
+  std::vector<std::string> Files;                 // the files cell of each written row
   std::vector<std::pair<std::string, TRow>> Read;  // heading of its table, row
   std::vector<std::string> Problems;               // what cannot be read as a table row
 };
@@ -98,6 +105,7 @@ TDocument ReadDocument() {
     const TRow cells = Cells(line);
     if (part == Written && cells.size() == 3) {
       document.Written.push_back({cells[0], cells[1]});
+      document.Files.push_back(cells[2]);
     } else if (part == Read && cells.size() == 2) {
       document.Read.push_back({heading, {Unquote(cells[1])}});
     } else {
@@ -164,6 +172,7 @@ const TFamily Families[] = {
     {"Atari ST, STE, TT and Falcon", CvOpenPlatformAtariST::RegisterAtariSTSourceEngines},
     {"MAG", RegisterMAGSourceEngines},
     {"MSX", RegisterMSXSourceEngines},
+    {"SAM Coupé", RegisterSAMCoupeSourceEngines},
 };
 
 std::vector<std::string> RegisteredSince(size_t AFirst) {
@@ -242,4 +251,44 @@ TEST(FormatTables, ReadTablesListEveryReaderUnderItsFamily) {
   EXPECT_EQ(RegisteredSince(first), byFamily) << "the program's start-up registers readers of a family this test "
                                                  "does not know: add the family to Families and its table to "
                                                  "docs/formats.md";
+}
+
+// Every file a mode writes with its companions ("`.sc5` + `.s15`") saved as
+// "pic" plus the main file's extension: each companion lands beside it as
+// "pic" plus its own extension, whether the main extension has one part or
+// two ("`.odd.ss4` + `.eve.ss4`").
+TEST(FormatTables, CompanionFilesAreSavedUnderTheMainFilesStem) {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("cv_docs_names_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  int32_t withCompanions = 0;
+  for (const std::string& cell : ReadDocument().Files) {
+    std::string group;
+    for (size_t i = 0; i <= cell.size(); ++i) {
+      if (i < cell.size() && cell[i] != ',' && cell[i] != ';') {
+        group += cell[i];
+        continue;
+      }
+      std::vector<std::string> extensions;  // the quoted ".ext" of the group, main file first
+      for (size_t open = group.find("`."); open != std::string::npos; open = group.find("`.", open + 1)) {
+        const size_t close = group.find('`', open + 1);
+        if (close == std::string::npos) break;
+        extensions.push_back(group.substr(open + 2, close - open - 2));
+        open = close;
+      }
+      group.clear();
+      if (extensions.empty()) continue;
+      TCvStream main(extensions[0]);
+      for (size_t k = 1; k < extensions.size(); ++k) main.AddNewSubStream(extensions[k], 1);
+      withCompanions += extensions.size() > 1 ? 1 : 0;
+      std::filesystem::remove_all(folder);
+      std::filesystem::create_directories(folder);
+      SaveStreamTree(main, folder / ("pic." + extensions[0]), false);
+      for (const std::string& extension : extensions)
+        EXPECT_TRUE(std::filesystem::exists(folder / ("pic." + extension))) << cell << ": pic." << extension;
+      EXPECT_EQ(size_t(std::distance(std::filesystem::directory_iterator(folder), {})), extensions.size()) << cell;
+    }
+  }
+  std::filesystem::remove_all(folder);
+  EXPECT_GT(withCompanions, 0);
 }

@@ -37,6 +37,7 @@
 #include "platforms/zx/CvSavePlatformZXInterlaced.h"
 #include "platforms/zx/CvSavePlatformZXInterlacedUI.h"
 #include "platforms/zx/CvSavePlatformZXMultiGigascreen.h"
+#include "platforms/other/CvSavePlatformSAMCoupe.h"
 #include "platforms/zx/CvSavePlatformZXMulticolor.h"
 #include "platforms/zx/CvSavePlatformZXMulticolorUI.h"
 #include "platforms/zx/CvSavePlatformZXNext.h"
@@ -319,3 +320,16 @@ TEST_F(ZXEvolutionPanels, Shots) {
 }
 
 }  // namespace zxevolutionpanels_shots
+
+namespace sampanels_shots {
+
+class SAMCoupePanels : public PanelFixture {};
+
+TEST_F(SAMCoupePanels, Shots) {
+  Open<CvSavePlatformSAMCoupe::TCvSAMCoupeMode4Engine>(RainbowPicture(320, 200));
+  Shot("sam-coupe-mode4");
+  Open<CvSavePlatformSAMCoupe::TCvSAMCoupeMode4PCHGEngine>(RainbowPicture(320, 200));
+  Shot("sam-coupe-mode4-pchg");
+}
+
+}  // namespace sampanels_shots
