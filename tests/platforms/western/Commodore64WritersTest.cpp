@@ -252,6 +252,9 @@ TEST(Commodore64Background, ChosenFromTheCellsThatNeedFourColours) {
     int32_t Background;
   };
   const TCase cases[] = {
+      // In a single cell each candidate's nearest entry is itself: 6 and 14
+      // cover 12 pixels each, and the first found keeps the choice.
+      {"tie", {TCell{4, {6, 14, 3, 1}, {12, 12, 4, 4}}}, 6},
       {"no cell of four colours", {TCell{2, {1, 0, 0, 0}, {16, 16, 0, 0}}, TCell{3, {5, 6, 7, 0}, {10, 10, 12, 0}}}, 0},
       // Candidates 11, 2, 6, 9, 15, 1, 7, 13. For 11 the nearest entries are
       // 11 itself (29 pixels) and the light gray 15 of the second cell (29):
