@@ -6,6 +6,7 @@
 #include "core/CvExceptions.h"
 #include "core/CvImage.h"
 #include "platforms/western/CvPlatformCommodore64.h"
+#include "reduction/CvQuantization.h"
 
 namespace CvSavePlatformCommodore64 {
 
@@ -264,7 +265,11 @@ int32_t TCvCommandore160x200ColorImage::CollectCellColors(const std::atomic<bool
       TCvImage cell(w, h);
       for (int32_t row = 0; row < h; ++row)
         for (int32_t l = 0; l < w; ++l) *cell.GetPixels(l, row) = *ACopy.GetPixels(left + l, top + row);
-      TCvDestEngine::QuantizePalette(ACancel, cell, &AColors, 4, &AOptions);
+      // Handing the clustering of 32 pixels to the pool costs far more than
+      // the clustering itself; the pass runs on the converting thread.
+      TCvQuantization quantization;
+      quantization.SetSingleThreaded(true);
+      TCvDestEngine::QuantizePalette(ACancel, cell, &AColors, 4, &AOptions, &quantization);
       main->FillCaches();
       TCvCommandore64CellColors& record = cells[size_t(cy) * size_t(across) + size_t(cx)];
       record.Count = main->Count();
