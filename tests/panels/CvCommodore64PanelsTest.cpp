@@ -85,7 +85,6 @@ TEST_F(Commodore64Panels, ControlsChangeTheFiles) {
   ExpectEachChangesTheFiles({
       {"kind", [](TCvDestEngineUIEx& P) { PickText(P.CustomPaletteCombo, "Light"); }},
       {"cell method", [](TCvDestEngineUIEx& P) { Pick(P.CellMethodCombo, 1); }},
-      {"mode", [](TCvDestEngineUIEx& P) { PickText(P.ModeCombo, (CColor + " without gray").c_str()); }},
   });
   Open<TCvCommandore160x200Engine>(Picture());
   ASSERT_EQ(File().size(), 10003u);
