@@ -9,6 +9,7 @@
 #include "platforms/other/CvOpenPlatformSAMCoupe.h"
 #include "platforms/other/CvSavePlatformSAMCoupe.h"
 #include "platforms/western/CvSavePlatformAmstradCPC.h"
+#include "platforms/western/CvSavePlatformCommodore64.h"
 #include "platforms/zx/CvOpenPlatformZX.h"
 #include "platforms/zx/CvSavePlatformATMTurbo.h"
 #include "platforms/zx/CvSavePlatformElementZX.h"
@@ -39,6 +40,8 @@ void RegisterPlatformDestEngines() {
   RegisterMSXDestEngines();
   // Amstrad CPC.
   RegisterAmstradCPCEngines();
+  // Commodore 64.
+  RegisterCommodore64Engines();
   // SAM Coupé.
   RegisterSAMCoupeDestEngines();
 }

@@ -8,6 +8,7 @@
 #include "platforms/msx/CvSavePlatformV9990UI.h"
 #include "platforms/other/CvSavePlatformSAMCoupeUI.h"
 #include "platforms/western/CvSavePlatformAmstradCPCUI.h"
+#include "platforms/western/CvSavePlatformCommodore64UI.h"
 #include "platforms/zx/CvSavePlatformATMTurboUI.h"
 #include "platforms/zx/CvSavePlatformProfiUI.h"
 #include "platforms/zx/CvSavePlatformZXEvolutionUI.h"
@@ -32,5 +33,6 @@ void RegisterPlatformDestEngineUIs() {
   RegisterMSXYJKDestEngineUIs();
   RegisterV9990DestEngineUIs();
   RegisterAmstradCPCDestEngineUIs();
+  RegisterCommodore64DestEngineUIs();
   RegisterSAMCoupeDestEngineUIs();
 }
