@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/dests/CvFixedPaletteCheck.h"
 #include "core/CvColor.h"
 #include "core/CvExceptions.h"
 #include "core/CvImage.h"
@@ -29,14 +30,6 @@ void AddPair(TCvCellPaletteList& AList, const TCvPalette256* APalette, int32_t A
   AList.Add(std::make_unique<TCvCellPaperIncPalette>(APalette, APaper, AInk));
 }
 
-// Modes that build the palette keep the fixed colours in it; more than the
-// 16 registers would be lost without a word.
-void CheckFixedPalette(const TCvDestEngineOptions& AOptions) {
-  const int32_t count = AOptions.GetFixedPalette()->Count();
-  if (count > MaxRegisters)
-    throw Exception("The fixed palette has " + std::to_string(count) + " colors, more than the " +
-                    std::to_string(MaxRegisters) + " this mode can show.");
-}
 
 }  // namespace
 
@@ -244,7 +237,7 @@ std::unique_ptr<TCvBitmap> TCvMSXScr4Engine::Convert(const std::atomic<bool>* AC
     }
     case TCvPaletteMode::pmColor:
     case TCvPaletteMode::pmCustom: {
-      CheckFixedPalette(options);
+      CheckFixedPalette(options, MaxRegisters);
       const std::unique_ptr<TCvPaletteRGB> levels = TCvPaletteRGB::Create(options.PaletteType(), false);
       TCvMSXScr4ColorImage image(8, 1, ABitmap32, AOptions);
       QuantizePalette(ACancel, image, levels.get(), MaxRegisters, AOptions);

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "app/dests/CvFixedPaletteCheck.h"
 #include "core/CvAnsi.h"
 #include "core/CvExceptions.h"
 #include "core/CvImage.h"
@@ -368,14 +369,6 @@ TCvStreamList& EnsureList(TCvStreamListPtr& AStreams) {
   return *AStreams;
 }
 
-// The palette built from the fixed colours keeps all of them: more than the
-// pens would silently be dropped from the file.
-void CheckFixedPalette(const TCvDestEngineOptions& AOptions, int32_t APens) {
-  const int32_t count = AOptions.GetFixedPalette()->Count();
-  if (count > APens)
-    throw Exception("The fixed palette has " + std::to_string(count) + " colors, more than the " +
-                    std::to_string(APens) + " this mode can show.");
-}
 
 template <class TScreen>
 std::unique_ptr<TCvBitmapData> ScreenOver(TCvAmstradCPCStream& AStream, const TBitmap32& ABitmap32) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/dests/CvFixedPaletteCheck.h"
 #include "core/CvExceptions.h"
 #include "core/CvImage.h"
 #include "core/CvPaletteRGB.h"
@@ -87,14 +88,6 @@ std::unique_ptr<TCvElementZXHGFXScreen> AddHGFXScreen(const char* AExtension, in
   return std::make_unique<TCvElementZXHGFXScreen>(AWidth, AHeight, APlaneCount, StreamBytes(*stream));
 }
 
-// The user's fixed colours go into the palette the file stores; more than
-// the planes address would be cut off the file's palette.
-void CheckFixedPalette(const TCvDestEngineOptions& AOptions, int32_t AMaxColors) {
-  const int32_t count = AOptions.GetFixedPalette()->Count();
-  if (count > AMaxColors)
-    throw Exception("The fixed palette has " + std::to_string(count) + " colors, more than the " +
-                    std::to_string(AMaxColors) + " this mode can show.");
-}
 
 }  // namespace
 
