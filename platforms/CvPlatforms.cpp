@@ -7,6 +7,7 @@
 #include "platforms/msx/CvOpenPlatformMSX.h"
 #include "platforms/msx/CvSavePlatformMSX.h"
 #include "platforms/western/CvSavePlatformAmstradCPC.h"
+#include "platforms/western/CvSavePlatformAppleII.h"
 #include "platforms/zx/CvOpenPlatformZX.h"
 #include "platforms/zx/CvSavePlatformATMTurbo.h"
 #include "platforms/zx/CvSavePlatformElementZX.h"
@@ -37,6 +38,8 @@ void RegisterPlatformDestEngines() {
   RegisterMSXDestEngines();
   // Amstrad CPC.
   RegisterAmstradCPCEngines();
+  // Apple II and Apple IIGS.
+  RegisterAppleIIEngines();
 }
 
 void RegisterPlatformSourceEngines() {

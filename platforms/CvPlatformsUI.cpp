@@ -7,6 +7,7 @@
 #include "platforms/msx/CvSavePlatformMSXYJKUI.h"
 #include "platforms/msx/CvSavePlatformV9990UI.h"
 #include "platforms/western/CvSavePlatformAmstradCPCUI.h"
+#include "platforms/western/CvSavePlatformAppleIIUI.h"
 #include "platforms/zx/CvSavePlatformATMTurboUI.h"
 #include "platforms/zx/CvSavePlatformProfiUI.h"
 #include "platforms/zx/CvSavePlatformZXEvolutionUI.h"
@@ -31,4 +32,5 @@ void RegisterPlatformDestEngineUIs() {
   RegisterMSXYJKDestEngineUIs();
   RegisterV9990DestEngineUIs();
   RegisterAmstradCPCDestEngineUIs();
+  RegisterAppleIIDestEngineUIs();
 }
