@@ -163,31 +163,42 @@ void TCvAppleIIGS320x200x4Screen::AddLinePalette(const TCvPaletteRGB& ARGB, cons
 
 namespace {
 
-// The colours of a palette as a set of RGB444 colours, for the many subset
-// and union tests of the merge.
-using TCvRGB444Set = std::bitset<4096>;
+// The colours of a palette as RGB444 colours, for the many subset and
+// union tests of the merge: a set to look colours up in and the list of them.
+struct TCvRGB444Set {
+  std::bitset<4096> Bits;
+  std::vector<uint16_t> Keys;
 
-TCvRGB444Set ColorSet(const TCvPalette256& APalette) {
-  TCvRGB444Set set;
-  for (int32_t i = 0; i < APalette.Count(); ++i) {
-    const TCvStdRGBColor c = APalette.GetStdRGB(i);
-    if (c.R % 17 != 0 || c.G % 17 != 0 || c.B % 17 != 0) RaiseInternalError();
-    set.set(size_t(c.R / 17) * 256 + size_t(c.G / 17) * 16 + size_t(c.B / 17));
+  explicit TCvRGB444Set(const TCvPalette256& APalette) {
+    for (int32_t i = 0; i < APalette.Count(); ++i) {
+      const TCvStdRGBColor c = APalette.GetStdRGB(i);
+      if (c.R % 17 != 0 || c.G % 17 != 0 || c.B % 17 != 0) RaiseInternalError();
+      const size_t key = size_t(c.R / 17) * 256 + size_t(c.G / 17) * 16 + size_t(c.B / 17);
+      if (Bits[key]) continue;
+      Bits.set(key);
+      Keys.push_back(uint16_t(key));
+    }
   }
-  return set;
-}
+  // How many of this set's colours AOther lacks.
+  int32_t MissingIn(const TCvRGB444Set& AOther) const {
+    int32_t missing = 0;
+    for (uint16_t key : Keys)
+      if (!AOther.Bits[key]) ++missing;
+    return missing;
+  }
+};
 
 }  // namespace
 
 void TCvAppleIIGS320x200x4Screen::MergePalettes() {
   TCvPalette256List& list = FSharedPalettes;
-  std::vector<TCvRGB444Set> sets;
-  for (int32_t i = 0; i < list.Count(); ++i) sets.push_back(ColorSet(*list.GetPalette(i)));
+  std::vector<std::unique_ptr<TCvRGB444Set>> sets;
+  for (int32_t i = 0; i < list.Count(); ++i) sets.push_back(std::make_unique<TCvRGB444Set>(*list.GetPalette(i)));
   const auto moveItem = [&](int32_t AFrom, int32_t ATo) {
     list.Move(AFrom, ATo);
-    const TCvRGB444Set set = sets[size_t(AFrom)];
+    std::unique_ptr<TCvRGB444Set> set = std::move(sets[size_t(AFrom)]);
     sets.erase(sets.begin() + AFrom);
-    sets.insert(sets.begin() + ATo, set);
+    sets.insert(sets.begin() + ATo, std::move(set));
   };
   const auto deleteItem = [&](int32_t AIndex) {
     list.Delete(AIndex);
@@ -209,7 +220,7 @@ void TCvAppleIIGS320x200x4Screen::MergePalettes() {
       removed = false;
       for (int32_t a = list.Count() - 1; a >= 1; --a)
         for (int32_t b = a - 1; b >= 0; --b)
-          if ((sets[size_t(a)] & ~sets[size_t(b)]).none()) {
+          if (sets[size_t(a)]->MissingIn(*sets[size_t(b)]) == 0) {
             deleteItem(a);
             removed = true;
             break;
@@ -219,13 +230,12 @@ void TCvAppleIIGS320x200x4Screen::MergePalettes() {
     bool merged = false;
     for (int32_t i = 0; i + 1 < list.Count() && !merged; ++i)
       for (int32_t j = i + 1; j < list.Count(); ++j) {
-        const TCvRGB444Set added = sets[size_t(j)] & ~sets[size_t(i)];
-        if (list.GetPalette(i)->Count() + int32_t(added.count()) > IIGSColors) continue;
+        if (list.GetPalette(i)->Count() + sets[size_t(j)]->MissingIn(*sets[size_t(i)]) > IIGSColors) continue;
         auto merge = std::make_unique<TCvPalette256>(*list.GetPalette(i));
         merge->AddUniqueColors(list.GetPalette(j));
         merge->SortByLuminance(0);
         list.AddFirst()->Assign(merge.get());
-        sets.insert(sets.begin(), sets[size_t(i)] | sets[size_t(j)]);
+        sets.insert(sets.begin(), std::make_unique<TCvRGB444Set>(*merge));
         merged = true;
         break;
       }
@@ -452,6 +462,8 @@ namespace {
 // 16, sorted by luminance; else empty.
 void ExactLinePalette(const TCvImage& AWindow, const TCvPaletteRGB& ARGB, TCvPalette256& APalette) {
   APalette.Clear();
+  // Colours already taken, so that each is looked up in the palette once.
+  std::bitset<4096> seen;
   const TCvColor* p = AWindow.PixelData();
   const TCvColor* end = p + AWindow.PixelCount();
   for (; p != end; ++p) {
@@ -462,6 +474,8 @@ void ExactLinePalette(const TCvImage& AWindow, const TCvPaletteRGB& ARGB, TCvPal
       return;
     }
     const int32_t index = (c.R / 17) * 256 + (c.G / 17) * 16 + c.B / 17;
+    if (seen[size_t(index)]) continue;
+    seen.set(size_t(index));
     APalette.IndexOfOrAddLinRGB(ARGB.GetLinRGB(index));
     // More than 16 will be refused anyway.
     if (APalette.Count() > IIGSColors) {
