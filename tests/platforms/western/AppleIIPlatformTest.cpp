@@ -1,6 +1,7 @@
 // The Apple II palettes and the PackBytes compression of IIGS scan lines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -156,7 +157,8 @@ TEST(AppleIIGSPackBytes, LinesUnpackToThemselves) {
     ASSERT_EQ(Unpack(packed), line) << "line " << n;
   }
   // Runs longer than one chunk of 256 bytes.
-  for (size_t length : {255u, 256u, 300u, 513u, 1000u}) EXPECT_EQ(Unpack(Pack(TBytes(length, 0xAB))), TBytes(length, 0xAB));
+  for (size_t length : {255u, 256u, 300u, 513u, 1000u})
+    EXPECT_EQ(Unpack(Pack(TBytes(length, 0xAB))), TBytes(length, 0xAB)) << length;
 }
 
 }  // namespace

@@ -3,11 +3,14 @@
 // block by block, and conversions of small pictures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -383,8 +386,9 @@ TEST(AppleIIGSFiles, SeventeenPalettesGoPerLine) {
 TEST(AppleIIGSWriters, OnePaletteByMode) {
   TCvAppleIIGS320x200x4Engine engine;
   TBitmap32 grays(16, 4);
+  const uint32_t threeGrays[] = {0xEEEEEE, 0x333333, 0x999999};
   for (int32_t y = 0; y < 4; ++y)
-    for (int32_t x = 0; x < 16; ++x) grays.SetPixel(x, y, Rgb(std::array<uint32_t, 3>{0xEEEEEE, 0x333333, 0x999999}[(x + y) % 3]));
+    for (int32_t x = 0; x < 16; ++x) grays.SetPixel(x, y, Rgb(threeGrays[(x + y) % 3]));
   TBitmap32 five(16, 4);
   const uint32_t fiveColors[] = {0xFF0000, 0x00FF00, 0x0000FF, 0x112233, 0xFFEEDD};
   for (int32_t y = 0; y < 4; ++y)
