@@ -9,6 +9,7 @@
 #include "platforms/other/CvOpenPlatformSAMCoupe.h"
 #include "platforms/other/CvSavePlatformSAMCoupe.h"
 #include "platforms/western/CvSavePlatformAmstradCPC.h"
+#include "platforms/western/CvSavePlatformAppleII.h"
 #include "platforms/western/CvSavePlatformCommodore64.h"
 #include "platforms/zx/CvOpenPlatformZX.h"
 #include "platforms/zx/CvSavePlatformATMTurbo.h"
@@ -40,6 +41,8 @@ void RegisterPlatformDestEngines() {
   RegisterMSXDestEngines();
   // Amstrad CPC.
   RegisterAmstradCPCEngines();
+  // Apple II and Apple IIGS.
+  RegisterAppleIIEngines();
   // Commodore 64.
   RegisterCommodore64Engines();
   // SAM Coupé.

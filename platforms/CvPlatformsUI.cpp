@@ -8,6 +8,7 @@
 #include "platforms/msx/CvSavePlatformV9990UI.h"
 #include "platforms/other/CvSavePlatformSAMCoupeUI.h"
 #include "platforms/western/CvSavePlatformAmstradCPCUI.h"
+#include "platforms/western/CvSavePlatformAppleIIUI.h"
 #include "platforms/western/CvSavePlatformCommodore64UI.h"
 #include "platforms/zx/CvSavePlatformATMTurboUI.h"
 #include "platforms/zx/CvSavePlatformProfiUI.h"
@@ -33,6 +34,7 @@ void RegisterPlatformDestEngineUIs() {
   RegisterMSXYJKDestEngineUIs();
   RegisterV9990DestEngineUIs();
   RegisterAmstradCPCDestEngineUIs();
+  RegisterAppleIIDestEngineUIs();
   RegisterCommodore64DestEngineUIs();
   RegisterSAMCoupeDestEngineUIs();
 }

@@ -16,6 +16,8 @@
 #include "platforms/msx/CvSavePlatformMSXYJKUI.h"
 #include "platforms/msx/CvSavePlatformV9990.h"
 #include "platforms/msx/CvSavePlatformV9990UI.h"
+#include "platforms/western/CvSavePlatformAppleII.h"
+#include "platforms/western/CvSavePlatformAppleIIUI.h"
 #include "platforms/zx/CvPlatformProfi.h"
 #include "platforms/zx/CvSavePlatformATMTurbo.h"
 #include "platforms/zx/CvSavePlatformATMTurboUI.h"
@@ -333,3 +335,19 @@ TEST_F(SAMCoupePanels, Shots) {
 }
 
 }  // namespace sampanels_shots
+namespace appleiipanels_shots {
+
+using namespace CvSavePlatformAppleII;
+
+class AppleIIPanels : public PanelFixture {};
+
+TEST_F(AppleIIPanels, Shots) {
+  Open<TCvAppleII140x192x4Engine>(RainbowPicture(280, 192));
+  Shot("appleii-dhr-140");
+  Open<TCvAppleIIGS320x200x4Engine>(RainbowPicture(320, 240));
+  Shot("appleiigs-320");
+  Open<TCvAppleIIGS320x200x4x3200Engine>(RainbowPicture(320, 240));
+  Shot("appleiigs-3200");
+}
+
+}  // namespace appleiipanels_shots
