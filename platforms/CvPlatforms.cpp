@@ -8,6 +8,7 @@
 #include "platforms/msx/CvSavePlatformMSX.h"
 #include "platforms/other/CvOpenPlatformSAMCoupe.h"
 #include "platforms/other/CvSavePlatformSAMCoupe.h"
+#include "platforms/western/CvOpenPlatformCommodore64.h"
 #include "platforms/western/CvSavePlatformAmstradCPC.h"
 #include "platforms/western/CvSavePlatformAppleII.h"
 #include "platforms/western/CvSavePlatformCommodore64.h"
@@ -60,6 +61,8 @@ void RegisterPlatformSourceEngines() {
   RegisterMAGSourceEngines();
   // MSX family.
   RegisterMSXSourceEngines();
+  // Commodore 64.
+  CvOpenPlatformCommodore64::RegisterCommodore64SourceEngines();
   // SAM Coupé.
   RegisterSAMCoupeSourceEngines();
 }

@@ -246,7 +246,7 @@ void TCvSourceEngine::PutInkPaperNibble(TCvData& ABitmap, uint8_t ABits, int32_t
 // ---------------------------------------------------------------------------
 // Whole-picture operations
 
-void TCvSourceEngine::ShiftHorizontally(TCvBitmap8& ABitmap, int32_t ACount, int32_t AFill) const {
+void TCvSourceEngine::ShiftHorizontally(TCvBitmap& ABitmap, int32_t ACount, int32_t AFill) const {
   if (ACount < 0) RaiseInternalError();
   for (int32_t y = 0; y < FHeight; ++y) {
     for (int32_t x = FWidth - 1; x >= ACount; --x) ABitmap.SetPixel(x, y, ABitmap.GetPixel(x - ACount, y));

@@ -290,7 +290,7 @@ public:
 
   // --- Whole-picture operations (over Width x Height) ---
   // Every row moves right by ACount pixels; the first ACount pixels := AFill.
-  void ShiftHorizontally(TCvBitmap8& ABitmap, int32_t ACount, int32_t AFill) const;
+  void ShiftHorizontally(TCvBitmap& ABitmap, int32_t ACount, int32_t AFill) const;
   // Pixel := first frame's pixel * n + second frame's pixel, for two extra
   // frames of n colours each and a bitmap palette of n * n; "Internal error" otherwise.
   void CombineScreens(TCvBitmap& ABitmap) const;

@@ -26,6 +26,7 @@
 #include "platforms/msx/CvOpenPlatformMAG.h"
 #include "platforms/msx/CvOpenPlatformMSX.h"
 #include "platforms/other/CvOpenPlatformSAMCoupe.h"
+#include "platforms/western/CvOpenPlatformCommodore64.h"
 #include "platforms/zx/CvOpenPlatformATMTurbo.h"
 #include "platforms/zx/CvOpenPlatformElementZX.h"
 #include "platforms/zx/CvOpenPlatformProfi.h"
@@ -172,6 +173,7 @@ const TFamily Families[] = {
     {"Atari ST, STE, TT and Falcon", CvOpenPlatformAtariST::RegisterAtariSTSourceEngines},
     {"MAG", RegisterMAGSourceEngines},
     {"MSX", RegisterMSXSourceEngines},
+    {"Commodore 64", CvOpenPlatformCommodore64::RegisterCommodore64SourceEngines},
     {"SAM Coupé", RegisterSAMCoupeSourceEngines},
 };
 

@@ -1,6 +1,7 @@
 // Screenshots of the Import dialog for a person to look at: a ZX Spectrum
-// gigascreen file with several candidate readers, and a file with a comment
-// block, an author line and a 256-colour palette. Part of the cv_shots tool.
+// gigascreen file with several candidate readers, a file with a comment
+// block, an author line and a 256-colour palette, and a Commodore 64 Koala
+// Painter file with its "Dark"/"Light" choice and its PAL pixel aspect. Part of the cv_shots tool.
 #include "app/forms/LoadScrFormUnit.h"
 
 #include <QDir>
@@ -33,6 +34,20 @@ components::Bytes GigascreenFile() {
       screen[6144 + cell] = uint8_t(((column / 4 + frame) % 8) << 3 | (row / 3 + frame) % 8 | (row % 2) << 6);
     }
   }
+  return data;
+}
+
+// A Koala Painter file at $6000: every cell shows its four colours in
+// diagonal bands, the cells' colours running through the 16.
+components::Bytes KoalaFile() {
+  components::Bytes data(10003);
+  data[1] = 0x60;
+  for (int i = 0; i < 8000; ++i) data[size_t(2 + i)] = uint8_t(0x1B << (2 * ((i / 320 + i % 8 / 2) % 4)) | 0x1B >> (8 - 2 * ((i / 320 + i % 8 / 2) % 4)));
+  for (int cell = 0; cell < 1000; ++cell) {
+    data[size_t(8002 + cell)] = uint8_t(((cell / 40 + cell % 40) % 16) << 4 | (cell % 40 / 3) % 16);
+    data[size_t(9002 + cell)] = uint8_t((cell / 40 / 2 + 7) % 16);
+  }
+  data[10002] = 6;
   return data;
 }
 
@@ -101,6 +116,16 @@ TEST_F(TImportShots, GigascreenAndCommentedFile) {
   commented->PixelWidthBar()->setValue(4);
   commented->PixelHeightBar()->setValue(4);
   Shot(*commented, QStringLiteral("import-commented"));
+}
+
+TEST_F(TImportShots, Commodore64KoalaFile) {
+  const fs::path file = fs::path(Temp.path().toStdString()) / "bands.koa";
+  components::WriteFile(file, KoalaFile());
+  TCvFileLoadSource source(file);
+  auto engines = source.FindEngines();
+  ASSERT_GT(engines->GetCount(), 0);
+  auto form = ShellCreateForm<TLoadScrForm>(source, *engines);
+  Shot(*form, QStringLiteral("import-c64-koala"));
 }
 
 }  // namespace

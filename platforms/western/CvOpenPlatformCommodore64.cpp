@@ -1,0 +1,1169 @@
+#include "platforms/western/CvOpenPlatformCommodore64.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "app/sources/CvByteReaders.h"
+#include "core/CvBitmap.h"
+#include "core/CvExceptions.h"
+#include "platforms/western/CvPlatformCommodore64.h"
+
+namespace CvOpenPlatformCommodore64 {
+
+// ---------------------------------------------------------------------------
+// Character generator
+
+namespace {
+
+// Screen codes 0..127, 8 lines each.
+constexpr uint8_t CharShapes[128][8] = {
+    {0x3C, 0x66, 0x6E, 0x6E, 0x60, 0x62, 0x3C, 0x00},  // @
+    {0x18, 0x3C, 0x66, 0x7E, 0x66, 0x66, 0x66, 0x00},  // A
+    {0x7C, 0x66, 0x66, 0x7C, 0x66, 0x66, 0x7C, 0x00},  // B
+    {0x3C, 0x66, 0x60, 0x60, 0x60, 0x66, 0x3C, 0x00},  // C
+    {0x78, 0x6C, 0x66, 0x66, 0x66, 0x6C, 0x78, 0x00},  // D
+    {0x7E, 0x60, 0x60, 0x78, 0x60, 0x60, 0x7E, 0x00},  // E
+    {0x7E, 0x60, 0x60, 0x78, 0x60, 0x60, 0x60, 0x00},  // F
+    {0x3C, 0x66, 0x60, 0x6E, 0x66, 0x66, 0x3C, 0x00},  // G
+    {0x66, 0x66, 0x66, 0x7E, 0x66, 0x66, 0x66, 0x00},  // H
+    {0x3C, 0x18, 0x18, 0x18, 0x18, 0x18, 0x3C, 0x00},  // I
+    {0x1E, 0x0C, 0x0C, 0x0C, 0x0C, 0x6C, 0x38, 0x00},  // J
+    {0x66, 0x6C, 0x78, 0x70, 0x78, 0x6C, 0x66, 0x00},  // K
+    {0x60, 0x60, 0x60, 0x60, 0x60, 0x60, 0x7E, 0x00},  // L
+    {0x63, 0x77, 0x7F, 0x6B, 0x63, 0x63, 0x63, 0x00},  // M
+    {0x66, 0x76, 0x7E, 0x7E, 0x6E, 0x66, 0x66, 0x00},  // N
+    {0x3C, 0x66, 0x66, 0x66, 0x66, 0x66, 0x3C, 0x00},  // O
+    {0x7C, 0x66, 0x66, 0x7C, 0x60, 0x60, 0x60, 0x00},  // P
+    {0x3C, 0x66, 0x66, 0x66, 0x66, 0x3C, 0x0E, 0x00},  // Q
+    {0x7C, 0x66, 0x66, 0x7C, 0x78, 0x6C, 0x66, 0x00},  // R
+    {0x3C, 0x66, 0x60, 0x3C, 0x06, 0x66, 0x3C, 0x00},  // S
+    {0x7E, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x00},  // T
+    {0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x3C, 0x00},  // U
+    {0x66, 0x66, 0x66, 0x66, 0x66, 0x3C, 0x18, 0x00},  // V
+    {0x63, 0x63, 0x63, 0x6B, 0x7F, 0x77, 0x63, 0x00},  // W
+    {0x66, 0x66, 0x3C, 0x18, 0x3C, 0x66, 0x66, 0x00},  // X
+    {0x66, 0x66, 0x66, 0x3C, 0x18, 0x18, 0x18, 0x00},  // Y
+    {0x7E, 0x06, 0x0C, 0x18, 0x30, 0x60, 0x7E, 0x00},  // Z
+    {0x3C, 0x30, 0x30, 0x30, 0x30, 0x30, 0x3C, 0x00},  // [
+    {0x0C, 0x12, 0x30, 0x7C, 0x30, 0x62, 0xFC, 0x00},  // pound
+    {0x3C, 0x0C, 0x0C, 0x0C, 0x0C, 0x0C, 0x3C, 0x00},  // ]
+    {0x00, 0x18, 0x3C, 0x7E, 0x18, 0x18, 0x18, 0x18},  // arrow up
+    {0x00, 0x10, 0x30, 0x7F, 0x7F, 0x30, 0x10, 0x00},  // arrow left
+    {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00},  // space
+    {0x18, 0x18, 0x18, 0x18, 0x00, 0x00, 0x18, 0x00},  // !
+    {0x66, 0x66, 0x66, 0x00, 0x00, 0x00, 0x00, 0x00},  // "
+    {0x66, 0x66, 0xFF, 0x66, 0xFF, 0x66, 0x66, 0x00},  // #
+    {0x18, 0x3E, 0x60, 0x3C, 0x06, 0x7C, 0x18, 0x00},  // $
+    {0x62, 0x66, 0x0C, 0x18, 0x30, 0x66, 0x46, 0x00},  // %
+    {0x3C, 0x66, 0x3C, 0x38, 0x67, 0x66, 0x3F, 0x00},  // &
+    {0x06, 0x0C, 0x18, 0x00, 0x00, 0x00, 0x00, 0x00},  // '
+    {0x0C, 0x18, 0x30, 0x30, 0x30, 0x18, 0x0C, 0x00},  // (
+    {0x30, 0x18, 0x0C, 0x0C, 0x0C, 0x18, 0x30, 0x00},  // )
+    {0x00, 0x66, 0x3C, 0xFF, 0x3C, 0x66, 0x00, 0x00},  // *
+    {0x00, 0x18, 0x18, 0x7E, 0x18, 0x18, 0x00, 0x00},  // +
+    {0x00, 0x00, 0x00, 0x00, 0x00, 0x18, 0x18, 0x30},  // ,
+    {0x00, 0x00, 0x00, 0x7E, 0x00, 0x00, 0x00, 0x00},  // -
+    {0x00, 0x00, 0x00, 0x00, 0x00, 0x18, 0x18, 0x00},  // .
+    {0x00, 0x03, 0x06, 0x0C, 0x18, 0x30, 0x60, 0x00},  // /
+    {0x3C, 0x66, 0x6E, 0x76, 0x66, 0x66, 0x3C, 0x00},  // 0
+    {0x18, 0x18, 0x38, 0x18, 0x18, 0x18, 0x7E, 0x00},  // 1
+    {0x3C, 0x66, 0x06, 0x0C, 0x30, 0x60, 0x7E, 0x00},  // 2
+    {0x3C, 0x66, 0x06, 0x1C, 0x06, 0x66, 0x3C, 0x00},  // 3
+    {0x06, 0x0E, 0x1E, 0x66, 0x7F, 0x06, 0x06, 0x00},  // 4
+    {0x7E, 0x60, 0x7C, 0x06, 0x06, 0x66, 0x3C, 0x00},  // 5
+    {0x3C, 0x66, 0x60, 0x7C, 0x66, 0x66, 0x3C, 0x00},  // 6
+    {0x7E, 0x66, 0x0C, 0x18, 0x18, 0x18, 0x18, 0x00},  // 7
+    {0x3C, 0x66, 0x66, 0x3C, 0x66, 0x66, 0x3C, 0x00},  // 8
+    {0x3C, 0x66, 0x66, 0x3E, 0x06, 0x66, 0x3C, 0x00},  // 9
+    {0x00, 0x00, 0x18, 0x00, 0x00, 0x18, 0x00, 0x00},  // :
+    {0x00, 0x00, 0x18, 0x00, 0x00, 0x18, 0x18, 0x30},  // ;
+    {0x0E, 0x18, 0x30, 0x60, 0x30, 0x18, 0x0E, 0x00},  // <
+    {0x00, 0x00, 0x7E, 0x00, 0x7E, 0x00, 0x00, 0x00},  // =
+    {0x70, 0x18, 0x0C, 0x06, 0x0C, 0x18, 0x70, 0x00},  // >
+    {0x3C, 0x66, 0x06, 0x0C, 0x18, 0x00, 0x18, 0x00},  // ?
+    {0x00, 0x00, 0x00, 0xFF, 0xFF, 0x00, 0x00, 0x00},  // 64: graphics from here on
+    {0x08, 0x1C, 0x3E, 0x7F, 0x7F, 0x1C, 0x3E, 0x00},
+    {0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18},
+    {0x00, 0x00, 0x00, 0xFF, 0xFF, 0x00, 0x00, 0x00},
+    {0x00, 0x00, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x00},
+    {0x00, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x00, 0x00},
+    {0x00, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0x00, 0x00},
+    {0x30, 0x30, 0x30, 0x30, 0x30, 0x30, 0x30, 0x30},
+    {0x0C, 0x0C, 0x0C, 0x0C, 0x0C, 0x0C, 0x0C, 0x0C},
+    {0x00, 0x00, 0x00, 0xE0, 0xF0, 0x38, 0x18, 0x18},
+    {0x18, 0x18, 0x1C, 0x0F, 0x07, 0x00, 0x00, 0x00},
+    {0x18, 0x18, 0x38, 0xF0, 0xE0, 0x00, 0x00, 0x00},
+    {0xC0, 0xC0, 0xC0, 0xC0, 0xC0, 0xC0, 0xFF, 0xFF},
+    {0xC0, 0xE0, 0x70, 0x38, 0x1C, 0x0E, 0x07, 0x03},
+    {0x03, 0x07, 0x0E, 0x1C, 0x38, 0x70, 0xE0, 0xC0},
+    {0xFF, 0xFF, 0xC0, 0xC0, 0xC0, 0xC0, 0xC0, 0xC0},
+    {0xFF, 0xFF, 0x03, 0x03, 0x03, 0x03, 0x03, 0x03},  // 80
+    {0x00, 0x3C, 0x7E, 0x7E, 0x7E, 0x7E, 0x3C, 0x00},
+    {0x00, 0x00, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0x00},
+    {0x36, 0x7F, 0x7F, 0x7F, 0x3E, 0x1C, 0x08, 0x00},
+    {0x60, 0x60, 0x60, 0x60, 0x60, 0x60, 0x60, 0x60},
+    {0x00, 0x00, 0x00, 0x07, 0x0F, 0x1C, 0x18, 0x18},
+    {0xC3, 0xE7, 0x7E, 0x3C, 0x3C, 0x7E, 0xE7, 0xC3},
+    {0x00, 0x3C, 0x7E, 0x66, 0x66, 0x7E, 0x3C, 0x00},
+    {0x18, 0x18, 0x66, 0x66, 0x18, 0x18, 0x3C, 0x00},
+    {0x06, 0x06, 0x06, 0x06, 0x06, 0x06, 0x06, 0x06},
+    {0x08, 0x1C, 0x3E, 0x7F, 0x3E, 0x1C, 0x08, 0x00},
+    {0x18, 0x18, 0x18, 0xFF, 0xFF, 0x18, 0x18, 0x18},
+    {0xC0, 0xC0, 0x30, 0x30, 0xC0, 0xC0, 0x30, 0x30},
+    {0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18},
+    {0x00, 0x00, 0x03, 0x3E, 0x76, 0x36, 0x36, 0x00},
+    {0xFF, 0x7F, 0x3F, 0x1F, 0x0F, 0x07, 0x03, 0x01},
+    {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00},  // 96
+    {0xF0, 0xF0, 0xF0, 0xF0, 0xF0, 0xF0, 0xF0, 0xF0},
+    {0x00, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF},
+    {0xFF, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00},
+    {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xFF},
+    {0xC0, 0xC0, 0xC0, 0xC0, 0xC0, 0xC0, 0xC0, 0xC0},
+    {0xCC, 0xCC, 0x33, 0x33, 0xCC, 0xCC, 0x33, 0x33},
+    {0x03, 0x03, 0x03, 0x03, 0x03, 0x03, 0x03, 0x03},
+    {0x00, 0x00, 0x00, 0x00, 0xCC, 0xCC, 0x33, 0x33},
+    {0xFF, 0xFE, 0xFC, 0xF8, 0xF0, 0xE0, 0xC0, 0x80},
+    {0x03, 0x03, 0x03, 0x03, 0x03, 0x03, 0x03, 0x03},
+    {0x18, 0x18, 0x18, 0x1F, 0x1F, 0x18, 0x18, 0x18},
+    {0x00, 0x00, 0x00, 0x00, 0x0F, 0x0F, 0x0F, 0x0F},
+    {0x18, 0x18, 0x18, 0x1F, 0x1F, 0x00, 0x00, 0x00},
+    {0x00, 0x00, 0x00, 0xF8, 0xF8, 0x18, 0x18, 0x18},
+    {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xFF, 0xFF},
+    {0x00, 0x00, 0x00, 0x1F, 0x1F, 0x18, 0x18, 0x18},  // 112
+    {0x18, 0x18, 0x18, 0xFF, 0xFF, 0x00, 0x00, 0x00},
+    {0x00, 0x00, 0x00, 0xFF, 0xFF, 0x18, 0x18, 0x18},
+    {0x18, 0x18, 0x18, 0xF8, 0xF8, 0x18, 0x18, 0x18},
+    {0xC0, 0xC0, 0xC0, 0xC0, 0xC0, 0xC0, 0xC0, 0xC0},
+    {0xE0, 0xE0, 0xE0, 0xE0, 0xE0, 0xE0, 0xE0, 0xE0},
+    {0x07, 0x07, 0x07, 0x07, 0x07, 0x07, 0x07, 0x07},
+    {0xFF, 0xFF, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00},
+    {0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x00, 0x00},
+    {0x00, 0x00, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF},
+    {0x03, 0x03, 0x03, 0x03, 0x03, 0x03, 0xFF, 0xFF},
+    {0x00, 0x00, 0x00, 0x00, 0xF0, 0xF0, 0xF0, 0xF0},
+    {0x0F, 0x0F, 0x0F, 0x0F, 0x00, 0x00, 0x00, 0x00},
+    {0x18, 0x18, 0x18, 0xF8, 0xF8, 0x00, 0x00, 0x00},
+    {0xF0, 0xF0, 0xF0, 0xF0, 0x00, 0x00, 0x00, 0x00},
+    {0xF0, 0xF0, 0xF0, 0xF0, 0x0F, 0x0F, 0x0F, 0x0F},
+};
+
+constexpr std::array<uint8_t, 2048> BuildCharRom() {
+  std::array<uint8_t, 2048> rom{};
+  for (size_t code = 0; code < 128; ++code)
+    for (size_t line = 0; line < 8; ++line) {
+      rom[code * 8 + line] = CharShapes[code][line];
+      rom[(code + 128) * 8 + line] = uint8_t(~CharShapes[code][line]);
+    }
+  // The machine's reversed at sign differs from the inverse in one line.
+  rom[128 * 8 + 5] = 0x99;
+  return rom;
+}
+
+}  // namespace
+
+const std::array<uint8_t, 2048> Commodore64CharRom = BuildCharRom();
+
+// ---------------------------------------------------------------------------
+// Base
+
+namespace {
+
+constexpr int32_t CellColumns = 40;
+constexpr int32_t CellRows = 25;
+
+// The bitmap byte of cell (ARow, ACol), line AK.
+int64_t BitmapOffset(int32_t ARow, int32_t ACol, int32_t AK) { return int64_t(ARow) * 320 + ACol * 8 + AK; }
+int64_t CellOffset(int32_t ARow, int32_t ACol) { return int64_t(ARow) * CellColumns + ACol; }
+
+// The 2-bit pixel values of every bitmap byte of the cell rows that fit
+// ABitmap, each handed to APut(x of the byte's first pixel pair, y, row,
+// column, line, value index i, value).
+template <class TPut>
+void ForEachPair(const TCvBitmapData& ABitmap, const TCvByteView& ABitmapData, TPut APut) {
+  const int32_t rows = std::min(CellRows, ABitmap.Height() / 8);
+  for (int32_t r = 0; r < rows; ++r)
+    for (int32_t c = 0; c < CellColumns; ++c)
+      for (int32_t k = 0; k < 8; ++k) {
+        const uint8_t bits = ABitmapData.Byte(BitmapOffset(r, c, k));
+        for (int32_t i = 0; i < 4; ++i) APut(r, c, k, i, (bits >> (6 - 2 * i)) & 3);
+      }
+}
+
+// A multicolour pixel pair at normal or double width.
+void PutPair(TCvBitmapData& ABitmap, bool AWide, int32_t ACol, int32_t AI, int32_t Y, int32_t AColor) {
+  if (AWide) {
+    const int32_t x = ACol * 8 + 2 * AI;
+    ABitmap.SetPixel(x, Y, AColor);
+    ABitmap.SetPixel(x + 1, Y, AColor);
+  } else {
+    ABitmap.SetPixel(ACol * 4 + AI, Y, AColor);
+  }
+}
+
+void DrawLoResAny(TCvBitmapData& ABitmap, bool AWide, const TCvByteView& ABitmapData, uint8_t ABackground,
+                  const TCvByteView& AScreen, const TCvByteView* AColorRam, uint8_t AFixedColor) {
+  ForEachPair(ABitmap, ABitmapData, [&](int32_t r, int32_t c, int32_t k, int32_t i, int32_t v) {
+    int32_t color = ABackground & 15;
+    if (v == 1) color = AScreen.Byte(CellOffset(r, c)) >> 4;
+    else if (v == 2) color = AScreen.Byte(CellOffset(r, c)) & 15;
+    else if (v == 3) color = (AColorRam ? AColorRam->Byte(CellOffset(r, c)) : AFixedColor) & 15;
+    PutPair(ABitmap, AWide, c, i, r * 8 + k, color);
+  });
+}
+
+void DrawLoResFLIAny(TCvBitmapData& ABitmap, bool AWide, const TCvByteView& ABitmapData, uint8_t ABackground,
+                     const TCvByteView& ALineBackgrounds, const TCvCommodore64Screens& AScreens,
+                     const TCvByteView& AColorRam) {
+  const bool lineBackgrounds = !ALineBackgrounds.Empty();
+  ForEachPair(ABitmap, ABitmapData, [&](int32_t r, int32_t c, int32_t k, int32_t i, int32_t v) {
+    const int32_t y = r * 8 + k;
+    int32_t color;
+    if (v == 0) color = (lineBackgrounds ? ALineBackgrounds.Byte(y) : ABackground) & 15;
+    else if (c < 3) color = v == 3 ? 9 : 15;
+    else if (v == 1) color = AScreens[size_t(k)].Byte(CellOffset(r, c)) >> 4;
+    else if (v == 2) color = AScreens[size_t(k)].Byte(CellOffset(r, c)) & 15;
+    else color = AColorRam.Byte(CellOffset(r, c)) & 15;
+    PutPair(ABitmap, AWide, c, i, y, color);
+  });
+}
+
+}  // namespace
+
+TCvCommodore64CommonEngine::TCvCommodore64CommonEngine(TCvLoadSource& ASource) : TCvSourceEngine(ASource) {
+  FPlatformName = "Commodore 64";
+  FPaletteTypes = {TCvPaletteType::ptCommandore64Dark, TCvPaletteType::ptCommandore64Light};
+  FPaletteType = TCvPaletteType::ptCommandore64Dark;
+  SetHiResAspects();
+}
+
+void TCvCommodore64CommonEngine::SetHiResAspects() {
+  FPixelAspects.reset();
+  for (const TCvPixelAspect a : {TCvPixelAspect::pa0_7500NTSC, TCvPixelAspect::pa0_7617NTSCOld,
+                                 TCvPixelAspect::pa0_9077PALN, TCvPixelAspect::pa0_9365PAL, TCvPixelAspect::pa1x1})
+    FPixelAspects.set(size_t(a));
+  FDefaultPixelAspect = TCvPixelAspect::pa0_9365PAL;
+}
+
+void TCvCommodore64CommonEngine::SetLoResAspects() {
+  FPixelAspects.reset();
+  for (const TCvPixelAspect a : {TCvPixelAspect::pa1x1, TCvPixelAspect::pa1_5000NTSC, TCvPixelAspect::pa1_5234NTSCOld,
+                                 TCvPixelAspect::pa1_8154PALN, TCvPixelAspect::pa1_8730PAL, TCvPixelAspect::pa2x1})
+    FPixelAspects.set(size_t(a));
+  FDefaultPixelAspect = TCvPixelAspect::pa1_8730PAL;
+}
+
+void TCvCommodore64CommonEngine::LoadSelectedPalette() {
+  CvPlatformCommodore64::GetCommodore64Palette(*FPalette, FPaletteType);
+}
+
+void TCvCommodore64CommonEngine::SetGeometry(int32_t AWidth, int32_t AHeight, int32_t ABits, int32_t AFrames) {
+  FWidth = AWidth;
+  FHeight = AHeight;
+  FBits = ABits;
+  FFrameCount = AFrames;
+}
+
+void TCvCommodore64CommonEngine::SetTexts(const std::string& AFormatName, const std::string& ADefaultExtension) {
+  FFormatName = AFormatName;
+  FDefaultExtension = ADefaultExtension;
+}
+
+bool TCvCommodore64CommonEngine::HasExtension(const TCvLoadSource& ASource,
+                                              std::initializer_list<const char*> AExtensions) {
+  return std::any_of(AExtensions.begin(), AExtensions.end(),
+                     [&](const char* AExtension) { return ASource.Extension() == AExtension; });
+}
+
+uint16_t TCvCommodore64CommonEngine::LoadAddress(const TCvLoadSource& ASource) {
+  const TCvByteView data = ASource.Bytes();
+  return data.Has(0, 2) ? data.Word(0) : 0;
+}
+
+TCvDetectResult TCvCommodore64CommonEngine::SizeEvidence(bool AExtension) {
+  TCvDetectResult result = TCvDetectFlag::Content | TCvDetectFlag::ExactSize;
+  if (AExtension) result |= TCvDetectFlag::Extension;
+  return result;
+}
+
+void TCvCommodore64CommonEngine::DrawHiResMono(TCvBitmapData& ABitmap, const TCvByteView& ABitmapData) {
+  for (int32_t r = 0; r < CellRows; ++r)
+    for (int32_t c = 0; c < CellColumns; ++c)
+      for (int32_t k = 0; k < 8; ++k)
+        PutInkPaperByte(ABitmap, ABitmapData.Byte(BitmapOffset(r, c, k)), 0, 1, c, r * 8 + k, 8);
+}
+
+void TCvCommodore64CommonEngine::DrawHiRes(TCvBitmapData& ABitmap, const TCvByteView& ABitmapData,
+                                           const TCvByteView& AScreen) {
+  for (int32_t r = 0; r < CellRows; ++r)
+    for (int32_t c = 0; c < CellColumns; ++c) {
+      const uint8_t colors = AScreen.Byte(CellOffset(r, c));
+      for (int32_t k = 0; k < 8; ++k)
+        PutInkPaperByte(ABitmap, ABitmapData.Byte(BitmapOffset(r, c, k)), colors & 15, colors >> 4, c, r * 8 + k, 8);
+    }
+}
+
+void TCvCommodore64CommonEngine::DrawHiResFLI(TCvBitmapData& ABitmap, const TCvByteView& ABitmapData,
+                                              const TCvCommodore64Screens& AScreens) {
+  const int32_t rows = std::min(CellRows, ABitmap.Height() / 8);
+  for (int32_t r = 0; r < rows; ++r)
+    for (int32_t c = 0; c < CellColumns; ++c)
+      for (int32_t k = 0; k < 8; ++k) {
+        const uint8_t colors = AScreens[size_t(k)].Byte(CellOffset(r, c));
+        PutInkPaperByte(ABitmap, ABitmapData.Byte(BitmapOffset(r, c, k)), colors & 15, colors >> 4, c, r * 8 + k, 8);
+      }
+}
+
+void TCvCommodore64CommonEngine::DrawLoRes(TCvBitmapData& ABitmap, const TCvByteView& ABitmapData,
+                                           uint8_t ABackground, const TCvByteView& AScreen,
+                                           const TCvByteView& AColorRam) {
+  DrawLoResAny(ABitmap, false, ABitmapData, ABackground, AScreen, &AColorRam, 0);
+}
+
+void TCvCommodore64CommonEngine::DrawLoResFixedColor(TCvBitmapData& ABitmap, const TCvByteView& ABitmapData,
+                                                     uint8_t ABackground, const TCvByteView& AScreen,
+                                                     uint8_t AColor) {
+  DrawLoResAny(ABitmap, false, ABitmapData, ABackground, AScreen, nullptr, AColor);
+}
+
+void TCvCommodore64CommonEngine::DrawLoResWide(TCvBitmapData& ABitmap, const TCvByteView& ABitmapData,
+                                               uint8_t ABackground, const TCvByteView& AScreen,
+                                               const TCvByteView& AColorRam) {
+  DrawLoResAny(ABitmap, true, ABitmapData, ABackground, AScreen, &AColorRam, 0);
+}
+
+void TCvCommodore64CommonEngine::DrawLoResFLI(TCvBitmapData& ABitmap, const TCvByteView& ABitmapData,
+                                              uint8_t ABackground, const TCvByteView& ALineBackgrounds,
+                                              const TCvCommodore64Screens& AScreens, const TCvByteView& AColorRam) {
+  DrawLoResFLIAny(ABitmap, false, ABitmapData, ABackground, ALineBackgrounds, AScreens, AColorRam);
+}
+
+void TCvCommodore64CommonEngine::DrawLoResFLIWide(TCvBitmapData& ABitmap, const TCvByteView& ABitmapData,
+                                                  uint8_t ABackground, const TCvByteView& ALineBackgrounds,
+                                                  const TCvCommodore64Screens& AScreens,
+                                                  const TCvByteView& AColorRam) {
+  DrawLoResFLIAny(ABitmap, true, ABitmapData, ABackground, ALineBackgrounds, AScreens, AColorRam);
+}
+
+std::unique_ptr<TCvBitmap> TCvCommodore64CommonEngine::AssembleTwoFrames(
+    bool AShift, const std::function<void(TCvBitmap&, int32_t)>& ADraw) {
+  MakeGigascreenPalette();
+  std::unique_ptr<TCvBitmap> result =
+      MakeOpenedPicture(FWidth, FHeight, [&] { return std::make_unique<TCvBitmap8>(FWidth, FHeight, FPalette.get()); });
+  TCvBitmap* first = result->AddFrame(FPalette2.get());
+  TCvBitmap* second = result->AddFrame(FPalette2.get());
+  ADraw(*first, 0);
+  ADraw(*second, 1);
+  if (AShift) ShiftHorizontally(*second, 1, 0);
+  CombineScreens(*result);
+  return result;
+}
+
+// ---------------------------------------------------------------------------
+// Family bases
+
+std::unique_ptr<TCvBitmap> TCvCommodore64CommonTextEngine::Load() {
+  LoadSelectedPalette();
+  auto bitmap = std::make_unique<TCvBitmap4>(320, 200, FPalette.get());
+  const int32_t background = FBackground & 15;
+  for (int32_t r = 0; r < CellRows; ++r)
+    for (int32_t c = 0; c < CellColumns; ++c) {
+      const int32_t code = FScreenCodes.Byte(CellOffset(r, c));
+      const int32_t ink = FColorRam.Byte(CellOffset(r, c)) & 15;
+      for (int32_t l = 0; l < 8; ++l)
+        PutInkPaperByte(*bitmap, Commodore64CharRom[size_t(code * 8 + l)], background, ink, c, r * 8 + l, 8);
+    }
+  return bitmap;
+}
+
+TCvCommodore64CommonHiResBWEngine::TCvCommodore64CommonHiResBWEngine(TCvLoadSource& ASource)
+    : TCvCommodore64CommonEngine(ASource) {
+  SetGeometry(320, 200, 1);
+  FPaletteTypes = {TCvPaletteType::ptBW, TCvPaletteType::ptWB};
+  FPaletteType = TCvPaletteType::ptBW;
+}
+
+TCvCommodore64CommonLoResEngine::TCvCommodore64CommonLoResEngine(TCvLoadSource& ASource)
+    : TCvCommodore64CommonEngine(ASource) {
+  SetGeometry(160, 200, 4);
+  SetLoResAspects();
+}
+
+std::unique_ptr<TCvBitmap> TCvCommodore64CommonLoResEngine::Load() {
+  LoadSelectedPalette();
+  auto bitmap = std::make_unique<TCvBitmap4>(160, 200, FPalette.get());
+  DrawLoRes(*bitmap, FData.Bitmap, FData.Background, FData.Screen, FData.ColorRam);
+  return bitmap;
+}
+
+TCvCommodore64CommonLoResGigascreenEngine::TCvCommodore64CommonLoResGigascreenEngine(TCvLoadSource& ASource)
+    : TCvCommodore64CommonEngine(ASource) {
+  SetGeometry(320, 200, 4, 2);
+}
+
+void TCvCommodore64CommonLoResGigascreenEngine::AfterConstruction() {
+  if (FWide) {
+    FWidth = 320;
+    SetHiResAspects();
+  } else {
+    FWidth = 160;
+    SetLoResAspects();
+  }
+}
+
+std::unique_ptr<TCvBitmap> TCvCommodore64CommonLoResGigascreenEngine::Load() {
+  LoadSelectedPalette();
+  return AssembleTwoFrames(FWide, [&](TCvBitmap& AFrame, int32_t AIndex) {
+    const TCvCommodore64LoResData& d = FFrames[size_t(AIndex)];
+    if (FWide) DrawLoResWide(AFrame, d.Bitmap, d.Background, d.Screen, d.ColorRam);
+    else DrawLoRes(AFrame, d.Bitmap, d.Background, d.Screen, d.ColorRam);
+  });
+}
+
+TCvCommodore64CommonLoResFLIEngine::TCvCommodore64CommonLoResFLIEngine(TCvLoadSource& ASource)
+    : TCvCommodore64CommonEngine(ASource) {
+  SetGeometry(160, 200, 4);
+  SetLoResAspects();
+}
+
+std::unique_ptr<TCvBitmap> TCvCommodore64CommonLoResFLIEngine::Load() {
+  LoadSelectedPalette();
+  auto bitmap = std::make_unique<TCvBitmap4>(160, 200, FPalette.get());
+  DrawLoResFLI(*bitmap, FData.Bitmap, FData.Background, FData.LineBackgrounds, FData.Screens, FData.ColorRam);
+  return bitmap;
+}
+
+TCvCommodore64CommonLoResBFLIGigascreenEngine::TCvCommodore64CommonLoResBFLIGigascreenEngine(TCvLoadSource& ASource)
+    : TCvCommodore64CommonEngine(ASource) {
+  SetGeometry(160, 400, 4);
+  SetLoResAspects();
+}
+
+TCvCommodore64CommonLoResFLIGigascreenEngine::TCvCommodore64CommonLoResFLIGigascreenEngine(TCvLoadSource& ASource)
+    : TCvCommodore64CommonEngine(ASource) {
+  SetGeometry(320, 200, 4, 2);
+}
+
+void TCvCommodore64CommonLoResFLIGigascreenEngine::AfterConstruction() {
+  if (FWide) {
+    FWidth = 320;
+    SetHiResAspects();
+  } else {
+    FWidth = 160;
+    SetLoResAspects();
+  }
+}
+
+std::unique_ptr<TCvBitmap> TCvCommodore64CommonLoResFLIGigascreenEngine::Load() {
+  LoadSelectedPalette();
+  return AssembleTwoFrames(FWide, [&](TCvBitmap& AFrame, int32_t AIndex) {
+    const TCvCommodore64LoResFLIData& d = FFrames[size_t(AIndex)];
+    if (FWide) DrawLoResFLIWide(AFrame, d.Bitmap, d.Background, d.LineBackgrounds, d.Screens, d.ColorRam);
+    else DrawLoResFLI(AFrame, d.Bitmap, d.Background, d.LineBackgrounds, d.Screens, d.ColorRam);
+  });
+}
+
+TCvCommodore64CommonHiResEngine::TCvCommodore64CommonHiResEngine(TCvLoadSource& ASource)
+    : TCvCommodore64CommonEngine(ASource) {
+  SetGeometry(320, 200, 4);
+}
+
+std::unique_ptr<TCvBitmap> TCvCommodore64CommonHiResEngine::Load() {
+  LoadSelectedPalette();
+  auto bitmap = std::make_unique<TCvBitmap4>(320, 200, FPalette.get());
+  DrawHiRes(*bitmap, FData.Bitmap, FData.Screen);
+  return bitmap;
+}
+
+TCvCommodore64Common4btEngine::TCvCommodore64Common4btEngine(TCvLoadSource& ASource)
+    : TCvCommodore64CommonEngine(ASource) {
+  SetGeometry(320, 200, 4);
+}
+
+TCvCommodore64CommonHiResGigascreenEngine::TCvCommodore64CommonHiResGigascreenEngine(TCvLoadSource& ASource)
+    : TCvCommodore64CommonEngine(ASource) {
+  SetGeometry(320, 200, 4, 2);
+}
+
+std::unique_ptr<TCvBitmap> TCvCommodore64CommonHiResGigascreenEngine::Load() {
+  LoadSelectedPalette();
+  return AssembleTwoFrames(false, [&](TCvBitmap& AFrame, int32_t AIndex) {
+    DrawHiRes(AFrame, FFrames[size_t(AIndex)].Bitmap, FFrames[size_t(AIndex)].Screen);
+  });
+}
+
+TCvCommodore64CommonHiResFLIEngine::TCvCommodore64CommonHiResFLIEngine(TCvLoadSource& ASource)
+    : TCvCommodore64CommonEngine(ASource) {
+  SetGeometry(320, 200, 4);
+}
+
+std::unique_ptr<TCvBitmap> TCvCommodore64CommonHiResFLIEngine::Load() {
+  LoadSelectedPalette();
+  auto bitmap = std::make_unique<TCvBitmap4>(FWidth, FHeight, FPalette.get());
+  DrawHiResFLI(*bitmap, FData.Bitmap, FData.Screens);
+  return bitmap;
+}
+
+TCvCommodore64CommonHiResFLIGigascreenEngine::TCvCommodore64CommonHiResFLIGigascreenEngine(TCvLoadSource& ASource)
+    : TCvCommodore64CommonEngine(ASource) {
+  SetGeometry(320, 200, 4, 2);
+}
+
+std::unique_ptr<TCvBitmap> TCvCommodore64CommonHiResFLIGigascreenEngine::Load() {
+  LoadSelectedPalette();
+  return AssembleTwoFrames(false, [&](TCvBitmap& AFrame, int32_t AIndex) {
+    DrawHiResFLI(AFrame, FFrames[size_t(AIndex)].Bitmap, FFrames[size_t(AIndex)].Screens);
+  });
+}
+
+// ---------------------------------------------------------------------------
+// Run-length cursors
+
+void TCvPrintfoxRleReader::Init(const uint8_t* AData, int32_t ASize) {
+  Position = AData;
+  Remaining = std::max(ASize, 0);
+  Kind = 0;
+  RunCount = 0;
+  Ended = Remaining < 1 || !AData;
+  if (Ended) return;
+  Kind = AData[0];
+  int32_t header = 1;
+  if (Kind == 'P') {
+    // The header runs up to and including the first zero byte after byte 0.
+    const void* zero = Remaining > 1 ? std::memchr(AData + 1, 0, size_t(Remaining - 1)) : nullptr;
+    if (!zero) {
+      Ended = true;
+      Remaining = 0;
+      return;
+    }
+    header = int32_t(static_cast<const uint8_t*>(zero) - AData) + 1;
+  }
+  Position += header;
+  Remaining -= header;
+}
+
+bool TCvPrintfoxRleReader::ReadByte(uint8_t& AByte) {
+  if (RunCount > 0) {
+    --RunCount;
+    AByte = RunValue;
+    return true;
+  }
+  if (Ended || Remaining <= 0) return false;
+  const uint8_t b = *Position++;
+  --Remaining;
+  if (b != 0x9B) {
+    AByte = b;
+    return true;
+  }
+  const bool wide = Kind != 'P';
+  const int32_t need = wide ? 3 : 2;
+  if (Remaining < need) {
+    Ended = true;
+    return false;
+  }
+  int32_t count = wide ? Position[0] | (Position[1] << 8) : Position[0];
+  RunValue = Position[need - 1];
+  Position += need;
+  Remaining -= need;
+  if (count == 0) {
+    if (wide) {
+      Ended = true;
+      return false;
+    }
+    count = 256;
+  }
+  RunCount = count - 1;
+  AByte = RunValue;
+  return true;
+}
+
+void TCvBdpRleReader::Init(const uint8_t* AData, int32_t ASize) {
+  RunCount = 0;
+  Ended = !AData || ASize < 12;
+  Position = Ended ? nullptr : AData + 12;
+  Remaining = Ended ? 0 : ASize - 12;
+  EscapeA = Ended ? 0 : AData[10];
+  EscapeB = Ended ? 0 : AData[11];
+}
+
+bool TCvBdpRleReader::ReadByte(uint8_t& AByte) {
+  if (RunCount > 0) {
+    --RunCount;
+    AByte = RunValue;
+    return true;
+  }
+  if (Ended || Remaining <= 0) return false;
+  const uint8_t b = *Position++;
+  --Remaining;
+  if (b != EscapeA && b != EscapeB) {
+    AByte = b;
+    return true;
+  }
+  const bool isB = b == EscapeB;
+  const int32_t need = isB ? 3 : 2;
+  if (Remaining < need) {
+    Ended = true;
+    return false;
+  }
+  int32_t count = isB ? Position[0] | (Position[1] << 8) : Position[0];
+  RunValue = Position[need - 1];
+  Position += need;
+  Remaining -= need;
+  if (count == 0) {
+    if (isB) {
+      Ended = true;
+      return false;
+    }
+    count = 256;
+  }
+  RunCount = count - 1;
+  AByte = RunValue;
+  return true;
+}
+
+namespace {
+
+// How many bytes AReader yields, stopping after ALimit.
+template <class TReader>
+int32_t CountUnpacked(TReader& AReader, int32_t ALimit) {
+  int32_t count = 0;
+  uint8_t b = 0;
+  while (count < ALimit && AReader.ReadByte(b)) ++count;
+  return count;
+}
+
+// AReader's bytes into ABuffer from AOffset on, at most ACount of them.
+template <class TReader>
+void UnpackInto(TReader& AReader, std::vector<uint8_t>& ABuffer, size_t AOffset, size_t ACount) {
+  uint8_t b = 0;
+  for (size_t i = 0; i < ACount && AOffset + i < ABuffer.size() && AReader.ReadByte(b); ++i) ABuffer[AOffset + i] = b;
+}
+
+TCvByteView BufferView(const std::vector<uint8_t>& ABuffer) {
+  return TCvByteView(ABuffer.data(), int64_t(ABuffer.size()));
+}
+
+// The source's name with its last extension replaced by AExtension.
+std::string ChangeExtension(const std::string& AName, const std::string& AExtension) {
+  const size_t dot = AName.rfind('.');
+  return (dot == std::string::npos ? AName : AName.substr(0, dot)) + AExtension;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Text readers
+
+namespace {
+
+const TCvLoadSourceRec* FindColorFile(TCvLoadSource& ASource) {
+  const TCvLoadSourceRec* file = ASource.FindCompanion(ChangeExtension(ASource.Name(), ".col"));
+  if (!file || file->Size != 1002 || file->View().Word(0) != 0x3400) return nullptr;
+  return file;
+}
+
+}  // namespace
+
+TCvCommodore64ScrColEngine::TCvCommodore64ScrColEngine(TCvLoadSource& ASource)
+    : TCvCommodore64CommonTextEngine(ASource) {
+  SetGeometry(320, 200, 4);
+  SetTexts("PETSCII Editor", "scr");
+  const TCvLoadSourceRec* colors = FindColorFile(ASource);
+  if (!colors) RaiseInternalError();
+  FScreenCodes = ASource.Bytes().Sub(2, Commodore64ScreenSize);
+  FColorRam = colors->View().Sub(2, Commodore64ScreenSize);
+}
+
+TCvDetectResult TCvCommodore64ScrColEngine::Detect(TCvLoadSource& ASource) {
+  if (ASource.Size() != 1002 || ASource.Extension() != ".scr" || LoadAddress(ASource) != 0x3000) return {};
+  if (!FindColorFile(ASource)) return {};
+  return SizeEvidence(true);
+}
+
+TCvCommodore64PetEngine::TCvCommodore64PetEngine(TCvLoadSource& ASource) : TCvCommodore64CommonTextEngine(ASource) {
+  SetGeometry(320, 200, 4);
+  SetTexts("PETSCII Editor", "pet");
+  const TCvByteView data = ASource.Bytes();
+  FScreenCodes = data.Sub(2, Commodore64ScreenSize);
+  FColorRam = data.Sub(1026, Commodore64ScreenSize);
+  FBackground = data.Byte(1003);
+}
+
+TCvDetectResult TCvCommodore64PetEngine::Detect(TCvLoadSource& ASource) {
+  if (ASource.Size() != 2026 || LoadAddress(ASource) != 0x3000) return {};
+  return SizeEvidence(HasExtension(ASource, {".pet"}));
+}
+
+TCvCommodore64PdrEngine::TCvCommodore64PdrEngine(TCvLoadSource& ASource) : TCvCommodore64CommonTextEngine(ASource) {
+  SetGeometry(320, 200, 4);
+  SetTexts("PetDraw64", "pdr");
+  const TCvByteView data = ASource.Bytes();
+  FScreenCodes = data.Sub(5, Commodore64ScreenSize);
+  FColorRam = data.Sub(1029, Commodore64ScreenSize);
+  FBackground = data.Byte(3);
+}
+
+TCvDetectResult TCvCommodore64PdrEngine::Detect(TCvLoadSource& ASource) {
+  if (ASource.Size() != 2029 || LoadAddress(ASource) != 0x3171) return {};
+  return SizeEvidence(HasExtension(ASource, {".pdr"}));
+}
+
+// ---------------------------------------------------------------------------
+// Monochrome readers
+
+TCvCommodore64HiResBWEngine::TCvCommodore64HiResBWEngine(TCvLoadSource& ASource)
+    : TCvCommodore64CommonHiResBWEngine(ASource) {
+  const int32_t size = ASource.Size();
+  const uint16_t address = LoadAddress(ASource);
+  if (size == 8002 && address == 0x2000) {
+    if (HasExtension(ASource, {".hir", ".hpi"})) SetTexts("Art Studio", "hir");
+    else if (HasExtension(ASource, {".fgs"})) SetTexts("Fun Graphics Machine", "fgs");
+    else SetTexts("", "hir");
+  } else if (size == 8002 && address == 0x6000) {
+    SetTexts("Gigapaint", "gih");
+  } else if (size == 8194 && address == 0x2000) {
+    if (HasExtension(ASource, {".mon"})) SetTexts("Mono Magic", "mon");
+    else if (HasExtension(ASource, {".gcd"})) SetTexts("Gigacad", "gcd");
+    else SetTexts("", "mon");
+  } else {
+    RaiseInternalError();
+  }
+}
+
+TCvDetectResult TCvCommodore64HiResBWEngine::Detect(TCvLoadSource& ASource) {
+  const int32_t size = ASource.Size();
+  const uint16_t address = LoadAddress(ASource);
+  if (size == 8002 && address == 0x2000) return SizeEvidence(HasExtension(ASource, {".hbm", ".hir", ".hpi", ".fgs"}));
+  if (size == 8002 && address == 0x6000) return SizeEvidence(HasExtension(ASource, {".gih"}));
+  if (size == 8194 && address == 0x2000) return SizeEvidence(HasExtension(ASource, {".mon", ".gcd"}));
+  return {};
+}
+
+std::unique_ptr<TCvBitmap> TCvCommodore64HiResBWEngine::Load() {
+  SetBlackWhitePalette(FPaletteType == TCvPaletteType::ptWB);
+  auto bitmap = std::make_unique<TCvBitmap1>(320, 200, FPalette.get());
+  DrawHiResMono(*bitmap, Source().Bytes().Sub(2, Commodore64BitmapSize));
+  return bitmap;
+}
+
+namespace {
+
+constexpr int32_t PrintfoxMaxUnpacked = 65536;
+
+// The picture of a Printfox or Pagefox file in cells across and down, from
+// its first three bytes; false for another kind or no picture.
+bool PrintfoxCells(const TCvByteView& AData, int32_t& ACellsAcross, int32_t& ACellsDown) {
+  if (!AData.Has(0, 3)) return false;
+  switch (AData[0]) {
+    case 'B': ACellsAcross = 40, ACellsDown = 25; return true;
+    case 'G': ACellsAcross = 80, ACellsDown = 50; return true;
+    case 'P': ACellsAcross = AData[2], ACellsDown = AData[1]; break;
+    default: return false;
+  }
+  const int32_t size = ACellsAcross * ACellsDown * 8;
+  return size >= 1 && size <= PrintfoxMaxUnpacked;
+}
+
+// Cell after cell from ANext(byte), 8 lines each, bit 7 leftmost; stops
+// where ANext answers False.
+template <class TNext>
+void FillCells(TCvBitmapData& ABitmap, int32_t ACellsAcross, int32_t ACellsDown, TNext ANext) {
+  uint8_t b = 0;
+  for (int32_t r = 0; r < ACellsDown; ++r)
+    for (int32_t c = 0; c < ACellsAcross; ++c)
+      for (int32_t k = 0; k < 8; ++k) {
+        if (!ANext(b)) return;
+        TCvSourceEngine::PutInkPaperByte(ABitmap, b, 0, 1, c, r * 8 + k, 8);
+      }
+}
+
+}  // namespace
+
+TCvCommodore64HiResBWBSEngine::TCvCommodore64HiResBWBSEngine(TCvLoadSource& ASource)
+    : TCvCommodore64CommonHiResBWEngine(ASource) {
+  int32_t across = 0, down = 0;
+  const TCvByteView data = ASource.Bytes();
+  if (!PrintfoxCells(data, across, down)) RaiseInternalError();
+  SetGeometry(across * 8, down * 8, 1);
+  switch (data[0]) {
+    case 'B': SetTexts("Printfox", "bs"); break;
+    case 'G': SetTexts("Printfox", "gb"); break;
+    default: SetTexts("Pagefox", "pg"); break;
+  }
+  FPaletteTypes.clear();
+}
+
+TCvDetectResult TCvCommodore64HiResBWBSEngine::Detect(TCvLoadSource& ASource) {
+  const TCvByteView data = ASource.Bytes();
+  if (data.Size() < 4) return {};
+  const uint8_t kind = data[0];
+  if (!((kind == 'B' && HasExtension(ASource, {".bs"})) || (kind == 'G' && HasExtension(ASource, {".gb"})) ||
+        (kind == 'P' && HasExtension(ASource, {".pg"}))))
+    return {};
+  int32_t across = 0, down = 0;
+  if (!PrintfoxCells(data, across, down)) return {};
+  TCvPrintfoxRleReader reader;
+  reader.Init(data.Data(), int32_t(data.Size()));
+  const int32_t count = CountUnpacked(reader, PrintfoxMaxUnpacked + 1);
+  if (count > PrintfoxMaxUnpacked || count < across * down * 8) return {};
+  return TCvDetectFlag::Content | TCvDetectFlag::Extension;
+}
+
+std::unique_ptr<TCvBitmap> TCvCommodore64HiResBWBSEngine::Load() {
+  SetBlackWhitePalette(true);
+  auto bitmap = MakeOpenedPicture(FWidth, FHeight,
+                                  [&] { return std::make_unique<TCvBitmap1>(FWidth, FHeight, FPalette.get()); });
+  const TCvByteView data = Source().Bytes();
+  TCvPrintfoxRleReader reader;
+  reader.Init(data.Data(), int32_t(data.Size()));
+  FillCells(*bitmap, FWidth / 8, FHeight / 8, [&](uint8_t& AByte) { return reader.ReadByte(AByte); });
+  return bitmap;
+}
+
+TCvCommodore64HiResBWGREngine::TCvCommodore64HiResBWGREngine(TCvLoadSource& ASource)
+    : TCvCommodore64CommonHiResBWEngine(ASource) {
+  const TCvByteView data = ASource.Bytes();
+  SetGeometry(data.Byte(0) * 8, data.Byte(1) * 8, 1);
+  SetTexts("Star Painter", "gr");
+  FPaletteTypes.clear();
+}
+
+TCvDetectResult TCvCommodore64HiResBWGREngine::Detect(TCvLoadSource& ASource) {
+  const TCvByteView data = ASource.Bytes();
+  if (data.Size() <= 2 || data.Size() != int64_t(data[0]) * data[1] * 8 + 2) return {};
+  return SizeEvidence(HasExtension(ASource, {".gr", ".cs"}));
+}
+
+std::unique_ptr<TCvBitmap> TCvCommodore64HiResBWGREngine::Load() {
+  SetBlackWhitePalette(true);
+  const int32_t across = FWidth / 8, down = FHeight / 8;
+  // The cells must all be there before the picture is made.
+  TCvByteView cells = Source().Bytes().Sub(2, int64_t(across) * down * 8);
+  auto bitmap = MakeOpenedPicture(FWidth, FHeight,
+                                  [&] { return std::make_unique<TCvBitmap1>(FWidth, FHeight, FPalette.get()); });
+  FillCells(*bitmap, across, down, [&](uint8_t& AByte) {
+    AByte = cells.TakeByte();
+    return true;
+  });
+  return bitmap;
+}
+
+// ---------------------------------------------------------------------------
+// Multicolour dumps
+
+namespace {
+
+struct TCvLoResDump {
+  int32_t Size;
+  uint16_t Address;
+  uint16_t OtherAddress;  // a second load address of the same layout, or the first again
+  const char* FormatName;
+  const char* DefaultExtension;
+  std::initializer_list<const char*> Extensions;
+  int32_t Bitmap, Screen, ColorRam, Background;  // Background -1: always black
+};
+
+const TCvLoResDump LoResDumps[] = {
+    {10003, 0x0000, 0x0000, "Koala Painter", "koa", {".koa"}, 2, 8002, 9002, 10002},
+    {10003, 0x2000, 0x6000, "Koala Painter", "koa", {".gig", ".kla", ".koa"}, 2, 8002, 9002, 10002},
+    {10003, 0x4000, 0x4000, "Interpaint", "ipt", {".ipt"}, 2, 8002, 9002, 10002},
+    {10004, 0x4000, 0x4000, "Face Painter", "fpt", {".fpt"}, 2, 8002, 9002, 10003},
+    {10006, 0x6000, 0x6000, "Run Paint", "rpm", {".rpm"}, 2, 8002, 9002, 10002},
+    {10007, 0x8000, 0x8000, "Create with Garfield", "cwg", {".cwg"}, 2, 8002, 9002, 10002},
+    {10018, 0x2000, 0x2000, "Advanced Art Studio", "ocp", {".ocp", ".mpi", ".mpic"}, 2, 8002, 9018, 9003},
+    {10022, 0x18DC, 0x18DC, "Micro Illustrator", "mil", {".mil"}, 2022, 22, 1022, 8},
+    {10050, 0x1800, 0x1800, "Picasso 64", "p64", {".p64"}, 2050, 1026, 2, 2049},
+    {10050, 0x5800, 0x5800, "Vidcom 64", "vid", {".vid"}, 2050, 1026, 2, 2026},
+    {10051, 0x5800, 0x5800, "Drazpaint", "drz", {".drz"}, 2050, 1026, 2, 10050},
+    {10218, 0x3C00, 0x3C00, "Image System", "ism", {".ism", ".ims"}, 1026, 9218, 2, 9217},
+    {10219, 0x7800, 0x7800, "Saracen Paint", "sar", {".sar"}, 1026, 2, 9218, 1010},
+    {10242, 0x0000, 0xA000, "Blazing Paddles", "pi", {".pi", ".blp"}, 2, 8194, 9218, 8066},
+    {10242, 0x4000, 0x4000, "Artist 64", "a64", {".a64"}, 2, 8194, 9218, 10241},
+    {10242, 0x5800, 0x5800, "Dolphin Ed", "dol", {".dol"}, 2050, 1026, 2, 2026},
+    {10242, 0x5C00, 0x5C00, "Rainbow Painter", "rp", {".rp"}, 1026, 2, 9218, -1},
+    {10277, 0x7EEF, 0x7EEF, "CDU-Paint", "cdu", {".cdu"}, 275, 8275, 9275, 10275},
+    {20482, 0x8000, 0x8000, "Cheese", "che", {".che"}, 2, 16898, 18434, 20479},
+};
+
+const TCvLoResDump* FindLoResDump(const TCvLoadSource& ASource) {
+  const uint16_t address = TCvCommodore64CommonEngine::LoadAddress(ASource);
+  for (const TCvLoResDump& dump : LoResDumps)
+    if (ASource.Size() == dump.Size && (address == dump.Address || address == dump.OtherAddress)) return &dump;
+  return nullptr;
+}
+
+TCvCommodore64LoResData LoResData(const TCvByteView& AData, int32_t ABitmap, int32_t AScreen, int32_t AColorRam,
+                                  int32_t ABackground) {
+  TCvCommodore64LoResData result;
+  result.Bitmap = AData.Sub(ABitmap, Commodore64BitmapSize);
+  result.Screen = AData.Sub(AScreen, Commodore64ScreenSize);
+  result.ColorRam = AData.Sub(AColorRam, Commodore64ScreenSize);
+  result.Background = ABackground < 0 ? 0 : AData.Byte(ABackground);
+  return result;
+}
+
+}  // namespace
+
+TCvCommodore64LoResEngine::TCvCommodore64LoResEngine(TCvLoadSource& ASource)
+    : TCvCommodore64CommonLoResEngine(ASource) {
+  const TCvLoResDump* dump = FindLoResDump(ASource);
+  if (!dump) RaiseInternalError();
+  if (dump->Size == 10003 && dump->Address == 0x2000 && HasExtension(ASource, {".gig"}))
+    SetTexts("Gigapaint", "gig");
+  else
+    SetTexts(dump->FormatName, dump->DefaultExtension);
+  FData = LoResData(ASource.Bytes(), dump->Bitmap, dump->Screen, dump->ColorRam, dump->Background);
+}
+
+TCvDetectResult TCvCommodore64LoResEngine::Detect(TCvLoadSource& ASource) {
+  const TCvLoResDump* dump = FindLoResDump(ASource);
+  if (!dump) return {};
+  const bool extension = std::any_of(dump->Extensions.begin(), dump->Extensions.end(),
+                                     [&](const char* AExtension) { return ASource.Extension() == AExtension; });
+  // A zero load address says little: only the extension vouches for it.
+  if (dump == &LoResDumps[0]) return extension ? TCvDetectResult(TCvDetectFlag::Extension) : TCvDetectResult();
+  return SizeEvidence(extension);
+}
+
+TCvCommodore64LoResPmgEngine::TCvCommodore64LoResPmgEngine(TCvLoadSource& ASource)
+    : TCvCommodore64CommonLoResEngine(ASource) {
+  SetTexts("Paint Magic", "pmg");
+  const TCvByteView data = ASource.Bytes();
+  FData.Bitmap = data.Sub(116, Commodore64BitmapSize);
+  FData.Screen = data.Sub(8308, Commodore64ScreenSize);
+  FData.Background = data.Byte(8116);
+  FColor = data.Byte(8119);
+}
+
+TCvDetectResult TCvCommodore64LoResPmgEngine::Detect(TCvLoadSource& ASource) {
+  if (ASource.Size() != 9332 || LoadAddress(ASource) != 0x3F8E) return {};
+  return SizeEvidence(HasExtension(ASource, {".pmg"}));
+}
+
+std::unique_ptr<TCvBitmap> TCvCommodore64LoResPmgEngine::Load() {
+  LoadSelectedPalette();
+  auto bitmap = std::make_unique<TCvBitmap4>(160, 200, FPalette.get());
+  DrawLoResFixedColor(*bitmap, FData.Bitmap, FData.Background, FData.Screen, FColor);
+  return bitmap;
+}
+
+// ---------------------------------------------------------------------------
+// Packed multicolour pictures
+
+namespace {
+
+constexpr int32_t BdpUnpackedSize = 10001;
+constexpr int32_t PackedMaxUnpacked = 20000;
+constexpr int32_t DrpUnpackedSize = 10049;
+const char BdpSignature[] = "BDP 5.00";
+const char DrpSignature[] = "DRAZPAINT 1.4";
+
+void InitAmi(TCvRleCountFirstReader& AReader, const TCvByteView& AData) {
+  AReader.Init(AData.Data(), int32_t(AData.Size()), 0xC2, 0, 2, false);
+}
+
+void InitGg(TCvRleReader& AReader, const TCvByteView& AData) {
+  AReader.Init(AData.Data(), int32_t(AData.Size()), 0xFE, 0, 2, false);
+}
+
+void InitDrp(TCvRleCountFirstReader& AReader, const TCvByteView& AData) {
+  AReader.Init(AData.Data(), int32_t(AData.Size()), AData.Size() > 15 ? AData[15] : 0, 0, 16, false);
+}
+
+// Amica Paint and compressed Koala: exactly 10001 bytes vouch for the file
+// by themselves, up to 20000 only with the extension.
+TCvDetectResult OpenEndedEvidence(int32_t ACount, bool AExtension) {
+  if (ACount == BdpUnpackedSize) return TCvCommodore64CommonEngine::SizeEvidence(AExtension);
+  if (ACount > BdpUnpackedSize && ACount <= PackedMaxUnpacked && AExtension)
+    return TCvDetectFlag::Content | TCvDetectFlag::Extension;
+  return {};
+}
+
+}  // namespace
+
+TCvCommodore64LoResBdpEngine::TCvCommodore64LoResBdpEngine(TCvLoadSource& ASource)
+    : TCvCommodore64CommonLoResEngine(ASource) {
+  SetTexts("Boogie Down Paint", "bdp");
+}
+
+TCvDetectResult TCvCommodore64LoResBdpEngine::Detect(TCvLoadSource& ASource) {
+  const TCvByteView data = ASource.Bytes();
+  if (data.Size() <= 12 || LoadAddress(ASource) != 0x5000 || !data.Matches(2, BdpSignature, 8)) return {};
+  TCvBdpRleReader reader;
+  reader.Init(data.Data(), int32_t(data.Size()));
+  if (CountUnpacked(reader, BdpUnpackedSize + 1) != BdpUnpackedSize) return {};
+  return SizeEvidence(HasExtension(ASource, {".bdp"}));
+}
+
+void TCvCommodore64LoResBdpEngine::Unpack() {
+  FUnpacked.assign(BdpUnpackedSize, 0);
+  const TCvByteView data = Source().Bytes();
+  TCvBdpRleReader reader;
+  reader.Init(data.Data(), int32_t(data.Size()));
+  UnpackInto(reader, FUnpacked, 0, BdpUnpackedSize);
+  FData = LoResData(BufferView(FUnpacked), 0, 8000, 9000, 10000);
+}
+
+std::unique_ptr<TCvBitmap> TCvCommodore64LoResBdpEngine::Load() {
+  if (FUnpacked.empty()) Unpack();
+  return TCvCommodore64CommonLoResEngine::Load();
+}
+
+TCvCommodore64LoResAmiEngine::TCvCommodore64LoResAmiEngine(TCvLoadSource& ASource)
+    : TCvCommodore64CommonLoResEngine(ASource) {
+  SetTexts("Amica Paint", "ami");
+}
+
+TCvDetectResult TCvCommodore64LoResAmiEngine::Detect(TCvLoadSource& ASource) {
+  const TCvByteView data = ASource.Bytes();
+  if (data.Size() <= 2 || LoadAddress(ASource) != 0x4000) return {};
+  TCvRleCountFirstReader reader;
+  InitAmi(reader, data);
+  return OpenEndedEvidence(CountUnpacked(reader, PackedMaxUnpacked + 1), HasExtension(ASource, {".ami", ".[b]"}));
+}
+
+void TCvCommodore64LoResAmiEngine::Unpack() {
+  FUnpacked.assign(BdpUnpackedSize, 0);
+  TCvRleCountFirstReader reader;
+  InitAmi(reader, Source().Bytes());
+  UnpackInto(reader, FUnpacked, 0, BdpUnpackedSize);
+  FData = LoResData(BufferView(FUnpacked), 0, 8000, 9000, 10000);
+}
+
+std::unique_ptr<TCvBitmap> TCvCommodore64LoResAmiEngine::Load() {
+  if (FUnpacked.empty()) Unpack();
+  return TCvCommodore64CommonLoResEngine::Load();
+}
+
+TCvCommodore64LoResGgEngine::TCvCommodore64LoResGgEngine(TCvLoadSource& ASource)
+    : TCvCommodore64CommonLoResEngine(ASource) {
+  SetTexts("Koala Painter compressed", "gg");
+}
+
+TCvDetectResult TCvCommodore64LoResGgEngine::Detect(TCvLoadSource& ASource) {
+  const TCvByteView data = ASource.Bytes();
+  if (data.Size() <= 2 || LoadAddress(ASource) != 0x6000) return {};
+  TCvRleReader reader;
+  InitGg(reader, data);
+  return OpenEndedEvidence(CountUnpacked(reader, PackedMaxUnpacked + 1), HasExtension(ASource, {".gg"}));
+}
+
+void TCvCommodore64LoResGgEngine::Unpack() {
+  FUnpacked.assign(10003, 0);
+  TCvRleReader reader;
+  InitGg(reader, Source().Bytes());
+  UnpackInto(reader, FUnpacked, 2, BdpUnpackedSize);
+  FData = LoResData(BufferView(FUnpacked), 2, 8002, 9002, 10002);
+}
+
+std::unique_ptr<TCvBitmap> TCvCommodore64LoResGgEngine::Load() {
+  if (FUnpacked.empty()) Unpack();
+  return TCvCommodore64CommonLoResEngine::Load();
+}
+
+TCvCommodore64LoResDrpEngine::TCvCommodore64LoResDrpEngine(TCvLoadSource& ASource)
+    : TCvCommodore64CommonLoResEngine(ASource) {
+  SetTexts("Drazpaint", "drp");
+}
+
+TCvDetectResult TCvCommodore64LoResDrpEngine::Detect(TCvLoadSource& ASource) {
+  const TCvByteView data = ASource.Bytes();
+  if (data.Size() <= 16 || LoadAddress(ASource) != 0x5800 || !data.Matches(2, DrpSignature, 13)) return {};
+  TCvRleCountFirstReader reader;
+  InitDrp(reader, data);
+  if (CountUnpacked(reader, DrpUnpackedSize + 1) != DrpUnpackedSize) return {};
+  return SizeEvidence(HasExtension(ASource, {".drp"}));
+}
+
+void TCvCommodore64LoResDrpEngine::Unpack() {
+  FUnpacked.assign(10051, 0);
+  TCvRleCountFirstReader reader;
+  InitDrp(reader, Source().Bytes());
+  UnpackInto(reader, FUnpacked, 2, DrpUnpackedSize);
+  FData = LoResData(BufferView(FUnpacked), 2050, 1026, 2, 10050);
+}
+
+std::unique_ptr<TCvBitmap> TCvCommodore64LoResDrpEngine::Load() {
+  if (FUnpacked.empty()) Unpack();
+  return TCvCommodore64CommonLoResEngine::Load();
+}
+
+// ---------------------------------------------------------------------------
+// Logo pictures
+
+TCvCommodore64LoResCleEngine::TCvCommodore64LoResCleEngine(TCvLoadSource& ASource)
+    : TCvCommodore64CommonLoResEngine(ASource) {
+  SetGeometry(160, 200, 2);
+  SetTexts("Centauri Logo-Editor", "cle");
+  FData.Bitmap = ASource.Bytes().Sub(2, Commodore64BitmapSize);
+}
+
+TCvDetectResult TCvCommodore64LoResCleEngine::Detect(TCvLoadSource& ASource) {
+  if (ASource.Size() != 8194 || LoadAddress(ASource) != 0x6000) return {};
+  return SizeEvidence(HasExtension(ASource, {".cle"}));
+}
+
+std::unique_ptr<TCvBitmap> TCvCommodore64LoResCleEngine::Load() {
+  LoadSelectedPalette();
+  const TCvByteView data = Source().Bytes();
+  const uint8_t colors12 = data.Byte(8002);
+  CreatePalette2();
+  FPalette2->Clear();
+  for (const int32_t n : {data.Byte(8004) & 15, colors12 >> 4, colors12 & 15, data.Byte(8003) & 15})
+    FPalette2->AddStdRGB(FPalette->GetStdRGB(n));
+  FPalette->Assign(FPalette2.get());
+  auto bitmap = std::make_unique<TCvBitmap4>(160, 200, FPalette.get());
+  ForEachPair(*bitmap, FData.Bitmap,
+              [&](int32_t r, int32_t c, int32_t k, int32_t i, int32_t v) { bitmap->SetPixel(c * 4 + i, r * 8 + k, v); });
+  return bitmap;
+}
+
+TCvCommodore64LoResLp3Engine::TCvCommodore64LoResLp3Engine(TCvLoadSource& ASource)
+    : TCvCommodore64CommonLoResEngine(ASource) {
+  SetGeometry(160, 400, 4);
+  SetTexts("Logo-Painter", "lp3");
+}
+
+TCvDetectResult TCvCommodore64LoResLp3Engine::Detect(TCvLoadSource& ASource) {
+  if ((ASource.Size() != 4098 && ASource.Size() != 4174) || LoadAddress(ASource) != 0x1800) return {};
+  return SizeEvidence(HasExtension(ASource, {".lp3", ".gfx"}));
+}
+
+std::unique_ptr<TCvBitmap> TCvCommodore64LoResLp3Engine::Load() {
+  LoadSelectedPalette();
+  const TCvByteView data = Source().Bytes();
+  const TCvByteView codes = data.Sub(2, 2000);
+  const TCvByteView charset = data.Sub(2050, 2048);
+  std::array<int32_t, 4> colors{0, 10, 2, 1};
+  if (data.Size() == 4174)
+    colors = {data.Byte(2045) & 15, data.Byte(2047) & 15, data.Byte(2048) & 15, data.Byte(2046) & 7};
+  auto bitmap = std::make_unique<TCvBitmap4>(160, 400, FPalette.get());
+  for (int32_t y = 0; y < 400; ++y)
+    for (int32_t x = 0; x < 160; ++x) {
+      const int32_t code = codes.Byte((y / 8) * 40 + x / 4);
+      const uint8_t pattern = charset.Byte(int64_t(code) * 8 + y % 8);
+      bitmap->SetPixel(x, y, colors[size_t((pattern >> (6 - 2 * (x % 4))) & 3)]);
+    }
+  return bitmap;
+}
+
+// ---------------------------------------------------------------------------
+
+void RegisterCommodore64SourceEngines() {
+  RegisterSourceEngine(SourceEngineClass<TCvCommodore64ScrColEngine>("TCvCommodore64ScrColEngine"));
+  RegisterSourceEngine(SourceEngineClass<TCvCommodore64PetEngine>("TCvCommodore64PetEngine"));
+  RegisterSourceEngine(SourceEngineClass<TCvCommodore64PdrEngine>("TCvCommodore64PdrEngine"));
+  RegisterSourceEngine(SourceEngineClass<TCvCommodore64HiResBWEngine>("TCvCommodore64HiResBWEngine"));
+  RegisterSourceEngine(SourceEngineClass<TCvCommodore64HiResBWBSEngine>("TCvCommodore64HiResBWBSEngine"));
+  RegisterSourceEngine(SourceEngineClass<TCvCommodore64HiResBWGREngine>("TCvCommodore64HiResBWGREngine"));
+  RegisterSourceEngine(SourceEngineClass<TCvCommodore64LoResEngine>("TCvCommodore64LoResEngine"));
+  RegisterSourceEngine(SourceEngineClass<TCvCommodore64LoResPmgEngine>("TCvCommodore64LoResPmgEngine"));
+  RegisterSourceEngine(SourceEngineClass<TCvCommodore64LoResBdpEngine>("TCvCommodore64LoResBdpEngine"));
+  RegisterSourceEngine(SourceEngineClass<TCvCommodore64LoResAmiEngine>("TCvCommodore64LoResAmiEngine"));
+  RegisterSourceEngine(SourceEngineClass<TCvCommodore64LoResGgEngine>("TCvCommodore64LoResGgEngine"));
+  RegisterSourceEngine(SourceEngineClass<TCvCommodore64LoResDrpEngine>("TCvCommodore64LoResDrpEngine"));
+  RegisterSourceEngine(SourceEngineClass<TCvCommodore64LoResCleEngine>("TCvCommodore64LoResCleEngine"));
+  RegisterSourceEngine(SourceEngineClass<TCvCommodore64LoResLp3Engine>("TCvCommodore64LoResLp3Engine"));
+  // The interlace, FLI and hires readers follow here, in this order of their rows.
+}
+
+}  // namespace CvOpenPlatformCommodore64

@@ -1,0 +1,286 @@
+#!/usr/bin/env python3
+"""Writes the Commodore 64 reader fixtures of tests/data/c64/.
+
+Every file is built here from a pattern of colour numbers (or bits) laid out
+in the format's bytes as its description gives them; the expected picture
+NAME.EXT.png is drawn from the same pattern and the "Dark" colours, never
+decoded from the file. The packed formats are packed by the small encoders
+below. Python 3 only (zlib writes the PNG files).
+"""
+import os
+import struct
+import zlib
+
+OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "c64")
+
+# The "Dark" colours by colour number.
+DARK = [0x000000, 0xFFFFFF, 0x68372B, 0x70A4B2, 0x6F3D86, 0x588D43, 0x352879, 0xB8C76F,
+        0x6F4F25, 0x433900, 0x9A6759, 0x444444, 0x6C6C6C, 0x9AD284, 0x6C5EB5, 0x959595]
+BLACK, WHITE = 0x000000, 0xFFFFFF
+
+
+def write_png(path, width, height, pixel):
+    """pixel(x, y) -> $RRGGBB; an 8-bit RGB PNG."""
+    rows = bytearray()
+    for y in range(height):
+        rows.append(0)
+        for x in range(width):
+            c = pixel(x, y)
+            rows += bytes(((c >> 16) & 255, (c >> 8) & 255, c & 255))
+
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+
+    png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+    png += chunk(b"IDAT", zlib.compress(bytes(rows), 9)) + chunk(b"IEND", b"")
+    with open(path, "wb") as f:
+        f.write(png)
+
+
+def save(name, data, width=None, height=None, pixel=None):
+    with open(os.path.join(OUT, name), "wb") as f:
+        f.write(bytes(data))
+    if pixel:
+        write_png(os.path.join(OUT, name + ".png"), width, height, pixel)
+
+
+def word(value):
+    return bytes((value & 255, value >> 8))
+
+
+# --- Multicolour pattern: per cell three colours, a background, and pixel
+# values that walk through 0..3 with runs of equal bytes for the packers.
+
+def cell_colors(r, c):
+    hi, lo, ram = (r + c) % 16, (3 * r + c + 5) % 16, (5 * c + r + 9) % 16
+    return hi, lo, ram
+
+
+def value_at(x, y):
+    if y >= 100:  # the lower half in long runs of equal bytes
+        return (y // 8) % 4
+    return (x + y // 2) % 4
+
+
+def lores_areas(background):
+    bitmap = bytearray(8000)
+    for y in range(200):
+        for x in range(160):
+            r, c, k = y // 8, x // 4, y % 8
+            bitmap[r * 320 + c * 8 + k] |= value_at(x, y) << (6 - 2 * (x % 4))
+    screen = bytearray(1000)
+    ram = bytearray(1000)
+    for r in range(25):
+        for c in range(40):
+            hi, lo, cr = cell_colors(r, c)
+            screen[r * 40 + c] = hi << 4 | lo
+            ram[r * 40 + c] = 0xF0 | cr  # the high nibble does not count
+    return bitmap, screen, ram
+
+
+def lores_pixel(background, fixed=None):
+    def pixel(x, y):
+        v = value_at(x, y)
+        hi, lo, ram = cell_colors(y // 8, x // 4)
+        return DARK[[background, hi, lo, ram if fixed is None else fixed][v]]
+    return pixel
+
+
+def koala_image(background):
+    """The 10003 bytes of a Koala Painter picture at $6000."""
+    bitmap, screen, ram = lores_areas(background)
+    return word(0x6000) + bitmap + screen + ram + bytes((0xE0 | background,))
+
+
+# --- Packers
+
+def runs(data):
+    i = 0
+    while i < len(data):
+        j = i
+        while j < len(data) and data[j] == data[i]:
+            j += 1
+        yield data[i], j - i
+        i = j
+
+
+def pack_escape(data, escape, count_first, max_count=255):
+    out = bytearray()
+    for value, n in runs(data):
+        while n:
+            take = min(n, max_count)
+            if take >= 4 or value == escape:
+                out += bytes((escape, take, value) if count_first else (escape, value, take))
+            else:
+                out += bytes((value,)) * take
+            n -= take
+    out += bytes((escape, 0, 0))
+    return out
+
+
+def pack_bdp(data, a, b):
+    out = bytearray()
+    for value, n in runs(data):
+        while n:
+            if n >= 300:  # the 16-bit escape for long runs
+                take = min(n, 65535)
+                out += bytes((b,)) + word(take) + bytes((value,))
+            elif n >= 4 or value in (a, b):
+                take = min(n, 256)
+                out += bytes((a, take & 255, value))
+            else:
+                take = n
+                out += bytes((value,)) * take
+            n -= take
+    return out + bytes((b, 0, 0, 0))
+
+
+def pack_printfox(data, wide):
+    out = bytearray()
+    for value, n in runs(data):
+        while n:
+            take = min(n, 65535 if wide else 256)
+            if take >= 4 or value == 0x9B:
+                out += bytes((0x9B,)) + (word(take) if wide else bytes((take & 255,))) + bytes((value,))
+            else:
+                out += bytes((value,)) * take
+            n -= take
+    if wide:
+        out += bytes((0x9B, 0, 0, 0))
+    return out
+
+
+# --- Monochrome pattern, cell after cell
+
+def cells_of(across, down, bit):
+    """The cell-ordered bytes of a picture whose pixel (x, y) is bit(x, y)."""
+    out = bytearray()
+    for r in range(down):
+        for c in range(across):
+            for k in range(8):
+                b = 0
+                for i in range(8):
+                    b |= bit(c * 8 + i, r * 8 + k) << (7 - i)
+                out.append(b)
+    return out
+
+
+def mono_bit(x, y):
+    if y >= 48:
+        return 1 if (x // 8 + y // 8) % 3 == 0 else 0  # whole cells: runs
+    return (x * 7 + y * 3) % 5 == 0
+
+
+def main():
+    os.makedirs(OUT, exist_ok=True)
+
+    # Plain multicolour dump (DrawLoRes).
+    save("koala.koa", koala_image(6), 160, 200, lores_pixel(6))
+
+    # Paint Magic: one colour for value 3 everywhere (DrawLoResFixedColor).
+    bitmap, screen, _ = lores_areas(0)
+    pmg = bytearray(9332)
+    pmg[0:2] = word(0x3F8E)
+    pmg[116:8116] = bitmap
+    pmg[8116] = 0xD0 | 11
+    pmg[8119] = 0x70 | 7
+    pmg[8308:9308] = screen
+    save("paintmagic.pmg", pmg, 160, 200, lores_pixel(11, 7))
+
+    # Boogie Down Paint: escapes $FE and $FF, the image without load address.
+    image = koala_image(9)[2:]
+    save("boogie.bdp", word(0x5000) + b"BDP 5.00" + bytes((0xFE, 0xFF)) + pack_bdp(image, 0xFE, 0xFF),
+         160, 200, lores_pixel(9))
+
+    # Amica Paint: $C2 count value.
+    image = koala_image(13)[2:]
+    save("amica.ami", word(0x4000) + pack_escape(image, 0xC2, True), 160, 200, lores_pixel(13))
+
+    # Compressed Koala: $FE value count.
+    image = koala_image(14)[2:]
+    save("koala.gg", word(0x6000) + pack_escape(image, 0xFE, False), 160, 200, lores_pixel(14))
+
+    # Compressed Drazpaint: colour RAM, screen, bitmap, background.
+    bitmap, screen, ram = lores_areas(2)
+    draz = bytearray(10051)
+    draz[2:1002] = ram
+    draz[1026:2026] = screen
+    draz[2050:10050] = bitmap
+    draz[10050] = 2
+    save("draz.drp", word(0x5800) + b"DRAZPAINT 1.4" + bytes((0x37,)) + pack_escape(draz[2:], 0x37, True),
+         160, 200, lores_pixel(2))
+
+    # Centauri Logo-Editor: four colours for the whole picture.
+    bitmap, _, _ = lores_areas(0)
+    cle = word(0x6000) + bitmap + bytes((0x7A, 0x35, 0x4E)) + bytes(189)
+    colors = [14, 7, 10, 5]
+    save("logo.cle", cle, 160, 200, lambda x, y: DARK[colors[value_at(x, y)]])
+
+    # Logo-Painter with its own colours: 40 x 50 codes over a character set.
+    lp3 = bytearray(4174)
+    lp3[0:2] = word(0x1800)
+    for i in range(2000):
+        lp3[2 + i] = (i * 7) % 64
+    lp3[2045], lp3[2046], lp3[2047], lp3[2048] = 0x36, 0xFD, 0x2C, 0x48
+    for code in range(256):
+        for line in range(8):
+            lp3[2050 + code * 8 + line] = (code * 37 + line * 11) & 255
+    lp3_colors = [6, 12, 8, 5]  # 2045, 2047, 2048 low nibbles, 2046 low 3 bits
+
+    def lp3_pixel(x, y):
+        code = lp3[2 + (y // 8) * 40 + x // 4]
+        pattern = lp3[2050 + code * 8 + y % 8]
+        return DARK[lp3_colors[(pattern >> (6 - 2 * (x % 4))) & 3]]
+    save("logo.lp3", lp3, 160, 400, lp3_pixel)
+
+    # PETSCII: spaces, the letter A and the reversed at sign in the colours
+    # of the colour RAM over the background.
+    glyphs = {32: [0] * 8, 1: [0x18, 0x3C, 0x66, 0x7E, 0x66, 0x66, 0x66, 0x00],
+              128: [0xC3, 0x99, 0x91, 0x91, 0x9F, 0x99, 0xC3, 0xFF]}
+
+    def text_cell(r, c):
+        code = [32, 1, 128][(r * 40 + c) % 3]
+        return code, (r + 2 * c) % 16
+
+    def text_pixel(background):
+        def pixel(x, y):
+            code, ink = text_cell(y // 8, x // 8)
+            return DARK[ink if glyphs[code][y % 8] >> (7 - x % 8) & 1 else background]
+        return pixel
+
+    codes = bytes(text_cell(r, c)[0] for r in range(25) for c in range(40))
+    inks = bytes(0x50 | text_cell(r, c)[1] for r in range(25) for c in range(40))
+    pet = bytearray(2026)
+    pet[0:2] = word(0x3000)
+    pet[2:1002] = codes
+    pet[1003] = 0xF0 | 6
+    pet[1026:2026] = inks
+    save("petscii.pet", pet, 320, 200, text_pixel(6))
+
+    pdr = bytearray(2029)
+    pdr[0:2] = word(0x3171)
+    pdr[3] = 11
+    pdr[5:1005] = codes
+    pdr[1029:2029] = inks
+    save("petdraw.pdr", pdr, 320, 200, text_pixel(11))
+
+    save("screen.scr", word(0x3000) + codes, 320, 200, text_pixel(0))
+    save("screen.col", word(0x3400) + inks)
+
+    # Hires monochrome (set bits white under "Black/white").
+    mono = cells_of(40, 25, mono_bit)
+    save("mono.hir", word(0x2000) + mono, 320, 200, lambda x, y: WHITE if mono_bit(x, y) else BLACK)
+
+    # Printfox screen and Pagefox page: set bits print black.
+    ink = lambda x, y: BLACK if mono_bit(x, y) else WHITE
+    save("printfox.bs", b"B" + pack_printfox(mono, True), 320, 200, ink)
+    page = cells_of(24, 10, mono_bit)
+    save("pagefox.pg", b"P" + bytes((10, 24)) + b"TEST\0" + pack_printfox(page, False), 192, 80, ink)
+
+    # Star Painter: 12 x 7 cells.
+    save("star.gr", bytes((12, 7)) + cells_of(12, 7, mono_bit), 96, 56, ink)
+
+
+if __name__ == "__main__":
+    main()

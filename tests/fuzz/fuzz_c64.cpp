@@ -1,0 +1,35 @@
+// Detect, Create and Load of the packed Commodore 64 readers (Printfox and
+// Pagefox, Boogie Down Paint, Amica Paint, compressed Koala and Drazpaint)
+// and of Star Painter, whose picture size comes from its header, over
+// arbitrary bytes. The first byte picks the file name's extension.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "FuzzReaders.h"
+#include "platforms/western/CvOpenPlatformCommodore64.h"
+
+namespace {
+
+using namespace CvOpenPlatformCommodore64;
+
+const TCvSourceEngineClass Classes[] = {
+    SourceEngineClass<TCvCommodore64HiResBWBSEngine>("TCvCommodore64HiResBWBSEngine"),
+    SourceEngineClass<TCvCommodore64HiResBWGREngine>("TCvCommodore64HiResBWGREngine"),
+    SourceEngineClass<TCvCommodore64LoResBdpEngine>("TCvCommodore64LoResBdpEngine"),
+    SourceEngineClass<TCvCommodore64LoResAmiEngine>("TCvCommodore64LoResAmiEngine"),
+    SourceEngineClass<TCvCommodore64LoResGgEngine>("TCvCommodore64LoResGgEngine"),
+    SourceEngineClass<TCvCommodore64LoResDrpEngine>("TCvCommodore64LoResDrpEngine"),
+};
+
+const char* const Extensions[] = {".bs", ".gb", ".pg", ".gr", ".bdp", ".ami", ".gg", ".drp", ".dat"};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
+  if (ASize < 1 || ASize > 70000) return 0;
+  const std::string name = FuzzFileName(AData[0], Extensions);
+  TCvMemoryLoadSource source(name, AData + 1, int32_t(ASize - 1));
+  FuzzReaders(source, Classes);
+  return 0;
+}
