@@ -10,6 +10,7 @@
 #include "platforms/other/CvSavePlatformSAMCoupe.h"
 #include "platforms/western/CvSavePlatformAmstradCPC.h"
 #include "platforms/western/CvSavePlatformAppleII.h"
+#include "platforms/western/CvSavePlatformBBCMicro.h"
 #include "platforms/western/CvSavePlatformCommodore64.h"
 #include "platforms/zx/CvOpenPlatformZX.h"
 #include "platforms/zx/CvSavePlatformATMTurbo.h"
@@ -43,6 +44,8 @@ void RegisterPlatformDestEngines() {
   RegisterAmstradCPCEngines();
   // Apple II and Apple IIGS.
   RegisterAppleIIEngines();
+  // BBC Micro.
+  RegisterBBCMicroEngines();
   // Commodore 64.
   RegisterCommodore64Engines();
   // SAM Coupé.
