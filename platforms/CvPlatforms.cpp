@@ -11,6 +11,7 @@
 #include "platforms/western/CvOpenPlatformCommodore64.h"
 #include "platforms/western/CvSavePlatformAmstradCPC.h"
 #include "platforms/western/CvSavePlatformAppleII.h"
+#include "platforms/western/CvSavePlatformBBCMicro.h"
 #include "platforms/western/CvSavePlatformCommodore64.h"
 #include "platforms/zx/CvOpenPlatformZX.h"
 #include "platforms/zx/CvSavePlatformATMTurbo.h"
@@ -44,6 +45,8 @@ void RegisterPlatformDestEngines() {
   RegisterAmstradCPCEngines();
   // Apple II and Apple IIGS.
   RegisterAppleIIEngines();
+  // BBC Micro.
+  RegisterBBCMicroEngines();
   // Commodore 64.
   RegisterCommodore64Engines();
   // SAM Coupé.

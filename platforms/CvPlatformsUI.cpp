@@ -9,6 +9,7 @@
 #include "platforms/other/CvSavePlatformSAMCoupeUI.h"
 #include "platforms/western/CvSavePlatformAmstradCPCUI.h"
 #include "platforms/western/CvSavePlatformAppleIIUI.h"
+#include "platforms/western/CvSavePlatformBBCMicroUI.h"
 #include "platforms/western/CvSavePlatformCommodore64UI.h"
 #include "platforms/zx/CvSavePlatformATMTurboUI.h"
 #include "platforms/zx/CvSavePlatformProfiUI.h"
@@ -35,6 +36,7 @@ void RegisterPlatformDestEngineUIs() {
   RegisterV9990DestEngineUIs();
   RegisterAmstradCPCDestEngineUIs();
   RegisterAppleIIDestEngineUIs();
+  RegisterBBCMicroDestEngineUIs();
   RegisterCommodore64DestEngineUIs();
   RegisterSAMCoupeDestEngineUIs();
 }
