@@ -8,6 +8,8 @@
 #include "platforms/msx/CvSavePlatformMSX.h"
 #include "platforms/other/CvOpenPlatformSAMCoupe.h"
 #include "platforms/other/CvSavePlatformSAMCoupe.h"
+#include "platforms/other/CvOpenPlatformTI99.h"
+#include "platforms/other/CvSavePlatformTI99.h"
 #include "platforms/western/CvSavePlatformAmstradCPC.h"
 #include "platforms/western/CvSavePlatformCommodore64.h"
 #include "platforms/zx/CvOpenPlatformZX.h"
@@ -44,6 +46,8 @@ void RegisterPlatformDestEngines() {
   RegisterCommodore64Engines();
   // SAM Coupé.
   RegisterSAMCoupeDestEngines();
+  // TI-99/4A.
+  RegisterTI99DestEngines();
 }
 
 void RegisterPlatformSourceEngines() {
@@ -59,4 +63,6 @@ void RegisterPlatformSourceEngines() {
   RegisterMSXSourceEngines();
   // SAM Coupé.
   RegisterSAMCoupeSourceEngines();
+  // TI-99/4A.
+  RegisterTI99SourceEngines();
 }

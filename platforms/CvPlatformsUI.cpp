@@ -7,6 +7,7 @@
 #include "platforms/msx/CvSavePlatformMSXYJKUI.h"
 #include "platforms/msx/CvSavePlatformV9990UI.h"
 #include "platforms/other/CvSavePlatformSAMCoupeUI.h"
+#include "platforms/other/CvSavePlatformTI99UI.h"
 #include "platforms/western/CvSavePlatformAmstradCPCUI.h"
 #include "platforms/western/CvSavePlatformCommodore64UI.h"
 #include "platforms/zx/CvSavePlatformATMTurboUI.h"
@@ -35,4 +36,5 @@ void RegisterPlatformDestEngineUIs() {
   RegisterAmstradCPCDestEngineUIs();
   RegisterCommodore64DestEngineUIs();
   RegisterSAMCoupeDestEngineUIs();
+  RegisterTI99DestEngineUIs();
 }
