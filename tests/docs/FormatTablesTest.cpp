@@ -26,6 +26,7 @@
 #include "platforms/msx/CvOpenPlatformMAG.h"
 #include "platforms/msx/CvOpenPlatformMSX.h"
 #include "platforms/other/CvOpenPlatformSAMCoupe.h"
+#include "platforms/other/CvOpenPlatformTI99.h"
 #include "platforms/zx/CvOpenPlatformATMTurbo.h"
 #include "platforms/zx/CvOpenPlatformElementZX.h"
 #include "platforms/zx/CvOpenPlatformProfi.h"
@@ -173,6 +174,7 @@ const TFamily Families[] = {
     {"MAG", RegisterMAGSourceEngines},
     {"MSX", RegisterMSXSourceEngines},
     {"SAM Coupé", RegisterSAMCoupeSourceEngines},
+    {"TI-99/4A", RegisterTI99SourceEngines},
 };
 
 std::vector<std::string> RegisteredSince(size_t AFirst) {
