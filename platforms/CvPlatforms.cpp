@@ -9,6 +9,8 @@
 #include "platforms/other/CvOpenPlatformSAMCoupe.h"
 #include "platforms/other/CvSavePlatformSAMCoupe.h"
 #include "platforms/western/CvOpenPlatformCommodore64.h"
+#include "platforms/other/CvOpenPlatformTI99.h"
+#include "platforms/other/CvSavePlatformTI99.h"
 #include "platforms/western/CvSavePlatformAmstradCPC.h"
 #include "platforms/western/CvSavePlatformAppleII.h"
 #include "platforms/western/CvSavePlatformBBCMicro.h"
@@ -51,6 +53,8 @@ void RegisterPlatformDestEngines() {
   RegisterCommodore64Engines();
   // SAM Coupé.
   RegisterSAMCoupeDestEngines();
+  // TI-99/4A.
+  RegisterTI99DestEngines();
 }
 
 void RegisterPlatformSourceEngines() {
@@ -68,4 +72,6 @@ void RegisterPlatformSourceEngines() {
   CvOpenPlatformCommodore64::RegisterCommodore64SourceEngines();
   // SAM Coupé.
   RegisterSAMCoupeSourceEngines();
+  // TI-99/4A.
+  RegisterTI99SourceEngines();
 }

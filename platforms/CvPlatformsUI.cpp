@@ -7,6 +7,7 @@
 #include "platforms/msx/CvSavePlatformMSXYJKUI.h"
 #include "platforms/msx/CvSavePlatformV9990UI.h"
 #include "platforms/other/CvSavePlatformSAMCoupeUI.h"
+#include "platforms/other/CvSavePlatformTI99UI.h"
 #include "platforms/western/CvSavePlatformAmstradCPCUI.h"
 #include "platforms/western/CvSavePlatformAppleIIUI.h"
 #include "platforms/western/CvSavePlatformBBCMicroUI.h"
@@ -39,4 +40,5 @@ void RegisterPlatformDestEngineUIs() {
   RegisterBBCMicroDestEngineUIs();
   RegisterCommodore64DestEngineUIs();
   RegisterSAMCoupeDestEngineUIs();
+  RegisterTI99DestEngineUIs();
 }

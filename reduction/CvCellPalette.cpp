@@ -88,6 +88,15 @@ int32_t TCvCellPalette4::GetIndex(int32_t AIndex) const {
 // ---------------------------------------------------------------------------
 // Candidate lists
 
+void AddPaperInkCandidates(TCvCellPaletteList& AList, const TCvPalette256* APalette, std::span<const int32_t> ACodes,
+                           bool ASingles) {
+  if (ASingles)
+    for (const int32_t code : ACodes) AList.Add(std::make_unique<TCvCellPaperIncPalette>(APalette, code, code));
+  for (size_t i = 0; i < ACodes.size(); ++i)
+    for (size_t j = i + 1; j < ACodes.size(); ++j)
+      AList.Add(std::make_unique<TCvCellPaperIncPalette>(APalette, ACodes[i], ACodes[j]));
+}
+
 TCvCellPaletteList::~TCvCellPaletteList() { Clear(); }
 
 void TCvCellPaletteList::Clear() {

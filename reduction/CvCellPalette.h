@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <vector>
 
 #include "core/CvColor.h"
@@ -140,6 +141,15 @@ private:
 
   std::vector<std::unique_ptr<TCvCellPalette>> FItems;
 };
+
+// Appends the paper/ink candidates of cells that show two of the colours
+// ACodes (indexes of APalette): with ASingles first the one-colour cells
+// (c, c) in the order of ACodes, then every pair (paper ACodes[i], ink
+// ACodes[j]) with i < j, i in the outer loop. Machines with a fixed set of
+// cell colours (the TMS9918A's codes 1..15, for example) differ only in the
+// palette and the codes.
+void AddPaperInkCandidates(TCvCellPaletteList& AList, const TCvPalette256* APalette, std::span<const int32_t> ACodes,
+                           bool ASingles);
 
 // Dithering error deferred to pixels whose cell has not been processed yet:
 // one linear RGB entry per pixel of the image, row after row. While Mirrored

@@ -27,6 +27,7 @@
 #include "platforms/msx/CvOpenPlatformMSX.h"
 #include "platforms/other/CvOpenPlatformSAMCoupe.h"
 #include "platforms/western/CvOpenPlatformCommodore64.h"
+#include "platforms/other/CvOpenPlatformTI99.h"
 #include "platforms/zx/CvOpenPlatformATMTurbo.h"
 #include "platforms/zx/CvOpenPlatformElementZX.h"
 #include "platforms/zx/CvOpenPlatformProfi.h"
@@ -175,6 +176,7 @@ const TFamily Families[] = {
     {"MSX", RegisterMSXSourceEngines},
     {"Commodore 64", CvOpenPlatformCommodore64::RegisterCommodore64SourceEngines},
     {"SAM Coupé", RegisterSAMCoupeSourceEngines},
+    {"TI-99/4A", RegisterTI99SourceEngines},
 };
 
 std::vector<std::string> RegisteredSince(size_t AFirst) {

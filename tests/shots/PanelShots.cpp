@@ -40,6 +40,7 @@
 #include "platforms/zx/CvSavePlatformZXInterlacedUI.h"
 #include "platforms/zx/CvSavePlatformZXMultiGigascreen.h"
 #include "platforms/other/CvSavePlatformSAMCoupe.h"
+#include "platforms/other/CvSavePlatformTI99.h"
 #include "platforms/zx/CvSavePlatformZXMulticolor.h"
 #include "platforms/zx/CvSavePlatformZXMulticolorUI.h"
 #include "platforms/zx/CvSavePlatformZXNext.h"
@@ -351,3 +352,16 @@ TEST_F(AppleIIPanels, Shots) {
 }
 
 }  // namespace appleiipanels_shots
+
+namespace ti99panels_shots {
+
+class TI99Panels : public PanelFixture {};
+
+TEST_F(TI99Panels, Shots) {
+  Open<CvSavePlatformTI99::TCvTi9918AEngine>(RainbowPicture(320, 200));
+  Shot("ti99-9918a-bitmap");
+  Open<CvSavePlatformTI99::TCvTi9918A6448GigaEngine>(RainbowPicture(320, 200));
+  Shot("ti99-9918a-dual");
+}
+
+}  // namespace ti99panels_shots
