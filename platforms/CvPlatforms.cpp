@@ -7,6 +7,7 @@
 #include "platforms/msx/CvOpenPlatformMSX.h"
 #include "platforms/msx/CvSavePlatformMSX.h"
 #include "platforms/other/CvOpenPlatformSAMCoupe.h"
+#include "platforms/other/CvSavePlatformIBM.h"
 #include "platforms/other/CvSavePlatformSAMCoupe.h"
 #include "platforms/western/CvSavePlatformAmstradCPC.h"
 #include "platforms/western/CvSavePlatformCommodore64.h"
@@ -44,6 +45,8 @@ void RegisterPlatformDestEngines() {
   RegisterCommodore64Engines();
   // SAM Coupé.
   RegisterSAMCoupeDestEngines();
+  // IBM PC.
+  RegisterIBMDestEngines();
 }
 
 void RegisterPlatformSourceEngines() {

@@ -6,6 +6,7 @@
 #include "platforms/msx/CvSavePlatformMSXUI.h"
 #include "platforms/msx/CvSavePlatformMSXYJKUI.h"
 #include "platforms/msx/CvSavePlatformV9990UI.h"
+#include "platforms/other/CvSavePlatformIBMUI.h"
 #include "platforms/other/CvSavePlatformSAMCoupeUI.h"
 #include "platforms/western/CvSavePlatformAmstradCPCUI.h"
 #include "platforms/western/CvSavePlatformCommodore64UI.h"
@@ -35,4 +36,5 @@ void RegisterPlatformDestEngineUIs() {
   RegisterAmstradCPCDestEngineUIs();
   RegisterCommodore64DestEngineUIs();
   RegisterSAMCoupeDestEngineUIs();
+  RegisterIBMDestEngineUIs();
 }
