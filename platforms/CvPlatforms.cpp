@@ -6,6 +6,7 @@
 #include "platforms/msx/CvOpenPlatformMAG.h"
 #include "platforms/msx/CvOpenPlatformMSX.h"
 #include "platforms/msx/CvSavePlatformMSX.h"
+#include "platforms/other/CvOpenPlatformIBM.h"
 #include "platforms/other/CvOpenPlatformSAMCoupe.h"
 #include "platforms/other/CvSavePlatformIBM.h"
 #include "platforms/other/CvSavePlatformSAMCoupe.h"
@@ -62,4 +63,6 @@ void RegisterPlatformSourceEngines() {
   RegisterMSXSourceEngines();
   // SAM Coupé.
   RegisterSAMCoupeSourceEngines();
+  // IBM PC.
+  RegisterIBMSourceEngines();
 }

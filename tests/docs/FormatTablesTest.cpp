@@ -25,6 +25,7 @@
 #include "platforms/amiga-atari/CvOpenPlatformAtariST.h"
 #include "platforms/msx/CvOpenPlatformMAG.h"
 #include "platforms/msx/CvOpenPlatformMSX.h"
+#include "platforms/other/CvOpenPlatformIBM.h"
 #include "platforms/other/CvOpenPlatformSAMCoupe.h"
 #include "platforms/zx/CvOpenPlatformATMTurbo.h"
 #include "platforms/zx/CvOpenPlatformElementZX.h"
@@ -173,6 +174,7 @@ const TFamily Families[] = {
     {"MAG", RegisterMAGSourceEngines},
     {"MSX", RegisterMSXSourceEngines},
     {"SAM Coupé", RegisterSAMCoupeSourceEngines},
+    {"IBM", RegisterIBMSourceEngines},
 };
 
 std::vector<std::string> RegisteredSince(size_t AFirst) {
