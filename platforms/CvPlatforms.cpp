@@ -7,6 +7,7 @@
 #include "platforms/msx/CvOpenPlatformMSX.h"
 #include "platforms/msx/CvSavePlatformMSX.h"
 #include "platforms/other/CvOpenPlatformIBM.h"
+#include "platforms/other/CvOpenPlatformPlayStation.h"
 #include "platforms/other/CvOpenPlatformSAMCoupe.h"
 #include "platforms/other/CvSavePlatformIBM.h"
 #include "platforms/other/CvSavePlatformSAMCoupe.h"
@@ -61,6 +62,8 @@ void RegisterPlatformSourceEngines() {
   RegisterMAGSourceEngines();
   // MSX family.
   RegisterMSXSourceEngines();
+  // PlayStation.
+  RegisterPlayStationSourceEngines();
   // SAM Coupé.
   RegisterSAMCoupeSourceEngines();
   // IBM PC.

@@ -76,5 +76,56 @@ def make_adf():
     save("ibm", "two_rows.adf", data, 640, rows * 16, pixel)
 
 
+# --- PlayStation TIM --------------------------------------------------------
+
+
+def level5(v):
+    return (v * 255 + 15) // 31
+
+
+def word_color(w):
+    return [level5(w & 31), level5((w >> 5) & 31), level5((w >> 10) & 31)]
+
+
+def tim_block(w, h, body):
+    return struct.pack("<IHHHH", len(body) + 12, 0, 0, w, h) + bytes(body)
+
+
+def make_tim():
+    rng = random.Random(110)
+    # 4 bits, a table of two rows (the first is shown), 8 x 2 words: 32 x 6.
+    clut = [rng.randrange(65536) for _ in range(32)]
+    pixels = bytes(rng.randrange(256) for _ in range(16 * 6))
+    data = struct.pack("<II", 16, 8) + tim_block(16, 2, struct.pack("<32H", *clut)) + tim_block(8, 6, pixels)
+
+    def pixel4(x, y):
+        b = pixels[y * 16 + x // 2]
+        return word_color(clut[b & 15 if x % 2 == 0 else b >> 4])
+
+    save("playstation", "clut4.tim", data, 32, 6, pixel4)
+
+    # 8 bits, one table row, 5 words: 10 x 4; bit 15 of some entries set.
+    clut = [rng.randrange(65536) for _ in range(256)]
+    pixels = bytes(rng.randrange(256) for _ in range(10 * 4))
+    data = struct.pack("<II", 16, 9) + tim_block(256, 1, struct.pack("<256H", *clut)) + tim_block(5, 4, pixels)
+    save("playstation", "clut8.tim", data, 10, 4, lambda x, y: word_color(clut[pixels[y * 10 + x]]))
+
+    # 15 bits direct, 7 x 3, with two bytes after the image block.
+    words = [rng.randrange(65536) for _ in range(21)]
+    data = struct.pack("<II", 16, 2) + tim_block(7, 3, struct.pack("<21H", *words)) + b"\0\0"
+    save("playstation", "direct15.tim", data, 7, 3, lambda x, y: word_color(words[y * 7 + x]))
+
+    # 24 bits, W = 6 words: 4 pixels of 3 bytes a row.
+    rgb = bytes(rng.randrange(256) for _ in range(12 * 3))
+    data = struct.pack("<II", 16, 3) + tim_block(6, 3, rgb)
+    save("playstation", "direct24.tim", data, 4, 3, lambda x, y: list(rgb[y * 12 + 3 * x:y * 12 + 3 * x + 3]))
+
+    # 24 bits, W = 5 words (not a multiple of 3): rows 10 bytes apart, 3 pixels each.
+    rgb = bytes(rng.randrange(256) for _ in range(10 * 2))
+    data = struct.pack("<II", 16, 3) + tim_block(5, 2, rgb)
+    save("playstation", "direct24_odd.tim", data, 3, 2, lambda x, y: list(rgb[y * 10 + 3 * x:y * 10 + 3 * x + 3]))
+
+
 if __name__ == "__main__":
     make_adf()
+    make_tim()
