@@ -7,6 +7,7 @@
 #include "platforms/msx/CvOpenPlatformMSX.h"
 #include "platforms/msx/CvSavePlatformMSX.h"
 #include "platforms/other/CvOpenPlatformIBM.h"
+#include "platforms/other/CvOpenPlatformOric.h"
 #include "platforms/other/CvOpenPlatformPlayStation.h"
 #include "platforms/other/CvOpenPlatformSAMCoupe.h"
 #include "platforms/other/CvSavePlatformIBM.h"
@@ -62,6 +63,8 @@ void RegisterPlatformSourceEngines() {
   RegisterMAGSourceEngines();
   // MSX family.
   RegisterMSXSourceEngines();
+  // Oric.
+  RegisterOricSourceEngines();
   // PlayStation.
   RegisterPlayStationSourceEngines();
   // SAM Coupé.

@@ -126,6 +126,39 @@ def make_tim():
     save("playstation", "direct24_odd.tim", data, 3, 2, lambda x, y: list(rgb[y * 10 + 3 * x:y * 10 + 3 * x + 3]))
 
 
+# --- Oric ---------------------------------------------------------------------
+
+
+def make_oric():
+    rng = random.Random(103)
+    data = bytearray()
+    for y in range(200):
+        for c in range(40):
+            r = rng.randrange(4)
+            if r == 0:  # an ink, paper or other attribute, bit 7 now and then
+                data.append(rng.choice([0, 0x80]) | rng.randrange(64))
+            else:
+                data.append(rng.choice([0, 0x80]) | 0x40 | rng.randrange(64))
+    colors = [[255 * (c & 1), 255 * ((c >> 1) & 1), 255 * ((c >> 2) & 1)] for c in range(8)]
+    shown = []
+    for y in range(200):
+        ink, paper, row = 7, 0, []
+        for c in range(40):
+            b = data[y * 40 + c]
+            if not b & 0x40:
+                v = b & 63
+                if v < 8:
+                    ink = v
+                elif 16 <= v < 24:
+                    paper = v - 16
+            for k in range(6):
+                color = ink if (b & 0x40) and (b >> (5 - k)) & 1 else paper
+                row.append(7 - color if b & 0x80 else color)
+        shown.append(row)
+    save("oric", "screen.hir", data, 240, 200, lambda x, y: colors[shown[y][x]])
+
+
 if __name__ == "__main__":
+    make_oric()
     make_adf()
     make_tim()

@@ -26,6 +26,7 @@
 #include "platforms/msx/CvOpenPlatformMAG.h"
 #include "platforms/msx/CvOpenPlatformMSX.h"
 #include "platforms/other/CvOpenPlatformIBM.h"
+#include "platforms/other/CvOpenPlatformOric.h"
 #include "platforms/other/CvOpenPlatformPlayStation.h"
 #include "platforms/other/CvOpenPlatformSAMCoupe.h"
 #include "platforms/zx/CvOpenPlatformATMTurbo.h"
@@ -174,6 +175,7 @@ const TFamily Families[] = {
     {"Atari ST, STE, TT and Falcon", CvOpenPlatformAtariST::RegisterAtariSTSourceEngines},
     {"MAG", RegisterMAGSourceEngines},
     {"MSX", RegisterMSXSourceEngines},
+    {"Oric", RegisterOricSourceEngines},
     {"PlayStation", RegisterPlayStationSourceEngines},
     {"SAM Coupé", RegisterSAMCoupeSourceEngines},
     {"IBM", RegisterIBMSourceEngines},
