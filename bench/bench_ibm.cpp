@@ -11,6 +11,7 @@
 #include "bench/BenchPhoto.h"
 #include "core/CvStream.h"
 #include "platforms/other/CvSavePlatformIBM.h"
+#include "platforms/other/CvSavePlatformPico8.h"
 
 namespace {
 
@@ -36,10 +37,12 @@ void BM_IBMCGA320x200Auto(benchmark::State& AState) { RunConvert<TCvCGA320x200En
 void BM_IBMEGA640x350(benchmark::State& AState) { RunConvert<TCvEGA640x350Engine>(AState); }
 void BM_IBMVGA320x200x8(benchmark::State& AState) { RunConvert<TCvVGA320x200Engine>(AState); }
 void BM_IBMVGA640x480(benchmark::State& AState) { RunConvert<TCvVGA640x480Engine>(AState); }
+void BM_Pico8(benchmark::State& AState) { RunConvert<CvSavePlatformPico8::TCvPico8Engine>(AState); }
 
 BENCHMARK(BM_IBMCGA320x200Auto)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IBMEGA640x350)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IBMVGA320x200x8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IBMVGA640x480)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Pico8)->Unit(benchmark::kMillisecond);
 
 }  // namespace

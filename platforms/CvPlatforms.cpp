@@ -11,6 +11,7 @@
 #include "platforms/other/CvOpenPlatformPlayStation.h"
 #include "platforms/other/CvOpenPlatformSAMCoupe.h"
 #include "platforms/other/CvSavePlatformIBM.h"
+#include "platforms/other/CvSavePlatformPico8.h"
 #include "platforms/other/CvSavePlatformSAMCoupe.h"
 #include "platforms/western/CvSavePlatformAmstradCPC.h"
 #include "platforms/western/CvSavePlatformCommodore64.h"
@@ -46,6 +47,8 @@ void RegisterPlatformDestEngines() {
   RegisterAmstradCPCEngines();
   // Commodore 64.
   RegisterCommodore64Engines();
+  // Pico-8.
+  RegisterPico8DestEngines();
   // SAM Coupé.
   RegisterSAMCoupeDestEngines();
   // IBM PC.

@@ -7,6 +7,7 @@
 #include "platforms/msx/CvSavePlatformMSXYJKUI.h"
 #include "platforms/msx/CvSavePlatformV9990UI.h"
 #include "platforms/other/CvSavePlatformIBMUI.h"
+#include "platforms/other/CvSavePlatformPico8UI.h"
 #include "platforms/other/CvSavePlatformSAMCoupeUI.h"
 #include "platforms/western/CvSavePlatformAmstradCPCUI.h"
 #include "platforms/western/CvSavePlatformCommodore64UI.h"
@@ -35,6 +36,7 @@ void RegisterPlatformDestEngineUIs() {
   RegisterV9990DestEngineUIs();
   RegisterAmstradCPCDestEngineUIs();
   RegisterCommodore64DestEngineUIs();
+  RegisterPico8DestEngineUIs();
   RegisterSAMCoupeDestEngineUIs();
   RegisterIBMDestEngineUIs();
 }

@@ -8,6 +8,7 @@
 #include "app/controls/CvPaletteControls.h"
 #include "platforms/other/CvSavePlatformIBM.h"
 #include "platforms/other/CvSavePlatformIBMUI.h"
+#include "platforms/other/CvSavePlatformPico8.h"
 
 namespace {
 
@@ -139,6 +140,20 @@ TEST_F(IBMPanels, ModePaletteAndBorderChangeThePreview) {
   Open<TCvEGA640x350Engine>(RainbowPicture(32, 16));
   before = Preview();
   PickText(Panel->ModeCombo, "Gray");
+  Convert();
+  EXPECT_NE(Preview(), before);
+}
+
+TEST_F(IBMPanels, Pico8PanelOffersThreeModesAndNoSize) {
+  Open<CvSavePlatformPico8::TCvPico8Engine>(RainbowPicture(32, 16));
+  TCvDestEngineUIEx& p = *Panel;
+  EXPECT_EQ(p.WidthEdit, nullptr);
+  EXPECT_EQ(p.AspectCombo, nullptr);
+  ASSERT_NE(p.ModeCombo, nullptr);
+  EXPECT_EQ(Items(p.ModeCombo), (std::vector<std::string>{"Black/white", "Gray", CColor}));
+  EXPECT_EQ(Dest.ResultBitmap32()->Width(), 128);
+  const std::vector<TColor32> before = Preview();
+  PickText(p.ModeCombo, "Gray");
   Convert();
   EXPECT_NE(Preview(), before);
 }
