@@ -6,7 +6,12 @@
 #include "platforms/msx/CvOpenPlatformMAG.h"
 #include "platforms/msx/CvOpenPlatformMSX.h"
 #include "platforms/msx/CvSavePlatformMSX.h"
+#include "platforms/other/CvOpenPlatformIBM.h"
+#include "platforms/other/CvOpenPlatformOric.h"
+#include "platforms/other/CvOpenPlatformPlayStation.h"
 #include "platforms/other/CvOpenPlatformSAMCoupe.h"
+#include "platforms/other/CvSavePlatformIBM.h"
+#include "platforms/other/CvSavePlatformPico8.h"
 #include "platforms/other/CvSavePlatformSAMCoupe.h"
 #include "platforms/western/CvOpenPlatformCommodore64.h"
 #include "platforms/other/CvOpenPlatformTI99.h"
@@ -51,10 +56,14 @@ void RegisterPlatformDestEngines() {
   RegisterBBCMicroEngines();
   // Commodore 64.
   RegisterCommodore64Engines();
-  // SAM Coupé.
-  RegisterSAMCoupeDestEngines();
+  // Pico-8.
+  RegisterPico8DestEngines();
   // TI-99/4A.
   RegisterTI99DestEngines();
+  // SAM Coupé.
+  RegisterSAMCoupeDestEngines();
+  // IBM PC.
+  RegisterIBMDestEngines();
 }
 
 void RegisterPlatformSourceEngines() {
@@ -70,8 +79,14 @@ void RegisterPlatformSourceEngines() {
   RegisterMSXSourceEngines();
   // Commodore 64.
   CvOpenPlatformCommodore64::RegisterCommodore64SourceEngines();
-  // SAM Coupé.
-  RegisterSAMCoupeSourceEngines();
+  // Oric.
+  RegisterOricSourceEngines();
   // TI-99/4A.
   RegisterTI99SourceEngines();
+  // PlayStation.
+  RegisterPlayStationSourceEngines();
+  // SAM Coupé.
+  RegisterSAMCoupeSourceEngines();
+  // IBM PC.
+  RegisterIBMSourceEngines();
 }

@@ -6,6 +6,8 @@
 #include "platforms/msx/CvSavePlatformMSXUI.h"
 #include "platforms/msx/CvSavePlatformMSXYJKUI.h"
 #include "platforms/msx/CvSavePlatformV9990UI.h"
+#include "platforms/other/CvSavePlatformIBMUI.h"
+#include "platforms/other/CvSavePlatformPico8UI.h"
 #include "platforms/other/CvSavePlatformSAMCoupeUI.h"
 #include "platforms/other/CvSavePlatformTI99UI.h"
 #include "platforms/western/CvSavePlatformAmstradCPCUI.h"
@@ -39,6 +41,8 @@ void RegisterPlatformDestEngineUIs() {
   RegisterAppleIIDestEngineUIs();
   RegisterBBCMicroDestEngineUIs();
   RegisterCommodore64DestEngineUIs();
-  RegisterSAMCoupeDestEngineUIs();
+  RegisterPico8DestEngineUIs();
   RegisterTI99DestEngineUIs();
+  RegisterSAMCoupeDestEngineUIs();
+  RegisterIBMDestEngineUIs();
 }

@@ -25,6 +25,9 @@
 #include "platforms/amiga-atari/CvOpenPlatformAtariST.h"
 #include "platforms/msx/CvOpenPlatformMAG.h"
 #include "platforms/msx/CvOpenPlatformMSX.h"
+#include "platforms/other/CvOpenPlatformIBM.h"
+#include "platforms/other/CvOpenPlatformOric.h"
+#include "platforms/other/CvOpenPlatformPlayStation.h"
 #include "platforms/other/CvOpenPlatformSAMCoupe.h"
 #include "platforms/western/CvOpenPlatformCommodore64.h"
 #include "platforms/other/CvOpenPlatformTI99.h"
@@ -175,8 +178,11 @@ const TFamily Families[] = {
     {"MAG", RegisterMAGSourceEngines},
     {"MSX", RegisterMSXSourceEngines},
     {"Commodore 64", CvOpenPlatformCommodore64::RegisterCommodore64SourceEngines},
-    {"SAM Coupé", RegisterSAMCoupeSourceEngines},
+    {"Oric", RegisterOricSourceEngines},
     {"TI-99/4A", RegisterTI99SourceEngines},
+    {"PlayStation", RegisterPlayStationSourceEngines},
+    {"SAM Coupé", RegisterSAMCoupeSourceEngines},
+    {"IBM", RegisterIBMSourceEngines},
 };
 
 std::vector<std::string> RegisteredSince(size_t AFirst) {

@@ -39,6 +39,7 @@
 #include "platforms/zx/CvSavePlatformZXInterlaced.h"
 #include "platforms/zx/CvSavePlatformZXInterlacedUI.h"
 #include "platforms/zx/CvSavePlatformZXMultiGigascreen.h"
+#include "platforms/other/CvSavePlatformIBM.h"
 #include "platforms/other/CvSavePlatformSAMCoupe.h"
 #include "platforms/other/CvSavePlatformTI99.h"
 #include "platforms/zx/CvSavePlatformZXMulticolor.h"
@@ -365,3 +366,16 @@ TEST_F(TI99Panels, Shots) {
 }
 
 }  // namespace ti99panels_shots
+
+namespace ibmpanels_shots {
+
+class IBMPanels : public PanelFixture {};
+
+TEST_F(IBMPanels, Shots) {
+  Open<CvSavePlatformIBM::TCvCGA320x200Engine>(RainbowPicture(320, 200));
+  Shot("ibm-cga-320x200");
+  Open<CvSavePlatformIBM::TCvEGA640x350Engine>(RainbowPicture(320, 200));
+  Shot("ibm-ega-640x350");
+}
+
+}  // namespace ibmpanels_shots
