@@ -8,6 +8,7 @@
 #include "platforms/msx/CvSavePlatformMSX.h"
 #include "platforms/other/CvOpenPlatformSAMCoupe.h"
 #include "platforms/other/CvSavePlatformSAMCoupe.h"
+#include "platforms/western/CvOpenPlatformAppleII.h"
 #include "platforms/western/CvSavePlatformAmstradCPC.h"
 #include "platforms/western/CvSavePlatformAppleII.h"
 #include "platforms/western/CvSavePlatformCommodore64.h"
@@ -60,6 +61,8 @@ void RegisterPlatformSourceEngines() {
   RegisterMAGSourceEngines();
   // MSX family.
   RegisterMSXSourceEngines();
+  // Apple II, Apple IIGS and MacPaint (after the Amstrad CPC readers).
+  RegisterAppleIISourceEngines();
   // SAM Coupé.
   RegisterSAMCoupeSourceEngines();
 }
