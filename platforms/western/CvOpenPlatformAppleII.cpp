@@ -123,13 +123,43 @@ bool TCvPackBytesReader::ReadByte(uint8_t& AByte) {
   return true;
 }
 
+int64_t PackBytesLength(const uint8_t* AData, int64_t ASize, int64_t ALimit) {
+  // Counted run by run, not byte by byte: every reader's Detect sees every
+  // file, so this must stay cheap. A run cut short by the end gives the
+  // bytes ReadByte would give before it fails.
+  int64_t total = 0, at = 0;
+  while (at < ASize && total <= ALimit) {
+    const uint8_t flag = AData[at++];
+    const int64_t left = ASize - at;
+    const int64_t count = (flag & 63) + 1;
+    switch (flag >> 6) {
+      case 0:
+        if (left < count) return total + left;
+        at += count;
+        total += count;
+        break;
+      case 1:
+        if (left < 1) return total;
+        at += 1;
+        total += count;
+        break;
+      case 2:
+        if (left < 4) return total + left;
+        at += 4;
+        total += 4 * count;
+        break;
+      default:
+        if (left < 1) return total;
+        at += 1;
+        total += 4 * count;
+        break;
+    }
+  }
+  return total;
+}
+
 bool UnpacksToExactly(const uint8_t* AData, int64_t ASize, int64_t ACount) {
-  TCvPackBytesReader reader;
-  reader.Init(AData, ASize);
-  uint8_t b;
-  for (int64_t i = 0; i < ACount; ++i)
-    if (!reader.ReadByte(b)) return false;
-  return !reader.ReadByte(b);
+  return PackBytesLength(AData, ASize, ACount) == ACount;
 }
 
 // ---------------------------------------------------------------------------
@@ -723,14 +753,22 @@ int32_t MacBinaryVersion(const TCvByteView& AData) {
   return -1;
 }
 
-// The PackBits data from AOffset give the whole picture and no more.
+// The PackBits data from AOffset give the whole picture, ending with a
+// run. Counted run by run, as the packed IIGS files: Detect sees every file.
 bool IsWholeMacPaintPicture(const TCvByteView& AData, int64_t AOffset) {
-  TCvPackBitsReader reader;
-  reader.Init(AData.Data(), int32_t(AData.Size()), int32_t(AOffset));
-  uint8_t b;
-  for (int64_t i = 0; i < MacPixelBytes; ++i)
-    if (!reader.ReadByte(b)) return false;
-  return reader.LiteralCount == 0 && reader.RepeatCount == 0;
+  const uint8_t* data = AData.Data();
+  const int64_t size = AData.Size();
+  int64_t at = AOffset, total = 0;
+  while (total < MacPixelBytes) {
+    if (at >= size) return false;
+    const uint8_t control = data[at++];
+    const int64_t count = control < 128 ? control + 1 : 257 - control;
+    const int64_t bytes = control < 128 ? count : 1;
+    if (size - at < bytes) return false;
+    at += bytes;
+    total += count;
+  }
+  return total == MacPixelBytes;
 }
 
 }  // namespace

@@ -30,6 +30,9 @@ struct TCvPackBytesReader {
   bool ReadByte(uint8_t& AByte);
 };
 
+// The bytes the PackBytes data unpack to before a read fails, counted up to
+// just past ALimit (a larger result means "more than ALimit").
+int64_t PackBytesLength(const uint8_t* AData, int64_t ASize, int64_t ALimit);
 // True when the PackBytes data unpack to exactly ACount bytes: ACount reads
 // succeed and the next one fails.
 bool UnpacksToExactly(const uint8_t* AData, int64_t ASize, int64_t ACount);

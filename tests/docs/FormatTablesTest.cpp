@@ -26,6 +26,7 @@
 #include "platforms/msx/CvOpenPlatformMAG.h"
 #include "platforms/msx/CvOpenPlatformMSX.h"
 #include "platforms/other/CvOpenPlatformSAMCoupe.h"
+#include "platforms/western/CvOpenPlatformAppleII.h"
 #include "platforms/zx/CvOpenPlatformATMTurbo.h"
 #include "platforms/zx/CvOpenPlatformElementZX.h"
 #include "platforms/zx/CvOpenPlatformProfi.h"
@@ -172,6 +173,7 @@ const TFamily Families[] = {
     {"Atari ST, STE, TT and Falcon", CvOpenPlatformAtariST::RegisterAtariSTSourceEngines},
     {"MAG", RegisterMAGSourceEngines},
     {"MSX", RegisterMSXSourceEngines},
+    {"Apple II", RegisterAppleIISourceEngines},
     {"SAM Coupé", RegisterSAMCoupeSourceEngines},
 };
 

@@ -328,6 +328,18 @@ TEST(AppleIIGSPackBytes, WritersLinesUnpackByteForByte) {
   }
 }
 
+// Detect counts run by run: on any bytes it must agree with the reader.
+TEST(AppleIIGSPackBytes, CountingAgreesWithReading) {
+  std::mt19937 random(11);
+  for (int32_t round = 0; round < 300; ++round) {
+    TBytes data(size_t(random() % 40));
+    for (uint8_t& b : data) b = uint8_t(random());
+    const int64_t length = int64_t(Unpack(data).size());
+    EXPECT_EQ(PackBytesLength(data.data(), int64_t(data.size()), 100000), length) << round;
+    EXPECT_TRUE(UnpacksToExactly(data.data(), int64_t(data.size()), length));
+  }
+}
+
 // ---------------------------------------------------------------------------
 // IIGS screen dumps and 200-palette files
 
