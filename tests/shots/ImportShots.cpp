@@ -1,6 +1,7 @@
 // Screenshots of the Import dialog for a person to look at: a ZX Spectrum
 // gigascreen file with several candidate readers, and a file with a comment
-// block, an author line and a 256-colour palette. Part of the cv_shots tool.
+// block, an author line and a 256-colour palette; an Apple II colour screen
+// with its ten palette types. Part of the cv_shots tool.
 #include "app/forms/LoadScrFormUnit.h"
 
 #include <QDir>
@@ -33,6 +34,16 @@ components::Bytes GigascreenFile() {
       screen[6144 + cell] = uint8_t(((column / 4 + frame) % 8) << 3 | (row / 3 + frame) % 8 | (row % 2) << 6);
     }
   }
+  return data;
+}
+
+// An Apple II high-resolution screen with bit 7 set in many bytes, so that
+// only the colour reader takes it among the Apple readers.
+components::Bytes AppleHiresFile() {
+  components::Bytes data(8192);
+  for (int y = 0; y < 192; ++y)
+    for (int i = 0; i < 40; ++i)
+      data[size_t((y % 8) * 1024 + ((y / 8) % 8) * 128 + (y / 64) * 40 + i)] = uint8_t((y / 12) * 0x91 ^ (i / 3) * 0x55);
   return data;
 }
 
@@ -101,6 +112,16 @@ TEST_F(TImportShots, GigascreenAndCommentedFile) {
   commented->PixelWidthBar()->setValue(4);
   commented->PixelHeightBar()->setValue(4);
   Shot(*commented, QStringLiteral("import-commented"));
+}
+
+TEST_F(TImportShots, AppleHiresColour) {
+  const fs::path file = fs::path(Temp.path().toStdString()) / "bands.hgr";
+  components::WriteFile(file, AppleHiresFile());
+  TCvFileLoadSource source(file);
+  auto engines = source.FindEngines();
+  ASSERT_GT(engines->GetCount(), 0);
+  auto form = ShellCreateForm<TLoadScrForm>(source, *engines);
+  Shot(*form, QStringLiteral("import-apple-hires"));
 }
 
 }  // namespace
