@@ -31,6 +31,7 @@
 #include "platforms/other/CvOpenPlatformSAMCoupe.h"
 #include "platforms/western/CvOpenPlatformCommodore64.h"
 #include "platforms/other/CvOpenPlatformTI99.h"
+#include "platforms/western/CvOpenPlatformAppleII.h"
 #include "platforms/zx/CvOpenPlatformATMTurbo.h"
 #include "platforms/zx/CvOpenPlatformElementZX.h"
 #include "platforms/zx/CvOpenPlatformProfi.h"
@@ -178,6 +179,7 @@ const TFamily Families[] = {
     {"MAG", RegisterMAGSourceEngines},
     {"MSX", RegisterMSXSourceEngines},
     {"Commodore 64", CvOpenPlatformCommodore64::RegisterCommodore64SourceEngines},
+    {"Apple II", RegisterAppleIISourceEngines},
     {"Oric", RegisterOricSourceEngines},
     {"TI-99/4A", RegisterTI99SourceEngines},
     {"PlayStation", RegisterPlayStationSourceEngines},

@@ -1,7 +1,8 @@
 // Screenshots of the Import dialog for a person to look at: a ZX Spectrum
 // gigascreen file with several candidate readers, a file with a comment
 // block, an author line and a 256-colour palette, and a Commodore 64 Koala
-// Painter file with its "Dark"/"Light" choice and its PAL pixel aspect. Part of the cv_shots tool.
+// Painter file with its "Dark"/"Light" choice and its PAL pixel aspect, and an
+// Apple II colour screen with its ten palette types. Part of the cv_shots tool.
 #include "app/forms/LoadScrFormUnit.h"
 
 #include <QDir>
@@ -48,6 +49,16 @@ components::Bytes KoalaFile() {
     data[size_t(9002 + cell)] = uint8_t((cell / 40 / 2 + 7) % 16);
   }
   data[10002] = 6;
+  return data;
+}
+
+// An Apple II high-resolution screen with bit 7 set in many bytes, so that
+// only the colour reader takes it among the Apple readers.
+components::Bytes AppleHiresFile() {
+  components::Bytes data(8192);
+  for (int y = 0; y < 192; ++y)
+    for (int i = 0; i < 40; ++i)
+      data[size_t((y % 8) * 1024 + ((y / 8) % 8) * 128 + (y / 64) * 40 + i)] = uint8_t((y / 12) * 0x91 ^ (i / 3) * 0x55);
   return data;
 }
 
@@ -126,6 +137,16 @@ TEST_F(TImportShots, Commodore64KoalaFile) {
   ASSERT_GT(engines->GetCount(), 0);
   auto form = ShellCreateForm<TLoadScrForm>(source, *engines);
   Shot(*form, QStringLiteral("import-c64-koala"));
+}
+
+TEST_F(TImportShots, AppleHiresColour) {
+  const fs::path file = fs::path(Temp.path().toStdString()) / "bands.hgr";
+  components::WriteFile(file, AppleHiresFile());
+  TCvFileLoadSource source(file);
+  auto engines = source.FindEngines();
+  ASSERT_GT(engines->GetCount(), 0);
+  auto form = ShellCreateForm<TLoadScrForm>(source, *engines);
+  Shot(*form, QStringLiteral("import-apple-hires"));
 }
 
 }  // namespace
