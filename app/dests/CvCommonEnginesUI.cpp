@@ -64,5 +64,6 @@ void TCvCustomOriginalPaletteEngineUI::ArrangeOriginalPaletteControls(const Tvel
 void RegisterCommonDestEngineUIs() {
   RegisterDestEngineUI(CvEngineClass<TCvCustomBWEngine>(), &CvMakeEngineUI<TCvCustomBWEngineUI>);
   RegisterDestEngineUI(CvEngineClass<TCvCustomPaletteEngine>(), &CvMakeEngineUI<TCvCustomPaletteEngineUI>);
-  RegisterDestEngineUI(CvEngineClass<TCvCustomOriginalPaletteEngine>(), &CvMakeEngineUI<TCvCustomOriginalPaletteEngineUI>);
+  RegisterDestEngineUI(CvEngineClass<TCvCustomOriginalPaletteEngine>(),
+                       &CvMakeEngineUI<TCvCustomOriginalPaletteEngineUI>);
 }

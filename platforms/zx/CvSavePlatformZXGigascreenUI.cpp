@@ -69,6 +69,8 @@ void TCvZxSpectrumBWGigascreenEngineUI::ArrangeControls(const TvelShellUI& AUI, 
 
 void RegisterZXGigascreenDestEngineUIs() {
   using namespace CvSavePlatformZxSpectrumGigascreen;
-  RegisterDestEngineUI(CvEngineClass<TCvZxSpectrumBWGigascreenEngine>(), &CvMakeEngineUI<TCvZxSpectrumBWGigascreenEngineUI>);
-  RegisterDestEngineUI(CvEngineClass<TCvZxSpectrumGigascreenEngine>(), &CvMakeEngineUI<TCvZxSpectrumGigascreenEngineUI>);
+  RegisterDestEngineUI(CvEngineClass<TCvZxSpectrumBWGigascreenEngine>(),
+                       &CvMakeEngineUI<TCvZxSpectrumBWGigascreenEngineUI>);
+  RegisterDestEngineUI(CvEngineClass<TCvZxSpectrumGigascreenEngine>(),
+                       &CvMakeEngineUI<TCvZxSpectrumGigascreenEngineUI>);
 }

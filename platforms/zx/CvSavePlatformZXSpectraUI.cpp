@@ -39,12 +39,20 @@ TCvZxSpectrumSpectra4x8EngineUI::TCvZxSpectrumSpectra4x8EngineUI(QWidget* AOwner
 
 void RegisterZxSpectrumSpectraDestEngineUIs() {
   using namespace CvSavePlatformZXSpectra;
-  RegisterDestEngineUI(CvEngineClass<TCvZxSpectrumSpectra8x1Engine>(), &CvMakeEngineUI<TCvZxSpectrumSpectra8x1EngineUI>);
-  RegisterDestEngineUI(CvEngineClass<TCvZxSpectrumSpectra8x2Engine>(), &CvMakeEngineUI<TCvZxSpectrumSpectra8x2EngineUI>);
-  RegisterDestEngineUI(CvEngineClass<TCvZxSpectrumSpectra8x4Engine>(), &CvMakeEngineUI<TCvZxSpectrumSpectra8x4EngineUI>);
-  RegisterDestEngineUI(CvEngineClass<TCvZxSpectrumSpectra8x8Engine>(), &CvMakeEngineUI<TCvZxSpectrumSpectra8x8EngineUI>);
-  RegisterDestEngineUI(CvEngineClass<TCvZxSpectrumSpectra4x1Engine>(), &CvMakeEngineUI<TCvZxSpectrumSpectra4x1EngineUI>);
-  RegisterDestEngineUI(CvEngineClass<TCvZxSpectrumSpectra4x2Engine>(), &CvMakeEngineUI<TCvZxSpectrumSpectra4x2EngineUI>);
-  RegisterDestEngineUI(CvEngineClass<TCvZxSpectrumSpectra4x4Engine>(), &CvMakeEngineUI<TCvZxSpectrumSpectra4x4EngineUI>);
-  RegisterDestEngineUI(CvEngineClass<TCvZxSpectrumSpectra4x8Engine>(), &CvMakeEngineUI<TCvZxSpectrumSpectra4x8EngineUI>);
+  RegisterDestEngineUI(CvEngineClass<TCvZxSpectrumSpectra8x1Engine>(),
+                       &CvMakeEngineUI<TCvZxSpectrumSpectra8x1EngineUI>);
+  RegisterDestEngineUI(CvEngineClass<TCvZxSpectrumSpectra8x2Engine>(),
+                       &CvMakeEngineUI<TCvZxSpectrumSpectra8x2EngineUI>);
+  RegisterDestEngineUI(CvEngineClass<TCvZxSpectrumSpectra8x4Engine>(),
+                       &CvMakeEngineUI<TCvZxSpectrumSpectra8x4EngineUI>);
+  RegisterDestEngineUI(CvEngineClass<TCvZxSpectrumSpectra8x8Engine>(),
+                       &CvMakeEngineUI<TCvZxSpectrumSpectra8x8EngineUI>);
+  RegisterDestEngineUI(CvEngineClass<TCvZxSpectrumSpectra4x1Engine>(),
+                       &CvMakeEngineUI<TCvZxSpectrumSpectra4x1EngineUI>);
+  RegisterDestEngineUI(CvEngineClass<TCvZxSpectrumSpectra4x2Engine>(),
+                       &CvMakeEngineUI<TCvZxSpectrumSpectra4x2EngineUI>);
+  RegisterDestEngineUI(CvEngineClass<TCvZxSpectrumSpectra4x4Engine>(),
+                       &CvMakeEngineUI<TCvZxSpectrumSpectra4x4EngineUI>);
+  RegisterDestEngineUI(CvEngineClass<TCvZxSpectrumSpectra4x8Engine>(),
+                       &CvMakeEngineUI<TCvZxSpectrumSpectra4x8EngineUI>);
 }
