@@ -4,6 +4,7 @@
 // damaged files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <vector>
@@ -24,10 +25,12 @@ constexpr auto PageExtension = TCvDetectFlag::Extension;
 constexpr auto PageExactSize = TCvDetectFlag::ExactSize;
 
 TBytes PCT(const TBytes& AStream) {
-  std::string header = "DYNAMIC PUBLISHER SCREEN";
-  TBytes file(header.begin(), header.end());
-  file.resize(TCvPCTEngine::HeaderSize, 0);
-  file.insert(file.end(), AStream.begin(), AStream.end());
+  const std::string header = "DYNAMIC PUBLISHER SCREEN";
+  // Sized once: growing the vector by an insert draws a false out-of-bounds
+  // warning from GCC 12 in an optimised batch build.
+  TBytes file(size_t(TCvPCTEngine::HeaderSize) + AStream.size(), 0);
+  std::copy(header.begin(), header.end(), file.begin());
+  std::copy(AStream.begin(), AStream.end(), file.begin() + TCvPCTEngine::HeaderSize);
   return file;
 }
 
