@@ -14,15 +14,15 @@ namespace {
 
 [[noreturn]] void InvalidPalette() { throw Exception("Invalid palette"); }
 
-bool IsBlank(char C) { return static_cast<unsigned char>(C) <= ' '; }
+bool IsPaletteBlank(char C) { return static_cast<unsigned char>(C) <= ' '; }
 
 std::string_view TrimRight(std::string_view S) {
-  while (!S.empty() && IsBlank(S.back())) S.remove_suffix(1);
+  while (!S.empty() && IsPaletteBlank(S.back())) S.remove_suffix(1);
   return S;
 }
 
 std::string_view Trim(std::string_view S) {
-  while (!S.empty() && IsBlank(S.front())) S.remove_prefix(1);
+  while (!S.empty() && IsPaletteBlank(S.front())) S.remove_prefix(1);
   return TrimRight(S);
 }
 

@@ -112,6 +112,9 @@ struct TCvFileToSave {
 void SaveFilesReplacing(const std::vector<TCvFileToSave>& AFiles);
 // The same for one file.
 void SaveFileReplacing(const std::filesystem::path& AFileName, const void* AData, size_t ASize);
+inline void SaveFileReplacing(const std::filesystem::path& AFileName, const std::vector<uint8_t>& ABytes) {
+  SaveFileReplacing(AFileName, ABytes.data(), ABytes.size());
+}
 
 // Saves a stream as AFileName: the name (without folder) goes through
 // AdjustFileName (unless AAdjustFileName is false: the batch conversion keeps

@@ -53,9 +53,6 @@ void RaiseLastOSError() {
 
 namespace {
 
-// The run time's flag telling a dynamic library from an executable; this
-// program is an executable.
-constexpr bool ModuleIsLibrary = false;
 
 struct TEntry {
   const char* Name;
@@ -64,8 +61,8 @@ struct TEntry {
 };
 
 enum TUser32Entry {
-  eSetThreadDpiAwarenessContext, eGetThreadDpiAwarenessContext, eGetAwarenessFromDpiAwarenessContext,
-  eAreDpiAwarenessContextsEqual, eGetDpiForWindow, eGetDpiForSystem, eGetSystemMetricsForDpi, eUser32Count
+  eUser32SetThreadDpiAwarenessContext, eUser32GetThreadDpiAwarenessContext, eUser32GetAwarenessFromDpiAwarenessContext,
+  eUser32AreDpiAwarenessContextsEqual, eUser32GetDpiForWindow, eUser32GetDpiForSystem, eUser32GetSystemMetricsForDpi, eUser32Count
 };
 constexpr TEntry User32Entries[eUser32Count] = {
     {"SetThreadDpiAwarenessContext", 0, nullptr}, {"GetThreadDpiAwarenessContext", 0, nullptr},
@@ -173,7 +170,7 @@ TWICConvertBitmapSource BoundWICConvertBitmapSource() {
 
 UINT ShellGetDpiForWindow(HWND AWnd) {
   BindUser32Entries();
-  if (auto getDpi = Proc<TGetDpiForWindow>(GUser32, eGetDpiForWindow)) return getDpi(AWnd);
+  if (auto getDpi = Proc<TGetDpiForWindow>(GUser32, eUser32GetDpiForWindow)) return getDpi(AWnd);
   HDC dc = GetDC(AWnd);
   if (!dc) return 96;
   const int dpi = GetDeviceCaps(dc, LOGPIXELSY);
@@ -183,25 +180,25 @@ UINT ShellGetDpiForWindow(HWND AWnd) {
 
 int ShellGetSystemMetricsForDpi(int AIndex, UINT ADpi) {
   BindUser32Entries();
-  if (auto metrics = Proc<TGetSystemMetricsForDpi>(GUser32, eGetSystemMetricsForDpi)) return metrics(AIndex, ADpi);
+  if (auto metrics = Proc<TGetSystemMetricsForDpi>(GUser32, eUser32GetSystemMetricsForDpi)) return metrics(AIndex, ADpi);
   return GetSystemMetrics(AIndex);
 }
 
 DPI_AWARENESS_CONTEXT ShellSetThreadDpiAwarenessContext(DPI_AWARENESS_CONTEXT AContext) {
   BindUser32Entries();
-  auto set = Proc<TSetThreadDpiAwarenessContext>(GUser32, eSetThreadDpiAwarenessContext);
+  auto set = Proc<TSetThreadDpiAwarenessContext>(GUser32, eUser32SetThreadDpiAwarenessContext);
   return set ? set(AContext) : nullptr;
 }
 
 DPI_AWARENESS_CONTEXT ShellGetThreadDpiAwarenessContext() {
   BindUser32Entries();
-  auto get = Proc<TGetThreadDpiAwarenessContext>(GUser32, eGetThreadDpiAwarenessContext);
+  auto get = Proc<TGetThreadDpiAwarenessContext>(GUser32, eUser32GetThreadDpiAwarenessContext);
   return get ? get() : nullptr;
 }
 
 bool ShellAreDpiAwarenessContextsEqual(DPI_AWARENESS_CONTEXT A, DPI_AWARENESS_CONTEXT B) {
   BindUser32Entries();
-  auto equal = Proc<TAreDpiAwarenessContextsEqual>(GUser32, eAreDpiAwarenessContextsEqual);
+  auto equal = Proc<TAreDpiAwarenessContextsEqual>(GUser32, eUser32AreDpiAwarenessContextsEqual);
   return equal ? equal(A, B) != 0 : false;
 }
 

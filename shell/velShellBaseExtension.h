@@ -20,6 +20,10 @@
 #include <memory>
 #include <vector>
 
+// The run time's flag telling a dynamic library from an executable; this
+// program is an executable.
+inline constexpr bool ModuleIsLibrary = false;
+
 // ---------------------------------------------------------------------------
 // Exceptions
 

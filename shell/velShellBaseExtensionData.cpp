@@ -36,7 +36,7 @@ auto WithGlobalData(IDataObject* ADataObject, UINT AFormat, TAction&& AAction) {
   return AAction(guard.Medium.hGlobal, static_cast<const uint8_t*>(memory), GlobalSize(guard.Medium.hGlobal));
 }
 
-uint32_t ReadDWord(const uint8_t* AData) {
+uint32_t ReadNativeDWord(const uint8_t* AData) {
   uint32_t value;
   std::memcpy(&value, AData, 4);
   return value;
@@ -64,22 +64,22 @@ QString WideText(const uint8_t* AText, size_t AMaxLength) {
   return result;
 }
 
-FILETIME ReadFileTime(const uint8_t* AData) { return FILETIME{ReadDWord(AData), ReadDWord(AData + 4)}; }
+FILETIME ReadFileTime(const uint8_t* AData) { return FILETIME{ReadNativeDWord(AData), ReadNativeDWord(AData + 4)}; }
 
 // Fills from a FILEDESCRIPTORW (wide) or FILEDESCRIPTORA record.
 void FillFromFileDescriptor(TvelSearchRec& ARec, const uint8_t* ADescriptor, bool AWide) {
   constexpr DWORD FD_ATTRIBUTES = 0x04, FD_CREATETIME = 0x08, FD_ACCESSTIME = 0x10, FD_WRITESTIME = 0x20,
                   FD_FILESIZE = 0x40;
   ClearSearchRec(ARec);
-  const DWORD flags = ReadDWord(ADescriptor);
+  const DWORD flags = ReadNativeDWord(ADescriptor);
   ARec.Name = AWide ? WideText(ADescriptor + 72, 260) : AnsiText(ADescriptor + 72, 260);
-  ARec.Attributes = (flags & FD_ATTRIBUTES) ? ReadDWord(ADescriptor + 36) : 0;
+  ARec.Attributes = (flags & FD_ATTRIBUTES) ? ReadNativeDWord(ADescriptor + 36) : 0;
   ARec.ShellAttributes = FileAttributesToShellAttributes(ARec.Attributes);
   ARec.Attributes |= FILE_ATTRIBUTE_VIRTUAL_ITEM;
   if (flags & FD_CREATETIME) ARec.CreationTime = ReadFileTime(ADescriptor + 40);
   if (flags & FD_ACCESSTIME) ARec.LastAccessTime = ReadFileTime(ADescriptor + 48);
   if (flags & FD_WRITESTIME) ARec.LastWriteTime = ReadFileTime(ADescriptor + 56);
-  if (flags & FD_FILESIZE) ARec.Size = int64_t((uint64_t(ReadDWord(ADescriptor + 64)) << 32) | ReadDWord(ADescriptor + 68));
+  if (flags & FD_FILESIZE) ARec.Size = int64_t((uint64_t(ReadNativeDWord(ADescriptor + 64)) << 32) | ReadNativeDWord(ADescriptor + 68));
 }
 
 FILETIME PropertyTime(const PROPVARIANT& AValue) {
@@ -446,7 +446,7 @@ int32_t TvelDataObjectCF_FILEDESCRIPTORFileList::ReadItem(int32_t AIndex, TvelSe
     return WithGlobalData(FDataObject.Get(), AWide ? CF_FILEDESCRIPTORW : CF_FILEDESCRIPTOR,
                           [&](HGLOBAL, const uint8_t* AData, size_t ASize) {
                             if (ASize < 4) RaiseInvalidMedium();
-                            const uint32_t count = ReadDWord(AData);
+                            const uint32_t count = ReadNativeDWord(AData);
                             if (count == 0) return int32_t(0);
                             // Every record read lies inside the block.
                             if (count > (ASize - 4) / recordSize) RaiseInvalidMedium();
@@ -551,13 +551,13 @@ template <class TAction>
 int32_t TvelDataObjectCF_IDLISTFileList::WithItem(int32_t AIndex, TAction&& AAction) {
   return WithGlobalData(FDataObject.Get(), GetIDListFormat(), [&](HGLOBAL, const uint8_t* AData, size_t ASize) {
     if (ASize < 4) RaiseInvalidMedium();
-    const uint32_t count = ReadDWord(AData);
+    const uint32_t count = ReadNativeDWord(AData);
     if (count == 0) return int32_t(0);
     // The offsets of the parent and of every item lie inside the block.
     if (uint64_t(count) + 1 > (ASize - 4) / 4) RaiseInvalidMedium();
     // An ID list must start inside the block and end within it.
     auto list = [&](uint32_t ANumber) {
-      const uint32_t offset = ReadDWord(AData + 4 + 4 * size_t(ANumber));
+      const uint32_t offset = ReadNativeDWord(AData + 4 + 4 * size_t(ANumber));
       if (offset >= ASize) RaiseInvalidMedium();
       auto* result = reinterpret_cast<PCIDLIST>(AData + offset);
       if (ILGetSize(result, ASize - offset) == 0) RaiseInvalidMedium();

@@ -451,10 +451,6 @@ void TvelShellUI::CenterVertically(QWidget* AAnchor, QWidget* AControl) {
 // ---------------------------------------------------------------------------
 // Base form
 
-namespace {
-constexpr bool ModuleIsLibrary = false;
-}
-
 TvelShellBaseUIForm::TvelShellBaseUIForm(QWidget* AParent) : QWidget(AParent) {
   // Windows and controls of a library are made inside its activation context.
   if (ModuleIsLibrary) FActivationContext = std::make_unique<TvelShellActivationContext>();

@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr bool ModuleIsLibrary = false;
-
 const DPI_AWARENESS_CONTEXT DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE = reinterpret_cast<DPI_AWARENESS_CONTEXT>(intptr_t(-3));
 const DPI_AWARENESS_CONTEXT DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2 =
     reinterpret_cast<DPI_AWARENESS_CONTEXT>(intptr_t(-4));

@@ -88,8 +88,6 @@ T DpiProc(TDpiEntry AEntry) {
 
 TMonitorInfoHook GMonitorInfoHook = nullptr;
 
-// The run time's flag telling a dynamic library from an executable.
-constexpr bool ModuleIsLibrary = false;
 
 constexpr UINT SWP_NOSIZE = 0x1;
 

@@ -366,3 +366,9 @@ T* CvCreateEngineUI(QWidget* AOwner, TCvDestEngineOptions* AOptions) {
   panel->AfterConstruction();
   return panel;
 }
+
+// The same as the panel factory a writer's registry entry holds.
+template <class T>
+TCvDestEngineUI* CvMakeEngineUI(QWidget* AOwner, TCvDestEngineOptions* AOptions) {
+  return CvCreateEngineUI<T>(AOwner, AOptions);
+}

@@ -61,17 +61,9 @@ void TCvCustomOriginalPaletteEngineUI::ArrangeOriginalPaletteControls(const Tvel
   ATop += PaletteStrip->height() + AUI.UnrelatedGapY();
 }
 
-namespace {
-
-template <class T>
-TCvDestEngineUI* MakePanel(QWidget* AOwner, TCvDestEngineOptions* AOptions) {
-  return CvCreateEngineUI<T>(AOwner, AOptions);
-}
-
-}  // namespace
-
 void RegisterCommonDestEngineUIs() {
-  RegisterDestEngineUI(CvEngineClass<TCvCustomBWEngine>(), &MakePanel<TCvCustomBWEngineUI>);
-  RegisterDestEngineUI(CvEngineClass<TCvCustomPaletteEngine>(), &MakePanel<TCvCustomPaletteEngineUI>);
-  RegisterDestEngineUI(CvEngineClass<TCvCustomOriginalPaletteEngine>(), &MakePanel<TCvCustomOriginalPaletteEngineUI>);
+  RegisterDestEngineUI(CvEngineClass<TCvCustomBWEngine>(), &CvMakeEngineUI<TCvCustomBWEngineUI>);
+  RegisterDestEngineUI(CvEngineClass<TCvCustomPaletteEngine>(), &CvMakeEngineUI<TCvCustomPaletteEngineUI>);
+  RegisterDestEngineUI(CvEngineClass<TCvCustomOriginalPaletteEngine>(),
+                       &CvMakeEngineUI<TCvCustomOriginalPaletteEngineUI>);
 }

@@ -103,10 +103,6 @@ const TCvPalette256* ForWriter(const std::unique_ptr<TCvPalette256>& APalette) {
 // ---------------------------------------------------------------------------
 // Writing pictures
 
-void WriteBytes(const fs::path& AFileName, const std::vector<uint8_t>& ABytes) {
-  SaveFileReplacing(AFileName, ABytes.data(), ABytes.size());
-}
-
 // The file name of picture AIndex of a result: the result itself (-1) as
 // base.ext, frame i as base.i.ext.
 fs::path PictureName(const fs::path& AFolder, const std::string& ABase, int32_t AIndex, const char* AExtension) {
@@ -131,7 +127,7 @@ void WritePicture(const TCvDIB& ADib, const fs::path& AFolder, const std::string
     case TPictureFormat::Bmp: {
       const fs::path name = PictureName(AFolder, ABase, AIndex, ".bmp");
       AWritten.Claim(name);
-      WriteBytes(name, EncodeBmp(picture.View()));
+      SaveFileReplacing(name, EncodeBmp(picture.View()));
       break;
     }
     case TPictureFormat::Png: {
@@ -140,14 +136,14 @@ void WritePicture(const TCvDIB& ADib, const fs::path& AFolder, const std::string
       TCvPngImage png;
       png.Picture = picture.View();
       PreparePngImage(png);
-      WriteBytes(name, png.Encode());
+      SaveFileReplacing(name, png.Encode());
       break;
     }
     case TPictureFormat::Gif: {
       // The picture's palette is the one global colour table; no local table.
       const fs::path name = PictureName(AFolder, ABase, AIndex, ".gif");
       AWritten.Claim(name);
-      WriteBytes(name, EncodeGif(picture.View()));
+      SaveFileReplacing(name, EncodeGif(picture.View()));
       break;
     }
   }

@@ -76,10 +76,6 @@ void AddStreamCaption(const TCvStream& AStream, std::string& ACaption) {
   for (int32_t i = 0; i < AStream.SubStreamCount(); ++i) AddStreamCaption(*AStream.GetSubStream(i), ACaption);
 }
 
-void WriteBytes(const std::filesystem::path& AFileName, const std::vector<uint8_t>& ABytes) {
-  SaveFileReplacing(AFileName, ABytes.data(), ABytes.size());
-}
-
 // The source's name with its extension replaced, in the folder of "Path".
 QString ProposedName(TCvSource* ASource, const std::string& AExtension) {
   std::string name = ASource ? ASource->Name() : std::string();
@@ -197,9 +193,9 @@ void TCvDestSaveAsBmpAction::DoExecute() {
 }
 
 void TCvDestSaveAsBmpAction::SaveTo(const std::filesystem::path& AFileName) {
-  WriteBytes(AFileName, Encode(*CreateGraphic(0), 0));
+  SaveFileReplacing(AFileName, Encode(*CreateGraphic(0), 0));
   const int32_t frames = FrameCount();
-  for (int32_t i = 0; i < frames; ++i) WriteBytes(CvFrameFileName(AFileName, i), Encode(*CreateGraphic(i + 1), i + 1));
+  for (int32_t i = 0; i < frames; ++i) SaveFileReplacing(CvFrameFileName(AFileName, i), Encode(*CreateGraphic(i + 1), i + 1));
 }
 
 void TCvDestSaveAsPngAction::AfterConstruction() {

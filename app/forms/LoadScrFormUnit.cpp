@@ -34,10 +34,6 @@ const char* const SaveFormatNames[] = {"BMP", "PNG", "GIF"};
 const char* const SaveFormatExtensions[] = {".bmp", ".png", ".gif"};
 
 // A failed save never leaves a part-written file behind.
-void WriteBytes(const std::filesystem::path& AFileName, const std::vector<uint8_t>& ABytes) {
-  SaveFileReplacing(AFileName, ABytes.data(), ABytes.size());
-}
-
 // The trimmed texts joined as the info line shows them.
 QString InfoText(const std::string& AAuthor, const std::string& AComment) {
   const QString author = Text(AAuthor).trimmed();
@@ -415,18 +411,18 @@ bool TLoadScrForm::SaveImage(TCvImportSaveFormat AFormat) {
   const TCvPictureView view = picture.View();
   switch (AFormat) {
     case TCvImportSaveFormat::sfBmp:
-      WriteBytes(target, EncodeBmp(view));
+      SaveFileReplacing(target, EncodeBmp(view));
       break;
     case TCvImportSaveFormat::sfPng: {
       TCvPngImage png;
       png.Picture = view;
       png.TextKeyword = "Software";
       png.Text = "Chromavert";
-      WriteBytes(target, png.Encode());
+      SaveFileReplacing(target, png.Encode());
       break;
     }
     case TCvImportSaveFormat::sfGif:
-      WriteBytes(target, EncodeGif(view));
+      SaveFileReplacing(target, EncodeGif(view));
       break;
   }
   return true;

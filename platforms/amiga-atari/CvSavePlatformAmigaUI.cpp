@@ -138,14 +138,9 @@ void TCvAmigaAGAResEngineUI::ArrangeControls(const TvelShellUI& AUI, int32_t& AT
 
 namespace {
 
-template <class T>
-TCvDestEngineUI* MakePanel(QWidget* AOwner, TCvDestEngineOptions* AOptions) {
-  return CvCreateEngineUI<T>(AOwner, AOptions);
-}
-
 template <class TPanel, class... TEngines>
 void RegisterPanel() {
-  (RegisterDestEngineUI(CvEngineClass<TEngines>(), &MakePanel<TPanel>), ...);
+  (RegisterDestEngineUI(CvEngineClass<TEngines>(), &CvMakeEngineUI<TPanel>), ...);
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ constexpr int64_t GLHeaderSize = 4;
 constexpr int64_t CMPHeaderSize = 3;
 constexpr int32_t CMPMaxBytes = 128 * 212;
 
-bool OneOf(const std::string& AValue, std::initializer_list<const char*> AList) {
+bool IsAnyOf(const std::string& AValue, std::initializer_list<const char*> AList) {
   return std::any_of(AList.begin(), AList.end(), [&](const char* AItem) { return AValue == AItem; });
 }
 
@@ -115,7 +115,7 @@ TCvDetectResult TCvGLEngine::DetectGL(TCvLoadSource& ASource, std::initializer_l
   const int64_t perByte = 8 / ABitsPerPixel;
   if (data.Size() != (pixels + perByte - 1) / perByte + GLHeaderSize) return {};
   TCvDetectResult result = TCvDetectFlag::Content | TCvDetectFlag::ExactSize;
-  if (OneOf(ASource.Extension(), AExtensions)) result |= TCvDetectFlag::Extension;
+  if (IsAnyOf(ASource.Extension(), AExtensions)) result |= TCvDetectFlag::Extension;
   return result;
 }
 
@@ -187,7 +187,7 @@ std::unique_ptr<TCvBitmap> TCvGL8Engine::Load() {
 }
 
 TCvGLAEngine::TCvGLAEngine(TCvLoadSource& ASource) : TCvGLEngine(ASource) {
-  const bool b = OneOf(Source().Extension(), {".glb", ".shb"});
+  const bool b = IsAnyOf(Source().Extension(), {".glb", ".shb"});
   FDefaultExtension = b ? ".glb" : ".gla";
   LoadPaletteVariants(b ? ".plb" : ".pla", 16);
   FPaletteType = TCvPaletteType::ptMSX9958;

@@ -24,7 +24,7 @@ constexpr size_t PaletteOffset = PatternOffset + 0x1B80;
 constexpr size_t ColorOffset = PatternOffset + 0x2000;
 constexpr int32_t MaxRegisters = 16;
 
-size_t CellOffset(int32_t X, int32_t Y) { return size_t((Y % 8) + (Y / 8) * 256 + (X / 8) * 8); }
+size_t Screen2CellOffset(int32_t X, int32_t Y) { return size_t((Y % 8) + (Y / 8) * 256 + (X / 8) * 8); }
 
 void AddPair(TCvCellPaletteList& AList, const TCvPalette256* APalette, int32_t APaper, int32_t AInk) {
   AList.Add(std::make_unique<TCvCellPaperIncPalette>(APalette, APaper, AInk));
@@ -60,13 +60,13 @@ TCvMSXScr2Screen::TCvMSXScr2Screen(std::span<uint8_t> AData, int32_t AFileSize, 
 int32_t TCvMSXScr2Screen::GetPixel(int32_t X, int32_t Y) const {
   CheckXY(X, Y);
   X = MapX(X);
-  return (ByteAt(PatternOffset + CellOffset(X, Y)) >> (7 - X % 8)) & 1;
+  return (ByteAt(PatternOffset + Screen2CellOffset(X, Y)) >> (7 - X % 8)) & 1;
 }
 
 void TCvMSXScr2Screen::SetPixel(int32_t X, int32_t Y, int32_t AColor) {
   CheckXY(X, Y);
   X = MapX(X);
-  uint8_t& b = ByteAt(PatternOffset + CellOffset(X, Y));
+  uint8_t& b = ByteAt(PatternOffset + Screen2CellOffset(X, Y));
   const uint8_t mask = uint8_t(0x80 >> (X % 8));
   b = AColor != 0 ? uint8_t(b | mask) : uint8_t(b & ~mask);
 }
@@ -74,7 +74,7 @@ void TCvMSXScr2Screen::SetPixel(int32_t X, int32_t Y, int32_t AColor) {
 void TCvMSXScr2Screen::SetAttr(int32_t ACellX, int32_t ACellY, int32_t AAttr) {
   if (ACellX < 0 || ACellX > 31 || ACellY < 0 || ACellY >= ScreenHeight) RaiseInternalError();
   const int32_t cx = Mirrored() ? 31 - ACellX : ACellX;
-  ByteAt(ColorOffset + CellOffset(cx * 8, ACellY)) = uint8_t(AAttr);
+  ByteAt(ColorOffset + Screen2CellOffset(cx * 8, ACellY)) = uint8_t(AAttr);
 }
 
 TCvMSXScr4Screen::TCvMSXScr4Screen(std::span<uint8_t> AData, const TCvPalette* APalette, uint8_t AInitialColor)

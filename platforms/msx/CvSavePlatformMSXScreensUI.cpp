@@ -142,26 +142,17 @@ TCvMSXScr8EngineUI::TCvMSXScr8EngineUI(QWidget* AOwner, TCvDestEngineOptions* AO
 
 // ---------------------------------------------------------------------------
 
-namespace {
-
-template <class T>
-TCvDestEngineUI* MakePanel(QWidget* AOwner, TCvDestEngineOptions* AOptions) {
-  return CvCreateEngineUI<T>(AOwner, AOptions);
-}
-
-}  // namespace
-
 void RegisterMSXScreensDestEngineUIs() {
   using namespace CvSavePlatformMSX;
-  RegisterDestEngineUI(CvEngineClass<TCvMSXScr2Engine>(), &MakePanel<TCvMSXScr2EngineUI>);
-  RegisterDestEngineUI(CvEngineClass<TCvMSXScr2GigaScreenEngine>(), &MakePanel<TCvMSXScr2GigaScreenEngineUI>);
-  RegisterDestEngineUI(CvEngineClass<TCvMSXScr4Engine>(), &MakePanel<TCvMSXScr4EngineUI>);
-  RegisterDestEngineUI(CvEngineClass<TCvMSXScr5Engine>(), &MakePanel<TCvMSXScr5EngineUI>);
-  RegisterDestEngineUI(CvEngineClass<TCvMSXScr5InterlacedEngine>(), &MakePanel<TCvMSXScr5EngineUI>);
-  RegisterDestEngineUI(CvEngineClass<TCvMSXScr6Engine>(), &MakePanel<TCvMSXScr6EngineUI>);
-  RegisterDestEngineUI(CvEngineClass<TCvMSXScr6InterlacedEngine>(), &MakePanel<TCvMSXScr6EngineUI>);
-  RegisterDestEngineUI(CvEngineClass<TCvMSXScr7Engine>(), &MakePanel<TCvMSXScr7EngineUI>);
-  RegisterDestEngineUI(CvEngineClass<TCvMSXScr7InterlacedEngine>(), &MakePanel<TCvMSXScr7EngineUI>);
-  RegisterDestEngineUI(CvEngineClass<TCvMSXScr8Engine>(), &MakePanel<TCvMSXScr8EngineUI>);
-  RegisterDestEngineUI(CvEngineClass<TCvMSXScr8InterlacedEngine>(), &MakePanel<TCvMSXScr8EngineUI>);
+  RegisterDestEngineUI(CvEngineClass<TCvMSXScr2Engine>(), &CvMakeEngineUI<TCvMSXScr2EngineUI>);
+  RegisterDestEngineUI(CvEngineClass<TCvMSXScr2GigaScreenEngine>(), &CvMakeEngineUI<TCvMSXScr2GigaScreenEngineUI>);
+  RegisterDestEngineUI(CvEngineClass<TCvMSXScr4Engine>(), &CvMakeEngineUI<TCvMSXScr4EngineUI>);
+  RegisterDestEngineUI(CvEngineClass<TCvMSXScr5Engine>(), &CvMakeEngineUI<TCvMSXScr5EngineUI>);
+  RegisterDestEngineUI(CvEngineClass<TCvMSXScr5InterlacedEngine>(), &CvMakeEngineUI<TCvMSXScr5EngineUI>);
+  RegisterDestEngineUI(CvEngineClass<TCvMSXScr6Engine>(), &CvMakeEngineUI<TCvMSXScr6EngineUI>);
+  RegisterDestEngineUI(CvEngineClass<TCvMSXScr6InterlacedEngine>(), &CvMakeEngineUI<TCvMSXScr6EngineUI>);
+  RegisterDestEngineUI(CvEngineClass<TCvMSXScr7Engine>(), &CvMakeEngineUI<TCvMSXScr7EngineUI>);
+  RegisterDestEngineUI(CvEngineClass<TCvMSXScr7InterlacedEngine>(), &CvMakeEngineUI<TCvMSXScr7EngineUI>);
+  RegisterDestEngineUI(CvEngineClass<TCvMSXScr8Engine>(), &CvMakeEngineUI<TCvMSXScr8EngineUI>);
+  RegisterDestEngineUI(CvEngineClass<TCvMSXScr8InterlacedEngine>(), &CvMakeEngineUI<TCvMSXScr8EngineUI>);
 }

@@ -16,8 +16,8 @@ using namespace CvPlatformMSX;
 
 namespace {
 
-int32_t RoundUp4(int32_t AValue) { return AValue > 0 ? (AValue + 3) / 4 * 4 : AValue; }
-int32_t RoundUpEven(int32_t AValue) { return AValue > 0 ? (AValue + 1) / 2 * 2 : AValue; }
+int32_t V9990RoundUp4(int32_t AValue) { return AValue > 0 ? (AValue + 3) / 4 * 4 : AValue; }
+int32_t V9990RoundUpEven(int32_t AValue) { return AValue > 0 ? (AValue + 1) / 2 * 2 : AValue; }
 
 // The farthest a match reaches back, and the longest code one block can
 // need: every byte a literal, one flag byte per eight, and the end code.
@@ -292,7 +292,7 @@ TCvBP2EngineOptions::TCvBP2EngineOptions() {
   SetPaletteMode(TCvPaletteMode::pmColorBrightBruteforce);
 }
 
-void TCvBP2EngineOptions::SetWidth(int32_t AValue) { TCvDestEngineOptions::SetWidth(RoundUp4(AValue)); }
+void TCvBP2EngineOptions::SetWidth(int32_t AValue) { TCvDestEngineOptions::SetWidth(V9990RoundUp4(AValue)); }
 
 void TCvBP2EngineOptions::UpdatePalette() {
   if (UpdateCount() > 0) return;
@@ -304,7 +304,7 @@ TCvBP4EngineOptions::TCvBP4EngineOptions() {
   SetPaletteMode(TCvPaletteMode::pmColor);
 }
 
-void TCvBP4EngineOptions::SetWidth(int32_t AValue) { TCvDestEngineOptions::SetWidth(RoundUpEven(AValue)); }
+void TCvBP4EngineOptions::SetWidth(int32_t AValue) { TCvDestEngineOptions::SetWidth(V9990RoundUpEven(AValue)); }
 
 void TCvBP4EngineOptions::UpdatePalette() {
   if (UpdateCount() > 0) return;
@@ -331,14 +331,14 @@ TCvBYKJEngineOptions::TCvBYKJEngineOptions() {
   SetPaletteType(TCvPaletteType::ptMSXYJK);
 }
 
-void TCvBYKJEngineOptions::SetWidth(int32_t AValue) { TCvDestEngineOptions::SetWidth(RoundUp4(AValue)); }
+void TCvBYKJEngineOptions::SetWidth(int32_t AValue) { TCvDestEngineOptions::SetWidth(V9990RoundUp4(AValue)); }
 
 TCvBYUVEngineOptions::TCvBYUVEngineOptions() {
   SetPixelAspectIndex(TCvPixelAspect::pa1_138x1);
   SetPaletteType(TCvPaletteType::ptMSXYUV);
 }
 
-void TCvBYUVEngineOptions::SetWidth(int32_t AValue) { TCvDestEngineOptions::SetWidth(RoundUp4(AValue)); }
+void TCvBYUVEngineOptions::SetWidth(int32_t AValue) { TCvDestEngineOptions::SetWidth(V9990RoundUp4(AValue)); }
 
 TCvBD16EngineOptions::TCvBD16EngineOptions() {
   SetPixelAspectIndex(TCvPixelAspect::pa1_138x1);

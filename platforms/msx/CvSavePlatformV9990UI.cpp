@@ -9,10 +9,10 @@
 
 namespace {
 
-constexpr TCvDestEngineUIEx::TModeSet Bit(TCvPaletteMode AMode) { return TCvDestEngineUIEx::ModeBit(AMode); }
+constexpr TCvDestEngineUIEx::TModeSet V9990ModeBit(TCvPaletteMode AMode) { return TCvDestEngineUIEx::ModeBit(AMode); }
 
-constexpr TCvDestEngineUIEx::TModeSet BasicModes =
-    Bit(TCvPaletteMode::pmBlackWhite) | Bit(TCvPaletteMode::pmGray) | Bit(TCvPaletteMode::pmColor);
+constexpr TCvDestEngineUIEx::TModeSet V9990BasicModes =
+    V9990ModeBit(TCvPaletteMode::pmBlackWhite) | V9990ModeBit(TCvPaletteMode::pmGray) | V9990ModeBit(TCvPaletteMode::pmColor);
 
 void PaintBase(QWidget* AEdit, const QColor& AColor) {
   if (!AEdit) return;
@@ -68,7 +68,7 @@ void TCvBaseBPEngineUI::UpdateControls() {
 
 TCvBP2EngineUI::TCvBP2EngineUI(QWidget* AOwner, TCvDestEngineOptions* AOptions)
     : TCvBaseBPEngineUI(AOwner, AOptions,
-                        BasicModes | Bit(TCvPaletteMode::pmColorBright) | Bit(TCvPaletteMode::pmColorBrightBruteforce),
+                        V9990BasicModes | V9990ModeBit(TCvPaletteMode::pmColorBright) | V9990ModeBit(TCvPaletteMode::pmColorBrightBruteforce),
                         4, 1) {}
 
 void TCvBP2EngineUI::GetG9BFormat(int32_t& ABits, int32_t& AColorType) const {
@@ -77,7 +77,7 @@ void TCvBP2EngineUI::GetG9BFormat(int32_t& ABits, int32_t& AColorType) const {
 }
 
 TCvBP4EngineUI::TCvBP4EngineUI(QWidget* AOwner, TCvDestEngineOptions* AOptions)
-    : TCvBaseBPEngineUI(AOwner, AOptions, BasicModes, 16, 1) {}
+    : TCvBaseBPEngineUI(AOwner, AOptions, V9990BasicModes, 16, 1) {}
 
 void TCvBP4EngineUI::GetG9BFormat(int32_t& ABits, int32_t& AColorType) const {
   ABits = 4;
@@ -85,7 +85,7 @@ void TCvBP4EngineUI::GetG9BFormat(int32_t& ABits, int32_t& AColorType) const {
 }
 
 TCvBP6EngineUI::TCvBP6EngineUI(QWidget* AOwner, TCvDestEngineOptions* AOptions)
-    : TCvBaseBPEngineUI(AOwner, AOptions, BasicModes, 16, 4) {}
+    : TCvBaseBPEngineUI(AOwner, AOptions, V9990BasicModes, 16, 4) {}
 
 void TCvBP6EngineUI::GetG9BFormat(int32_t& ABits, int32_t& AColorType) const {
   ABits = 8;
@@ -93,7 +93,7 @@ void TCvBP6EngineUI::GetG9BFormat(int32_t& ABits, int32_t& AColorType) const {
 }
 
 TCvBD8EngineUI::TCvBD8EngineUI(QWidget* AOwner, TCvDestEngineOptions* AOptions)
-    : TCvBaseBPEngineUI(AOwner, AOptions, BasicModes, 0, 0) {}
+    : TCvBaseBPEngineUI(AOwner, AOptions, V9990BasicModes, 0, 0) {}
 
 void TCvBD8EngineUI::GetG9BFormat(int32_t& ABits, int32_t& AColorType) const {
   ABits = 8;
@@ -117,29 +117,20 @@ void TCvBYUVEngineUI::GetG9BFormat(int32_t& ABits, int32_t& AColorType) const {
 }
 
 TCvBD16EngineUI::TCvBD16EngineUI(QWidget* AOwner, TCvDestEngineOptions* AOptions)
-    : TCvBaseBPEngineUI(AOwner, AOptions, Bit(TCvPaletteMode::pmGray) | Bit(TCvPaletteMode::pmColor), 0, 0) {}
+    : TCvBaseBPEngineUI(AOwner, AOptions, V9990ModeBit(TCvPaletteMode::pmGray) | V9990ModeBit(TCvPaletteMode::pmColor), 0, 0) {}
 
 void TCvBD16EngineUI::GetG9BFormat(int32_t& ABits, int32_t& AColorType) const {
   ABits = 16;
   AColorType = 0;
 }
 
-namespace {
-
-template <class T>
-TCvDestEngineUI* MakePanel(QWidget* AOwner, TCvDestEngineOptions* AOptions) {
-  return CvCreateEngineUI<T>(AOwner, AOptions);
-}
-
-}  // namespace
-
 void RegisterV9990DestEngineUIs() {
   using namespace CvSavePlatformMSX;
-  RegisterDestEngineUI(CvEngineClass<TCvBP2Engine>(), &MakePanel<TCvBP2EngineUI>);
-  RegisterDestEngineUI(CvEngineClass<TCvBP4Engine>(), &MakePanel<TCvBP4EngineUI>);
-  RegisterDestEngineUI(CvEngineClass<TCvBP6Engine>(), &MakePanel<TCvBP6EngineUI>);
-  RegisterDestEngineUI(CvEngineClass<TCvBD8Engine>(), &MakePanel<TCvBD8EngineUI>);
-  RegisterDestEngineUI(CvEngineClass<TCvBYKJEngine>(), &MakePanel<TCvBYKJEngineUI>);
-  RegisterDestEngineUI(CvEngineClass<TCvBYUVEngine>(), &MakePanel<TCvBYUVEngineUI>);
-  RegisterDestEngineUI(CvEngineClass<TCvBD16Engine>(), &MakePanel<TCvBD16EngineUI>);
+  RegisterDestEngineUI(CvEngineClass<TCvBP2Engine>(), &CvMakeEngineUI<TCvBP2EngineUI>);
+  RegisterDestEngineUI(CvEngineClass<TCvBP4Engine>(), &CvMakeEngineUI<TCvBP4EngineUI>);
+  RegisterDestEngineUI(CvEngineClass<TCvBP6Engine>(), &CvMakeEngineUI<TCvBP6EngineUI>);
+  RegisterDestEngineUI(CvEngineClass<TCvBD8Engine>(), &CvMakeEngineUI<TCvBD8EngineUI>);
+  RegisterDestEngineUI(CvEngineClass<TCvBYKJEngine>(), &CvMakeEngineUI<TCvBYKJEngineUI>);
+  RegisterDestEngineUI(CvEngineClass<TCvBYUVEngine>(), &CvMakeEngineUI<TCvBYUVEngineUI>);
+  RegisterDestEngineUI(CvEngineClass<TCvBD16Engine>(), &CvMakeEngineUI<TCvBD16EngineUI>);
 }

@@ -47,16 +47,7 @@ TCvATMMiltiColorEngineUI::TCvATMMiltiColorEngineUI(QWidget* AOwner, TCvDestEngin
   ModeCombo->AddRelated(0, LimitAtBoundaryCheckBox, true);
 }
 
-namespace {
-
-template <class T>
-TCvDestEngineUI* MakePanel(QWidget* AOwner, TCvDestEngineOptions* AOptions) {
-  return CvCreateEngineUI<T>(AOwner, AOptions);
-}
-
-}  // namespace
-
 void RegisterATMTurboDestEngineUIs() {
-  RegisterDestEngineUI(CvEngineClass<TCvATMEngine>(), &MakePanel<TCvATMEngineUI>);
-  RegisterDestEngineUI(CvEngineClass<TCvATMMultiColorEngine>(), &MakePanel<TCvATMMiltiColorEngineUI>);
+  RegisterDestEngineUI(CvEngineClass<TCvATMEngine>(), &CvMakeEngineUI<TCvATMEngineUI>);
+  RegisterDestEngineUI(CvEngineClass<TCvATMMultiColorEngine>(), &CvMakeEngineUI<TCvATMMiltiColorEngineUI>);
 }

@@ -13,10 +13,10 @@ namespace CvSavePlatformElementZX {
 
 namespace {
 
-constexpr int32_t HalfSize = 16;
-constexpr int32_t FirstPaper = HalfSize;
-constexpr int32_t FirstThird = 2 * HalfSize;
-constexpr int32_t WorkingSize = 4 * HalfSize;
+constexpr int32_t LayerHalfSize = 16;
+constexpr int32_t FirstPaper = LayerHalfSize;
+constexpr int32_t FirstThird = 2 * LayerHalfSize;
+constexpr int32_t WorkingSize = 4 * LayerHalfSize;
 // Layer-1 attribute: paper nibble 15 (index 31, the key), ink nibble the third colour.
 constexpr int32_t Layer1Paper = 0xF0;
 
@@ -46,9 +46,9 @@ TCvElementZXHRXCLayerPaletteList::TCvElementZXHRXCLayerPaletteList(const TCvPale
     Add(TCvCellPaperIncIncPalette::CreateEx(APalette, APaper, -1, -1, true, true));
   };
   if (!AMethodV2) {
-    for (int32_t i = 0; i < HalfSize; ++i)
+    for (int32_t i = 0; i < LayerHalfSize; ++i)
       if (!ContainsColor(APalette->GetStdRGB(i))) solidInk(i);
-    for (int32_t j = FirstPaper; j < FirstPaper + HalfSize; ++j)
+    for (int32_t j = FirstPaper; j < FirstPaper + LayerHalfSize; ++j)
       if (!ContainsColor(APalette->GetStdRGB(j))) solidPaper(j);
   }
 
@@ -69,9 +69,9 @@ TCvElementZXHRXCLayerPaletteList::TCvElementZXHRXCLayerPaletteList(const TCvPale
   }
   std::vector<bool> offered(size_t(WorkingSize) * WorkingSize * WorkingSize, false);
   bool anyThree = false;
-  for (int32_t i = 0; i < HalfSize; ++i)
-    for (int32_t j = FirstPaper; j < FirstPaper + HalfSize; ++j)
-      for (int32_t k = FirstThird; k < FirstThird + HalfSize; ++k) {
+  for (int32_t i = 0; i < LayerHalfSize; ++i)
+    for (int32_t j = FirstPaper; j < FirstPaper + LayerHalfSize; ++j)
+      for (int32_t k = FirstThird; k < FirstThird + LayerHalfSize; ++k) {
         std::array<int32_t, 3> set{id[size_t(i)], id[size_t(j)], id[size_t(k)]};
         if (set[0] == set[1] || set[0] == set[2] || set[1] == set[2]) continue;
         std::sort(set.begin(), set.end());
@@ -84,8 +84,8 @@ TCvElementZXHRXCLayerPaletteList::TCvElementZXHRXCLayerPaletteList(const TCvPale
   if (anyThree) return;
   // Fewer than three colours: the pairs without a third colour, then, for a
   // palette of one colour, its one-colour cells.
-  for (int32_t i = 0; i < HalfSize; ++i)
-    for (int32_t j = FirstPaper; j < FirstPaper + HalfSize; ++j) {
+  for (int32_t i = 0; i < LayerHalfSize; ++i)
+    for (int32_t j = FirstPaper; j < FirstPaper + LayerHalfSize; ++j) {
       const TCvStdRGBColor ink = APalette->GetStdRGB(i), paper = APalette->GetStdRGB(j);
       if (ink != paper && !ContainsColors2(ink, paper))
         Add(std::make_unique<TCvCellPaperIncIncPalette>(APalette, j, i, -1));
@@ -161,14 +161,14 @@ void BuildElementZXHRXCLayerPalette(TCvPalette256& AMain, const TCvPalette256& A
   TCvPalette256 papers(AInks);
   for (int32_t i = 0; i < AInks.Count(); ++i) {
     const TCvStdRGBColor c = AInks.GetStdRGB(i);
-    if (i < HalfSize) entries[size_t(i)] = entries[size_t(FirstThird + i)] = c;
+    if (i < LayerHalfSize) entries[size_t(i)] = entries[size_t(FirstThird + i)] = c;
     const int32_t k = AFixed.FindStdRGB(c);
     if (k >= 0) AFixed.Delete(k);
   }
   if (papers.Count() > 0) papers.Delete(0);
   papers.AddUniqueColors(&AFixed);
   papers.SortByLuminance(0);
-  for (int32_t i = 0; i < std::min(papers.Count(), HalfSize); ++i)
+  for (int32_t i = 0; i < std::min(papers.Count(), LayerHalfSize); ++i)
     entries[size_t(FirstPaper + i)] = entries[size_t(FirstThird + FirstPaper + i)] = papers.GetStdRGB(i);
   AMain.Clear();
   for (const TCvStdRGBColor& c : entries) AMain.AddStdRGB(c);
@@ -207,9 +207,9 @@ std::unique_ptr<TCvBitmap> TCvElementZXHRXCLayerEngine::Convert(const std::atomi
   TCvPalette256* main = AOptions->GetPalette();
   TCvPalette256* fixed = AOptions->GetFixedPalette();
   fixed->Clear();
-  QuantizePalette(ACancel, image, source, HalfSize + 1, AOptions);
+  QuantizePalette(ACancel, image, source, LayerHalfSize + 1, AOptions);
   fixed->Assign(main);
-  QuantizePalette(ACancel, image, source, HalfSize, AOptions);
+  QuantizePalette(ACancel, image, source, LayerHalfSize, AOptions);
   const TCvPalette256 inks(*main);
   image.FitToPaletteRange(*fixed);
   BuildElementZXHRXCLayerPalette(*main, inks, *fixed);
@@ -219,7 +219,7 @@ std::unique_ptr<TCvBitmap> TCvElementZXHRXCLayerEngine::Convert(const std::atomi
   uint8_t* bytes = stream->Memory();
   // Both layers carry the same 32 colours: layer 0's block from the second
   // half of the working palette, layer 1's from the first.
-  for (int32_t i = 0; i < 2 * HalfSize; ++i) {
+  for (int32_t i = 0; i < 2 * LayerHalfSize; ++i) {
     const TCvStdRGBColor layer1 = main->GetStdRGB(i), layer0 = main->GetStdRGB(FirstThird + i);
     uint8_t* out1 = bytes + ElementZXHRXCLayerSecondPaletteOffset + 3 * i;
     uint8_t* out0 = bytes + ElementZXHRXCPaletteOffset + 3 * i;

@@ -15,20 +15,11 @@ void TCvTimexMonoEngineUI::ArrangeControls(const TvelShellUI& AUI, int32_t& ATop
   ArrangeDitheringControls(AUI, ATop);
 }
 
-namespace {
-
-template <class T>
-TCvDestEngineUI* MakePanel(QWidget* AOwner, TCvDestEngineOptions* AOptions) {
-  return CvCreateEngineUI<T>(AOwner, AOptions);
-}
-
-}  // namespace
-
 void RegisterTimexDestEngineUIs() {
   using namespace CvSavePlatformTimex;
-  RegisterDestEngineUI(CvEngineClass<TCvTimexExtendedEngine>(), &MakePanel<TCvZxSpectrumMultiColorEngineUI>);
+  RegisterDestEngineUI(CvEngineClass<TCvTimexExtendedEngine>(), &CvMakeEngineUI<TCvZxSpectrumMultiColorEngineUI>);
   RegisterDestEngineUI(CvEngineClass<TCvTimexExtendedInterlacedEngine>(),
-                       &MakePanel<TCvZxSpectrumMultiColorEngineUI>);
-  RegisterDestEngineUI(CvEngineClass<TCvTimexMonoEngine>(), &MakePanel<TCvTimexMonoEngineUI>);
-  RegisterDestEngineUI(CvEngineClass<TCvTimexMono2Engine>(), &MakePanel<TCvTimexMono2EngineUI>);
+                       &CvMakeEngineUI<TCvZxSpectrumMultiColorEngineUI>);
+  RegisterDestEngineUI(CvEngineClass<TCvTimexMonoEngine>(), &CvMakeEngineUI<TCvTimexMonoEngineUI>);
+  RegisterDestEngineUI(CvEngineClass<TCvTimexMono2Engine>(), &CvMakeEngineUI<TCvTimexMono2EngineUI>);
 }

@@ -47,19 +47,10 @@ void TCvZxSpectrumGigaInterlacedV2EngineUI::ArrangeControls(const TvelShellUI& A
   ArrangeDitheringControls(AUI, ATop);
 }
 
-namespace {
-
-template <class T>
-TCvDestEngineUI* MakePanel(QWidget* AOwner, TCvDestEngineOptions* AOptions) {
-  return CvCreateEngineUI<T>(AOwner, AOptions);
-}
-
-}  // namespace
-
 void RegisterZXGigaInterlacedDestEngineUIs() {
   using namespace CvSavePlatformZxSpectrum;
   RegisterDestEngineUI(CvEngineClass<TCvZxSpectrumGigaInterlacedV1Engine>(),
-                       &MakePanel<TCvZxSpectrumGigaInterlacedV1EngineUI>);
+                       &CvMakeEngineUI<TCvZxSpectrumGigaInterlacedV1EngineUI>);
   RegisterDestEngineUI(CvEngineClass<TCvZxSpectrumGigaInterlacedV2Engine>(),
-                       &MakePanel<TCvZxSpectrumGigaInterlacedV2EngineUI>);
+                       &CvMakeEngineUI<TCvZxSpectrumGigaInterlacedV2EngineUI>);
 }

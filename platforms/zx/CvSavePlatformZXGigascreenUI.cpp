@@ -67,17 +67,10 @@ void TCvZxSpectrumBWGigascreenEngineUI::ArrangeControls(const TvelShellUI& AUI, 
   ArrangeDitheringControls(AUI, ATop);
 }
 
-namespace {
-
-template <class T>
-TCvDestEngineUI* MakePanel(QWidget* AOwner, TCvDestEngineOptions* AOptions) {
-  return CvCreateEngineUI<T>(AOwner, AOptions);
-}
-
-}  // namespace
-
 void RegisterZXGigascreenDestEngineUIs() {
   using namespace CvSavePlatformZxSpectrumGigascreen;
-  RegisterDestEngineUI(CvEngineClass<TCvZxSpectrumBWGigascreenEngine>(), &MakePanel<TCvZxSpectrumBWGigascreenEngineUI>);
-  RegisterDestEngineUI(CvEngineClass<TCvZxSpectrumGigascreenEngine>(), &MakePanel<TCvZxSpectrumGigascreenEngineUI>);
+  RegisterDestEngineUI(CvEngineClass<TCvZxSpectrumBWGigascreenEngine>(),
+                       &CvMakeEngineUI<TCvZxSpectrumBWGigascreenEngineUI>);
+  RegisterDestEngineUI(CvEngineClass<TCvZxSpectrumGigascreenEngine>(),
+                       &CvMakeEngineUI<TCvZxSpectrumGigascreenEngineUI>);
 }

@@ -37,23 +37,22 @@ void TCvZxSpectrumSpectra8x8EngineUI::UpdateControls() {
 TCvZxSpectrumSpectra4x8EngineUI::TCvZxSpectrumSpectra4x8EngineUI(QWidget* AOwner, TCvDestEngineOptions* AOptions)
     : TCvZxSpectrumSpectra8x8EngineUI(AOwner, AOptions, false) {}
 
-namespace {
-
-template <class T>
-TCvDestEngineUI* MakePanel(QWidget* AOwner, TCvDestEngineOptions* AOptions) {
-  return CvCreateEngineUI<T>(AOwner, AOptions);
-}
-
-}  // namespace
-
 void RegisterZxSpectrumSpectraDestEngineUIs() {
   using namespace CvSavePlatformZXSpectra;
-  RegisterDestEngineUI(CvEngineClass<TCvZxSpectrumSpectra8x1Engine>(), &MakePanel<TCvZxSpectrumSpectra8x1EngineUI>);
-  RegisterDestEngineUI(CvEngineClass<TCvZxSpectrumSpectra8x2Engine>(), &MakePanel<TCvZxSpectrumSpectra8x2EngineUI>);
-  RegisterDestEngineUI(CvEngineClass<TCvZxSpectrumSpectra8x4Engine>(), &MakePanel<TCvZxSpectrumSpectra8x4EngineUI>);
-  RegisterDestEngineUI(CvEngineClass<TCvZxSpectrumSpectra8x8Engine>(), &MakePanel<TCvZxSpectrumSpectra8x8EngineUI>);
-  RegisterDestEngineUI(CvEngineClass<TCvZxSpectrumSpectra4x1Engine>(), &MakePanel<TCvZxSpectrumSpectra4x1EngineUI>);
-  RegisterDestEngineUI(CvEngineClass<TCvZxSpectrumSpectra4x2Engine>(), &MakePanel<TCvZxSpectrumSpectra4x2EngineUI>);
-  RegisterDestEngineUI(CvEngineClass<TCvZxSpectrumSpectra4x4Engine>(), &MakePanel<TCvZxSpectrumSpectra4x4EngineUI>);
-  RegisterDestEngineUI(CvEngineClass<TCvZxSpectrumSpectra4x8Engine>(), &MakePanel<TCvZxSpectrumSpectra4x8EngineUI>);
+  RegisterDestEngineUI(CvEngineClass<TCvZxSpectrumSpectra8x1Engine>(),
+                       &CvMakeEngineUI<TCvZxSpectrumSpectra8x1EngineUI>);
+  RegisterDestEngineUI(CvEngineClass<TCvZxSpectrumSpectra8x2Engine>(),
+                       &CvMakeEngineUI<TCvZxSpectrumSpectra8x2EngineUI>);
+  RegisterDestEngineUI(CvEngineClass<TCvZxSpectrumSpectra8x4Engine>(),
+                       &CvMakeEngineUI<TCvZxSpectrumSpectra8x4EngineUI>);
+  RegisterDestEngineUI(CvEngineClass<TCvZxSpectrumSpectra8x8Engine>(),
+                       &CvMakeEngineUI<TCvZxSpectrumSpectra8x8EngineUI>);
+  RegisterDestEngineUI(CvEngineClass<TCvZxSpectrumSpectra4x1Engine>(),
+                       &CvMakeEngineUI<TCvZxSpectrumSpectra4x1EngineUI>);
+  RegisterDestEngineUI(CvEngineClass<TCvZxSpectrumSpectra4x2Engine>(),
+                       &CvMakeEngineUI<TCvZxSpectrumSpectra4x2EngineUI>);
+  RegisterDestEngineUI(CvEngineClass<TCvZxSpectrumSpectra4x4Engine>(),
+                       &CvMakeEngineUI<TCvZxSpectrumSpectra4x4EngineUI>);
+  RegisterDestEngineUI(CvEngineClass<TCvZxSpectrumSpectra4x8Engine>(),
+                       &CvMakeEngineUI<TCvZxSpectrumSpectra4x8EngineUI>);
 }

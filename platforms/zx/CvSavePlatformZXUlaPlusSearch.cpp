@@ -17,12 +17,12 @@ constexpr int32_t ClutCount = 4;
 // Larger than any distance of two colours.
 constexpr double NoDistance = 10.0;
 
-[[noreturn]] void InvalidParameter() { RaiseOSError(ERROR_INVALID_PARAMETER_CODE); }
+[[noreturn]] void SearchInvalidParameter() { RaiseOSError(ERROR_INVALID_PARAMETER_CODE); }
 
 double Distance(const TCvLinRGBColor& A, const TCvLinRGBColor& B) { return std::sqrt(CvColorDistance2(A, B)); }
 
 double MinDistance(const TCvLinRGBColor& AColor, const TCvPalette256* APalette) {
-  if (APalette->Count() == 0) InvalidParameter();
+  if (APalette->Count() == 0) SearchInvalidParameter();
   double result = NoDistance;
   for (int32_t i = 0; i < APalette->Count(); ++i) result = std::min(result, Distance(AColor, APalette->GetLinRGB(i)));
   return result;
@@ -73,7 +73,7 @@ double TCvULAPlusColor::MinPaperDistance(const TCvPalette256* APalette) const { 
 double TCvULAPlusColor::MinInkDistance(const TCvPalette256* APalette) const { return MinDistance(InkLin, APalette); }
 
 double TCvULAPlusColor::SumDistance(const TCvPalette256* APalette) const {
-  if (!Solid()) InvalidParameter();
+  if (!Solid()) SearchInvalidParameter();
   double result = 0.0;
   for (int32_t i = 0; i < APalette->Count(); ++i) result += Distance(PaperLin, APalette->GetLinRGB(i));
   return result;

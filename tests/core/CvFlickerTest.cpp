@@ -21,7 +21,7 @@ std::unique_ptr<TCvImage> Filled(int32_t W, int32_t H, const TCvLinRGBColor& ACo
   return img;
 }
 
-std::unique_ptr<TCvDestEngineOptions> Options(TCvDitherMethod AMethod, bool ASerpentine) {
+std::unique_ptr<TCvDestEngineOptions> FlickerOptions(TCvDitherMethod AMethod, bool ASerpentine) {
   auto o = TCvDestEngineOptions::Create();
   o->SetDitherMethod(AMethod);
   o->SetSerpentine(ASerpentine);
@@ -93,7 +93,7 @@ TEST(CvFlickerBW, HalfGrayBecomesACheckerboard) {
     for (int32_t w : {4, 5}) {
       SCOPED_TRACE(testing::Message() << "width " << w << (serpentine ? " serpentine" : ""));
       auto img = Filled(w, 3, {0.5, 0.5, 0.5});
-      auto o = Options(dmFloydSteinberg, serpentine);
+      auto o = FlickerOptions(dmFloydSteinberg, serpentine);
       std::vector<uint8_t> bytes(size_t(w * 3));
       TCvScreen8 screen(w, 3, bytes);
       auto r = img->DitherFlickerBW(nullptr, *o, &screen);
@@ -115,7 +115,7 @@ TEST(CvFlickerBW, BlackAndWhiteAreTheSameInBothFrames) {
   auto img = std::make_unique<TCvImage>(2, 1);
   img->GetPixels(0, 0)->InitGray(0.0);
   img->GetPixels(1, 0)->InitGray(1.0);
-  auto o = Options(dmNone, false);
+  auto o = FlickerOptions(dmNone, false);
   auto r = img->DitherFlickerBW(nullptr, *o, nullptr);
   EXPECT_EQ(r->GetPixel(0, 0), 0);
   EXPECT_EQ(r->GetPixel(1, 0), 2);
@@ -136,7 +136,7 @@ TEST(CvFlickerTwoColors, DarkMiddleBright) {
     img->GetPixels(x, 1)->InitGray(0.5);
     img->GetPixels(x, 2)->InitGray(1.0);
   }
-  auto o = Options(dmNone, false);
+  auto o = FlickerOptions(dmNone, false);
   std::vector<uint8_t> bytes(6);
   TCvScreen8 screen(2, 3, bytes);
   auto r = img->DitherFlickerTwoColors(nullptr, *o, &screen, &pairs, 1, 2);  // blue dark, white bright
@@ -161,7 +161,7 @@ TEST(CvFlickerPalette, FramesAverageToTheResult) {
   pairs.BuildCrossMixes(&base, &base);
   const TCvLinRGBColor target{0.3, 0.2, 0.45};
   auto img = Filled(24, 16, target);
-  auto o = Options(dmFloydSteinberg, true);
+  auto o = FlickerOptions(dmFloydSteinberg, true);
   o->SetErrorDiffusion(100);
   auto r = img->DitherFlickerPalette(nullptr, *o, nullptr, &pairs, nullptr);
   r->SetMirrored(false);
@@ -190,7 +190,7 @@ TEST(CvFlickerPalette, OneColourGivesNoFlicker) {
   pairs.BuildCrossMixes(&base, &base);
   for (const TCvLinRGBColor& c : {TCvLinRGBColor{0.5, 0.5, 0.5}, TCvLinRGBColor{1, 1, 1}}) {
     auto img = Filled(6, 5, c);
-    auto o = Options(dmFloydSteinberg, true);
+    auto o = FlickerOptions(dmFloydSteinberg, true);
     auto r = img->DitherFlickerPalette(nullptr, *o, nullptr, &pairs, nullptr);
     for (int32_t y = 0; y < 5; ++y)
       for (int32_t x = 0; x < 6; ++x)
@@ -205,7 +205,7 @@ TEST(CvFlickerPalette, ExcludedPairsAreNeverWritten) {
   TCvPalette256 pairs;
   pairs.BuildMixes(&base, 100, 0);
   auto check = [&](const TCvPalette256& APairs, TCvImage& AImage) {
-    auto o = Options(dmFloydSteinberg, true);
+    auto o = FlickerOptions(dmFloydSteinberg, true);
     std::vector<uint8_t> bytes(size_t(AImage.Width() * AImage.Height()));
     TCvScreen8 screen(AImage.Width(), AImage.Height(), bytes);
     auto r = AImage.DitherFlickerPalette(nullptr, *o, &screen, &APairs, nullptr);
@@ -229,7 +229,7 @@ TEST(CvFlickerPalette, ExcludedPairsAreNeverWritten) {
   TCvPalette256 allSkipped = strict;
   for (int32_t k = 0; k < allSkipped.Count(); ++k) allSkipped.PColors(k)->Skip = true;
   auto gray3 = Filled(2, 2, {0.5, 0.5, 0.5});
-  auto o = Options(dmNone, false);
+  auto o = FlickerOptions(dmNone, false);
   EXPECT_THROW(gray3->DitherFlickerPalette(nullptr, *o, nullptr, &allSkipped, nullptr), Exception);
 }
 
@@ -242,7 +242,7 @@ TEST(CvFlickerPalette, FramePaletteIndexes) {
   frames.AddRGB(255, 0, 0);
   frames.AddRGB(0, 0, 0);
   auto img = Filled(2, 1, {0.5, 0.5, 0.5});
-  auto o = Options(dmNone, false);
+  auto o = FlickerOptions(dmNone, false);
   std::vector<uint8_t> bytes(2);
   TCvScreen8 screen(2, 1, bytes);
   auto r = img->DitherFlickerPalette(nullptr, *o, &screen, &pairs, &frames);
@@ -262,7 +262,7 @@ TEST(CvFlickerPalette, PairPaletteMustBeSquare) {
   for (int i = 0; i < 9; ++i) nine.AddRGB(uint8_t(i * 20), 0, 0);
   ten.Assign(&nine);
   ten.AddRGB(1, 1, 1);
-  auto o = Options(dmNone, false);
+  auto o = FlickerOptions(dmNone, false);
   auto img = Filled(2, 2, {0.2, 0.2, 0.2});
   EXPECT_NO_THROW(img->DitherFlickerPalette(nullptr, *o, nullptr, &nine, nullptr));
   auto img2 = Filled(2, 2, {0.2, 0.2, 0.2});
@@ -275,7 +275,7 @@ TEST(CvFlickerPalette, CancelFreesEverything) {
   pairs.BuildCrossMixes(&base, &base);
   std::atomic<bool> cancel{true};
   auto img = Filled(3, 3, {0.5, 0.5, 0.5});
-  auto o = Options(dmFloydSteinberg, true);
+  auto o = FlickerOptions(dmFloydSteinberg, true);
   EXPECT_THROW(img->DitherFlickerPalette(&cancel, *o, nullptr, &pairs, nullptr), EAbort);
   EXPECT_THROW(img->DitherFlickerTwoColors(&cancel, *o, nullptr, &pairs, 0, 1), EAbort);
 }

@@ -16,7 +16,7 @@
 
 namespace {
 
-void ExpectInternalError(const std::function<void()>& AAction) {
+void ExpectImageInternalError(const std::function<void()>& AAction) {
   try {
     AAction();
     ADD_FAILURE() << "no exception";
@@ -33,10 +33,10 @@ TBitmap32 Uniform(int32_t AWidth, int32_t AHeight, TColor32 AColor) {
 
 double Lin(uint8_t AByte) { return CvSRGBToLinearTable[AByte]; }
 
-class ProcessorCountOverride {
+class ImageProcessorCount {
 public:
-  explicit ProcessorCountOverride(int32_t ACount) : FSaved(ProcessorCount()) { SetProcessorCountForTesting(ACount); }
-  ~ProcessorCountOverride() { SetProcessorCountForTesting(FSaved); }
+  explicit ImageProcessorCount(int32_t ACount) : FSaved(ProcessorCount()) { SetProcessorCountForTesting(ACount); }
+  ~ImageProcessorCount() { SetProcessorCountForTesting(FSaved); }
 
 private:
   int32_t FSaved;
@@ -150,7 +150,7 @@ TEST(CvImage, TheFixIsTakenOutOfTheOptionsSoItAppliesOnce) {
 // Large pictures are made on the job pool; the result is the same as the
 // serial pass over a small picture of the same colours.
 TEST(CvImage, ParallelCreationAndPrecomputeMatchTheSerialPass) {
-  ProcessorCountOverride processors(4);
+  ImageProcessorCount processors(4);
   const TColor32 colours[4] = {CvColor32(10, 200, 30), CvColor32(255, 0, 128), CvColor32(0, 0, 0),
                                CvColor32(77, 77, 200)};
   const int32_t w = 301, h = 217;
@@ -189,7 +189,7 @@ TEST(CvImage, PrecomputeColorsFillsTheCachesOfEveryPixel) {
   }
   // A pixel without any valid form cannot be computed.
   TCvImage empty(2, 2);
-  ExpectInternalError([&] { empty.PrecomputeColors(); });
+  ExpectImageInternalError([&] { empty.PrecomputeColors(); });
 }
 
 TEST(CvImage, MirroredAddressesTheOtherEndOfTheRow) {
@@ -267,7 +267,7 @@ TEST(CvImage, LimitLuminanceAndMaxLuminance) {
   EXPECT_NEAR(image.GetPixels(0, 0)->GetLinRGB().R, 0.4, 1e-12);
   EXPECT_EQ(image.GetPixels(1, 0)->GetLinRGB(), LinRGBColor(0.1, 0.2, 0.3));
   TCvImage none(0, 5);
-  ExpectInternalError([&] { none.GetMaxLuminance(); });
+  ExpectImageInternalError([&] { none.GetMaxLuminance(); });
 }
 
 TEST(CvImage, ConvertToGrayMakesEachPixelTheGrayOfItsLuminance) {
@@ -331,9 +331,9 @@ TEST(CvImage, PrepareOrderedLevelTables) {
   image.PrepareOrdered(rgb.get(), false);
   EXPECT_TRUE(image.Levels(1)[85].Present);
   EXPECT_FALSE(image.Levels(0)[85].Present);
-  ExpectInternalError([&] { image.PrepareOrdered(rgb.get(), true); });
+  ExpectImageInternalError([&] { image.PrepareOrdered(rgb.get(), true); });
   TCvPalette256 empty;
-  ExpectInternalError([&] { image.PrepareOrdered(&empty, false); });
+  ExpectImageInternalError([&] { image.PrepareOrdered(&empty, false); });
 }
 
 TEST(CvImage, CopyRowsFrom) {
@@ -347,10 +347,10 @@ TEST(CvImage, CopyRowsFrom) {
   EXPECT_EQ(band.GetPixels(1, 2)->GetLinRGB(), LinRGBColor(0, 0, 0)) << "the remaining rows are black";
 
   TCvImage wide(3, 1);
-  ExpectInternalError([&] { wide.CopyRowsFrom(source, 0, 1); });
-  ExpectInternalError([&] { band.CopyRowsFrom(source, 0, 4); });  // more rows than the band has
-  ExpectInternalError([&] { band.CopyRowsFrom(source, 3, 2); });   // past the source's last row
-  ExpectInternalError([&] { band.CopyRowsFrom(source, -1, 1); });
+  ExpectImageInternalError([&] { wide.CopyRowsFrom(source, 0, 1); });
+  ExpectImageInternalError([&] { band.CopyRowsFrom(source, 0, 4); });  // more rows than the band has
+  ExpectImageInternalError([&] { band.CopyRowsFrom(source, 3, 2); });   // past the source's last row
+  ExpectImageInternalError([&] { band.CopyRowsFrom(source, -1, 1); });
 }
 
 TEST(CvImage, CreateCopyCopiesPixelsButNotState) {
@@ -375,7 +375,7 @@ TEST(CvImage, AddColorsToPaletteAndAddError) {
   image.AddColorsToPalette(palette, 1, 0);  // rows 1 and 2
   EXPECT_EQ(palette.Count(), 3);
   EXPECT_EQ(palette.GetStdRGB(2), StdRGBColor(30, 0, 0));
-  ExpectInternalError([&] { image.AddColorsToPalette(palette, 2, 2); });
+  ExpectImageInternalError([&] { image.AddColorsToPalette(palette, 2, 2); });
 
   EXPECT_DOUBLE_EQ(image.AddError({0, 0, 0}, {1, 0, 0}), std::sqrt(0.212655));
   EXPECT_DOUBLE_EQ(image.AddError({0, 1, 0}, {0, 0, 0}), std::sqrt(0.212655) + std::sqrt(0.715158));

@@ -18,16 +18,16 @@
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-using Colors = std::vector<uint32_t>;  // $RRGGBB per entry
+using PaletteBytes = std::vector<uint8_t>;
+using PaletteColors = std::vector<uint32_t>;  // $RRGGBB per entry
 
-Bytes B(const std::string& S) { return Bytes(S.begin(), S.end()); }
+PaletteBytes B(const std::string& S) { return PaletteBytes(S.begin(), S.end()); }
 
-void Put16(Bytes& O, uint32_t V) { O.insert(O.end(), {uint8_t(V), uint8_t(V >> 8)}); }
-void Put32(Bytes& O, uint32_t V) { Put16(O, V & 0xFFFF), Put16(O, V >> 16); }
+void Put16(PaletteBytes& O, uint32_t V) { O.insert(O.end(), {uint8_t(V), uint8_t(V >> 8)}); }
+void Put32(PaletteBytes& O, uint32_t V) { Put16(O, V & 0xFFFF), Put16(O, V >> 16); }
 
-Bytes Chunk(const char* AId, const Bytes& AData) {
-  Bytes O(AId, AId + 4);
+PaletteBytes Chunk(const char* AId, const PaletteBytes& AData) {
+  PaletteBytes O(AId, AId + 4);
   Put32(O, uint32_t(AData.size()));
   O.insert(O.end(), AData.begin(), AData.end());
   return O;
@@ -35,17 +35,17 @@ Bytes Chunk(const char* AId, const Bytes& AData) {
 
 // A RIFF palette: "PAL " form, the given chunks, the size field from the chunks
 // unless ASize says otherwise.
-Bytes Riff(const std::vector<Bytes>& AChunks, int64_t ASize = -1) {
-  Bytes LBody = B("PAL ");
-  for (const Bytes& C : AChunks) LBody.insert(LBody.end(), C.begin(), C.end());
-  Bytes O = B("RIFF");
+PaletteBytes Riff(const std::vector<PaletteBytes>& AChunks, int64_t ASize = -1) {
+  PaletteBytes LBody = B("PAL ");
+  for (const PaletteBytes& C : AChunks) LBody.insert(LBody.end(), C.begin(), C.end());
+  PaletteBytes O = B("RIFF");
   Put32(O, ASize >= 0 ? uint32_t(ASize) : uint32_t(LBody.size()));
   O.insert(O.end(), LBody.begin(), LBody.end());
   return O;
 }
 
-Bytes RiffData(const Colors& AColors, uint16_t AVersion = 0x0300, int ACount = -1) {
-  Bytes D;
+PaletteBytes RiffData(const PaletteColors& AColors, uint16_t AVersion = 0x0300, int ACount = -1) {
+  PaletteBytes D;
   Put16(D, AVersion);
   Put16(D, ACount >= 0 ? uint32_t(ACount) : uint32_t(AColors.size()));
   for (uint32_t C : AColors) D.insert(D.end(), {uint8_t(C >> 16), uint8_t(C >> 8), uint8_t(C), 0});
@@ -53,26 +53,26 @@ Bytes RiffData(const Colors& AColors, uint16_t AVersion = 0x0300, int ACount = -
 }
 
 // 256 colours (I, 255 - I, I / 2), then an optional trailer.
-Bytes Act(const Bytes& ATrailer = {}) {
-  Bytes O;
+PaletteBytes Act(const PaletteBytes& ATrailer = {}) {
+  PaletteBytes O;
   for (int I = 0; I < 256; ++I) O.insert(O.end(), {uint8_t(I), uint8_t(255 - I), uint8_t(I / 2)});
   O.insert(O.end(), ATrailer.begin(), ATrailer.end());
   return O;
 }
 
-Colors ActColors(int ACount) {
-  Colors C;
+PaletteColors ActColors(int ACount) {
+  PaletteColors C;
   for (int I = 0; I < ACount; ++I) C.push_back(uint32_t(I) << 16 | uint32_t(255 - I) << 8 | uint32_t(I / 2));
   return C;
 }
 
-Colors ColorsOf(const TCvPalette256& P) {
-  Colors C;
+PaletteColors PaletteColorsOf(const TCvPalette256& P) {
+  PaletteColors C;
   for (int32_t I = 0; I < P.Count(); ++I) C.push_back(uint32_t(P.GetRGBQuad(I)));
   return C;
 }
 
-const Colors CSentinel = {0x123456, 0xABCDEF, 0x010203};
+const PaletteColors CSentinel = {0x123456, 0xABCDEF, 0x010203};
 
 // A palette holding the sentinel colours, counting its change events.
 struct Watched {
@@ -84,7 +84,7 @@ struct Watched {
   }
 };
 
-std::string LoadMessage(Watched& AW, const Bytes& AData, bool AQuiet = false) {
+std::string LoadMessage(Watched& AW, const PaletteBytes& AData, bool AQuiet = false) {
   TCvInputStream S(AData);
   try {
     AW.Palette.LoadFromStream(S, AQuiet);
@@ -96,8 +96,8 @@ std::string LoadMessage(Watched& AW, const Bytes& AData, bool AQuiet = false) {
 
 struct FileCase {
   const char* Name;
-  Bytes Data;
-  Colors Expected;     // when Error is empty
+  PaletteBytes Data;
+  PaletteColors Expected;     // when Error is empty
   std::string Error;   // the message raised
 };
 
@@ -111,17 +111,17 @@ TEST_P(PaletteFileCases, ReadsOrLeavesThePaletteAlone) {
   const std::string LError = LoadMessage(W, C.Data);
   EXPECT_EQ(LError, C.Error);
   if (C.Error.empty()) {
-    EXPECT_EQ(ColorsOf(W.Palette), C.Expected);
+    EXPECT_EQ(PaletteColorsOf(W.Palette), C.Expected);
     EXPECT_EQ(W.Changes, 1);
   } else {
-    EXPECT_EQ(ColorsOf(W.Palette), CSentinel);
+    EXPECT_EQ(PaletteColorsOf(W.Palette), CSentinel);
     EXPECT_EQ(W.Changes, 0);
   }
 }
 
 const std::string CInvalid = "Invalid palette";
 
-std::vector<FileCase> Cases() {
+std::vector<FileCase> PaletteCases() {
   std::vector<FileCase> L = {
       // JASC-PAL
       {"JascPlain", B("JASC-PAL\r\n0100\r\n2\r\n0 0 0\r\n255 255 255\r\n"), {0x000000, 0xFFFFFF}, ""},
@@ -160,29 +160,29 @@ std::vector<FileCase> Cases() {
       {"RiffDuplicatesStoredOnce", Riff({RiffData({5, 6, 5})}), {0x000005, 0x000006}, ""},
       {"RiffSize2049", Riff({RiffData({1})}, 2049), {}, CInvalid},
       {"RiffWrongForm", [] {
-         Bytes R = Riff({RiffData({1})});
+         PaletteBytes R = Riff({RiffData({1})});
          R[11] = 'X';
          return R;
        }(), {}, CInvalid},
       {"RiffWrongVersion", Riff({RiffData({1}, 0x0301)}), {}, CInvalid},
       {"RiffCountZero", Riff({RiffData({}, 0x0300, 0)}), {}, CInvalid},
-      {"RiffCount257", Riff({RiffData(Colors(257, 1))}), {}, CInvalid},
+      {"RiffCount257", Riff({RiffData(PaletteColors(257, 1))}), {}, CInvalid},
       {"RiffCountDisagreesWithSize", Riff({RiffData({1, 2}, 0x0300, 1)}), {}, CInvalid},
       {"RiffDataChunkTooSmall", Riff({Chunk("data", {0, 3, 1, 0})}), {}, CInvalid},
       {"RiffNoDataChunk", Riff({Chunk("LIST", B("abcd"))}), {}, CInvalid},
       {"RiffChunkLongerThanFile", [] {
-         Bytes R = Riff({Chunk("LIST", B("ab")), RiffData({1})});
+         PaletteBytes R = Riff({Chunk("LIST", B("ab")), RiffData({1})});
          R[16] = 200;  // the LIST chunk's size
          return R;
        }(), {}, CInvalid},
       {"RiffDataSizeBeyondBytes", [] {
          // Two entries: the data chunk says 12 bytes, the RIFF size admits the 8 there are.
-         Bytes R = Riff({RiffData({1}, 0x0300, 2)});
+         PaletteBytes R = Riff({RiffData({1}, 0x0300, 2)});
          R[16] = 12;
          return R;
        }(), {}, CInvalid},
       {"RiffShorterThanItsSize", [] {
-         Bytes R = Riff({RiffData({1, 2})});
+         PaletteBytes R = Riff({RiffData({1, 2})});
          R.pop_back();
          return R;
        }(), {}, "Stream read error"},
@@ -193,9 +193,9 @@ std::vector<FileCase> Cases() {
       {"ActTrailerCountAbove256", Act({0x01, 0x01, 0xFF, 0xFF}), ActColors(256), ""},
       {"ActTrailerCountZero", Act({0x00, 0x00, 0xFF, 0xFF}), {}, ""},
       // Anything else
-      {"OtherSize", Bytes(100, 7), {}, "Unknown palette type"},
+      {"OtherSize", PaletteBytes(100, 7), {}, "Unknown palette type"},
       {"Jpeg", [] {
-         Bytes J(800, 0);
+         PaletteBytes J(800, 0);
          J[0] = 0xFF, J[1] = 0xD8, J[2] = 0xFF;
          return J;
        }(), {}, "Unknown palette type"},
@@ -204,7 +204,7 @@ std::vector<FileCase> Cases() {
   return L;
 }
 
-INSTANTIATE_TEST_SUITE_P(All, PaletteFileCases, testing::ValuesIn(Cases()),
+INSTANTIATE_TEST_SUITE_P(All, PaletteFileCases, testing::ValuesIn(PaletteCases()),
                          [](const testing::TestParamInfo<FileCase>& I) { return std::string(I.param.Name); });
 
 TEST(PaletteFiles, GimpWithMoreThan729ColoursRaisesAndKeepsThePalette) {
@@ -212,41 +212,41 @@ TEST(PaletteFiles, GimpWithMoreThan729ColoursRaisesAndKeepsThePalette) {
   for (int I = 0; I < 730; ++I) S += std::to_string(I / 256) + " " + std::to_string(I % 256) + " 0\n";
   Watched W;
   EXPECT_EQ(LoadMessage(W, B(S)), "Too many colors");
-  EXPECT_EQ(ColorsOf(W.Palette), CSentinel);
+  EXPECT_EQ(PaletteColorsOf(W.Palette), CSentinel);
 }
 
 TEST(PaletteFiles, QuietLoadOfAJpegLeavesThePaletteAlone) {
-  Bytes J(50, 0);
+  PaletteBytes J(50, 0);
   J[0] = 0xFF, J[1] = 0xD8, J[2] = 0xFF;
   Watched W;
   EXPECT_EQ(LoadMessage(W, J, true), "");
-  EXPECT_EQ(ColorsOf(W.Palette), CSentinel);
+  EXPECT_EQ(PaletteColorsOf(W.Palette), CSentinel);
   EXPECT_EQ(W.Changes, 0);
 }
 
 TEST(PaletteFiles, ActReadsFromTheCurrentPosition) {
-  Bytes D = B("xyz");
-  const Bytes A = Act({0x00, 0x02, 0xFF, 0xFF});
+  PaletteBytes D = B("xyz");
+  const PaletteBytes A = Act({0x00, 0x02, 0xFF, 0xFF});
   D.insert(D.end(), A.begin(), A.end());
   TCvInputStream S(D);
   S.SetPosition(3);
   TCvPalette256 P;
   P.ReadAct(S);
-  EXPECT_EQ(ColorsOf(P), ActColors(2));
+  EXPECT_EQ(PaletteColorsOf(P), ActColors(2));
 }
 
 TEST(PaletteFiles, ShortActRaisesAndKeepsThePalette) {
   Watched W;
-  TCvInputStream S(Bytes(767, 1));
+  TCvInputStream S(PaletteBytes(767, 1));
   EXPECT_THROW(W.Palette.ReadAct(S), EReadError);
-  EXPECT_EQ(ColorsOf(W.Palette), CSentinel);
+  EXPECT_EQ(PaletteColorsOf(W.Palette), CSentinel);
 }
 
 // ---------------------------------------------------------------- DetectFileKind
 
 TEST(PaletteFiles, DetectFileKindOnEachSignature) {
   struct {
-    Bytes Data;
+    PaletteBytes Data;
     TCvFileKind Kind;
   } const LCases[] = {
       {B("BMxxxxxx"), TCvFileKind::fkBmp},
@@ -264,11 +264,11 @@ TEST(PaletteFiles, DetectFileKindOnEachSignature) {
       {B("GIMP Palett"), TCvFileKind::fkUnknown},  // the 12 bytes are not all there
       {B("GIMP PalXtte"), TCvFileKind::fkUnknown},
       {B("gimp palette"), TCvFileKind::fkUnknown},
-      {Bytes(8, 0), TCvFileKind::fkUnknown},
+      {PaletteBytes(8, 0), TCvFileKind::fkUnknown},
   };
   for (const auto& C : LCases) {
     // After a lead-in byte, so that the restored position is not just 0.
-    Bytes D = {0};
+    PaletteBytes D = {0};
     D.insert(D.end(), C.Data.begin(), C.Data.end());
     TCvInputStream S(D);
     S.SetPosition(1);
@@ -313,7 +313,7 @@ TEST(PaletteFiles, PicturePalettes) {
   TCvPicture LIndexed(3, 2, 8);
   LIndexed.Palette() = LFour;
   const TCvPictureView V = LIndexed.View();
-  const Colors LFourColors = {0x010203, 0x28323C, 0xFF0000, 0x070707};
+  const PaletteColors LFourColors = {0x010203, 0x28323C, 0xFF0000, 0x070707};
 
   // A true-colour picture gives the colours it uses, in order of first appearance.
   TCvPicture LTrue(3, 1, 24);
@@ -322,8 +322,8 @@ TEST(PaletteFiles, PicturePalettes) {
 
   struct {
     const char* Name;
-    Bytes Data;
-    Colors Expected;
+    PaletteBytes Data;
+    PaletteColors Expected;
   } const LCases[] = {
       {"bmp", EncodeBmp(V), LFourColors},
       {"png", EncodePng(V), LFourColors},
@@ -333,7 +333,7 @@ TEST(PaletteFiles, PicturePalettes) {
   for (const auto& C : LCases) {
     Watched W;
     EXPECT_EQ(LoadMessage(W, C.Data), "") << C.Name;
-    EXPECT_EQ(ColorsOf(W.Palette), C.Expected) << C.Name;
+    EXPECT_EQ(PaletteColorsOf(W.Palette), C.Expected) << C.Name;
     EXPECT_EQ(W.Changes, 1) << C.Name;
   }
 }
@@ -344,7 +344,7 @@ TEST(PaletteFiles, TrueColourPictureWithTooManyColours) {
     for (int X = 0; X < LColors; ++X) P.ScanLine(0)[3 * X] = uint8_t(X), P.ScanLine(0)[3 * X + 1] = uint8_t(X >> 8);
     Watched W;
     EXPECT_EQ(LoadMessage(W, EncodePng(P.View())), LColors == 257 ? "Too many colors" : "Invalid palette");
-    EXPECT_EQ(ColorsOf(W.Palette), CSentinel);
+    EXPECT_EQ(PaletteColorsOf(W.Palette), CSentinel);
     EXPECT_EQ(W.Changes, 0);
   }
 }
@@ -360,13 +360,13 @@ protected:
     std::filesystem::create_directories(FDir);
   }
   void TearDown() override { std::filesystem::remove_all(FDir); }
-  std::filesystem::path Write(const std::string& AName, const Bytes& AData) {
+  std::filesystem::path Write(const std::string& AName, const PaletteBytes& AData) {
     std::ofstream(FDir / AName, std::ios::binary).write(reinterpret_cast<const char*>(AData.data()), AData.size());
     return FDir / AName;
   }
-  static Bytes Read(const std::filesystem::path& P) {
+  static PaletteBytes Read(const std::filesystem::path& P) {
     std::ifstream F(P, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(F), {});
+    return PaletteBytes(std::istreambuf_iterator<char>(F), {});
   }
   std::filesystem::path FDir;
 };
@@ -384,16 +384,16 @@ TEST_F(PaletteFileFolder, SaveAnyPaletteAndLoadItBack) {
   LRGB->SaveToFile(FDir / "rgb.pal");
   TCvPalette256 P;
   P.LoadFromFile(FDir / "rgb.pal");
-  Colors LExpected;
+  PaletteColors LExpected;
   for (int32_t I = 0; I < LRGB->GetCount(); ++I) LExpected.push_back(uint32_t(LRGB->GetRGBQuad(I)));
-  EXPECT_EQ(ColorsOf(P), LExpected);
+  EXPECT_EQ(PaletteColorsOf(P), LExpected);
   EXPECT_EQ(P.FileName(), (FDir / "rgb.pal").string());
   EXPECT_EQ(P.Name(), "rgb.pal");
 }
 
 TEST_F(PaletteFileFolder, ActByExtensionOrBySize) {
   // With the .act extension the bytes are ACT whatever they begin with.
-  Bytes LBm = Act({0x00, 0x03, 0xFF, 0xFF});
+  PaletteBytes LBm = Act({0x00, 0x03, 0xFF, 0xFF});
   LBm[0] = 'B', LBm[1] = 'M';
   TCvPalette256 P;
   P.LoadFromFile(Write("looks_like_bmp.ACT", LBm));
@@ -402,7 +402,7 @@ TEST_F(PaletteFileFolder, ActByExtensionOrBySize) {
   // Another extension: a known signature wins, otherwise the size decides.
   EXPECT_THROW(P.LoadFromFile(Write("looks_like_bmp.pal", LBm)), Exception);
   P.LoadFromFile(Write("table.bin", Act()));
-  EXPECT_EQ(ColorsOf(P), ActColors(256));
+  EXPECT_EQ(PaletteColorsOf(P), ActColors(256));
 }
 
 TEST_F(PaletteFileFolder, NamesStayWhenLoadingFails) {
@@ -424,7 +424,7 @@ TEST(PaletteFilesRobustness, TruncationAndMutationSweep) {
   LIndexed.Palette() = {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}};
   for (int32_t Y = 0; Y < 3; ++Y)
     for (int32_t X = 0; X < 5; ++X) LIndexed.ScanLine(Y)[X] = uint8_t((X + Y) % 3);
-  const Bytes LFixtures[] = {
+  const PaletteBytes LFixtures[] = {
       B("JASC-PAL\r\n0100\r\n3\r\n0 0 0\r\n128 64 32\r\n255 255 255\r\n"),
       B("GIMP Palette\nName: x\n#\n255 128 0\tOrange\n0 0 0\n1 2 3 c\n"),
       Riff({Chunk("LIST", B("abc")), RiffData({0x102030, 0x405060, 0x708090})}),
@@ -434,23 +434,23 @@ TEST(PaletteFilesRobustness, TruncationAndMutationSweep) {
       EncodeGif(LIndexed.View()),
   };
   std::mt19937 LRandom(20240605);
-  for (const Bytes& F : LFixtures) {
-    auto Check = [](const Bytes& AData) {
+  for (const PaletteBytes& F : LFixtures) {
+    auto Check = [](const PaletteBytes& AData) {
       Watched W;
       TCvInputStream S(AData);
       try {
         W.Palette.LoadFromStream(S, false);
       } catch (const Exception&) {
-        ASSERT_EQ(ColorsOf(W.Palette), CSentinel);
+        ASSERT_EQ(PaletteColorsOf(W.Palette), CSentinel);
         ASSERT_EQ(W.Changes, 0);
         return;
       }
       ASSERT_LE(W.Palette.Count(), TCvPalette256::Capacity);
       ASSERT_EQ(W.Changes, 1);
     };
-    for (size_t N = 0; N <= F.size(); ++N) Check(Bytes(F.begin(), F.begin() + ptrdiff_t(N)));
+    for (size_t N = 0; N <= F.size(); ++N) Check(PaletteBytes(F.begin(), F.begin() + ptrdiff_t(N)));
     for (int I = 0; I < 3000; ++I) {
-      Bytes M = F;
+      PaletteBytes M = F;
       const int LEdits = 1 + int(LRandom() % 4);
       for (int E = 0; E < LEdits; ++E) {
         const size_t P = LRandom() % M.size();

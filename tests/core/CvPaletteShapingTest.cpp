@@ -6,7 +6,7 @@
 
 namespace {
 
-TCvStdRGBColor Rgb(uint8_t r, uint8_t g, uint8_t b) { return {r, g, b}; }
+TCvStdRGBColor ShapingRgb(uint8_t r, uint8_t g, uint8_t b) { return {r, g, b}; }
 
 TCvPalette256 Palette(std::initializer_list<TCvStdRGBColor> AColors) {
   TCvPalette256 p;
@@ -23,7 +23,7 @@ TCvPalette256 Grays(std::initializer_list<double> ALinear) {
 }  // namespace
 
 TEST(CvPaletteShaping, BuildMixesFillsPadsAndSkipsMirroredPairs) {
-  const TCvPalette256 base = Palette({Rgb(0, 0, 0), Rgb(255, 0, 0), Rgb(0, 0, 255)});
+  const TCvPalette256 base = Palette({ShapingRgb(0, 0, 0), ShapingRgb(255, 0, 0), ShapingRgb(0, 0, 255)});
   TCvPalette256 mix;
   mix.BuildMixes(&base, 100, 4);
   ASSERT_EQ(mix.Count(), 16);
@@ -33,7 +33,7 @@ TEST(CvPaletteShaping, BuildMixesFillsPadsAndSkipsMirroredPairs) {
       const bool pad = i == 3 || j == 3;
       EXPECT_EQ(e.Skip, pad || j < i) << i << "," << j;
       if (pad) {
-        EXPECT_EQ(e.GetStdRGB(), Rgb(0, 0, 0));
+        EXPECT_EQ(e.GetStdRGB(), ShapingRgb(0, 0, 0));
       }
     }
   }
@@ -45,7 +45,7 @@ TEST(CvPaletteShaping, BuildMixesFillsPadsAndSkipsMirroredPairs) {
 
 TEST(CvPaletteShaping, BuildMixesWithZeroDifferenceKeepsOnlyEqualLuminance) {
   // Colours 1 and 2 are the same white, so their pair has no luminance difference.
-  const TCvPalette256 base = Palette({Rgb(0, 0, 0), Rgb(255, 255, 255), Rgb(255, 255, 255)});
+  const TCvPalette256 base = Palette({ShapingRgb(0, 0, 0), ShapingRgb(255, 255, 255), ShapingRgb(255, 255, 255)});
   TCvPalette256 mix;
   mix.BuildMixes(&base, 0, 0);
   ASSERT_EQ(mix.Count(), 9);
@@ -54,8 +54,8 @@ TEST(CvPaletteShaping, BuildMixesWithZeroDifferenceKeepsOnlyEqualLuminance) {
 }
 
 TEST(CvPaletteShaping, MixTablesLargerThanThePaletteAreRefusedUnchanged) {
-  const TCvPalette256 base = Palette({Rgb(0, 0, 0), Rgb(255, 255, 255)});
-  TCvPalette256 mix = Palette({Rgb(1, 2, 3)});
+  const TCvPalette256 base = Palette({ShapingRgb(0, 0, 0), ShapingRgb(255, 255, 255)});
+  TCvPalette256 mix = Palette({ShapingRgb(1, 2, 3)});
   EXPECT_THROW(mix.BuildMixes(&base, 100, 28), ETooManyColors);
   EXPECT_EQ(mix.Count(), 1);
   TCvPalette256 cross;
@@ -66,7 +66,7 @@ TEST(CvPaletteShaping, MixTablesLargerThanThePaletteAreRefusedUnchanged) {
 }
 
 TEST(CvPaletteShaping, AddColorPairCases) {
-  const TCvPalette256 pair = Palette({Rgb(200, 0, 0), Rgb(0, 0, 200)});
+  const TCvPalette256 pair = Palette({ShapingRgb(200, 0, 0), ShapingRgb(0, 0, 200)});
   int32_t i0 = -1, i1 = -1;
 
   TCvPalette256 empty;
@@ -76,15 +76,15 @@ TEST(CvPaletteShaping, AddColorPairCases) {
   EXPECT_EQ(i1, 1);
 
   // Over the limit: the palette becomes the two nearest entries.
-  TCvPalette256 over = Palette({Rgb(0, 0, 0), Rgb(0, 0, 255), Rgb(255, 0, 0)});
+  TCvPalette256 over = Palette({ShapingRgb(0, 0, 0), ShapingRgb(0, 0, 255), ShapingRgb(255, 0, 0)});
   over.AddColorPair(&pair, 2, i0, i1);
-  const TCvPalette256 expectOver = Palette({Rgb(255, 0, 0), Rgb(0, 0, 255)});
+  const TCvPalette256 expectOver = Palette({ShapingRgb(255, 0, 0), ShapingRgb(0, 0, 255)});
   EXPECT_TRUE(over.IsEqual(&expectOver));
   EXPECT_EQ(i0, 0);
   EXPECT_EQ(i1, 1);
 
   // Full: nearest entries, nothing added.
-  TCvPalette256 full = Palette({Rgb(0, 0, 0), Rgb(0, 0, 255), Rgb(255, 0, 0)});
+  TCvPalette256 full = Palette({ShapingRgb(0, 0, 0), ShapingRgb(0, 0, 255), ShapingRgb(255, 0, 0)});
   full.AddColorPair(&pair, 3, i0, i1);
   EXPECT_EQ(full.Count(), 3);
   EXPECT_EQ(i0, 2);
@@ -92,28 +92,28 @@ TEST(CvPaletteShaping, AddColorPairCases) {
 
   // One free entry, both missing: red (200) is farther from its nearest
   // entry than blue (10 away from 210), so red gets the entry.
-  TCvPalette256 oneFree = Palette({Rgb(0, 0, 0), Rgb(0, 0, 210)});
+  TCvPalette256 oneFree = Palette({ShapingRgb(0, 0, 0), ShapingRgb(0, 0, 210)});
   oneFree.AddColorPair(&pair, 3, i0, i1);
   EXPECT_EQ(oneFree.Count(), 3);
   EXPECT_EQ(i0, 2);
-  EXPECT_EQ(oneFree.GetStdRGB(2), Rgb(200, 0, 0));
+  EXPECT_EQ(oneFree.GetStdRGB(2), ShapingRgb(200, 0, 0));
   EXPECT_EQ(i1, 1);
 
   // Equal distances: the second colour is added.
-  const TCvPalette256 grayPair = Palette({Rgb(100, 100, 100), Rgb(100, 100, 100)});
-  TCvPalette256 tie = Palette({Rgb(0, 0, 0)});
+  const TCvPalette256 grayPair = Palette({ShapingRgb(100, 100, 100), ShapingRgb(100, 100, 100)});
+  TCvPalette256 tie = Palette({ShapingRgb(0, 0, 0)});
   tie.AddColorPair(&grayPair, 2, i0, i1);
   EXPECT_EQ(i0, 0);
   EXPECT_EQ(i1, 1);
 
   // Room enough: present colours are counted, missing ones appended.
-  TCvPalette256 room = Palette({Rgb(0, 0, 200)});
+  TCvPalette256 room = Palette({ShapingRgb(0, 0, 200)});
   room.AddColorPair(&pair, 8, i0, i1);
   EXPECT_EQ(i0, 1);
   EXPECT_EQ(i1, 0);
   EXPECT_EQ(room.PColors(0)->UsageCount, 1);
 
-  const TCvPalette256 three = Palette({Rgb(0, 0, 0), Rgb(1, 1, 1), Rgb(2, 2, 2)});
+  const TCvPalette256 three = Palette({ShapingRgb(0, 0, 0), ShapingRgb(1, 1, 1), ShapingRgb(2, 2, 2)});
   EXPECT_THROW(room.AddColorPair(&three, 8, i0, i1), Exception);
 }
 
@@ -147,7 +147,7 @@ TEST(CvPaletteShaping, AddFarthestColorsRanksByLargestDistance) {
   candidates.AddLinRGB({1.0, 0.0, 0.0});
   p.AddFarthestColors(&candidates, 3);
   ASSERT_EQ(p.Count(), 3);
-  EXPECT_EQ(p.GetStdRGB(1), Rgb(255, 255, 255));
+  EXPECT_EQ(p.GetStdRGB(1), ShapingRgb(255, 255, 255));
   // Dark gray lies 0.9 from white, red only 0.887: ranking by the nearest
   // chosen colour would have picked red instead.
   EXPECT_DOUBLE_EQ(p.GetLinRGB(2).R, 0.1);
@@ -157,13 +157,13 @@ TEST(CvPaletteShaping, AddFarthestColorsRanksByLargestDistance) {
 TEST(CvPaletteShaping, ExtendFromPaletteFullWithNothingInCommon) {
   TCvPalette256 fixed;
   fixed.FillGRBBright(205);
-  TCvPalette256 work = Palette({Rgb(10, 20, 30), Rgb(120, 30, 60), Rgb(250, 240, 230)});
+  TCvPalette256 work = Palette({ShapingRgb(10, 20, 30), ShapingRgb(120, 30, 60), ShapingRgb(250, 240, 230)});
   int32_t dark = -1, bright = -1;
   EXPECT_FALSE(fixed.ExtendFromPalette(&work, 16, dark, bright));
   EXPECT_EQ(fixed.Count(), 16);
   EXPECT_EQ(dark, 0);
   EXPECT_EQ(bright, 15);
-  const TCvPalette256 expected = Palette({Rgb(0, 0, 0), Rgb(255, 255, 255)});
+  const TCvPalette256 expected = Palette({ShapingRgb(0, 0, 0), ShapingRgb(255, 255, 255)});
   EXPECT_TRUE(work.IsEqual(&expected));
 }
 
@@ -173,8 +173,8 @@ TEST(CvPaletteShaping, ExtendFromPaletteGrowsWithSpreadColours) {
   int32_t dark = -1, bright = -1;
   EXPECT_TRUE(fixed.ExtendFromPalette(&work, 4, dark, bright));
   ASSERT_EQ(fixed.Count(), 4);
-  EXPECT_EQ(fixed.GetStdRGB(0), Rgb(0, 0, 0));
-  EXPECT_EQ(fixed.GetStdRGB(1), Rgb(255, 255, 255));
+  EXPECT_EQ(fixed.GetStdRGB(0), ShapingRgb(0, 0, 0));
+  EXPECT_EQ(fixed.GetStdRGB(1), ShapingRgb(255, 255, 255));
   EXPECT_DOUBLE_EQ(fixed.GetLinRGB(2).R, 0.3) << "added colours come after, by luminance";
   EXPECT_DOUBLE_EQ(fixed.GetLinRGB(3).R, 0.7);
   EXPECT_EQ(dark, 0);
@@ -191,16 +191,16 @@ TEST(CvPaletteShaping, ExtendFromPaletteWithOneFreeEntry) {
   // 0.6 is farther from white than 0.2 from black, so it takes the entry.
   ASSERT_EQ(fixed.Count(), 3);
   EXPECT_NEAR(fixed.GetLinRGB(2).R, 0.6, 0.005);
-  const TCvPalette256 expected = Palette({Rgb(0, 0, 0), Rgb(255, 255, 255)});
+  const TCvPalette256 expected = Palette({ShapingRgb(0, 0, 0), ShapingRgb(255, 255, 255)});
   EXPECT_TRUE(work.IsEqual(&expected));
 }
 
 TEST(CvPaletteShaping, ExtendFromPaletteTrimsAnOverfullPalette) {
-  TCvPalette256 fixed = Palette({Rgb(255, 255, 255), Rgb(255, 0, 0), Rgb(0, 0, 0), Rgb(0, 0, 255)});
-  TCvPalette256 work = Palette({Rgb(255, 0, 0), Rgb(0, 255, 0)});
+  TCvPalette256 fixed = Palette({ShapingRgb(255, 255, 255), ShapingRgb(255, 0, 0), ShapingRgb(0, 0, 0), ShapingRgb(0, 0, 255)});
+  TCvPalette256 work = Palette({ShapingRgb(255, 0, 0), ShapingRgb(0, 255, 0)});
   int32_t dark = -1, bright = -1;
   EXPECT_TRUE(fixed.ExtendFromPalette(&work, 3, dark, bright));
-  const TCvPalette256 expected = Palette({Rgb(0, 0, 0), Rgb(255, 0, 0), Rgb(255, 255, 255)});
+  const TCvPalette256 expected = Palette({ShapingRgb(0, 0, 0), ShapingRgb(255, 0, 0), ShapingRgb(255, 255, 255)});
   EXPECT_TRUE(fixed.IsEqual(&expected));
   EXPECT_TRUE(work.IsEqual(&expected));
   EXPECT_EQ(dark, 0);
@@ -212,7 +212,7 @@ TEST(CvPaletteShaping, FillCorners16) {
   bw.SetBlackWhite();
   TCvPalette256 p;
   p.FillCorners16(&bw);
-  const TCvPalette256 expected = Palette({Rgb(0, 0, 0), Rgb(255, 255, 255)});
+  const TCvPalette256 expected = Palette({ShapingRgb(0, 0, 0), ShapingRgb(255, 255, 255)});
   EXPECT_TRUE(p.IsEqual(&expected));
 
   TCvPalette256 rgb;
@@ -231,35 +231,35 @@ TEST(CvPaletteShaping, Generators) {
     TCvStdRGBColor colour;
   };
   const Case cases[] = {
-      {"BGR111", [](TCvPalette256& p) { p.FillBGR111(); }, 8, 1, Rgb(255, 0, 0)},
-      {"BGR111 blue", [](TCvPalette256& p) { p.FillBGR111(); }, 8, 4, Rgb(0, 0, 255)},
-      {"RGB111", [](TCvPalette256& p) { p.FillRGB111(); }, 8, 1, Rgb(0, 0, 255)},
-      {"RGB111 red", [](TCvPalette256& p) { p.FillRGB111(); }, 8, 4, Rgb(255, 0, 0)},
-      {"GRB111", [](TCvPalette256& p) { p.FillGRB111(); }, 8, 2, Rgb(255, 0, 0)},
-      {"GRB111 green", [](TCvPalette256& p) { p.FillGRB111(); }, 8, 4, Rgb(0, 255, 0)},
-      {"GRBBright 1", [](TCvPalette256& p) { p.FillGRBBright(205); }, 16, 1, Rgb(0, 0, 205)},
-      {"GRBBright 2", [](TCvPalette256& p) { p.FillGRBBright(205); }, 16, 2, Rgb(205, 0, 0)},
-      {"GRBBright 4", [](TCvPalette256& p) { p.FillGRBBright(205); }, 16, 4, Rgb(0, 205, 0)},
-      {"GRBBright 8", [](TCvPalette256& p) { p.FillGRBBright(205); }, 16, 8, Rgb(0, 0, 0)},
-      {"GRBBright 15", [](TCvPalette256& p) { p.FillGRBBright(205); }, 16, 15, Rgb(255, 255, 255)},
+      {"BGR111", [](TCvPalette256& p) { p.FillBGR111(); }, 8, 1, ShapingRgb(255, 0, 0)},
+      {"BGR111 blue", [](TCvPalette256& p) { p.FillBGR111(); }, 8, 4, ShapingRgb(0, 0, 255)},
+      {"RGB111", [](TCvPalette256& p) { p.FillRGB111(); }, 8, 1, ShapingRgb(0, 0, 255)},
+      {"RGB111 red", [](TCvPalette256& p) { p.FillRGB111(); }, 8, 4, ShapingRgb(255, 0, 0)},
+      {"GRB111", [](TCvPalette256& p) { p.FillGRB111(); }, 8, 2, ShapingRgb(255, 0, 0)},
+      {"GRB111 green", [](TCvPalette256& p) { p.FillGRB111(); }, 8, 4, ShapingRgb(0, 255, 0)},
+      {"GRBBright 1", [](TCvPalette256& p) { p.FillGRBBright(205); }, 16, 1, ShapingRgb(0, 0, 205)},
+      {"GRBBright 2", [](TCvPalette256& p) { p.FillGRBBright(205); }, 16, 2, ShapingRgb(205, 0, 0)},
+      {"GRBBright 4", [](TCvPalette256& p) { p.FillGRBBright(205); }, 16, 4, ShapingRgb(0, 205, 0)},
+      {"GRBBright 8", [](TCvPalette256& p) { p.FillGRBBright(205); }, 16, 8, ShapingRgb(0, 0, 0)},
+      {"GRBBright 15", [](TCvPalette256& p) { p.FillGRBBright(205); }, 16, 15, ShapingRgb(255, 255, 255)},
       {"GRBBrightLevels 3", [](TCvPalette256& p) { p.FillGRBBrightLevels(10, 200, 20, 250); }, 16, 3,
-       Rgb(200, 10, 200)},
+       ShapingRgb(200, 10, 200)},
       {"GRBBrightLevels 12", [](TCvPalette256& p) { p.FillGRBBrightLevels(10, 200, 20, 250); }, 16, 12,
-       Rgb(20, 250, 20)},
+       ShapingRgb(20, 250, 20)},
       {"GRBBrightNearest 6", [](TCvPalette256& p) { p.FillGRBBrightNearest(nullptr); }, 16, 6,
-       Rgb(188, 188, 0)},
+       ShapingRgb(188, 188, 0)},
       {"GRBBrightNearest 9", [](TCvPalette256& p) { p.FillGRBBrightNearest(nullptr); }, 16, 9,
-       Rgb(0, 0, 255)},
-      {"Gray4", [](TCvPalette256& p) { p.FillGray4(); }, 4, 2, Rgb(170, 170, 170)},
-      {"RGB222", [](TCvPalette256& p) { p.FillRGB222(); }, 64, 16 + 3, Rgb(85, 0, 255)},
-      {"BGR222", [](TCvPalette256& p) { p.FillBGR222(); }, 64, 16 + 3, Rgb(255, 0, 85)},
+       ShapingRgb(0, 0, 255)},
+      {"Gray4", [](TCvPalette256& p) { p.FillGray4(); }, 4, 2, ShapingRgb(170, 170, 170)},
+      {"RGB222", [](TCvPalette256& p) { p.FillRGB222(); }, 64, 16 + 3, ShapingRgb(85, 0, 255)},
+      {"BGR222", [](TCvPalette256& p) { p.FillBGR222(); }, 64, 16 + 3, ShapingRgb(255, 0, 85)},
       {"BGR222Levels", [](TCvPalette256& p) { p.FillBGR222Levels({0, 1, 2, 3}); }, 64, 32 + 4 + 1,
-       Rgb(1, 1, 2)},
-      {"BGR233 1", [](TCvPalette256& p) { p.FillBGR233(); }, 256, 1, Rgb(36, 0, 0)},
-      {"BGR233 5", [](TCvPalette256& p) { p.FillBGR233(); }, 256, 5, Rgb(182, 0, 0)},
-      {"BGR233 8", [](TCvPalette256& p) { p.FillBGR233(); }, 256, 8 * 6, Rgb(0, 219, 0)},
-      {"BGR233 64", [](TCvPalette256& p) { p.FillBGR233(); }, 256, 64, Rgb(0, 0, 85)},
-      {"BGR233 255", [](TCvPalette256& p) { p.FillBGR233(); }, 256, 255, Rgb(255, 255, 255)},
+       ShapingRgb(1, 1, 2)},
+      {"BGR233 1", [](TCvPalette256& p) { p.FillBGR233(); }, 256, 1, ShapingRgb(36, 0, 0)},
+      {"BGR233 5", [](TCvPalette256& p) { p.FillBGR233(); }, 256, 5, ShapingRgb(182, 0, 0)},
+      {"BGR233 8", [](TCvPalette256& p) { p.FillBGR233(); }, 256, 8 * 6, ShapingRgb(0, 219, 0)},
+      {"BGR233 64", [](TCvPalette256& p) { p.FillBGR233(); }, 256, 64, ShapingRgb(0, 0, 85)},
+      {"BGR233 255", [](TCvPalette256& p) { p.FillBGR233(); }, 256, 255, ShapingRgb(255, 255, 255)},
   };
   for (const Case& c : cases) {
     TCvPalette256 p = Grays({0.5, 0.5, 0.5});
@@ -283,10 +283,10 @@ TEST(CvPaletteShaping, GeneratorNotifications) {
 }
 
 TEST(CvPaletteShaping, FillGRBBrightNearestSnapsToThePalette) {
-  TCvPalette256 target = Palette({Rgb(0, 0, 0), Rgb(0, 0, 160), Rgb(255, 255, 255)});
+  TCvPalette256 target = Palette({ShapingRgb(0, 0, 0), ShapingRgb(0, 0, 160), ShapingRgb(255, 255, 255)});
   TCvPalette256 p;
   p.FillGRBBrightNearest(&target);
-  EXPECT_EQ(p.GetStdRGB(1), Rgb(0, 0, 160));
-  EXPECT_EQ(p.GetStdRGB(15), Rgb(255, 255, 255));
-  EXPECT_EQ(p.GetStdRGB(8), Rgb(0, 0, 0));
+  EXPECT_EQ(p.GetStdRGB(1), ShapingRgb(0, 0, 160));
+  EXPECT_EQ(p.GetStdRGB(15), ShapingRgb(255, 255, 255));
+  EXPECT_EQ(p.GetStdRGB(8), ShapingRgb(0, 0, 0));
 }

@@ -14,7 +14,7 @@
 
 using namespace fixtures;
 using Rows = std::vector<std::vector<uint32_t>>;  // GetPixel values, rows from the top
-using Colors = std::vector<std::array<uint8_t, 3>>;
+using CodecColors = std::vector<std::array<uint8_t, 3>>;
 
 namespace {
 
@@ -25,13 +25,13 @@ Rows PixelsOf(const TCvPicture& APicture) {
   return R;
 }
 
-std::vector<TCvPictureRGB> Pal(const Colors& AColors) {
+std::vector<TCvPictureRGB> CodecPal(const CodecColors& AColors) {
   std::vector<TCvPictureRGB> P;
   for (auto& C : AColors) P.push_back({C[0], C[1], C[2]});
   return P;
 }
 
-std::vector<TCvPictureRGB> GrayRamp(int ALevels) {
+std::vector<TCvPictureRGB> CodecGrayRamp(int ALevels) {
   std::vector<TCvPictureRGB> P;
   for (int I = 0; I < ALevels; ++I) {
     const uint8_t V = uint8_t(I * 255 / (ALevels - 1));
@@ -57,7 +57,7 @@ struct BmpCase {
   const char* Name;
   Bmp File;
   uint8_t Bits;
-  Colors Palette;
+  CodecColors Palette;
   Rows Pixels;
   friend void PrintTo(const BmpCase& C, std::ostream* AOut) { *AOut << C.Name; }
 };
@@ -68,12 +68,12 @@ TEST_P(BmpDecode, GivesThePixelsAndPaletteOfTheFile) {
   const BmpCase& C = GetParam();
   const TCvPicture P = DecodeBmp(C.File.Build());
   EXPECT_EQ(P.BitsPerPixel(), C.Bits);
-  EXPECT_EQ(P.Palette(), Pal(C.Palette));
+  EXPECT_EQ(P.Palette(), CodecPal(C.Palette));
   EXPECT_EQ(PixelsOf(P), C.Pixels);
 }
 
-const Colors CRedBlue = {{255, 0, 0}, {0, 0, 255}};
-const Colors CFour = {{1, 2, 3}, {40, 50, 60}, {70, 80, 90}, {200, 210, 220}};
+const CodecColors CRedBlue = {{255, 0, 0}, {0, 0, 255}};
+const CodecColors CFour = {{1, 2, 3}, {40, 50, 60}, {70, 80, 90}, {200, 210, 220}};
 
 INSTANTIATE_TEST_SUITE_P(
     Variants, BmpDecode,
@@ -204,8 +204,8 @@ void ExpectPngDecoded(const Png& AFile, const TCvPicture& P) {
   ASSERT_EQ(P.Width(), AFile.Width);
   ASSERT_EQ(P.Height(), AFile.Height);
   ASSERT_EQ(P.BitsPerPixel(), LBits);
-  if (LPalette) EXPECT_EQ(P.Palette(), Pal(AFile.Palette));
-  else if (!LColor) EXPECT_EQ(P.Palette(), GrayRamp(1 << LDepth));
+  if (LPalette) EXPECT_EQ(P.Palette(), CodecPal(AFile.Palette));
+  else if (!LColor) EXPECT_EQ(P.Palette(), CodecGrayRamp(1 << LDepth));
   else EXPECT_TRUE(P.Palette().empty());
   const int LShift = AFile.BitDepth == 16 ? 8 : 0;
   for (int Y = 0; Y < AFile.Height; ++Y)
@@ -225,7 +225,7 @@ TEST_P(PngDecode, FollowsTheRulesOfItsKind) {
   ExpectPngDecoded(F, DecodePng(F.Build()));
 }
 
-const Colors CThree = {{10, 20, 30}, {200, 100, 0}, {0, 255, 128}};
+const CodecColors CThree = {{10, 20, 30}, {200, 100, 0}, {0, 255, 128}};
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, PngDecode,
@@ -279,14 +279,14 @@ TEST(GifDecode, GlobalTableFrameAndPixels) {
   const Bytes F = MakeGif(3, 2, CFour, 0, {GifFrame{0, 0, 3, 2, false, {}, {3, 2, 1, 0, 1, 2}}});
   const TCvPicture P = DecodeGif(F);
   EXPECT_EQ(P.BitsPerPixel(), 8);
-  EXPECT_EQ(P.Palette(), Pal(CFour));
+  EXPECT_EQ(P.Palette(), CodecPal(CFour));
   EXPECT_EQ(PixelsOf(P), (Rows{{3, 2, 1}, {0, 1, 2}}));
 }
 
 TEST(GifDecode, LocalTableWinsOverTheGlobalOne) {
   const Bytes F = MakeGif(2, 1, CRedBlue, 0, {GifFrame{0, 0, 2, 1, false, CFour, {3, 1}}});
   const TCvPicture P = DecodeGif(F);
-  EXPECT_EQ(P.Palette(), Pal(CFour));
+  EXPECT_EQ(P.Palette(), CodecPal(CFour));
   EXPECT_EQ(PixelsOf(P), (Rows{{3, 1}}));
 }
 
@@ -307,7 +307,7 @@ TEST(GifDecode, InterlacedRowsComeBackInOrderAndTransparencyIsIgnored) {
   for (int Y = 0; Y < 11; ++Y) LPixels.push_back(uint8_t(Y % 4));
   const Bytes F = MakeGif(1, 11, CFour, 0, {GifFrame{0, 0, 1, 11, true, {}, LPixels}}, 0);
   const TCvPicture P = DecodeGif(F);
-  EXPECT_EQ(P.Palette(), Pal(CFour));
+  EXPECT_EQ(P.Palette(), CodecPal(CFour));
   for (int Y = 0; Y < 11; ++Y) EXPECT_EQ(P.GetPixel(0, Y), uint32_t(Y % 4)) << Y;
 }
 
@@ -349,7 +349,7 @@ void ExpectAllNear(const TCvPicture& P, uint32_t AWant, int ATolerance) {
 TEST(JpegDecode, GrayBecomesIndexedWithTheGrayRamp) {
   const TCvPicture P = DecodeJpeg(MakeJpeg(16, 8, 1, Solid(16, 8, {100})));
   EXPECT_EQ(P.BitsPerPixel(), 8);
-  EXPECT_EQ(P.Palette(), GrayRamp(256));
+  EXPECT_EQ(P.Palette(), CodecGrayRamp(256));
   ExpectAllNear(P, 100, 1);
 }
 
@@ -417,7 +417,7 @@ TEST(PictureFile, LoadsByContentAndNamesAMissingFile) {
 namespace {
 
 // A picture of the given depth filled with a varied pattern, and a palette of ACount colours.
-TCvPicture Pattern(int32_t AWidth, int32_t AHeight, uint8_t ABits, int ACount) {
+TCvPicture CodecPattern(int32_t AWidth, int32_t AHeight, uint8_t ABits, int ACount) {
   TCvPicture P(AWidth, AHeight, ABits);
   for (int I = 0; I < ACount; ++I) P.Palette().push_back({uint8_t(I * 7), uint8_t(255 - I), uint8_t(I * 31)});
   for (int32_t Y = 0; Y < AHeight; ++Y) {
@@ -448,7 +448,7 @@ TEST(PictureEncode, BmpAndPngRoundTripForEveryWidth) {
   for (const EncodeCase& C : EncodeCases())
     for (int32_t W = 1; W <= 17; ++W) {
       SCOPED_TRACE("bits " + std::to_string(C.Bits) + " width " + std::to_string(W));
-      const TCvPicture P = Pattern(W, 3, C.Bits, C.Colors);
+      const TCvPicture P = CodecPattern(W, 3, C.Bits, C.Colors);
       for (const TCvPicture& Q : {DecodeBmp(EncodeBmp(P.View())), DecodePng(EncodePng(P.View(), 6))}) {
         EXPECT_EQ(Q.BitsPerPixel(), C.Bits);
         EXPECT_EQ(Q.Palette(), P.Palette());
@@ -458,7 +458,7 @@ TEST(PictureEncode, BmpAndPngRoundTripForEveryWidth) {
 }
 
 TEST(PictureEncode, BmpWritesBottomUpRowsAndReadsBottomUpMemory) {
-  const TCvPicture P = Pattern(5, 4, 8, 9);
+  const TCvPicture P = CodecPattern(5, 4, 8, 9);
   // A view over the same rows seen from the bottom (negative stride) writes the mirror picture.
   TCvPictureView V = P.View();
   V.FirstRow = P.ScanLine(3);
@@ -474,7 +474,7 @@ TEST(PictureEncode, BmpWritesBottomUpRowsAndReadsBottomUpMemory) {
 TEST(PictureEncode, GifRoundTripsIndexesAndPadsTheTable) {
   for (const EncodeCase& C : EncodeCases()) {
     if (C.Bits > 8) continue;
-    const TCvPicture P = Pattern(13, 5, C.Bits, C.Colors);
+    const TCvPicture P = CodecPattern(13, 5, C.Bits, C.Colors);
     const TCvPicture Q = DecodeGif(EncodeGif(P.View()));
     EXPECT_EQ(Q.BitsPerPixel(), 8);
     EXPECT_EQ(PixelsOf(Q), PixelsOf(P));
@@ -495,7 +495,7 @@ TEST(PictureEncode, GifRoundTripsIndexesAndPadsTheTable) {
 }
 
 TEST(PictureEncode, PngWritesItsTextChunkAndCompressionLevel) {
-  const TCvPicture P = Pattern(64, 64, 8, 2);
+  const TCvPicture P = CodecPattern(64, 64, 8, 2);
   const Bytes F = EncodePng(P.View(), 9, "Software", "Chromavert");
   const std::string LChunk = std::string("tEXtSoftware") + '\0' + "Chromavert";
   EXPECT_NE(std::search(F.begin(), F.end(), LChunk.begin(), LChunk.end()), F.end());
@@ -507,13 +507,13 @@ TEST(PictureEncode, PngWritesItsTextChunkAndCompressionLevel) {
 }
 
 TEST(PictureEncode, RefusesWhatTheFormatCannotHold) {
-  const TCvPicture LRgb = Pattern(2, 2, 24, 0);
+  const TCvPicture LRgb = CodecPattern(2, 2, 24, 0);
   EXPECT_THROW(EncodeGif(LRgb.View()), Exception);
-  TCvPicture LBig = Pattern(2, 2, 1, 2);
+  TCvPicture LBig = CodecPattern(2, 2, 1, 2);
   LBig.Palette().resize(3);
   EXPECT_THROW(EncodeBmp(LBig.View()), Exception);
   EXPECT_THROW(EncodePng(LBig.View()), Exception);
-  EXPECT_THROW(EncodePng(Pattern(2, 2, 8, 2).View(), 10), Exception);
+  EXPECT_THROW(EncodePng(CodecPattern(2, 2, 8, 2).View(), 10), Exception);
   TCvPicture L16 = DecodeBmp(Bmp{.Bits = 16, .Pixels = {0, 0, 0, 0}}.Build());
   EXPECT_THROW(EncodeBmp(L16.View()), Exception);
 }

@@ -12,8 +12,8 @@
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-using Colors = std::vector<uint32_t>;  // $RRGGBB
+using ImportBytes = std::vector<uint8_t>;
+using ImportColors = std::vector<uint32_t>;  // $RRGGBB
 
 struct Imported {
   std::unique_ptr<TBitmap32> Bitmap;
@@ -26,23 +26,23 @@ Imported Import(const TCvPicture& APicture, TCvImportParts AParts) {
   return R;
 }
 
-Colors ColorsOf(const TCvPalette256& P) {
-  Colors C;
+ImportColors ImportColorsOf(const TCvPalette256& P) {
+  ImportColors C;
   for (int32_t I = 0; I < P.Count(); ++I) C.push_back(uint32_t(P.GetRGBQuad(I)));
   return C;
 }
 
-uint32_t Rgb(const TCvPictureRGB& C) { return uint32_t(C.R) << 16 | uint32_t(C.G) << 8 | C.B; }
+uint32_t ImportRgb(const TCvPictureRGB& C) { return uint32_t(C.R) << 16 | uint32_t(C.G) << 8 | C.B; }
 
-std::vector<TCvPictureRGB> Pal(int ACount) {
+std::vector<TCvPictureRGB> ImportPal(int ACount) {
   std::vector<TCvPictureRGB> P;
   for (int I = 0; I < ACount; ++I) P.push_back({uint8_t(I * 16), uint8_t(255 - I * 16), uint8_t(I * 5 + 1)});
   return P;
 }
 
-Colors Rgbs(const std::vector<TCvPictureRGB>& P) {
-  Colors C;
-  for (auto& E : P) C.push_back(Rgb(E));
+ImportColors Rgbs(const std::vector<TCvPictureRGB>& P) {
+  ImportColors C;
+  for (auto& E : P) C.push_back(ImportRgb(E));
   return C;
 }
 
@@ -87,11 +87,11 @@ uint32_t PngColor(int X, int Y, int C, int D) {
 
 struct ImportCase {
   const char* Name;
-  std::function<Bytes()> Make;
+  std::function<ImportBytes()> Make;
   int W, H;
   std::function<uint32_t(int, int)> Pixel;  // the expected $RRGGBB
-  std::optional<Colors> File;               // none: the colours used
-  std::optional<Colors> Used;               // none: the pixels' colours in order of first appearance
+  std::optional<ImportColors> File;               // none: the colours used
+  std::optional<ImportColors> Used;               // none: the pixels' colours in order of first appearance
 };
 
 std::vector<std::array<uint8_t, 3>> Arr(const std::vector<TCvPictureRGB>& P) {
@@ -100,8 +100,8 @@ std::vector<std::array<uint8_t, 3>> Arr(const std::vector<TCvPictureRGB>& P) {
   return A;
 }
 
-Colors GrayRamp(int ACount) {
-  Colors C;
+ImportColors ImportGrayRamp(int ACount) {
+  ImportColors C;
   for (int I = 0; I < ACount; ++I) {
     const uint32_t V = uint32_t(I * 255 / (ACount - 1));
     C.push_back(V << 16 | V << 8 | V);
@@ -109,19 +109,19 @@ Colors GrayRamp(int ACount) {
   return C;
 }
 
-std::vector<ImportCase> Cases() {
+std::vector<ImportCase> ImportCases() {
   const auto P2 = std::vector<TCvPictureRGB>{{255, 255, 255}, {0, 0, 0}};
-  const auto P16 = Pal(16);
+  const auto P16 = ImportPal(16);
   std::vector<ImportCase> L;
   // BMP through our own encoder.
   L.push_back({"Bmp1", [=] { return EncodeBmp(Indexed(10, 2, 1, P2, [](int X, int Y) { return (X + Y) % 2; }).View()); },
-               10, 2, [=](int X, int Y) { return Rgb(P2[(X + Y) % 2]); }, Rgbs(P2), Rgbs(P2)});
+               10, 2, [=](int X, int Y) { return ImportRgb(P2[(X + Y) % 2]); }, Rgbs(P2), Rgbs(P2)});
   L.push_back({"Bmp4", [=] { return EncodeBmp(Indexed(5, 3, 4, P16, [](int X, int Y) { return (X * 3 + Y * 5) % 16; }).View()); },
-               5, 3, [=](int X, int Y) { return Rgb(P16[(X * 3 + Y * 5) % 16]); }, Rgbs(P16), std::nullopt});
+               5, 3, [=](int X, int Y) { return ImportRgb(P16[(X * 3 + Y * 5) % 16]); }, Rgbs(P16), std::nullopt});
   // Indexes 16..20 lie beyond the 16-colour palette: black, and not among the colours used.
   L.push_back({"Bmp8BeyondPalette",
                [=] { return EncodeBmp(Indexed(7, 3, 8, P16, [](int X, int Y) { return X + 7 * Y; }).View()); }, 7, 3,
-               [=](int X, int Y) { return X + 7 * Y < 16 ? Rgb(P16[size_t(X + 7 * Y)]) : 0u; }, Rgbs(P16), Rgbs(P16)});
+               [=](int X, int Y) { return X + 7 * Y < 16 ? ImportRgb(P16[size_t(X + 7 * Y)]) : 0u; }, Rgbs(P16), Rgbs(P16)});
   L.push_back({"Bmp24", [] { return EncodeBmp(TrueColor(4, 3, RgbOf).View()); }, 4, 3, RgbOf, std::nullopt, std::nullopt});
   L.push_back({"Bmp32WithAlpha",
                [] {
@@ -142,11 +142,11 @@ std::vector<ImportCase> Cases() {
                  for (uint16_t V : {0xF800, 0x07E0, 0x001F, 0xFFFF}) fixtures::Put16(F.Pixels, V);
                  return F.Build();
                },
-               2, 2, [](int X, int Y) { return Colors{0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF}[size_t(X + 2 * Y)]; },
+               2, 2, [](int X, int Y) { return ImportColors{0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF}[size_t(X + 2 * Y)]; },
                std::nullopt, std::nullopt});
   // PNG through hand-built files: palette depths, gray, colour with and without alpha, 16 bits.
   for (int D : {1, 2, 4, 8}) {
-    const auto P = Pal(1 << std::min(D, 4));
+    const auto P = ImportPal(1 << std::min(D, 4));
     L.push_back({D == 1 ? "PngPalette1" : D == 2 ? "PngPalette2" : D == 4 ? "PngPalette4" : "PngPalette8",
                  [=] {
                    fixtures::Png F;
@@ -154,8 +154,8 @@ std::vector<ImportCase> Cases() {
                    if (D == 8) F.Sample = [](int X, int Y, int, int) { return uint32_t(X * 3 + Y) % 16; };
                    return F.Build();
                  },
-                 9, 2, [=](int X, int Y) { return Rgb(P[size_t(X * 3 + Y) % P.size()]); }, Rgbs(P),
-                 D == 1 ? std::optional<Colors>(Rgbs(P)) : std::nullopt});
+                 9, 2, [=](int X, int Y) { return ImportRgb(P[size_t(X * 3 + Y) % P.size()]); }, Rgbs(P),
+                 D == 1 ? std::optional<ImportColors>(Rgbs(P)) : std::nullopt});
   }
   L.push_back({"PngGray8",
                [] {
@@ -163,14 +163,14 @@ std::vector<ImportCase> Cases() {
                  F.Width = 6, F.Height = 2, F.BitDepth = 8, F.ColorType = 0, F.Sample = PngGray;
                  return F.Build();
                },
-               6, 2, [](int X, int Y) { return uint32_t(X * 40 + Y * 10) * 0x010101u; }, GrayRamp(256), std::nullopt});
+               6, 2, [](int X, int Y) { return uint32_t(X * 40 + Y * 10) * 0x010101u; }, ImportGrayRamp(256), std::nullopt});
   L.push_back({"PngGray2",
                [] {
                  fixtures::Png F;
                  F.Width = 5, F.Height = 2, F.BitDepth = 2, F.ColorType = 0, F.Sample = PngGray;
                  return F.Build();
                },
-               5, 2, [](int X, int Y) { return GrayRamp(4)[size_t(X * 40 + Y * 10) % 4]; }, GrayRamp(4), std::nullopt});
+               5, 2, [](int X, int Y) { return ImportGrayRamp(4)[size_t(X * 40 + Y * 10) % 4]; }, ImportGrayRamp(4), std::nullopt});
   for (int T : {2, 6})
     for (int D : {8, 16})
       L.push_back({T == 2 ? (D == 8 ? "PngRgb8" : "PngRgb16") : (D == 8 ? "PngRgba8" : "PngRgba16"),
@@ -181,16 +181,16 @@ std::vector<ImportCase> Cases() {
                    },
                    4, 3, RgbOf, std::nullopt, std::nullopt});
   // GIF: our encoder's global table, and a local table that wins over the global one.
-  const auto P4 = Pal(4);
+  const auto P4 = ImportPal(4);
   L.push_back({"GifGlobal", [=] { return EncodeGif(Indexed(5, 2, 8, P4, [](int X, int Y) { return (X + Y) % 4; }).View()); },
-               5, 2, [=](int X, int Y) { return Rgb(P4[size_t(X + Y) % 4]); }, Rgbs(P4), std::nullopt});
+               5, 2, [=](int X, int Y) { return ImportRgb(P4[size_t(X + Y) % 4]); }, Rgbs(P4), std::nullopt});
   L.push_back({"GifLocalTable",
                [=] {
                  fixtures::GifFrame F;
                  F.Width = 3, F.Height = 2, F.LocalColors = Arr(P4), F.Pixels = {3, 2, 1, 0, 3, 3};
-                 return fixtures::MakeGif(3, 2, Arr(Pal(2)), 0, {F});
+                 return fixtures::MakeGif(3, 2, Arr(ImportPal(2)), 0, {F});
                },
-               3, 2, [=](int X, int Y) { return Rgb(P4[size_t(std::vector<int>{3, 2, 1, 0, 3, 3}[size_t(X + 3 * Y)])]); },
+               3, 2, [=](int X, int Y) { return ImportRgb(P4[size_t(std::vector<int>{3, 2, 1, 0, 3, 3}[size_t(X + 3 * Y)])]); },
                Rgbs(P4), std::nullopt});
   return L;
 }
@@ -204,19 +204,19 @@ TEST_P(ImportVariants, PixelsAndPalettes) {
   ASSERT_TRUE(R.Bitmap && R.File && R.Used);
   ASSERT_EQ(R.Bitmap->Width(), C.W);
   ASSERT_EQ(R.Bitmap->Height(), C.H);
-  Colors LFirstSeen;
+  ImportColors LFirstSeen;
   for (int Y = 0; Y < C.H; ++Y)
     for (int X = 0; X < C.W; ++X) {
       const uint32_t E = C.Pixel(X, Y);
       ASSERT_EQ(R.Bitmap->GetPixel(X, Y), 0xFF000000u | E) << X << "," << Y;
       if (std::find(LFirstSeen.begin(), LFirstSeen.end(), E) == LFirstSeen.end()) LFirstSeen.push_back(E);
     }
-  const Colors LUsed = C.Used ? *C.Used : LFirstSeen;
-  EXPECT_EQ(ColorsOf(*R.Used), LUsed);
-  EXPECT_EQ(ColorsOf(*R.File), C.File ? *C.File : LUsed);
+  const ImportColors LUsed = C.Used ? *C.Used : LFirstSeen;
+  EXPECT_EQ(ImportColorsOf(*R.Used), LUsed);
+  EXPECT_EQ(ImportColorsOf(*R.File), C.File ? *C.File : LUsed);
 }
 
-INSTANTIATE_TEST_SUITE_P(All, ImportVariants, testing::ValuesIn(Cases()),
+INSTANTIATE_TEST_SUITE_P(All, ImportVariants, testing::ValuesIn(ImportCases()),
                          [](const testing::TestParamInfo<ImportCase>& I) { return std::string(I.param.Name); });
 
 // JPEG is lossy: the import must carry the decoder's pixels over exactly, and a
@@ -224,7 +224,7 @@ INSTANTIATE_TEST_SUITE_P(All, ImportVariants, testing::ValuesIn(Cases()),
 TEST(PictureImport, JpegGrayColourAndCmyk) {
   struct {
     int Components;
-    Bytes Sample;    // one pixel's samples, repeated
+    ImportBytes Sample;    // one pixel's samples, repeated
     uint32_t Rgb;    // what it shows
   } const LCases[] = {
       {1, {100}, 0x646464},
@@ -232,20 +232,20 @@ TEST(PictureImport, JpegGrayColourAndCmyk) {
       {4, {20, 120, 220, 255}, 0x1478DC},  // as Adobe stores it: inverted, so no black ink
   };
   for (const auto& C : LCases) {
-    Bytes LPixels;
+    ImportBytes LPixels;
     for (int I = 0; I < 16 * 8; ++I) LPixels.insert(LPixels.end(), C.Sample.begin(), C.Sample.end());
     const TCvPicture P = DecodeJpeg(fixtures::MakeJpeg(16, 8, C.Components, LPixels));
     Imported R = Import(P, ipBitmap | ipFilePalette | ipUsedPalette);
     ASSERT_TRUE(R.Bitmap);
     for (int Y = 0; Y < 8; ++Y)
       for (int X = 0; X < 16; ++X) {
-        const uint32_t LDecoded = P.Indexed() ? Rgb(P.Palette()[P.GetPixel(X, Y)]) : P.GetPixel(X, Y);
+        const uint32_t LDecoded = P.Indexed() ? ImportRgb(P.Palette()[P.GetPixel(X, Y)]) : P.GetPixel(X, Y);
         ASSERT_EQ(R.Bitmap->GetPixel(X, Y), 0xFF000000u | LDecoded);
         for (int S : {0, 8, 16})
           EXPECT_NEAR(int(LDecoded >> S & 0xFF), int(C.Rgb >> S & 0xFF), 2) << C.Components;
       }
     ASSERT_TRUE(R.File);
-    EXPECT_EQ(ColorsOf(*R.File), C.Components == 1 ? GrayRamp(256) : ColorsOf(*R.Used));
+    EXPECT_EQ(ImportColorsOf(*R.File), C.Components == 1 ? ImportGrayRamp(256) : ImportColorsOf(*R.Used));
   }
 }
 
@@ -261,7 +261,7 @@ TEST(PictureImport, NoPartsGivesNothingAndReadsNothing) {
 }
 
 TEST(PictureImport, OnlyTheRequestedParts) {
-  const TCvPicture P8 = Indexed(7, 3, 8, Pal(16), [](int X, int Y) { return X + 7 * Y; });
+  const TCvPicture P8 = Indexed(7, 3, 8, ImportPal(16), [](int X, int Y) { return X + 7 * Y; });
   const TCvPicture P24 = TrueColor(3, 3, RgbOf);
   for (const TCvPicture* P : {&P8, &P24})
     for (TCvImportParts LParts : {ipBitmap, ipFilePalette, ipUsedPalette, TCvImportParts(ipBitmap | ipUsedPalette)}) {
@@ -280,18 +280,18 @@ TEST(PictureImport, OnlyTheRequestedParts) {
 TEST(PictureImport, UsedPaletteInFirstAppearanceOrderWithUsageCounts) {
   // Colour 5 is met 4 times, colour 2 10 times, colour 9 once.
   const int LIdx[3][5] = {{5, 5, 2, 2, 2}, {9, 5, 2, 2, 5}, {2, 2, 2, 2, 2}};
-  const auto P = Pal(16);
+  const auto P = ImportPal(16);
   const TCvPicture LPicture = Indexed(5, 3, 4, P, [&](int X, int Y) { return LIdx[Y][X]; });
   Imported R = Import(LPicture, ipUsedPalette);
   ASSERT_TRUE(R.Used);
-  EXPECT_EQ(ColorsOf(*R.Used), (Colors{Rgb(P[5]), Rgb(P[2]), Rgb(P[9])}));
+  EXPECT_EQ(ImportColorsOf(*R.Used), (ImportColors{ImportRgb(P[5]), ImportRgb(P[2]), ImportRgb(P[9])}));
   EXPECT_EQ(R.Used->PColors(0)->UsageCount, 3);
   EXPECT_EQ(R.Used->PColors(1)->UsageCount, 9);
   EXPECT_EQ(R.Used->PColors(2)->UsageCount, 0);
   // True colour counts the same way.
-  R = Import(TrueColor(5, 3, [&](int X, int Y) { return Rgb(P[size_t(LIdx[Y][X])]); }), ipUsedPalette | ipFilePalette);
+  R = Import(TrueColor(5, 3, [&](int X, int Y) { return ImportRgb(P[size_t(LIdx[Y][X])]); }), ipUsedPalette | ipFilePalette);
   ASSERT_TRUE(R.Used && R.File);
-  EXPECT_EQ(ColorsOf(*R.Used), (Colors{Rgb(P[5]), Rgb(P[2]), Rgb(P[9])}));
+  EXPECT_EQ(ImportColorsOf(*R.Used), (ImportColors{ImportRgb(P[5]), ImportRgb(P[2]), ImportRgb(P[9])}));
   EXPECT_EQ(R.Used->PColors(1)->UsageCount, 9);
   EXPECT_EQ(R.File->PColors(1)->UsageCount, 9);
 }
@@ -322,10 +322,10 @@ TEST(PictureImport, PalettesDroppedAt730Colours) {
         continue;
       }
       ASSERT_TRUE(R.File && R.Used);
-      Colors LExpected;
+      ImportColors LExpected;
       for (int X = 0; X < W; ++X) LExpected.push_back(ColorAt(X));
-      EXPECT_EQ(ColorsOf(*R.Used), LExpected);
-      EXPECT_EQ(ColorsOf(*R.File), LExpected);
+      EXPECT_EQ(ImportColorsOf(*R.Used), LExpected);
+      EXPECT_EQ(ImportColorsOf(*R.File), LExpected);
       EXPECT_EQ(R.Used->PColors(728)->UsageCount, 1);
     }
 }
@@ -336,7 +336,7 @@ TEST(PictureImport, OneBitUsedPaletteIsTheWholeFilePalette) {
   const std::vector<TCvPictureRGB> LWhiteBlack = {{255, 255, 255}, {0, 0, 0}};
   Imported R = Import(Indexed(9, 1, 1, LWhiteBlack, [](int, int) { return 1; }), ipUsedPalette);
   ASSERT_TRUE(R.Used);
-  EXPECT_EQ(ColorsOf(*R.Used), (Colors{0xFFFFFF, 0x000000}));
+  EXPECT_EQ(ImportColorsOf(*R.Used), (ImportColors{0xFFFFFF, 0x000000}));
 }
 
 // A 1-bit picture whose palette has one entry: set bits name an entry that
@@ -346,12 +346,12 @@ TEST(PictureImport, OneBitWithSingleEntryPalette) {
   Imported R = Import(P, ipBitmap | ipFilePalette | ipUsedPalette);
   ASSERT_TRUE(R.Bitmap && R.File && R.Used);
   for (int X = 0; X < 10; ++X) EXPECT_EQ(R.Bitmap->GetPixel(X, 0), X % 2 ? 0xFF000000u : 0xFF0A141Eu);
-  EXPECT_EQ(ColorsOf(*R.File), Colors{0x0A141E});
+  EXPECT_EQ(ImportColorsOf(*R.File), ImportColors{0x0A141E});
 }
 
 TEST(PictureImport, IndexedWithoutUsablePaletteRaisesAndClearsOutputs) {
   TCvPicture LNone(2, 2, 8);
-  TCvPicture LTooMany = Indexed(2, 2, 8, Pal(16), [](int, int) { return 0; });
+  TCvPicture LTooMany = Indexed(2, 2, 8, ImportPal(16), [](int, int) { return 0; });
   LTooMany.Palette().resize(257);
   for (const TCvPicture* P : {&LNone, &LTooMany}) {
     Imported R;

@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<uint8_t> Bytes(const TCvStream& AStream) {
+std::vector<uint8_t> StreamContent(const TCvStream& AStream) {
   return std::vector<uint8_t>(AStream.Memory(), AStream.Memory() + AStream.Size());
 }
 
@@ -62,9 +62,9 @@ TEST(TCvStreamList, AddMakesZeroOrFilledStreamsAtPositionZero) {
   TCvStream* neg = list.Add("Bin", -5);
 
   EXPECT_EQ(pal->Size(), 0);
-  EXPECT_EQ(Bytes(*scr), std::vector<uint8_t>(6912, 0));
+  EXPECT_EQ(StreamContent(*scr), std::vector<uint8_t>(6912, 0));
   EXPECT_EQ(scr->Position(), 0);
-  EXPECT_EQ(Bytes(*img), std::vector<uint8_t>(4, 0xFF));
+  EXPECT_EQ(StreamContent(*img), std::vector<uint8_t>(4, 0xFF));
   EXPECT_EQ(img->Position(), 0);
   EXPECT_EQ(neg->Size(), 0);
 
@@ -103,7 +103,7 @@ TEST(TCvStream, ReadsWritesAndSeeksLikeAMemoryStream) {
   // Writing past the end fills the gap with zeros.
   EXPECT_EQ(stream.Seek(2, TSeekOrigin::soCurrent), 5);
   EXPECT_EQ(stream.Write(abc, 2), 2);
-  EXPECT_EQ(Bytes(stream), (std::vector<uint8_t>{1, 2, 3, 0, 0, 1, 2}));
+  EXPECT_EQ(StreamContent(stream), (std::vector<uint8_t>{1, 2, 3, 0, 0, 1, 2}));
 
   uint8_t buffer[8] = {};
   EXPECT_EQ(stream.Seek(-3, TSeekOrigin::soEnd), 4);
@@ -123,7 +123,7 @@ TEST(TCvStream, ReadsWritesAndSeeksLikeAMemoryStream) {
   stream.SetSize(2);  // shrinking pulls the position back to the end
   EXPECT_EQ(stream.Position(), 2);
   stream.SetSize(4);
-  EXPECT_EQ(Bytes(stream), (std::vector<uint8_t>{1, 2, 0, 0}));
+  EXPECT_EQ(StreamContent(stream), (std::vector<uint8_t>{1, 2, 0, 0}));
   stream.Memory()[3] = 9;
   EXPECT_EQ(stream.Seek(3, TSeekOrigin::soBeginning), 3);
   EXPECT_EQ(stream.Read(buffer, 1), 1);

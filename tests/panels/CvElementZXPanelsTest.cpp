@@ -20,35 +20,13 @@
 #include "platforms/zx/CvSavePlatformElementZX.h"
 #include "platforms/zx/CvSavePlatformElementZXUI.h"
 
+#include "PanelTestSupport.h"
+
+using namespace panel_test;
+
 namespace {
 
 using namespace CvSavePlatformElementZX;
-
-TCvPicture Rainbow(int32_t AWidth, int32_t AHeight) {
-  TCvPicture picture(AWidth, AHeight, 24);
-  for (int32_t y = 0; y < AHeight; ++y)
-    for (int32_t x = 0; x < AWidth; ++x) {
-      const QColor color = QColor::fromHsv(359 * x / (AWidth - 1), 200, 40 + 215 * y / (AHeight - 1));
-      uint8_t* p = picture.ScanLine(y) + 3 * x;
-      p[0] = uint8_t(color.blue());
-      p[1] = uint8_t(color.green());
-      p[2] = uint8_t(color.red());
-    }
-  return picture;
-}
-
-std::vector<std::string> Items(const QComboBox* ACombo) {
-  std::vector<std::string> items;
-  for (int i = 0; i < ACombo->count(); ++i) items.push_back(ACombo->itemText(i).toStdString());
-  return items;
-}
-
-void Pick(TCvComboBox* ACombo, int AIndex) {
-  ACombo->setCurrentIndex(AIndex);
-  ACombo->Change();
-}
-
-const std::string CColor = "\xD0\xA1olor";  // begins with the Cyrillic Es
 
 class ElementZXPanels : public ::testing::Test {
 protected:
@@ -64,7 +42,7 @@ protected:
   void Open(int32_t AWidth) {
     Panel.reset();
     Dest.SetEngine(CvEngineClass<TEngine>());
-    Source.LoadFromStream("p.png", EncodePng(Rainbow(AWidth, 192).View()));
+    Source.LoadFromStream("p.png", EncodePng(RainbowPicture(AWidth, 192).View()));
     Dest.SetSource(&Source);
     Panel.reset(dynamic_cast<TCvDestEngineUIEx*>(Dest.CreateEngineUI(&Owner)));
     ASSERT_TRUE(Panel);

@@ -18,7 +18,7 @@ using namespace open_test;
 
 namespace {
 
-void RegisterAllReaders() {
+void RegisterReadersForLimits() {
   static const bool registered = [] {
     RegisterPlatformSourceEngines();
     return true;
@@ -172,7 +172,7 @@ const TCvSourceEngineClass& RegisteredClass(const std::string& AName) {
 
 class ReaderSizeLimits : public ::testing::TestWithParam<TCase> {
 protected:
-  void SetUp() override { RegisterAllReaders(); }
+  void SetUp() override { RegisterReadersForLimits(); }
 };
 
 TEST_P(ReaderSizeLimits, AHugeDeclaredPictureIsRefusedAndTheSmallOneOpens) {

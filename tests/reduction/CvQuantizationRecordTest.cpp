@@ -73,7 +73,7 @@ uint64_t Checksum(const TCvPalette256& APalette, const TCvQuantization& AQ) {
   return h;
 }
 
-using TRun = std::function<void(TCvQuantization& AQ, TCvPalette256& AResult)>;
+using TRecordedRun = std::function<void(TCvQuantization& AQ, TCvPalette256& AResult)>;
 
 struct TRecorded {
   const char* Name;
@@ -81,7 +81,7 @@ struct TRecorded {
   uint64_t Sum;
   // Makes the quantiser (a variant or the plain one) and runs one entry point.
   std::function<std::unique_ptr<TCvQuantization>()> Make;
-  TRun Run;
+  TRecordedRun Run;
 };
 
 std::unique_ptr<TCvQuantization> Plain() { return std::make_unique<TCvQuantization>(); }

@@ -141,56 +141,56 @@ TEST_F(UILanguage, LongTextIsReadWhole) {
 }
 
 namespace {
-void Put16(QByteArray& AData, uint16_t AValue) {
+void PutLangWord(QByteArray& AData, uint16_t AValue) {
   char bytes[2];
   qToLittleEndian(AValue, bytes);
   AData.append(bytes, 2);
 }
-void Put32(QByteArray& AData, uint32_t AValue) {
-  Put16(AData, uint16_t(AValue));
-  Put16(AData, uint16_t(AValue >> 16));
+void PutLangDWord(QByteArray& AData, uint32_t AValue) {
+  PutLangWord(AData, uint16_t(AValue));
+  PutLangWord(AData, uint16_t(AValue >> 16));
 }
 void PutText(QByteArray& AData, const QString& AText) {
-  for (QChar c : AText) Put16(AData, c.unicode());
-  Put16(AData, 0);
+  for (QChar c : AText) PutLangWord(AData, c.unicode());
+  PutLangWord(AData, 0);
 }
 
 // An extended template: caption "Ext", items 7 ("Go"), 9 (title by ordinal).
 QByteArray ExtendedDialog() {
   QByteArray data;
-  Put16(data, 1);
-  Put16(data, 0xFFFF);
-  Put32(data, 0);
-  Put32(data, 0);
-  Put32(data, 0x40);  // DS_SETFONT
-  Put16(data, 2);
-  for (int i = 0; i < 4; ++i) Put16(data, 0);
-  Put16(data, 0);                  // menu
-  Put16(data, 0xFFFF);             // class by ordinal
-  Put16(data, 0x8002);
+  PutLangWord(data, 1);
+  PutLangWord(data, 0xFFFF);
+  PutLangDWord(data, 0);
+  PutLangDWord(data, 0);
+  PutLangDWord(data, 0x40);  // DS_SETFONT
+  PutLangWord(data, 2);
+  for (int i = 0; i < 4; ++i) PutLangWord(data, 0);
+  PutLangWord(data, 0);                  // menu
+  PutLangWord(data, 0xFFFF);             // class by ordinal
+  PutLangWord(data, 0x8002);
   PutText(data, QStringLiteral("Ext"));
-  Put16(data, 9);
-  Put16(data, 400);
+  PutLangWord(data, 9);
+  PutLangWord(data, 400);
   data.append('\0').append('\1');
   PutText(data, QStringLiteral("Segoe UI"));
   const std::pair<uint32_t, QString> items[] = {{7, QStringLiteral("Go")}, {9, QString()}};
   for (const auto& [id, title] : items) {
     while (data.size() % 4) data.append('\0');
-    Put32(data, 0);
-    Put32(data, 0);
-    Put32(data, 0x50000000);
-    for (int i = 0; i < 4; ++i) Put16(data, 0);
-    Put32(data, id);
-    Put16(data, 0xFFFF);
-    Put16(data, 0x0080);
+    PutLangDWord(data, 0);
+    PutLangDWord(data, 0);
+    PutLangDWord(data, 0x50000000);
+    for (int i = 0; i < 4; ++i) PutLangWord(data, 0);
+    PutLangDWord(data, id);
+    PutLangWord(data, 0xFFFF);
+    PutLangWord(data, 0x0080);
     if (title.isEmpty()) {
-      Put16(data, 0xFFFF);
-      Put16(data, 42);
+      PutLangWord(data, 0xFFFF);
+      PutLangWord(data, 42);
     } else {
       PutText(data, title);
     }
-    Put16(data, 2);
-    Put16(data, 0);  // two bytes of creation data
+    PutLangWord(data, 2);
+    PutLangWord(data, 0);  // two bytes of creation data
   }
   return data;
 }

@@ -10,7 +10,7 @@
 
 namespace {
 
-TBitmap32 Solid(int32_t AWidth, int32_t AHeight, TColor32 AColor) {
+TBitmap32 SolidView(int32_t AWidth, int32_t AHeight, TColor32 AColor) {
   TBitmap32 picture(AWidth, AHeight);
   picture.Clear(AColor);
   return picture;
@@ -27,8 +27,8 @@ std::unique_ptr<TCvBitmapList> TwoFrames(int32_t AWidth, int32_t AHeight) {
 }
 
 template <class TView>
-struct TShownView {
-  explicit TShownView(int32_t AClientWidth = 300, int32_t AClientHeight = 200) {
+struct TShownDestView {
+  explicit TShownDestView(int32_t AClientWidth = 300, int32_t AClientHeight = 200) {
     View.resize(AClientWidth + 2 * View.frameWidth(), AClientHeight + 2 * View.frameWidth());
     View.show();
   }
@@ -41,7 +41,7 @@ TEST(TCvDestImage, ResultAtThePixelAspectAndZoom) {
     uint64_t Aspect;
     QSize Shown;
   };
-  const TBitmap32 result = Solid(320, 200, 0xFF102030);
+  const TBitmap32 result = SolidView(320, 200, 0xFF102030);
   for (const TCase c : {TCase{CvMakePair(1, 2), QSize(1280, 400)}, TCase{CvMakePair(1, 1), QSize(640, 400)},
                         TCase{CvMakePair(2, 1), QSize(640, 800)}}) {
     TCvDestImage view;
@@ -54,7 +54,7 @@ TEST(TCvDestImage, ResultAtThePixelAspectAndZoom) {
 
 TEST(TCvDestOriginalImage, ResizedEnlargedByTheZoom) {
   TCvDestOriginalImage view;
-  TBitmap32 resized = Solid(2, 1, 0xFF000000);
+  TBitmap32 resized = SolidView(2, 1, 0xFF000000);
   resized.SetPixel(1, 0, 0xFFFFFFFF);
   view.ResizedChanged(3, &resized, false);
   ASSERT_NE(view.ZoomBuffer(), nullptr);
@@ -71,8 +71,8 @@ TEST(TCvDestOriginalImage, ResizedEnlargedByTheZoom) {
 }
 
 TEST(TCvDestImage, OldPictureStaysUnderTheWaitingBox) {
-  TShownView<TCvDestImage> v;
-  const TBitmap32 result = Solid(300, 200, CvColor32(0, 0, 0xFF));
+  TShownDestView<TCvDestImage> v;
+  const TBitmap32 result = SolidView(300, 200, CvColor32(0, 0, 0xFF));
   v.View.ResultChanged(CvMakePair(1, 1), 1, &result, nullptr, false);
   v.View.ResultChanged(CvMakePair(1, 1), 1, nullptr, nullptr, true);
   EXPECT_TRUE(v.View.Busy());
@@ -94,7 +94,7 @@ TEST(TCvDestImage, OldPictureStaysUnderTheWaitingBox) {
 }
 
 TEST(TCvDestImage, ProgressBarOnlyAfterAPositionAboveZero) {
-  TShownView<TCvDestImage> v;
+  TShownDestView<TCvDestImage> v;
   v.View.ResultChanged(CvMakePair(1, 1), 1, nullptr, nullptr, true);
   v.View.ProgressChanged(100, 0);
   QImage image = v.Client();
@@ -115,12 +115,12 @@ TEST(TCvDestImage, ProgressBarOnlyAfterAPositionAboveZero) {
 
 TEST(TCvDestImage, OneViewScrollsTheOtherAndIsNotScrolledBack) {
   TCvBaseDestImageScroll group;
-  TShownView<TCvDestImage> a(100, 100);
-  TShownView<TCvDestOriginalImage> b(100, 100);
+  TShownDestView<TCvDestImage> a(100, 100);
+  TShownDestView<TCvDestOriginalImage> b(100, 100);
   a.View.SetScrollGroup(&group);
   b.View.SetScrollGroup(&group);
-  const TBitmap32 wide = Solid(1000, 50, 0xFF000000);
-  const TBitmap32 narrower = Solid(400, 50, 0xFF000000);
+  const TBitmap32 wide = SolidView(1000, 50, 0xFF000000);
+  const TBitmap32 narrower = SolidView(400, 50, 0xFF000000);
   a.View.ResultChanged(CvMakePair(1, 1), 1, &wide, nullptr, false);
   b.View.ResizedChanged(1, &narrower, false);
   a.View.SetHorzPos(250);
@@ -136,8 +136,8 @@ TEST(TCvDestImage, OneViewScrollsTheOtherAndIsNotScrolledBack) {
 
 TEST(TCvDestImage, FlickeringResultPlaysItsFrames) {
   TFakePacers pacers;
-  TShownView<TCvDestImage> v(100, 100);
-  TBitmap32 result = Solid(40, 20, 0xFF808080);
+  TShownDestView<TCvDestImage> v(100, 100);
+  TBitmap32 result = SolidView(40, 20, 0xFF808080);
   auto frames = TwoFrames(40, 20);
   v.View.ResultChanged(CvMakePair(1, 1), 2, &result, frames.get(), false);
   TCvFlickBox* box = v.View.FlickBox();
@@ -163,8 +163,8 @@ TEST(TCvDestImage, FlickeringResultPlaysItsFrames) {
 
 TEST(TCvDestImage, FlickerBoxFollowsScrolling) {
   TFakePacers pacers;
-  TShownView<TCvDestImage> v(100, 100);
-  TBitmap32 result = Solid(300, 20, 0xFF808080);
+  TShownDestView<TCvDestImage> v(100, 100);
+  TBitmap32 result = SolidView(300, 20, 0xFF808080);
   auto frames = TwoFrames(300, 20);
   v.View.ResultChanged(CvMakePair(1, 1), 1, &result, frames.get(), false);
   ASSERT_TRUE(v.View.HorzBarVisible());
@@ -175,7 +175,7 @@ TEST(TCvDestImage, FlickerBoxFollowsScrolling) {
 
 TEST(TCvDestImage, NoFlickerBoxWithoutAPacer) {
   TCvDestImage view;
-  TBitmap32 result = Solid(4, 2, 0xFF808080);
+  TBitmap32 result = SolidView(4, 2, 0xFF808080);
   auto frames = TwoFrames(4, 2);
   view.ResultChanged(CvMakePair(1, 1), 1, &result, frames.get(), false);
   EXPECT_EQ(view.FlickBox(), nullptr);
@@ -193,7 +193,7 @@ TEST(TCvDestImage, NoFlickerBoxWithoutAPacer) {
 namespace {
 
 // A writer that always fails with Message.
-class TFailingEngine : public TCvDestEngine {
+class TFailingViewEngine : public TCvDestEngine {
 public:
   std::string GetPlatformName() const override { return "Test"; }
   std::string GetModeName() const override { return "Failing"; }
@@ -206,12 +206,12 @@ public:
 };
 
 TEST(TCvDestLinks, ResultViewShowsTheWritersError) {
-  TShownView<TCvDestImage> v;
+  TShownDestView<TCvDestImage> v;
   TCvDest dest;
-  const TBitmap32 region = Solid(8, 4, 0xFF336699);
+  const TBitmap32 region = SolidView(8, 4, 0xFF336699);
   v.View.SetDest(&dest);
   dest.RegionChanged(&region, nullptr, nullptr);
-  dest.SetEngine(CvEngineClass<TFailingEngine>());
+  dest.SetEngine(CvEngineClass<TFailingViewEngine>());
   ASSERT_NE(dest.ResizeThread(), nullptr);
   dest.ResizeThread()->WaitFor();
   dest.ResizeStep();
@@ -232,18 +232,18 @@ TEST(TCvDestLinks, ResultViewShowsTheWritersError) {
 
 TEST(TCvDestLinks, ANarrowResultViewWrapsTheWholeError) {
   const std::string message = "The fixed palette has 16 colors, more than the 4 this mode can show.";
-  TFailingEngine::Message = message;
-  TShownView<TCvDestImage> v(160, 200);
+  TFailingViewEngine::Message = message;
+  TShownDestView<TCvDestImage> v(160, 200);
   TCvDest dest;
-  const TBitmap32 region = Solid(8, 4, 0xFF336699);
+  const TBitmap32 region = SolidView(8, 4, 0xFF336699);
   v.View.SetDest(&dest);
   dest.RegionChanged(&region, nullptr, nullptr);
-  dest.SetEngine(CvEngineClass<TFailingEngine>());
+  dest.SetEngine(CvEngineClass<TFailingViewEngine>());
   dest.ResizeThread()->WaitFor();
   dest.ResizeStep();
   dest.WorkThread()->WaitFor();
   dest.WorkStep();
-  TFailingEngine::Message = "Writer failed";
+  TFailingViewEngine::Message = "Writer failed";
   ASSERT_EQ(v.View.BoxText().toStdString(), message);
 
   const QImage image = v.Client();

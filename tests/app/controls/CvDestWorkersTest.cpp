@@ -13,14 +13,14 @@ constexpr uint64_t Square = CvMakePair(1, 1);
 // "2:1": pixels twice as wide as high (b = 1 low, a = 2 high).
 constexpr uint64_t Wide = CvMakePair(1, 2);
 
-TBitmap32 Solid(int32_t AWidth, int32_t AHeight, TColor32 AColor) {
+TBitmap32 SolidWorkerPicture(int32_t AWidth, int32_t AHeight, TColor32 AColor) {
   TBitmap32 result(AWidth, AHeight);
   result.Clear(AColor);
   return result;
 }
 
 TEST(CvDestResizeJob, PlacesTheSourceByEachPositionRule) {
-  const TBitmap32 source = Solid(4, 2, 0xFF204060);
+  const TBitmap32 source = SolidWorkerPicture(4, 2, 0xFF204060);
   struct TCase {
     TCvPositionMode Position;
     TRect Placed;
@@ -49,7 +49,7 @@ TEST(CvDestResizeJob, PlacesTheSourceByEachPositionRule) {
 }
 
 TEST(CvDestResizeJob, CorrectsForThePixelAspectAndMakesTheNativePicture) {
-  TBitmap32 source = Solid(320, 200, 0xFF808080);
+  TBitmap32 source = SolidWorkerPicture(320, 200, 0xFF808080);
   source.SetPixel(0, 0, 0xFF000000);
   TCvDestResizeJob job(&source, 160, 200, Wide, TCvPositionMode::poFitSourceInResult, true);
   job.Execute(0xFFFFFFFF);
@@ -69,7 +69,7 @@ TEST(CvDestResizeJob, CorrectsForThePixelAspectAndMakesTheNativePicture) {
 TEST(CvDestResizeJob, NativePictureStartsFromTheUncorrectedSource) {
   // 2:1 into 100 x 100: the native picture is 200 x 100; a 100 x 100
   // source fits inside it at its own shape.
-  const TBitmap32 source = Solid(100, 100, 0xFF000000);
+  const TBitmap32 source = SolidWorkerPicture(100, 100, 0xFF000000);
   TCvDestResizeJob job(&source, 100, 100, Wide, TCvPositionMode::poFitSourceInResult, true);
   job.Execute(0);
   EXPECT_EQ(job.PlacedRect, (TRect{25, 0, 75, 100}));
@@ -81,14 +81,14 @@ TEST(CvDestResizeJob, NativePictureStartsFromTheUncorrectedSource) {
 }
 
 TEST(CvDestResizeJob, CentringCutsALargerPictureTowardZero) {
-  const TBitmap32 source = Solid(101, 3, 0xFF000000);
+  const TBitmap32 source = SolidWorkerPicture(101, 3, 0xFF000000);
   TCvDestResizeJob job(&source, 100, 8, Square, TCvPositionMode::poCentred, false);
   job.Execute(0);
   EXPECT_EQ(job.PlacedRect, (TRect{0, 2, 101, 5}));
 }
 
 TEST(CvDestResizeThread, DropsFailuresAndFillsWhite) {
-  const TBitmap32 source = Solid(2, 2, 0xFF000000);
+  const TBitmap32 source = SolidWorkerPicture(2, 2, 0xFF000000);
   {
     TCvDestResizeThread thread(7, source, 4, 2, Square, TCvPositionMode::poFitSourceInResult, false);
     thread.WaitFor();
@@ -138,7 +138,7 @@ public:
 };
 
 TEST(CvDestWorkJob, AFailedWriterLeavesNoResultButItsMessage) {
-  const TBitmap32 picture = Solid(2, 2, 0xFF000000);
+  const TBitmap32 picture = SolidWorkerPicture(2, 2, 0xFF000000);
   auto options = TCvDestEngineOptions::Create();
   TCvDestWorkJob job(&picture, nullptr, nullptr, CvEngineClass<TFailingEngine>(), options.get(), nullptr, nullptr);
   job.Execute();
@@ -150,7 +150,7 @@ TEST(CvDestWorkJob, AFailedWriterLeavesNoResultButItsMessage) {
 }
 
 TEST(CvDestWorkThread, CancelStopsTheWriterSilently) {
-  const TBitmap32 picture = Solid(2, 2, 0xFF000000);
+  const TBitmap32 picture = SolidWorkerPicture(2, 2, 0xFF000000);
   TCvDestWorkThread thread(3, picture, nullptr, nullptr, CvEngineClass<TWaitingEngine>(),
                            TCvDestEngineOptions::Create(), nullptr);
   thread.Cancel();
@@ -163,7 +163,7 @@ TEST(CvDestWorkThread, CancelStopsTheWriterSilently) {
 }
 
 TEST(CvDestWorkThread, ConvertsOnItsOwnCopies) {
-  TBitmap32 picture = Solid(4, 1, 0xFFFFFFFF);
+  TBitmap32 picture = SolidWorkerPicture(4, 1, 0xFFFFFFFF);
   picture.SetPixel(0, 0, 0xFF000000);
   TCvPalette256 empty;
   {

@@ -13,7 +13,7 @@ TCvImage ImageOf(int32_t AWidth, const std::vector<TCvStdRGBColor>& AColors) {
   return image;
 }
 
-TCvPalette256 PaletteOf(const std::vector<TCvStdRGBColor>& AColors) {
+TCvPalette256 DestPaletteOf(const std::vector<TCvStdRGBColor>& AColors) {
   TCvPalette256 result;
   for (const auto& c : AColors) result.AddStdRGB(c);
   return result;
@@ -35,9 +35,9 @@ const TCvStdRGBColor Black{0, 0, 0}, Gray85{85, 85, 85}, Gray170{170, 170, 170},
 
 TEST(CvDestPalettes, SelectPaletteKeepsExactlyTheColoursUsed) {
   const TCvImage image = ImageOf(4, {Black, Black, White, White});
-  const TCvPalette256 grays = PaletteOf({Black, Gray85, Gray170, White});
+  const TCvPalette256 grays = DestPaletteOf({Black, Gray85, Gray170, White});
   auto options = PlainOptions();
-  const TCvPalette256 fixed = PaletteOf({Gray85});
+  const TCvPalette256 fixed = DestPaletteOf({Gray85});
   options->SetFixedPalette(&fixed);
   int32_t dark = -1, bright = -1;
   EXPECT_TRUE(TCvDestEngine::SelectPalette(nullptr, image, &grays, 4, options.get(), dark, bright));
@@ -48,7 +48,7 @@ TEST(CvDestPalettes, SelectPaletteKeepsExactlyTheColoursUsed) {
 
 TEST(CvDestPalettes, SelectPaletteGoesOnAfterACancelledTrial) {
   const TCvImage image = ImageOf(2, {Black, Gray170});
-  const TCvPalette256 grays = PaletteOf({Black, Gray85, Gray170, White});
+  const TCvPalette256 grays = DestPaletteOf({Black, Gray85, Gray170, White});
   auto options = PlainOptions();
   std::atomic<bool> cancel{true};
   int32_t dark = -1, bright = -1;
@@ -60,7 +60,7 @@ TEST(CvDestPalettes, SelectPaletteGoesOnAfterACancelledTrial) {
 TEST(CvDestPalettes, QuantizePaletteRefusesTheMainPaletteAsSource) {
   TCvImage image = ImageOf(1, {Black});
   auto options = PlainOptions();
-  const TCvPalette256 grays = PaletteOf({Black, White});
+  const TCvPalette256 grays = DestPaletteOf({Black, White});
   options->SetPalette(&grays);
   try {
     TCvDestEngine::QuantizePalette(nullptr, image, options->GetPalette(), 2, options.get());
@@ -72,7 +72,7 @@ TEST(CvDestPalettes, QuantizePaletteRefusesTheMainPaletteAsSource) {
 
 TEST(CvDestPalettes, QuantizePaletteKeepsTheUsedColoursWhenFew) {
   TCvImage image = ImageOf(3, {White, Black, Gray85});
-  const TCvPalette256 grays = PaletteOf({Black, Gray85, Gray170, White});
+  const TCvPalette256 grays = DestPaletteOf({Black, Gray85, Gray170, White});
   auto options = PlainOptions();
   TCvDestEngine::QuantizePalette(nullptr, image, &grays, 3, options.get());
   EXPECT_EQ(ColorsOf(options->GetPalette()), (std::vector<TCvStdRGBColor>{Black, Gray85, White}));
@@ -92,7 +92,7 @@ int32_t FirstSetWith(const TCvPaletteList4& AList, const TCvStdRGBColor& AColor)
 TEST(CvDestPalettes, EqualErrorsGoToTheLowerIndexSeriallyAndInParallel) {
   const TCvStdRGBColor target{40, 200, 90};
   const TCvPalette256 palette =
-      PaletteOf({Black, {200, 0, 0}, {0, 0, 200}, White, {90, 90, 0}, {0, 90, 90}, target});
+      DestPaletteOf({Black, {200, 0, 0}, {0, 0, 200}, White, {90, 90, 0}, {0, 90, 90}, target});
   const TCvImage image = ImageOf(4, {target, target, target, target, target, target, target, target});
   auto list = TCvPaletteList4::Create(&palette);
   const int32_t expected = FirstSetWith(*list, target);
@@ -114,7 +114,7 @@ TEST(CvDestPalettes, EqualErrorsGoToTheLowerIndexSeriallyAndInParallel) {
 
 TEST(CvDestPalettes, FindBestPaletteLoadsTheWinnerAndCancels) {
   const TCvImage image = ImageOf(2, {Black, {200, 0, 0}});
-  const TCvPalette256 palette = PaletteOf({Black, {200, 0, 0}, {0, 0, 200}, White, {0, 200, 0}});
+  const TCvPalette256 palette = DestPaletteOf({Black, {200, 0, 0}, {0, 0, 200}, White, {0, 200, 0}});
   auto options = PlainOptions();
   TCvDestEngine::FindBestPalette(nullptr, image, &palette, nullptr, options.get());
   const TCvPalette256* main = options->GetPalette();
@@ -128,7 +128,7 @@ TEST(CvDestPalettes, FindBestPaletteLoadsTheWinnerAndCancels) {
 
 TEST(CvDestPalettes, FindBestPaletteWithoutCandidatesKeepsToTheColoursThereAre) {
   const TCvImage image = ImageOf(2, {Black, White});
-  const TCvPalette256 palette = PaletteOf({White, Black, Gray85});
+  const TCvPalette256 palette = DestPaletteOf({White, Black, Gray85});
   for (bool gigascreen : {false, true}) {
     auto options = PlainOptions();
     auto list = TCvPaletteList4::CreateFromOptions(options.get(), &palette);

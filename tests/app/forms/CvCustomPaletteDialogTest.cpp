@@ -33,7 +33,7 @@
 namespace {
 
 // Returns its input as the result; the result's palette is two fixed colours.
-class TStandInEngine : public TCvDestEngine {
+class TPaletteStandInEngine : public TCvDestEngine {
 public:
   std::string GetPlatformName() const override { return "Test"; }
   std::string GetModeName() const override { return "Custom palette"; }
@@ -48,7 +48,7 @@ public:
 };
 
 // Answers the file dialogs with the names it was given and keeps what it was asked.
-class TScript : public ICvDialogService {
+class TPaletteDialogScript : public ICvDialogService {
 public:
   bool SelectColor(QWidget*, const QColor&, QColor&) override { return false; }
   bool OpenFileName(QWidget*, const QString&, const QString& AFilter, QString& AFileName) override {
@@ -145,7 +145,7 @@ protected:
   void SetUp() override {
     ASSERT_TRUE(Folder.isValid());
     SetDialogService(&Script);
-    Dest.SetEngine(CvEngineClass<TStandInEngine>());
+    Dest.SetEngine(CvEngineClass<TPaletteStandInEngine>());
     Form = ShellCreateForm<TCustomForm>(nullptr, Palette.get(), 4);
     Form->Grid()->SetDest(&Dest);
     Form->show();
@@ -163,7 +163,7 @@ protected:
   TCvCustomPalette& Grid() { return *Form->Grid(); }
 
   QTemporaryDir Folder;
-  TScript Script;
+  TPaletteDialogScript Script;
   std::unique_ptr<TCvPalette256> Palette = FourColors();
   TCvDest Dest;
   std::unique_ptr<TCustomForm> Form;
@@ -418,7 +418,7 @@ protected:
     for (int32_t y = 0; y < 4; ++y)
       for (int32_t x = 0; x < 8; ++x) Region.SetPixel(x, y, x < 4 ? CvColor32(230, 20, 20) : CvColor32(100, 95, 80));
     Dest.RegionChanged(&Region, nullptr, nullptr);
-    Dest.SetEngine(CvEngineClass<TStandInEngine>());
+    Dest.SetEngine(CvEngineClass<TPaletteStandInEngine>());
     QTRY_VERIFY_WITH_TIMEOUT(Dest.ResultBitmap32() != nullptr, 10000);
     TCvColorMask mask;
     mask.set(1);
@@ -481,7 +481,7 @@ TEST_F(CustomPaletteMarks, SelectionSourceAndResultMarksComeFromTheDestination) 
 
 TEST_F(CustomPaletteMarks, ADestinationFreedFirstIsForgotten) {
   auto dest = std::make_unique<TCvDest>();
-  dest->SetEngine(CvEngineClass<TStandInEngine>());
+  dest->SetEngine(CvEngineClass<TPaletteStandInEngine>());
   TCvCustomPalette grid;
   grid.SetPalette(Palette.get());
   grid.SetDest(dest.get());
@@ -540,7 +540,7 @@ TEST(CustomPaletteNearest, ExactColoursMarkTheirEntriesOnAnyNumberOfThreads) {
 TEST(CustomPaletteDialog, APanelOpensItModallyAndAPendingChangeIsCommittedOnClosing) {
   RegisterCustomPaletteDialog();
   TCvDest dest;
-  dest.SetEngine(CvEngineClass<TStandInEngine>());
+  dest.SetEngine(CvEngineClass<TPaletteStandInEngine>());
   QWidget owner;
   std::unique_ptr<TCvDestEngineUIEx> panel(CvCreateEngineUI<TCvDestEngineUIEx>(&owner, dest.Options()));
   panel->SetDest(&dest);

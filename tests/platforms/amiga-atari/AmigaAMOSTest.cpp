@@ -19,7 +19,7 @@ using open_test::TExactSource;
 namespace {
 
 template <class T>
-TOpened Open(const TBytes& AFile, const std::string& AName = "bank.abk") {
+TAmigaOpened Open(const TBytes& AFile, const std::string& AName = "bank.abk") {
   return OpenAs<T>(AFile, AName);
 }
 
@@ -122,7 +122,7 @@ TEST(AmigaAMOS, StreamsUnpackInEitherOrder) {
   seventh.Rle = {0x12, 0x80, 0xC0};
   seventh.Points = {0xC0};
   for (const TBank& bank : {b, pointsFirst, seventh}) {
-    const TOpened opened = Open<TCvAmigaAMOSEngine>(Bank(bank));
+    const TAmigaOpened opened = Open<TCvAmigaAMOSEngine>(Bank(bank));
     ASSERT_TRUE(opened.Bitmap);
     EXPECT_EQ(opened.Engine->GetDescription(), "Amiga 8x16x1 AMOS image");
     for (int32_t y = 0; y < 16; ++y) {
@@ -136,7 +136,7 @@ TEST(AmigaAMOS, StreamsUnpackInEitherOrder) {
   lumps.RowBytes = 2;
   lumps.Lumps = 2;
   lumps.Lines = 4;
-  const TOpened opened = Open<TCvAmigaAMOSEngine>(Bank(lumps));
+  const TAmigaOpened opened = Open<TCvAmigaAMOSEngine>(Bank(lumps));
   const int32_t bytes[8][2] = {{0xAA, 0xAA}, {0xAA, 0xAA}, {0xAA, 0xAA}, {0xAA, 0xAA},
                                {0x55, 0x0F}, {0x0F, 0x0F}, {0x0F, 0x0F}, {0x0F, 0x0F}};
   for (int32_t y = 0; y < 8; ++y)
@@ -150,7 +150,7 @@ TEST(AmigaAMOS, HalfBriteAndHoldAndModifyScreens) {
   const int32_t ehbIndexes[8] = {0, 1, 31, 32, 33, 63, 5, 40};
   TBank ehb = SixPlanes(ehbIndexes);
   ehb.Palette = palette;
-  const TOpened e = Open<TCvAmigaAMOSEngine>(Bank(ehb));
+  const TAmigaOpened e = Open<TCvAmigaAMOSEngine>(Bank(ehb));
   EXPECT_EQ(e.Engine->GetDescription(), "Amiga 8x1x6 AMOS EHB image");
   EXPECT_EQ(e.Engine->Palette()->Count(), 64);
   EXPECT_EQ(e.Engine->DefaultPixelAspect(), TCvPixelAspect::pa26x25);  // a 320 x 256 screen
@@ -169,7 +169,7 @@ TEST(AmigaAMOS, HalfBriteAndHoldAndModifyScreens) {
   ham.Mode = 0x8800;
   ham.ScreenWidth = 640;
   ham.ScreenHeight = 200;
-  const TOpened h = Open<TCvAmigaAMOSEngine>(Bank(ham));
+  const TAmigaOpened h = Open<TCvAmigaAMOSEngine>(Bank(ham));
   EXPECT_EQ(h.Engine->GetDescription(), "Amiga 8x1x6 AMOS HAM6 image");
   EXPECT_EQ(h.Engine->DefaultPixelAspect(), TCvPixelAspect::pa3x7);  // a 640 x 200 screen
   const uint32_t expected[8] = {0x456, 0xF56, 0xF53, 0xFA3, 0x123, 0x153, 0xFFF, 0x0FF};
@@ -224,14 +224,14 @@ TEST(AmigaAMOS, HostileHeadersAreRefusedBeforeAllocating) {
 
 TEST(AmigaAMOS, OneObjectShowsAsItIs) {
   const auto index = [](int32_t x, int32_t y) { return (x + 3 * y) % 16; };
-  const TOpened sprite = Open<TCvAmigaAMOSSpriteBankEngine>(SpriteBank("AmSp", {Object(1, 16, 4, index)}));
+  const TAmigaOpened sprite = Open<TCvAmigaAMOSSpriteBankEngine>(SpriteBank("AmSp", {Object(1, 16, 4, index)}));
   EXPECT_EQ(sprite.Engine->GetDescription(), "Amiga 16x16x4 AMOS sprite");
   EXPECT_EQ(sprite.Engine->DefaultPixelAspect(), TCvPixelAspect::pa1x1);
   for (int32_t y = 0; y < 16; ++y)
     for (int32_t x = 0; x < 16; ++x) ASSERT_EQ(Rgb(*sprite.Bitmap, x, y), SpriteColor(index(x, y))) << x << "," << y;
 
   // Six planes: 32 colours and their half-bright copies.
-  const TOpened icon = Open<TCvAmigaAMOSSpriteBankEngine>(
+  const TAmigaOpened icon = Open<TCvAmigaAMOSSpriteBankEngine>(
       SpriteBank("AmIc", {Object(1, 1, 6, [](int32_t x, int32_t) { return x * 4; })}));
   EXPECT_EQ(icon.Engine->GetDescription(), "Amiga 16x1x6 AMOS icon");
   EXPECT_EQ(icon.Engine->Palette()->Count(), 64);
@@ -244,7 +244,7 @@ TEST(AmigaAMOS, SeveralObjectsShowOnASheet) {
   const auto two = [](int32_t x, int32_t y) { return (x + y) % 4; };
   const auto four = [](int32_t x, int32_t y) { return (x * y + 5) % 16; };
   const TBytes empty = Concat({Be16(0), Be16(0), Be16(0), Be16(0), Be16(0)});
-  const TOpened sheet =
+  const TAmigaOpened sheet =
       Open<TCvAmigaAMOSSpriteBankEngine>(SpriteBank("AmSp", {Object(1, 16, 2, two), empty, Object(2, 8, 4, four)}));
   EXPECT_EQ(sheet.Engine->GetDescription(), "Amiga 72x32x4 AMOS sprite bank (2 sprites)");
   EXPECT_EQ(sheet.Engine->Palette()->Count(), 16);
@@ -266,7 +266,7 @@ TEST(AmigaAMOS, SeveralObjectsShowOnASheet) {
   EXPECT_EQ(sheet.Bitmap->GetPixel(70, 30), 0);
 
   // Two objects of which one is empty are still a sheet, of one.
-  const TOpened icons = Open<TCvAmigaAMOSSpriteBankEngine>(SpriteBank("AmIc", {empty, Object(1, 2, 1, two)}));
+  const TAmigaOpened icons = Open<TCvAmigaAMOSSpriteBankEngine>(SpriteBank("AmIc", {empty, Object(1, 2, 1, two)}));
   EXPECT_EQ(icons.Engine->GetDescription(), "Amiga 32x18x1 AMOS icon bank (1 icons)");
 }
 

@@ -64,7 +64,7 @@ inline TBytes CMAP(std::initializer_list<uint32_t> AColors) {
 }
 
 // A reader of class T on a file, with the source it reads.
-struct TOpened {
+struct TAmigaOpened {
   std::unique_ptr<open_test::TExactSource> Source;
   std::unique_ptr<TCvSourceEngine> Engine;
   std::unique_ptr<TCvBitmap> Bitmap;
@@ -72,8 +72,8 @@ struct TOpened {
 
 // Detection must accept AFile named AName; the reader is made and loaded.
 template <class T>
-TOpened OpenAs(const TBytes& AFile, const std::string& AName) {
-  TOpened result;
+TAmigaOpened OpenAs(const TBytes& AFile, const std::string& AName) {
+  TAmigaOpened result;
   result.Source = std::make_unique<open_test::TExactSource>(AFile, AName);
   EXPECT_FALSE(T::Detect(**result.Source).Empty());
   result.Engine = open_test::MakeReader<T>(**result.Source);

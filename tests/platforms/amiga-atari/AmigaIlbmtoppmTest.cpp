@@ -23,13 +23,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct TPpm {
+struct TIlbmPpm {
   int32_t Width = 0, Height = 0;
   TBytes Pixels;  // R, G, B per pixel
 };
 
 // Runs ilbmtoppm on AFile; false when the tool fails.
-bool DecodeWithIlbmtoppm(const TBytes& AFile, TPpm& APpm) {
+bool DecodeWithIlbmtoppm(const TBytes& AFile, TIlbmPpm& APpm) {
   const fs::path dir = fs::temp_directory_path() / ("cv_amiga_ilbm_" + std::to_string(::getpid()));
   fs::create_directories(dir);
   const fs::path in = dir / "picture.iff", out = dir / "picture.ppm";
@@ -50,7 +50,7 @@ bool DecodeWithIlbmtoppm(const TBytes& AFile, TPpm& APpm) {
 // right by AShift (0: exact, 4: the top 4 bits). With AIndexes, only pixels
 // of index 32 and above (the half-bright copies) are shifted.
 void ExpectSamePicture(const TRun& ARun, int32_t AShift, const std::vector<int32_t>* AIndexes = nullptr) {
-  TPpm ppm;
+  TIlbmPpm ppm;
   ASSERT_TRUE(DecodeWithIlbmtoppm(ARun.File(), ppm));
   ASSERT_EQ(ppm.Width, ARun.Result->Width());
   ASSERT_EQ(ppm.Height, ARun.Result->Height());

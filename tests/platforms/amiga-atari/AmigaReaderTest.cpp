@@ -23,16 +23,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
-TOpened Open(const TBytes& AFile, const std::string& AName = "picture.iff") {
+TAmigaOpened OpenPicture(const TBytes& AFile, const std::string& AName = "picture.iff") {
   return OpenAs<TCvAmigaILBMEngine>(AFile, AName);
 }
 
-bool Detected(const TBytes& AFile) {
+bool PictureDetected(const TBytes& AFile) {
   TExactSource source(AFile, "picture.iff");
   return !TCvAmigaILBMEngine::Detect(*source).Empty();
 }
 
-int32_t Rgb(const TCvBitmap& ABitmap, int32_t X, int32_t Y) {
+int32_t PictureRgb(const TCvBitmap& ABitmap, int32_t X, int32_t Y) {
   const TCvStdRGBColor c = ABitmap.GetStdRGB(X, Y);
   return (c.R << 16) | (c.G << 8) | c.B;
 }
@@ -72,7 +72,7 @@ TEST(AmigaReader, EveryWriterPathReadsBackAsItsPreview) {
   }();
   for (size_t i = 0; i < runs.size(); ++i) {
     SCOPED_TRACE("run " + std::to_string(i));
-    const TOpened opened = Open(runs[i].File());
+    const TAmigaOpened opened = OpenPicture(runs[i].File());
     ASSERT_TRUE(opened.Bitmap);
     open_test::ExpectSameColors(*runs[i].Result, *opened.Bitmap);
   }
@@ -105,7 +105,7 @@ TEST(AmigaReader, LacedModesAtAnOddHeightReopenWhole) {
       EXPECT_GE(height, requested);
       const TRun run = ConvertWithEngine(*engine, ColorfulPicture(24, height), setup);
       EXPECT_EQ(ReadBMHD(ChunkMap(run.File()).at("BMHD")).Height, height);
-      const TOpened opened = Open(run.File());
+      const TAmigaOpened opened = OpenPicture(run.File());
       ASSERT_TRUE(opened.Bitmap);
       EXPECT_EQ(opened.Bitmap->Height(), height);
       open_test::ExpectSameColors(*run.Result, *opened.Bitmap);
@@ -148,7 +148,7 @@ TEST(AmigaReader, NetpbmFilesReadAsNetpbmDecodesThem) {
     ASSERT_TRUE(RunTool("ppmtoilbm " + c.Options + " '" + (dir / "in.ppm").string() + "' > '" +
                     (dir / "in.iff").string() + "'"));
     const TBytes file = ReadFile(dir / "in.iff");
-    const TOpened opened = Open(file);
+    const TAmigaOpened opened = OpenPicture(file);
     ASSERT_TRUE(opened.Bitmap);
     ExpectEqualsPpm(*opened.Bitmap, Ilbmtoppm(file), c.Shift);
     if (c.EqualsPpm) ExpectEqualsPpm(*opened.Bitmap, ReadPpm(dir / "in.ppm"), 0);
@@ -204,13 +204,13 @@ TEST(AmigaReader, MaskRowsAndTheAcbmLayout) {
   h.Masking = 0;
   const TBytes acbm = Form("ACBM", {BMHD(h), cmap, Chunk("ABIT", contiguous)});
   for (const TBytes& file : {masked, acbm}) {
-    const TOpened opened = Open(file);
+    const TAmigaOpened opened = OpenPicture(file);
     ASSERT_TRUE(opened.Bitmap);
     for (int32_t y = 0; y < 2; ++y)
       for (int32_t x = 0; x < 16; ++x) EXPECT_EQ(opened.Bitmap->GetPixel(x, y), (x + y) & 3) << x << "," << y;
   }
   const TPpm theirs = Ilbmtoppm(masked);
-  ExpectEqualsPpm(*Open(masked).Bitmap, theirs, 0);
+  ExpectEqualsPpm(*OpenPicture(masked).Bitmap, theirs, 0);
 }
 
 TEST(AmigaReader, VerticalWordRunsOfAtariSTBodies) {
@@ -220,7 +220,7 @@ TEST(AmigaReader, VerticalWordRunsOfAtariSTBodies) {
   THeader h;
   h.Height = 5;
   h.Compression = 2;
-  const TOpened opened = Open(Form("ILBM", {BMHD(h), CMAP({0x000000, 0xFFFFFF}), Chunk("BODY", vdat)}));
+  const TAmigaOpened opened = OpenPicture(Form("ILBM", {BMHD(h), CMAP({0x000000, 0xFFFFFF}), Chunk("BODY", vdat)}));
   ASSERT_TRUE(opened.Bitmap);
   EXPECT_EQ(opened.Engine->PlatformName(), "Atari ST");
   EXPECT_EQ(opened.Engine->DefaultPixelAspect(), TCvPixelAspect::pa5x6);
@@ -241,7 +241,7 @@ TEST(AmigaReader, ModePredicatesAndFivePlaneColours) {
   h.Planes = 6;
   const TBytes body6(2 * 2 * 6, 0);
   const auto open6 = [&](const TBytes& ACmap, const TBytes& AExtra) {
-    return Open(Form("ILBM", {BMHD(h), AExtra, Chunk("CMAP", ACmap), Chunk("BODY", body6)}));
+    return OpenPicture(Form("ILBM", {BMHD(h), AExtra, Chunk("CMAP", ACmap), Chunk("BODY", body6)}));
   };
   EXPECT_EQ(open6(cmap16, {}).Engine->Suffix(), " HAM6 image");
   EXPECT_EQ(open6(cmap32, {}).Engine->Suffix(), " EHB image");
@@ -250,13 +250,13 @@ TEST(AmigaReader, ModePredicatesAndFivePlaneColours) {
   h.Planes = 5;
   const TBytes body5(2 * 2 * 5, 0);
   h.Pad = 0x80;
-  TOpened exact = Open(Form("ILBM", {BMHD(h), Chunk("CMAP", cmap32), Chunk("BODY", body5)}));
-  EXPECT_EQ(Rgb(*exact.Bitmap, 0, 0), 0x0087F8);
+  TAmigaOpened exact = OpenPicture(Form("ILBM", {BMHD(h), Chunk("CMAP", cmap32), Chunk("BODY", body5)}));
+  EXPECT_EQ(PictureRgb(*exact.Bitmap, 0, 0), 0x0087F8);
   h.Pad = 0;
-  TOpened levels = Open(Form("ILBM", {BMHD(h), Chunk("CMAP", cmap32), Chunk("BODY", body5)}));
-  EXPECT_EQ(Rgb(*levels.Bitmap, 0, 0), 0x0088FF);
+  TAmigaOpened levels = OpenPicture(Form("ILBM", {BMHD(h), Chunk("CMAP", cmap32), Chunk("BODY", body5)}));
+  EXPECT_EQ(PictureRgb(*levels.Bitmap, 0, 0), 0x0088FF);
   levels.Engine->SetPaletteType(TCvPaletteType::ptRGB888);
-  EXPECT_EQ(Rgb(*levels.Engine->Load(), 0, 0), 0x0087F8);
+  EXPECT_EQ(PictureRgb(*levels.Engine->Load(), 0, 0), 0x0087F8);
 }
 
 TEST(AmigaReader, TextsAspectsAndInformation) {
@@ -264,7 +264,7 @@ TEST(AmigaReader, TextsAspectsAndInformation) {
   h.Compression = 1;
   h.Pad = 128;
   const TBytes body = Chunk("BODY", {0x03, 0, 0, 0, 0});
-  const TOpened opened = Open(Form("ILBM", {BMHD(h), Chunk("CAMG", Be32(0x00021004)), CMAP({0, 0xFFFFFF}),
+  const TAmigaOpened opened = OpenPicture(Form("ILBM", {BMHD(h), Chunk("CAMG", Be32(0x00021004)), CMAP({0, 0xFFFFFF}),
                                             Chunk("GRAB", Be32(0)), Chunk("ANNO", Text("  Sunset\n")),
                                             Chunk("AUTH", Text("Ann \x80")), body}));
   EXPECT_EQ(opened.Engine->Details(), "ILBM 1/128 PAL 0004 GRAB/AUTH");
@@ -279,7 +279,7 @@ TEST(AmigaReader, TextsAspectsAndInformation) {
     a.XAspect = AX;
     a.YAspect = AY;
     const TBytes camg = ACamg < 0 ? TBytes{} : Chunk("CAMG", Be32(uint32_t(ACamg)));
-    const TOpened o = Open(Form("ILBM", {BMHD(a), camg, CMAP({0, 0xFFFFFF}), Chunk("BODY", TBytes(4, 0))}));
+    const TAmigaOpened o = OpenPicture(Form("ILBM", {BMHD(a), camg, CMAP({0, 0xFFFFFF}), Chunk("BODY", TBytes(4, 0))}));
     return std::make_pair(o.Engine->Suffix(), o.Engine->DefaultPixelAspect());
   };
   EXPECT_EQ(aspect(0x29004, 0, 0, 0, 0), std::make_pair(std::string(" PAL HiRes Laced image"), TCvPixelAspect::pa26x25));
@@ -291,15 +291,15 @@ TEST(AmigaReader, TextsAspectsAndInformation) {
 
   // ".bl2" names an Atari ST picture; a laced picture of odd height loses its last line, one of one line keeps it.
   const TBytes plain = Form("ILBM", {BMHD(THeader{}), CMAP({0, 0xFFFFFF}), Chunk("BODY", TBytes(4, 0))});
-  EXPECT_EQ(Open(plain, "pic.bl2").Engine->PlatformName(), "Atari ST");
+  EXPECT_EQ(OpenPicture(plain, "pic.bl2").Engine->PlatformName(), "Atari ST");
   THeader odd;
   odd.Height = 401;
-  EXPECT_EQ(Open(Form("ILBM", {BMHD(odd), Chunk("CAMG", Be32(4)), CMAP({0, 0xFFFFFF}),
+  EXPECT_EQ(OpenPicture(Form("ILBM", {BMHD(odd), Chunk("CAMG", Be32(4)), CMAP({0, 0xFFFFFF}),
                                Chunk("BODY", TBytes(2 * 401, 0))}))
                 .Engine->Height(),
             400);
   odd.Height = 1;
-  EXPECT_EQ(Open(Form("ILBM", {BMHD(odd), Chunk("CAMG", Be32(4)), CMAP({0, 0xFFFFFF}), Chunk("BODY", TBytes(2, 0))}))
+  EXPECT_EQ(OpenPicture(Form("ILBM", {BMHD(odd), Chunk("CAMG", Be32(4)), CMAP({0, 0xFFFFFF}), Chunk("BODY", TBytes(2, 0))}))
                 .Engine->Height(),
             1);
 }
@@ -313,20 +313,20 @@ TEST(AmigaReader, ColourCycles) {
   THeader h;
   h.Planes = 4;
   const TBytes body = Chunk("BODY", TBytes(2 * 2 * 4, 0));
-  const TOpened a = Open(Form("ILBM", {BMHD(h), Chunk("CMAP", cmap), crng(16384, 1, 1, 5), crng(136, 3, 2, 6),
+  const TAmigaOpened a = OpenPicture(Form("ILBM", {BMHD(h), Chunk("CMAP", cmap), crng(16384, 1, 1, 5), crng(136, 3, 2, 6),
                                       crng(8192, 0, 1, 2), crng(8192, 1, 3, 4), body}));
   ASSERT_TRUE(a.Engine->HasColorCycling());
   ASSERT_EQ(a.Engine->ColorCycles().Count, 1);  // 60 steps is not added; the inactive range closes the list
   EXPECT_EQ(a.Engine->ColorCycles().Entries[0].Rate, 1);
   EXPECT_TRUE(a.Engine->ColorCycles().Entries[0].Reverse);
   const TBytes ccrt = Chunk("CCRT", Concat({Be16(1), {2, 9}, Be32(0), Be32(16667), Be16(0)}));
-  const TOpened b = Open(Form("ILBM", {BMHD(h), Chunk("CMAP", cmap), ccrt, body}));
+  const TAmigaOpened b = OpenPicture(Form("ILBM", {BMHD(h), Chunk("CMAP", cmap), ccrt, body}));
   ASSERT_EQ(b.Engine->ColorCycles().Count, 1);
   EXPECT_EQ(b.Engine->ColorCycles().Entries[0].Rate, 1);
   EXPECT_EQ(b.Engine->ColorCycles().Entries[0].Low, 2);
   // Hours between steps do not overflow.
   const TBytes slow = Chunk("CCRT", Concat({Be16(1), {2, 9}, Be32(7200), Be32(0), Be16(0)}));
-  EXPECT_EQ(Open(Form("ILBM", {BMHD(h), Chunk("CMAP", cmap), slow, body})).Engine->ColorCycles().Entries[0].Rate,
+  EXPECT_EQ(OpenPicture(Form("ILBM", {BMHD(h), Chunk("CMAP", cmap), slow, body})).Engine->ColorCycles().Entries[0].Rate,
             432000);
 }
 
@@ -362,22 +362,22 @@ TEST(AmigaReader, PchgChangesLinesFromTheMostSignificantBit) {
   // Lines 1 and 3 marked; line 1 makes colour 1 red, line 3 colour 0 blue.
   const TBytes data = Concat({Be32(0x50000000), {1, 0}, Be16(0x1F00), {1, 0}, Be16(0x000F)});
   const TBytes file = LinePaletteFile(5, Pchg(0, 5, data));
-  const TOpened opened = Open(file);
+  const TAmigaOpened opened = OpenPicture(file);
   ASSERT_TRUE(opened.Bitmap);
   EXPECT_EQ(opened.Engine->Suffix(), " LoRes PCHG image");
   const int32_t expected[5][2] = {{0, 0xFFFFFF}, {0, 0xFF0000}, {0, 0xFF0000}, {0x0000FF, 0xFF0000},
                                   {0x0000FF, 0xFF0000}};
   for (int32_t y = 0; y < 5; ++y) {
-    EXPECT_EQ(Rgb(*opened.Bitmap, 0, y), expected[y][0]) << y;
-    EXPECT_EQ(Rgb(*opened.Bitmap, 1, y), expected[y][1]) << y;
+    EXPECT_EQ(PictureRgb(*opened.Bitmap, 0, y), expected[y][0]) << y;
+    EXPECT_EQ(PictureRgb(*opened.Bitmap, 1, y), expected[y][1]) << y;
   }
   ExpectEqualsPpm(*opened.Bitmap, Ilbmtoppm(file), 0);
 
   // A start line of -1 marks a line before the picture: its change comes first.
   const TBytes before = Concat({Be32(0xC0000000), {1, 0}, Be16(0x1F00), {1, 0}, Be16(0x000F)});
-  const TOpened early = Open(LinePaletteFile(5, Pchg(-1, 5, before)));
-  EXPECT_EQ(Rgb(*early.Bitmap, 1, 0), 0xFF0000);
-  EXPECT_EQ(Rgb(*early.Bitmap, 0, 0), 0x0000FF);
+  const TAmigaOpened early = OpenPicture(LinePaletteFile(5, Pchg(-1, 5, before)));
+  EXPECT_EQ(PictureRgb(*early.Bitmap, 1, 0), 0xFF0000);
+  EXPECT_EQ(PictureRgb(*early.Bitmap, 0, 0), 0x0000FF);
 }
 
 TEST(AmigaReader, PchgCompressedAndLaced) {
@@ -402,12 +402,12 @@ TEST(AmigaReader, PchgCompressedAndLaced) {
     treeBytes.insert(treeBytes.end(), b.begin(), b.end());
   }
   const TBytes data = Concat({Be32(uint32_t(treeBytes.size())), Be32(uint32_t(plain.size())), treeBytes, coded});
-  const TOpened opened = Open(LinePaletteFile(4, Pchg(0, 4, data, 1)));
-  EXPECT_EQ(Rgb(*opened.Bitmap, 1, 0), 0xFFFFFF);
-  EXPECT_EQ(Rgb(*opened.Bitmap, 1, 1), 0xFF0000);
+  const TAmigaOpened opened = OpenPicture(LinePaletteFile(4, Pchg(0, 4, data, 1)));
+  EXPECT_EQ(PictureRgb(*opened.Bitmap, 1, 0), 0xFFFFFF);
+  EXPECT_EQ(PictureRgb(*opened.Bitmap, 1, 1), 0xFF0000);
   // Laced: line 0 takes the changes marked for line 1.
-  const TOpened laced = Open(LinePaletteFile(4, Pchg(0, 4, plain), 4));
-  EXPECT_EQ(Rgb(*laced.Bitmap, 1, 0), 0xFF0000);
+  const TAmigaOpened laced = OpenPicture(LinePaletteFile(4, Pchg(0, 4, plain), 4));
+  EXPECT_EQ(PictureRgb(*laced.Bitmap, 1, 0), 0xFF0000);
 }
 
 TEST(AmigaReader, TablesPerLine) {
@@ -432,24 +432,24 @@ TEST(AmigaReader, TablesPerLine) {
   for (int32_t y = 0; y < 4; ++y) body4.insert(body4.end(), {0x55, 0x55, 0, 0, 0, 0, 0, 0});
   const TBytes ctbl = Form("ILBM", {BMHD(h4), Chunk("CAMG", Be32(0)), Chunk("CMAP", TBytes(48, 0)),
                                     Chunk("CTBL", table16), Chunk("BODY", body4)});
-  const TOpened opened = Open(ctbl);
-  for (int32_t y = 0; y < 4; ++y) EXPECT_EQ(Rgb(*opened.Bitmap, 1, y), 0x111111 * (y + 1)) << y;
+  const TAmigaOpened opened = OpenPicture(ctbl);
+  for (int32_t y = 0; y < 4; ++y) EXPECT_EQ(PictureRgb(*opened.Bitmap, 1, y), 0x111111 * (y + 1)) << y;
   ExpectEqualsPpm(*opened.Bitmap, Ilbmtoppm(ctbl), 0);
-  const TOpened beam = Open(LinePaletteFile(4, Chunk("BEAM", table)));
+  const TAmigaOpened beam = OpenPicture(LinePaletteFile(4, Chunk("BEAM", table)));
   EXPECT_EQ(beam.Engine->Suffix(), " LoRes CTBL image");
-  EXPECT_EQ(Rgb(*beam.Bitmap, 1, 3), 0x444444);
+  EXPECT_EQ(PictureRgb(*beam.Bitmap, 1, 3), 0x444444);
 
   // SHAM: a version word first; on a laced picture one table per line pair.
   const TBytes sham = Form("ILBM", {BMHD(h4), Chunk("CAMG", Be32(0)), Chunk("CMAP", TBytes(48, 0)),
                                     Chunk("SHAM", Concat({Be16(0), table16})), Chunk("BODY", body4)});
-  const TOpened shamOpened = Open(sham);
+  const TAmigaOpened shamOpened = OpenPicture(sham);
   EXPECT_EQ(shamOpened.Engine->Suffix(), " LoRes SHAM image");
-  EXPECT_EQ(Rgb(*shamOpened.Bitmap, 1, 2), 0x333333);
+  EXPECT_EQ(PictureRgb(*shamOpened.Bitmap, 1, 2), 0x333333);
   ExpectEqualsPpm(*shamOpened.Bitmap, Ilbmtoppm(sham), 0);
   TBytes half(table.begin(), table.begin() + 8);
-  const TOpened shamLaced = Open(LinePaletteFile(4, Chunk("SHAM", Concat({Be16(0), half})), 4));
-  EXPECT_EQ(Rgb(*shamLaced.Bitmap, 1, 1), 0x111111);
-  EXPECT_EQ(Rgb(*shamLaced.Bitmap, 1, 2), 0x222222);
+  const TAmigaOpened shamLaced = OpenPicture(LinePaletteFile(4, Chunk("SHAM", Concat({Be16(0), half})), 4));
+  EXPECT_EQ(PictureRgb(*shamLaced.Bitmap, 1, 1), 0x111111);
+  EXPECT_EQ(PictureRgb(*shamLaced.Bitmap, 1, 2), 0x222222);
 
   // RAST: one record per line; the record for line 2 sets colour 1 to $0F00.
   TBytes rast;
@@ -461,10 +461,10 @@ TEST(AmigaReader, TablesPerLine) {
       rast.insert(rast.end(), w.begin(), w.end());
     }
   }
-  const TOpened ste = Open(LinePaletteFile(4, Chunk("RAST", rast)));
+  const TAmigaOpened ste = OpenPicture(LinePaletteFile(4, Chunk("RAST", rast)));
   EXPECT_EQ(ste.Engine->PlatformName(), "Atari STE");
-  EXPECT_EQ(Rgb(*ste.Bitmap, 1, 1), 0xFFFFFF);
-  EXPECT_EQ(Rgb(*ste.Bitmap, 1, 2), 0xFF0000);
+  EXPECT_EQ(PictureRgb(*ste.Bitmap, 1, 1), 0xFFFFFF);
+  EXPECT_EQ(PictureRgb(*ste.Bitmap, 1, 2), 0xFF0000);
 }
 
 // --- Damage ---
@@ -504,7 +504,7 @@ TEST(AmigaReader, HostileFilesAreDeclinedOrEndClearly) {
   THeader st;
   st.Compression = 2;
   declined.push_back(with(st, Chunk("BODY", Chunk("VDAX", TBytes(4, 0)))));
-  for (size_t i = 0; i < declined.size(); ++i) EXPECT_FALSE(Detected(declined[i])) << i;
+  for (size_t i = 0; i < declined.size(); ++i) EXPECT_FALSE(PictureDetected(declined[i])) << i;
 
   // Accepted, and then a picture or a clear error.
   std::vector<TBytes> accepted = {

@@ -15,7 +15,7 @@ using namespace CvSavePlatformAmiga;
 
 namespace {
 
-TBytes Rgb(const TCvStdRGBColor& C) { return {C.R, C.G, C.B}; }
+TBytes RgbBytes(const TCvStdRGBColor& C) { return {C.R, C.G, C.B}; }
 
 // The planar screen's bytes written as a file.
 TBytes SaveScreen(const TCvAmigaIFFScreen& AScreen, const TCvPalette256& APalette, const std::string& AComment) {
@@ -288,8 +288,8 @@ TEST(AmigaPaths, ExtraHalfBriteWrites32ColoursAndUsesTheHalves) {
   ASSERT_EQ(palette->Count(), 64);
   for (int32_t i = 0; i < 32; ++i) {
     const TCvStdRGBColor full = palette->GetStdRGB(i), half = palette->GetStdRGB(32 + i);
-    EXPECT_EQ(Rgb(full), TBytes(chunks.at("CMAP").begin() + 3 * i, chunks.at("CMAP").begin() + 3 * i + 3));
-    EXPECT_EQ(Rgb(half), (TBytes{uint8_t(full.R / 17 / 2 * 17), uint8_t(full.G / 17 / 2 * 17),
+    EXPECT_EQ(RgbBytes(full), TBytes(chunks.at("CMAP").begin() + 3 * i, chunks.at("CMAP").begin() + 3 * i + 3));
+    EXPECT_EQ(RgbBytes(half), (TBytes{uint8_t(full.R / 17 / 2 * 17), uint8_t(full.G / 17 / 2 * 17),
                                  uint8_t(full.B / 17 / 2 * 17)}));
   }
   const std::vector<int32_t> indexes = BodyIndexes(chunks);
@@ -312,7 +312,7 @@ TEST(AmigaPaths, ExtraHalfBriteWithFewColoursPadsWithBlackNeverChosen) {
     const bool padding = i % 32 >= 3;
     EXPECT_EQ(palette->PColors(i)->Skip, padding) << i;
     if (padding) {
-      EXPECT_EQ(Rgb(palette->GetStdRGB(i)), (TBytes{0, 0, 0})) << i;
+      EXPECT_EQ(RgbBytes(palette->GetStdRGB(i)), (TBytes{0, 0, 0})) << i;
     }
   }
   const auto chunks = ChunkMap(run.File());

@@ -25,9 +25,9 @@ void PutLong(TBytes& AFile, size_t AOffset, uint32_t AValue) {
   PutWord(AFile, AOffset + 2, uint16_t(AValue));
 }
 
-TBytes Text(const std::string& AText) { return TBytes(AText.begin(), AText.end()); }
+TBytes FalconText(const std::string& AText) { return TBytes(AText.begin(), AText.end()); }
 
-TBytes Concat(std::initializer_list<TBytes> AParts) {
+TBytes FalconConcat(std::initializer_list<TBytes> AParts) {
   TBytes result;
   for (const TBytes& part : AParts) result.insert(result.end(), part.begin(), part.end());
   return result;
@@ -60,7 +60,7 @@ TBytes Rembrandt(uint16_t AWidth, uint16_t AHeight) {
   TBytes pict = SizedHeader("PICT", 198, 10, AWidth, AHeight);
   PutLong(pict, 4, uint32_t(AWidth * AHeight * 2));
   PutWord(pict, 8, 198);
-  file = Concat({file, pict, TBytes(size_t(AWidth) * AHeight * 2)});
+  file = FalconConcat({file, pict, TBytes(size_t(AWidth) * AHeight * 2)});
   PutLong(file, 8, uint32_t(file.size()));
   return file;
 }
@@ -83,25 +83,25 @@ TBytes DelmPaint(const TBytes& AUnpacked, size_t ABlocks, bool ALastBlock) {
   for (size_t i = 0; i < ABlocks + (ALastBlock ? 1 : 0); ++i) {
     const TBytes block = CrackArtLiteral(TBytes(data.begin() + long(i * 32000), data.begin() + long((i + 1) * 32000)));
     if (i < ABlocks) PutLong(table, 4 * i, uint32_t(block.size()));
-    blocks = Concat({blocks, block});
+    blocks = FalconConcat({blocks, block});
   }
-  return Concat({table, blocks});
+  return FalconConcat({table, blocks});
 }
 
 TBytes DuneDC1(uint8_t AType, uint16_t AWidth, uint16_t AHeight, const TBytes& AData) {
   TBytes file = SizedHeader("DGC", 10, 4, AWidth, AHeight);
   file[3] = AType;
-  return Concat({file, FalconRegisters(), AData});
+  return FalconConcat({file, FalconRegisters(), AData});
 }
 
 TBytes PackedBlock(const TBytes& ARuns, int ALengthDelta = 0) {
   TBytes block(4);
   PutLong(block, 0, uint32_t(ARuns.size() + 4 + ALengthDelta));
-  return Concat({block, ARuns});
+  return FalconConcat({block, ARuns});
 }
 
 template <class T>
-TCvDetectResult DetectAs(const TBytes& AFile, const std::string& AName) {
+TCvDetectResult FalconDetectAs(const TBytes& AFile, const std::string& AName) {
   TExactSource source(AFile, AName);
   return T::Detect(*source);
 }
@@ -124,11 +124,11 @@ TEST(OpenAtariFalcon, HeaderEdges) {
   PutLong(remShort, 8, uint32_t(remShort.size() - 1));
   TBytes god = SizedHeader("\xAB\xCD", 6, 2, 2, 2);
   god.resize(6 + 8);
-  TBytes fuck = Concat({FalconRegisters(), TBytes(65024 - 1024)});
+  TBytes fuck = FalconConcat({FalconRegisters(), TBytes(65024 - 1024)});
   TBytes fuckBad = fuck;
   fuckBad[2] = 1;
-  TBytes dg1 = Concat({SizedHeader("DGU\x01", 8, 4, 16, 2), FalconRegisters(), TBytes(32)});
-  TBytes dg1Odd = Concat({SizedHeader("DGU\x01", 8, 4, 8, 4), FalconRegisters(), TBytes(32)});
+  TBytes dg1 = FalconConcat({SizedHeader("DGU\x01", 8, 4, 16, 2), FalconRegisters(), TBytes(32)});
+  TBytes dg1Odd = FalconConcat({SizedHeader("DGU\x01", 8, 4, 8, 4), FalconRegisters(), TBytes(32)});
   const std::vector<THeaderCase> cases = {
       {"153600 bytes named .ftc", TBytes(153600), "a.ftc", TCvAtariFalconXGAEngine::Detect,
        TCvDetectFlag::ExactSize},
@@ -139,9 +139,9 @@ TEST(OpenAtariFalcon, HeaderEdges) {
       {"GodPaint of 6 bytes", SizedHeader("", 6, 2, 0, 0), "a.god", TCvAtariFalconGodPaintEngine::Detect, {}},
       {"Rembrandt", Rembrandt(3, 2), "a.tcp", TCvAtariFalconRembrandtEngine::Detect, contentExt},
       {"Rembrandt size field one short", remShort, "a.tcp", TCvAtariFalconRembrandtEngine::Detect, {}},
-      {"COKE offset below 18", Concat({SizedHeader("COKE format.", 18, 12, 1, 1), TBytes(2)}), "a.tg1",
+      {"COKE offset below 18", FalconConcat({SizedHeader("COKE format.", 18, 12, 1, 1), TBytes(2)}), "a.tg1",
        TCvAtariFalconCOKEEngine::Detect, {}},
-      {"IndyPaint", Concat({SizedHeader("Indy", 256, 4, 1, 2), TBytes(4)}), "a.bin",
+      {"IndyPaint", FalconConcat({SizedHeader("Indy", 256, 4, 1, 2), TBytes(4)}), "a.bin",
        TCvAtariFalconIndyPaintEngine::Detect, content},
       {"Fuckpaint", fuck, "a.pi4", TCvAtariFalconFuckpaintEngine::Detect,
        TCvDetectFlag::ExactSize | TCvDetectFlag::Extension},
@@ -157,7 +157,7 @@ TEST(OpenAtariFalcon, HeaderEdges) {
   EXPECT_EQ(xga->Height(), 240);
   EXPECT_EQ(xga->DefaultExtension(), ".xga");
 
-  TBytes trup = Concat({SizedHeader("tru?", 8, 4, 1, 1), TBytes(2)});
+  TBytes trup = FalconConcat({SizedHeader("tru?", 8, 4, 1, 1), TBytes(2)});
   TExactSource trupSource(trup, "a.trp");
   auto egg = MakeReader<TCvAtariFalconEggPaintEngine>(*trupSource);
   EXPECT_EQ(egg->FormatName(), "Spooky Sprites");
@@ -168,11 +168,11 @@ TEST(OpenAtariFalcon, HugeHeadersAreDeclinedAtOnce) {
   TBytes spooky = SizedHeader("tre1", 12, 4, 65535, 65535);
   PutLong(spooky, 8, 1);
   spooky.insert(spooky.end(), {255, 0xFF, 0xFF, 0x12, 0x34});
-  EXPECT_TRUE(DetectAs<TCvAtariFalconSpookySpritesEngine>(spooky, "a.tre").Empty());
+  EXPECT_TRUE(FalconDetectAs<TCvAtariFalconSpookySpritesEngine>(spooky, "a.tre").Empty());
   EXPECT_THROW(MakeReader<TCvAtariFalconSpookySpritesEngine>(*TExactSource(spooky, "a.tre")), ETruncatedData);
 
   const TBytes dc1 = DuneDC1(1, 65535, 65535, PackedBlock({255, 0}));
-  EXPECT_TRUE(DetectAs<TCvAtariFalconDuneDC1GraphEngine>(dc1, "a.dc1").Empty());
+  EXPECT_TRUE(FalconDetectAs<TCvAtariFalconDuneDC1GraphEngine>(dc1, "a.dc1").Empty());
   EXPECT_THROW(MakeReader<TCvAtariFalconDuneDC1GraphEngine>(*TExactSource(dc1, "a.dc1")), ETruncatedData);
 
   TBytes pnt = SizedHeader("PNT", 128, 8, 65535, 65535);
@@ -181,8 +181,8 @@ TEST(OpenAtariFalcon, HugeHeadersAreDeclinedAtOnce) {
   PutWord(pnt, 12, 1);
   PutWord(pnt, 14, 1);
   PutLong(pnt, 16, 2);
-  pnt = Concat({pnt, TBytes(12), {0x81, 0x00}});
-  EXPECT_TRUE(DetectAs<TCvAtariFalconTruePaintEngine>(pnt, "a.pnt").Empty());
+  pnt = FalconConcat({pnt, TBytes(12), {0x81, 0x00}});
+  EXPECT_TRUE(FalconDetectAs<TCvAtariFalconTruePaintEngine>(pnt, "a.pnt").Empty());
   EXPECT_THROW(MakeReader<TCvAtariFalconTruePaintEngine>(*TExactSource(pnt, "a.pnt")), ETruncatedData);
 }
 
@@ -230,7 +230,7 @@ TEST(OpenAtariFalcon, SpookySpritesShortRunsLoadBlackRest) {
   PutLong(file, 8, 1);
   file.insert(file.end(), {1, 0xF8, 0x00});
   // Detection wants every pixel; a reader made anyway shows the rest black.
-  EXPECT_TRUE(DetectAs<TCvAtariFalconSpookySpritesEngine>(file, "a.tre").Empty());
+  EXPECT_TRUE(FalconDetectAs<TCvAtariFalconSpookySpritesEngine>(file, "a.tre").Empty());
   TExactSource source(file, "a.tre");
   auto bitmap = MakeReader<TCvAtariFalconSpookySpritesEngine>(*source)->Load();
   EXPECT_EQ(bitmap->GetStdRGB(0, 0), (TCvStdRGBColor{255, 0, 0}));
@@ -295,7 +295,7 @@ TEST(OpenAtariFalcon, DuneGraphPackedBlocks) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Label);
-    EXPECT_EQ(!DetectAs<TCvAtariFalconDuneDC1GraphEngine>(c.File, "a.dc1").Empty(), c.Accepted);
+    EXPECT_EQ(!FalconDetectAs<TCvAtariFalconDuneDC1GraphEngine>(c.File, "a.dc1").Empty(), c.Accepted);
     if (!c.Accepted) continue;
     TExactSource source(c.File, "a.dc1");
     auto bitmap = MakeReader<TCvAtariFalconDuneDC1GraphEngine>(*source)->Load();
@@ -306,9 +306,9 @@ TEST(OpenAtariFalcon, DuneGraphPackedBlocks) {
 }
 
 TEST(OpenAtariFalcon, DelmPaintHeightAndQuarters) {
-  TBytes unpacked = Concat({FalconRegisters(), TBytes(320 * 240)});
+  TBytes unpacked = FalconConcat({FalconRegisters(), TBytes(320 * 240)});
   TBytes file = DelmPaint(unpacked, 2, true);
-  EXPECT_EQ(DetectAs<TCvAtariFalconDelmPaintDelEngine>(file, "a.del"),
+  EXPECT_EQ(FalconDetectAs<TCvAtariFalconDelmPaintDelEngine>(file, "a.del"),
             TCvDetectFlag::ExactSize | TCvDetectFlag::Extension);
   EXPECT_EQ(MakeReader<TCvAtariFalconDelmPaintDelEngine>(*TExactSource(file, "a.del"))->Height(), 200);
   // Pixel (0, 239) of colour 1: plane 0 of its first group.
@@ -317,7 +317,7 @@ TEST(OpenAtariFalcon, DelmPaintHeightAndQuarters) {
   EXPECT_EQ(MakeReader<TCvAtariFalconDelmPaintDelEngine>(*TExactSource(file, "a.del"))->Height(), 240);
 
   // DPH: stored line 240 (the second quarter) shows at the top right.
-  TBytes dph = Concat({FalconRegisters(), TBytes(320 * 960)});
+  TBytes dph = FalconConcat({FalconRegisters(), TBytes(320 * 960)});
   dph[1024 + 240 * 320] = 0x80;
   file = DelmPaint(dph, 10, false);
   TExactSource source(file, "a.dph");
@@ -339,7 +339,7 @@ TBytes RagD(uint16_t AWidth, uint16_t AHeightValue, uint16_t APlanes, const TByt
   PutLong(file, 18, uint32_t(APalette.size()));
   if (AMusicCompile2)
     for (size_t i = 22; i < 30; ++i) file[i] = 0xFF;
-  return Concat({file, APalette, AImage});
+  return FalconConcat({file, APalette, AImage});
 }
 
 TEST(OpenAtariFalcon, MultiDepthHeaderEdges) {
@@ -379,7 +379,7 @@ TEST(OpenAtariFalcon, MultiDepthHeaderEdges) {
   TBytes ragd = RagD(16, 0, 1, stPalette, TBytes(2), false);
   EXPECT_EQ(MakeReader<TCvAtariFalconRagDEngine>(*TExactSource(ragd, "a.rag"))->Height(), 1);
   PutLong(ragd, 8, 2);  // an image size field that is not 0
-  EXPECT_TRUE(DetectAs<TCvAtariFalconRagDEngine>(ragd, "a.rag").Empty());
+  EXPECT_TRUE(FalconDetectAs<TCvAtariFalconRagDEngine>(ragd, "a.rag").Empty());
 }
 
 TEST(OpenAtariFalcon, TruePaintNamesByExtension) {
@@ -390,7 +390,7 @@ TEST(OpenAtariFalcon, TruePaintNamesByExtension) {
   PutLong(file, 16, 2);
   TBytes palette(12);
   PutWord(palette, 0, 1000);
-  file = Concat({file, palette, {0x80, 0x01}});
+  file = FalconConcat({file, palette, {0x80, 0x01}});
   for (const auto& [name, format, extension] : {std::tuple{"a.pnt", "Prism Paint", ".pnt"},
                                                 std::tuple{"a.tpi", "TruePaint", ".tpi"}}) {
     TExactSource source(file, name);
@@ -478,7 +478,7 @@ TEST(OpenAtariFalcon, IconTextEdges) {
       {"9 hex digits", IconText(defines16, "0x11234ABCD };"), false},
   };
   for (const TCase& c : cases)
-    EXPECT_EQ(!DetectAs<TCvAtariSTDegasEliteIconEngine>(Text(c.Text), "a.icn").Empty(), c.Accepted) << c.Label;
+    EXPECT_EQ(!FalconDetectAs<TCvAtariSTDegasEliteIconEngine>(FalconText(c.Text), "a.icn").Empty(), c.Accepted) << c.Label;
 
   EXPECT_EQ(ParseIconNumber("$00FF"), 255);
   EXPECT_EQ(ParseIconNumber("255"), 255);
@@ -487,7 +487,7 @@ TEST(OpenAtariFalcon, IconTextEdges) {
   EXPECT_EQ(ParseIconNumber("12a"), -1);
 
   // The low 16 bits of each number make the words; the leftmost pixel is the top bit.
-  TExactSource source(Text(IconText(defines16, "0x000000001234ABCD };")), "a.icn");
+  TExactSource source(FalconText(IconText(defines16, "0x000000001234ABCD };")), "a.icn");
   auto reader = MakeReader<TCvAtariSTDegasEliteIconEngine>(*source);
   EXPECT_EQ(reader->FormatName(), "DEGAS Elite");
   EXPECT_EQ(reader->Suffix(), " icon");

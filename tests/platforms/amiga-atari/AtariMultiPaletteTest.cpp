@@ -44,7 +44,7 @@ TBytes MppFile(uint8_t AMode, uint8_t AFlags, const TBytes& AExtra, TFill AFill)
   return file;
 }
 
-TBytes Text(const std::string& A) { return TBytes(A.begin(), A.end()); }
+TBytes MultiPaletteText(const std::string& A) { return TBytes(A.begin(), A.end()); }
 
 TEST(OpenAtariMultiPalette, ChangePositionsAndEntriesPerLine) {
   std::vector<int32_t> mode0;
@@ -138,12 +138,12 @@ TEST(OpenAtariMultiPalette, HeaderSizesDepthsAndTexts) {
       {"MPPX"s + "TITLa\0"s, ""},
   };
   for (const TCase& c : cases) {
-    TExactSource source(MppFile(2, 0, Text(c.Extra), fill), "a.mpp");
+    TExactSource source(MppFile(2, 0, MultiPaletteText(c.Extra), fill), "a.mpp");
     ASSERT_FALSE(TCvAtariSTMultiPalettePicture::Detect(*source).Empty()) << c.Extra;
     auto reader = MakeReader<TCvAtariSTMultiPalettePicture>(*source);
     EXPECT_EQ(static_cast<TCvAtariSTMultiPalettePicture&>(*reader).InfoText2(), c.Text);
   }
-  ExpectReadersSurviveDamage(MppFile(0, 0, Text("MPPHTITLx\0"s), fill), "a.mpp",
+  ExpectReadersSurviveDamage(MppFile(0, 0, MultiPaletteText("MPPHTITLx\0"s), fill), "a.mpp",
                              {SourceEngineClass<TCvAtariSTMultiPalettePicture>("TCvAtariSTMultiPalettePicture")});
 }
 

@@ -90,14 +90,14 @@ std::vector<TBytes> LoadRows(TCvSourceEngine& AEngine) {
 // GEM through netpbm
 
 // A private folder for the netpbm runs, removed at the end.
-struct TTempFolder {
+struct TPagesFolder {
   fs::path Path;
-  TTempFolder() {
+  TPagesFolder() {
     std::string pattern = (fs::temp_directory_path() / "cv_gem_XXXXXX").string();
     if (!mkdtemp(pattern.data())) throw std::runtime_error("no temporary folder");
     Path = pattern;
   }
-  ~TTempFolder() { fs::remove_all(Path); }
+  ~TPagesFolder() { fs::remove_all(Path); }
 };
 
 struct TPbm {
@@ -164,7 +164,7 @@ void ExpectLikeNetpbm(const fs::path& AFolder, const std::string& AName, const T
 }
 
 TEST(OpenAtariGem, DecodesLikeNetpbm) {
-  TTempFolder folder;
+  TPagesFolder folder;
   // Pictures written by pbmtogem.
   struct TPicture {
     const char* Name;

@@ -32,13 +32,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-TBytes Concat(std::initializer_list<TBytes> AParts) {
+TBytes PaintConcat(std::initializer_list<TBytes> AParts) {
   TBytes result;
   for (const TBytes& part : AParts) result.insert(result.end(), part.begin(), part.end());
   return result;
 }
 
-TBytes Text(const std::string& AText) { return TBytes(AText.begin(), AText.end()); }
+TBytes PaintText(const std::string& AText) { return TBytes(AText.begin(), AText.end()); }
 
 // 16 valid ST palette words.
 TBytes Palette(uint16_t ASeed = 1) {
@@ -56,7 +56,7 @@ TBytes Take(TReader& AReader, size_t ACount) {
   return out;
 }
 
-TBytes Repeat(uint8_t AValue, size_t ACount) { return TBytes(ACount, AValue); }
+TBytes PaintRepeat(uint8_t AValue, size_t ACount) { return TBytes(ACount, AValue); }
 
 // ---------------------------------------------------------------------------
 // Stream codes
@@ -72,17 +72,17 @@ TEST(OpenAtariPacked, CrackArtCodes) {
   constexpr uint8_t esc = 0xE5, delta = 0x44;
   const std::vector<TStreamCase> cases = {
       {"ESC ESC is one ESC", {esc, esc, 9}, {esc, 9}, true},
-      {"ESC 0 4 7 is five 7s", {esc, 0, 4, 7, 1}, Concat({Repeat(7, 5), {1}}), true},
-      {"ESC 1 n lo v", {esc, 1, 1, 2, 3}, Repeat(3, 259), true},
-      {"ESC 2 0 fills the rest of the screen", {esc, 2, 0, 0}, Repeat(delta, 32000), true},
-      {"ESC 2 1 0", {esc, 2, 1, 0, 5}, Concat({Repeat(delta, 257), {5}}), true},
-      {"ESC c n repeats n c + 1 times", {esc, 3, 8}, Repeat(8, 4), true},
+      {"ESC 0 4 7 is five 7s", {esc, 0, 4, 7, 1}, PaintConcat({PaintRepeat(7, 5), {1}}), true},
+      {"ESC 1 n lo v", {esc, 1, 1, 2, 3}, PaintRepeat(3, 259), true},
+      {"ESC 2 0 fills the rest of the screen", {esc, 2, 0, 0}, PaintRepeat(delta, 32000), true},
+      {"ESC 2 1 0", {esc, 2, 1, 0, 5}, PaintConcat({PaintRepeat(delta, 257), {5}}), true},
+      {"ESC c n repeats n c + 1 times", {esc, 3, 8}, PaintRepeat(8, 4), true},
       {"ESC at the end fails", {6, esc}, {6}, true},
       {"ESC 0 without its value fails", {esc, 0, 4}, {}, true},
   };
   for (const TStreamCase& c : cases) {
     SCOPED_TRACE(c.Name);
-    const TBytes stream = Concat({{esc, delta, 0, 160}, c.Stream});
+    const TBytes stream = PaintConcat({{esc, delta, 0, 160}, c.Stream});
     TCvCrackArtReader reader;
     reader.Init(TCvByteView(stream.data(), int64_t(stream.size())), 0);
     EXPECT_EQ(Take(reader, c.Expected.size()), c.Expected);
@@ -126,7 +126,7 @@ TEST(OpenAtariPacked, CrackArtScreenPlacement) {
   }
 }
 
-TBytes CrackArtFile(const TBytes& AStream) { return Concat({Text("CA"), {1, 0}, Palette(), AStream}); }
+TBytes CrackArtFile(const TBytes& AStream) { return PaintConcat({PaintText("CA"), {1, 0}, Palette(), AStream}); }
 
 TEST(OpenAtariPacked, CrackArtDetection) {
   const TBytes fill = {0xE5, 0x44, 0, 160, 0xE5, 2, 0};
@@ -134,7 +134,7 @@ TEST(OpenAtariPacked, CrackArtDetection) {
   const TBytes noStride = {0xE5, 0x44, 0, 0, 0xE5, 2, 0};
   EXPECT_TRUE(TCvAtariSTCrackArtEngine::Detect(*TExactSource(CrackArtFile(noStride), "p.ca1")).Empty());
   // Stored: exactly 32000 bytes after the palette.
-  TBytes stored = Concat({Text("CA"), {0, 1}, TBytes(8, 0), TBytes(32000, 0x0F)});
+  TBytes stored = PaintConcat({PaintText("CA"), {0, 1}, TBytes(8, 0), TBytes(32000, 0x0F)});
   PutWord(stored, 10, 0x0700);  // colour 3
   TOpened opened(stored, "p.ca2");
   ASSERT_NE(opened.Top(), nullptr);
@@ -147,17 +147,17 @@ TEST(OpenAtariPacked, CrackArtDetection) {
 TEST(OpenAtariPacked, ImagicCodes) {
   constexpr uint8_t esc = 0x9B;
   const std::vector<TStreamCase> cases = {
-      {"ESC 1 1 0 5 v is 257 + 256 + 5 bytes v", {esc, 1, 1, 0, 5, 0x21, 9}, Concat({Repeat(0x21, 518), {9}}), true},
-      {"ESC 1 without further ones", {esc, 1, 7, 2, 0x21}, Repeat(0x21, 259), true},
-      {"ESC 2 2 text zero is nothing", Concat({{esc, 2, 2}, Text("GEM text"), {0, 6}}), {6}, true},
-      {"ESC 2 0 is a screen of zeros", {esc, 2, 0}, Repeat(0, 32000), true},
-      {"ESC 2 1 counts 257 per one", {esc, 2, 1, 1, 0, 3, 8}, Concat({Repeat(0, 517), {8}}), true},
-      {"ESC 2 d is d + 1 zeros", {esc, 2, 5, 8}, Concat({Repeat(0, 6), {8}}), true},
-      {"ESC 0 k v", {esc, 0, 2, 0x33}, Repeat(0x33, 3), true},
-      {"ESC c v", {esc, 4, 0x33}, Repeat(0x33, 5), true},
+      {"ESC 1 1 0 5 v is 257 + 256 + 5 bytes v", {esc, 1, 1, 0, 5, 0x21, 9}, PaintConcat({PaintRepeat(0x21, 518), {9}}), true},
+      {"ESC 1 without further ones", {esc, 1, 7, 2, 0x21}, PaintRepeat(0x21, 259), true},
+      {"ESC 2 2 text zero is nothing", PaintConcat({{esc, 2, 2}, PaintText("GEM text"), {0, 6}}), {6}, true},
+      {"ESC 2 0 is a screen of zeros", {esc, 2, 0}, PaintRepeat(0, 32000), true},
+      {"ESC 2 1 counts 257 per one", {esc, 2, 1, 1, 0, 3, 8}, PaintConcat({PaintRepeat(0, 517), {8}}), true},
+      {"ESC 2 d is d + 1 zeros", {esc, 2, 5, 8}, PaintConcat({PaintRepeat(0, 6), {8}}), true},
+      {"ESC 0 k v", {esc, 0, 2, 0x33}, PaintRepeat(0x33, 3), true},
+      {"ESC c v", {esc, 4, 0x33}, PaintRepeat(0x33, 5), true},
       {"ESC ESC", {esc, esc}, {esc}, true},
       {"a run without its value ends", {1, esc, 4}, {1}, true},
-      {"text without its zero ends", Concat({{esc, 2, 2}, Text("text")}), {}, true},
+      {"text without its zero ends", PaintConcat({{esc, 2, 2}, PaintText("text")}), {}, true},
   };
   for (const TStreamCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -182,7 +182,7 @@ TEST(OpenAtariPacked, ImagicCodes) {
 TEST(OpenAtariPacked, ImagicWritesDownByteColumns) {
   // Column 0 gets 200 bytes of 1 (ESC 199 1), the rest of the screen 2:
   // 31800 = 257 + 123 x 256 + 55 (ESC 1, 123 ones, a skipped 0, 55, the value).
-  TBytes file = Concat({Text("IMDC"), {0, 0}, Palette(), TBytes(64 - 38, 0), {0xC8, 2, 0x9B}, {0x9B, 199, 1, 0x9B, 1}});
+  TBytes file = PaintConcat({PaintText("IMDC"), {0, 0}, Palette(), TBytes(64 - 38, 0), {0xC8, 2, 0x9B}, {0x9B, 199, 1, 0x9B, 1}});
   file.insert(file.end(), 123, 1);
   file.insert(file.end(), {0, 55, 2});
   TOpened opened(file, "p.ic1");
@@ -212,7 +212,7 @@ TEST(OpenAtariPacked, TinyCodes) {
     TBytes s(4);
     PutWord(s, 0, uint16_t(AControls.size()));
     PutWord(s, 2, uint16_t(AWords));
-    return Concat({s, AControls, data(AWords)});
+    return PaintConcat({s, AControls, data(AWords)});
   };
   auto read = [](const TBytes& AStream, size_t ACount, bool& AEnded) {
     TCvTinyReader reader;
@@ -254,7 +254,7 @@ TEST(OpenAtariPacked, TinyCodes) {
 TBytes TinyFile(uint8_t AMode) {
   TBytes header = {AMode};
   if (AMode >= 3) header.insert(header.end(), {0x27, 0x85, 0, 0});  // limits 2 and 7, speed -123
-  return Concat({header, AMode % 3 == 2 ? TBytes(32, 0) : Palette(), {0, 3, 0, 1, 0, 0x3E, 0x80, 0xAA, 0x55}});
+  return PaintConcat({header, AMode % 3 == 2 ? TBytes(32, 0) : Palette(), {0, 3, 0, 1, 0, 0x3E, 0x80, 0xAA, 0x55}});
 }
 
 TEST(OpenAtariPacked, TinyNamingAndCycling) {
@@ -300,7 +300,7 @@ TEST(OpenAtariPacked, TinyNamingAndCycling) {
 // Vertical longword runs
 
 TBytes DaliPacked(const TBytes& ARuns, const TBytes& AData) {
-  return Concat({Palette(), Text(std::to_string(ARuns.size()) + "\r\n" + std::to_string(AData.size()) + "\r\n"), ARuns,
+  return PaintConcat({Palette(), PaintText(std::to_string(ARuns.size()) + "\r\n" + std::to_string(AData.size()) + "\r\n"), ARuns,
                  AData});
 }
 
@@ -341,7 +341,7 @@ TEST(OpenAtariPacked, DaliColumnRuns) {
 TEST(OpenAtariPacked, ZZRoughEndsExactly) {
   TBytes runs(32, 250);
   TBytes data(4 * runs.size(), 0x11);
-  const TBytes file = Concat({Text("(c)Q.VORTESK32\r\n"), Palette(), runs, data});
+  const TBytes file = PaintConcat({PaintText("(c)Q.VORTESK32\r\n"), Palette(), runs, data});
   EXPECT_EQ(TCvAtariSTZZROUGHEngine::Detect(*TExactSource(file, "p.rgh")).Priority(), 13);
   TBytes longer = file;
   longer.push_back(0x11);
@@ -361,15 +361,15 @@ TBytes PackedScreen(uint8_t AValue) {
 }
 
 TEST(OpenAtariPacked, EZArtEndsExactly) {
-  const TBytes head = Concat({Text("EZ"), {0, 0}, Palette(), TBytes(8, 0)});
-  const TBytes exact = Concat({head, PackedScreen(0xFF)});
+  const TBytes head = PaintConcat({PaintText("EZ"), {0, 0}, Palette(), TBytes(8, 0)});
+  const TBytes exact = PaintConcat({head, PackedScreen(0xFF)});
   TOpened opened(exact, "p.eza");
   ASSERT_NE(opened.Top(), nullptr);
   EXPECT_EQ(opened.Top()->Priority(), 13);
   EXPECT_EQ(opened.Top()->Load()->GetPixel(0, 0), 15);
   // A stream that could give a 32001st byte, or one byte short.
-  const TBytes more = Concat({exact, {0, 7}});
-  const TBytes less = Concat({head, PackedScreen(0xFF), {}});
+  const TBytes more = PaintConcat({exact, {0, 7}});
+  const TBytes less = PaintConcat({head, PackedScreen(0xFF), {}});
   TBytes shortStream(less.begin(), less.end() - 2);
   shortStream.insert(shortStream.end(), {130, 0xFF});  // 127 bytes in the last run
   for (const TBytes& bad : {more, shortStream})
@@ -379,7 +379,7 @@ TEST(OpenAtariPacked, EZArtEndsExactly) {
 TBytes DegasPacked(uint16_t AResolution, const TBytes& ATail) {
   TBytes head(2);
   PutWord(head, 0, uint16_t(0x8000 + AResolution));
-  return Concat({head, Palette(), PackedScreen(0x0F), ATail});
+  return PaintConcat({head, Palette(), PackedScreen(0x0F), ATail});
 }
 
 TEST(OpenAtariPacked, DegasEliteCompressedAnimationBlock) {
@@ -439,7 +439,7 @@ TEST(OpenAtariPacked, PackedPaintworksPictureIsTwoScreensOfWholePlanes) {
   std::fill_n(planes.begin() + 3 * 16000, 10 * 40, 0xFF);
   TBytes packed;
   for (size_t i = 0; i < planes.size(); i += 100) packed.insert(packed.end(), {100, planes[i]});
-  TOpened opened(Concat({header, packed}), "p.pg0");
+  TOpened opened(PaintConcat({header, packed}), "p.pg0");
   ASSERT_NE(opened.Top(), nullptr);
   EXPECT_EQ(opened.Top()->GetDescription(), "Atari ST 320x400x4 Paintworks image");
   EXPECT_EQ(opened.Top()->Priority(), 13);
@@ -449,7 +449,7 @@ TEST(OpenAtariPacked, PackedPaintworksPictureIsTwoScreensOfWholePlanes) {
   EXPECT_EQ(bitmap->GetPixel(17, 350), 1);
   // The extension follows kind and resolution: a screen at medium resolution is ".sc1".
   header[63] = 0x80 | 0x10 | 1;
-  TExactSource screen(Concat({header, packed}), "p.sc1");
+  TExactSource screen(PaintConcat({header, packed}), "p.sc1");
   EXPECT_EQ(TCvAtariSTPaintworksEngine::Detect(*screen).Priority(), 13);
   EXPECT_EQ(MakeReader<TCvAtariSTPaintworksEngine>(*screen)->GetGeometryText(), "640x200x2");
 }
@@ -490,8 +490,8 @@ TEST(OpenAtariPaint, ArtDirectorVariants) {
 }
 
 TBytes PabloFile(uint8_t AResolution) {
-  TBytes block = Concat({{AResolution, 0, 0x7D, 0x24}, Palette(), TBytes(32000, 0)});
-  return Concat({Text("PABLO PACKED PICTURE: Groupe CDND \r\n32036\r\n"), block});
+  TBytes block = PaintConcat({{AResolution, 0, 0x7D, 0x24}, Palette(), TBytes(32000, 0)});
+  return PaintConcat({PaintText("PABLO PACKED PICTURE: Groupe CDND \r\n32036\r\n"), block});
 }
 
 TEST(OpenAtariPaint, PabloPaintNaming) {
@@ -524,7 +524,7 @@ TEST(OpenAtariPaint, PabloPaintNaming) {
 
 TBytes ColorSTarObject(const std::string& ANumbers) {
   // 16 x 1: (16 + 16) div 16 = 2 groups of 4 words.
-  return Concat({Text(ANumbers), {0, 15, 0, 0, 0, 4}, {0x80, 0, 0, 0, 0, 0, 0, 0}, TBytes(8, 0xFF)});
+  return PaintConcat({PaintText(ANumbers), {0, 15, 0, 0, 0, 4}, {0x80, 0, 0, 0, 0, 0, 0, 0}, TBytes(8, 0xFF)});
 }
 
 TEST(OpenAtariPaint, ColorSTarPaletteText) {
@@ -544,7 +544,7 @@ TEST(OpenAtariPaint, ColorSTarPaletteText) {
 }
 
 TEST(OpenAtariPaint, FullscreenKitLinesAre230Bytes) {
-  TBytes file = Concat({Text("KD"), Palette(), TBytes(230 * 274, 0)});
+  TBytes file = PaintConcat({PaintText("KD"), Palette(), TBytes(230 * 274, 0)});
   PutWord(file, 34 + 230, 0x8000);           // line 1, pixel 0, plane 0
   std::fill_n(file.begin() + 34 + 224, 6, 0xFF);  // the unseen bytes of line 0
   TOpened opened(file, "p.kid");
@@ -565,7 +565,7 @@ TEST(OpenAtariPaint, SizeFormsAndTheirRivals) {
   TBytes srt(32038, 0);
   std::copy_n("JHSy\0\1", 6, srt.begin() + 32000);
   PutWord(srt, 32010, 0x0070);
-  TBytes cel = Concat({{0xFF, 0xFF, 0, 0}, Palette(), TBytes(22, 0), {0, 17, 0, 2, 0, 0}, TBytes(64, 0),
+  TBytes cel = PaintConcat({{0xFF, 0xFF, 0, 0}, Palette(), TBytes(22, 0), {0, 17, 0, 2, 0, 0}, TBytes(64, 0),
                        TBytes(2 * 8 * 2, 0)});
   struct TCase {
     const char* Name;
@@ -578,9 +578,9 @@ TEST(OpenAtariPaint, SizeFormsAndTheirRivals) {
       {"Graphics Processor high resolution", "p.pg3", gp, "Atari ST 640x400x1 Graphics Processor image", 5},
       {"Synthetic Arts", "p.dat", srt, "Atari ST 640x200x2 Synthetic Arts image", 9},
       {"Cyber Paint cell", "p.cel", cel, "Atari ST 17x2x4 Cyber Paint Cell image", 13},
-      {"Sinbad", "p.ssb", Concat({TBytes(32000, 0), Palette(), TBytes(736, 0)}),
+      {"Sinbad", "p.ssb", PaintConcat({TBytes(32000, 0), Palette(), TBytes(736, 0)}),
        "Atari ST 320x200x4 Sinbad Slideshow image", 5},
-      {"GFA Artist", "p.art", Concat({Palette(), TBytes(32000, 0)}), "Atari ST 320x200x4 GFA Artist image", 5},
+      {"GFA Artist", "p.art", PaintConcat({Palette(), TBytes(32000, 0)}), "Atari ST 320x200x4 GFA Artist image", 5},
       {"Dali high resolution", "p.sd2", TBytes(32128, 0), "Atari ST 640x400x1 Dali image", 5},
   };
   for (const TCase& c : cases) {

@@ -22,7 +22,7 @@ using CvOpenPlatformAtariSTQuantumPaint::TCvAtariSTQuantumPaintEngine;
 
 namespace {
 
-TBytes ReadFixture(const std::string& AName) {
+TBytes QuantumFixture(const std::string& AName) {
   std::ifstream in(std::string(CV_TEST_DATA_DIR) + "/atari-st/" + AName, std::ios::binary);
   return TBytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
@@ -54,7 +54,7 @@ TBytes PackBits(const TBytes& AData) {
   return out;
 }
 
-TBytes Header(uint32_t AMode, bool APacked) {
+TBytes QuantumHeader(uint32_t AMode, bool APacked) {
   TBytes file(128, 0);
   for (int i = 0; i < 4; ++i) file[size_t(i)] = uint8_t(AMode >> (24 - 8 * i));
   if (APacked) {
@@ -68,7 +68,7 @@ TBytes Header(uint32_t AMode, bool APacked) {
 // entry) gives the words, every pixel of line y has the value AValue(x, y).
 template <class TWord, class TValue>
 TBytes ColourLinesFile(uint32_t AMode, TWord AWord, TValue AValue) {
-  TBytes file = Header(AMode, false);
+  TBytes file = QuantumHeader(AMode, false);
   const int32_t frames = AMode == 129 ? 2 : 1;
   for (int32_t f = 0; f < frames; ++f)
     for (int32_t y = 0; y < 200; ++y)
@@ -124,7 +124,7 @@ TEST(OpenAtariQuantumPaint, ColoursSwitchToTheirSecondWordAtTheirColumn) {
 }
 
 TEST(OpenAtariQuantumPaint, RecordsAndSizesDecideAcceptance) {
-  const TBytes medium = ReadFixture("quantumpaint_medium.pbx");
+  const TBytes medium = QuantumFixture("quantumpaint_medium.pbx");
   ASSERT_EQ(medium.size(), 32512u);
   ASSERT_TRUE(Accepted(medium));
   struct TCase {
@@ -165,7 +165,7 @@ TEST(OpenAtariQuantumPaint, RecordsAndSizesDecideAcceptance) {
 }
 
 TEST(OpenAtariQuantumPaint, PackedStreamEndsExactlyAfterTheScreen) {
-  const TBytes bands = ReadFixture("quantumpaint_bands.pbx");
+  const TBytes bands = QuantumFixture("quantumpaint_bands.pbx");
   ASSERT_TRUE(Accepted(bands));
   TBytes control = bands;
   control.push_back(0x00);  // a literal control with no byte after it: nothing more to read

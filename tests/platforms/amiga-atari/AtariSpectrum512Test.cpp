@@ -23,16 +23,16 @@ using namespace CvOpenPlatformAtariSTSpectrum512;
 namespace {
 
 constexpr size_t ScreenBytes = 32000;
-constexpr size_t PaletteBytes = 19104;
+constexpr size_t Spectrum512PaletteBytes = 19104;
 
-TBytes ReadFixture(const std::string& AName) {
+TBytes Spectrum512Fixture(const std::string& AName) {
   std::ifstream in(std::string(CV_TEST_DATA_DIR) + "/atari-st/" + AName, std::ios::binary);
   return TBytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // An SPU file whose screen is all colour 0: line y shows entry 0 at x = 0,
 // entry 16 at x = 1..160 and entry 32 from x = 161 on.
-TBytes BlankSpu() { return TBytes(ScreenBytes + PaletteBytes, 0); }
+TBytes BlankSpu() { return TBytes(ScreenBytes + Spectrum512PaletteBytes, 0); }
 
 size_t SpuPaletteWord(int32_t ALine, int32_t AEntry) { return ScreenBytes + 96 * size_t(ALine) + 2 * size_t(AEntry); }
 
@@ -46,7 +46,7 @@ TBytes SpxFile(uint8_t AVersion, uint8_t AImageFlag, uint8_t APaletteFlag, uint3
   return file;
 }
 
-TBytes Concat(const TBytes& A, const TBytes& B) {
+TBytes JoinBytes(const TBytes& A, const TBytes& B) {
   TBytes out = A;
   out.insert(out.end(), B.begin(), B.end());
   return out;
@@ -129,8 +129,8 @@ TEST(OpenAtariSpectrum, FewColoursBecomeAnIndexedPicture) {
 // The first lines of the netpbm screen as extended files packed every way
 // give the SPU reader's first lines.
 TEST(OpenAtariSpectrum, PackedExtendedFilesGiveThePlainPicture) {
-  const TBytes spu = ReadFixture("netpbm_spectrum512.spu");
-  ASSERT_EQ(spu.size(), ScreenBytes + PaletteBytes);
+  const TBytes spu = Spectrum512Fixture("netpbm_spectrum512.spu");
+  ASSERT_EQ(spu.size(), ScreenBytes + Spectrum512PaletteBytes);
   TExactSource plain(spu, "a.spu");
   const auto expected = MakeReader<TCvAtariSTSpectrum512SPUEngine>(*plain)->Load();
 
@@ -140,15 +140,15 @@ TEST(OpenAtariSpectrum, PackedExtendedFilesGiveThePlainPicture) {
   const TBytes iceImage = depack_test::EncodeIce(image, false);
   const TBytes icePalettes = depack_test::EncodeIce(palettes, false);
   // Version 2 packs two unseen lines, then the palettes, in one block.
-  const TBytes both = Concat(Concat(TBytes(160, 0), image), palettes);
+  const TBytes both = JoinBytes(JoinBytes(TBytes(160, 0), image), palettes);
   const TBytes backward = depack_test::EncodeBackward(both);
   const auto l2 = uint32_t(160 + image.size());
 
   const TBytes files[] = {
-      SpxFile(1, 0, 0, uint32_t(image.size()), uint32_t(palettes.size()), Concat(image, palettes)),
-      SpxFile(1, 1, 0, uint32_t(iceImage.size()), uint32_t(palettes.size()), Concat(iceImage, palettes)),
-      SpxFile(1, 1, 1, uint32_t(iceImage.size()), uint32_t(icePalettes.size()), Concat(iceImage, icePalettes)),
-      SpxFile(2, 0, 0, uint32_t(image.size()), uint32_t(palettes.size()), Concat(image, palettes)),
+      SpxFile(1, 0, 0, uint32_t(image.size()), uint32_t(palettes.size()), JoinBytes(image, palettes)),
+      SpxFile(1, 1, 0, uint32_t(iceImage.size()), uint32_t(palettes.size()), JoinBytes(iceImage, palettes)),
+      SpxFile(1, 1, 1, uint32_t(iceImage.size()), uint32_t(icePalettes.size()), JoinBytes(iceImage, icePalettes)),
+      SpxFile(2, 0, 0, uint32_t(image.size()), uint32_t(palettes.size()), JoinBytes(image, palettes)),
       SpxFile(2, 1, 1, 1, l2, backward),
   };
   for (const TBytes& file : files) {
@@ -172,7 +172,7 @@ TEST(OpenAtariSpectrum, DamagedExtendedHeadersAreRefused) {
   TBytes ice = depack_test::EncodeIce(image, false);
   TBytes wrongLength = ice;
   wrongLength[7] ^= 1;  // the length word no longer names the block
-  TBytes stored = Concat(image, palettes);
+  TBytes stored = JoinBytes(image, palettes);
 
   // Version 2 packed blocks: unpacked size U, packed size, then a body.
   auto backward = [](uint32_t AUnpacked) {
@@ -190,7 +190,7 @@ TEST(OpenAtariSpectrum, DamagedExtendedHeadersAreRefused) {
       {"version 2 with image flag 1, palette flag 0", SpxFile(2, 1, 0, uint32_t(image.size()), 192, stored)},
       {"version 2 with image flag 0, palette flag 1", SpxFile(2, 0, 1, uint32_t(image.size()), 192, stored)},
       {"Pack-Ice length word differing from L1",
-       SpxFile(1, 1, 0, uint32_t(ice.size()), 192, Concat(wrongLength, palettes))},
+       SpxFile(1, 1, 0, uint32_t(ice.size()), 192, JoinBytes(wrongLength, palettes))},
       {"no palette line (U - L2 below 96)", SpxFile(2, 1, 1, 1, 960, backward(960))},
       {"no image line (L2 below 480)", SpxFile(2, 1, 1, 1, 320, backward(320 + 96 * 4))},
       {"U below L2", SpxFile(2, 1, 1, 1, 960, backward(864))},
@@ -203,7 +203,7 @@ TEST(OpenAtariSpectrum, DamagedExtendedHeadersAreRefused) {
     EXPECT_THROW(MakeReader<TCvAtariSTSpectrum512SPXEngine>(*source), ETruncatedData) << c.Name;
   }
   // The good forms of the same files are taken.
-  TExactSource good(SpxFile(1, 1, 0, uint32_t(ice.size()), 192, Concat(ice, palettes)), "a.spx");
+  TExactSource good(SpxFile(1, 1, 0, uint32_t(ice.size()), 192, JoinBytes(ice, palettes)), "a.spx");
   EXPECT_FALSE(TCvAtariSTSpectrum512SPXEngine::Detect(*good).Empty());
   TExactSource oneLine(SpxFile(2, 1, 1, 1, 480, backward(480 + 96)), "a.spx");
   EXPECT_FALSE(TCvAtariSTSpectrum512SPXEngine::Detect(*oneLine).Empty());

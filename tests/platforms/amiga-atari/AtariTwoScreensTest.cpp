@@ -25,7 +25,7 @@ using namespace CvOpenPlatformAtariSTTwoScreens;
 
 namespace {
 
-TBytes ReadFixture(const std::string& AName) {
+TBytes TwoScreensFixture(const std::string& AName) {
   std::ifstream in(std::string(CV_TEST_DATA_DIR) + "/atari-st/" + AName, std::ios::binary);
   return TBytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
@@ -152,7 +152,7 @@ TEST(OpenAtariTwoScreens, DGraphLengthLines) {
 }
 
 TEST(OpenAtariTwoScreens, PL4StoredAndLz4Frames) {
-  const TBytes packed = ReadFixture("pl4_lz4.pl4");
+  const TBytes packed = TwoScreensFixture("pl4_lz4.pl4");
   ASSERT_FALSE(packed.empty());
   TExactSource source(packed, "a.pl4");
   ASSERT_FALSE(TCvAtariSTPL4Engine::Detect(*source).Empty());
@@ -170,7 +170,7 @@ TEST(OpenAtariTwoScreens, PL4StoredAndLz4Frames) {
   ASSERT_FALSE(TCvAtariSTPL4Engine::Detect(*stored).Empty());
   ExpectSameColors(*bitmap, *MakeReader<TCvAtariSTPL4Engine>(*stored)->Load());
 
-  TExactSource longer(ReadFixture("pl4_lz4_long.pl4"), "a.pl4");
+  TExactSource longer(TwoScreensFixture("pl4_lz4_long.pl4"), "a.pl4");
   EXPECT_TRUE(TCvAtariSTPL4Engine::Detect(*longer).Empty());
   ExpectReadersSurviveDamage(TBytes(packed.begin(), packed.begin() + 2000), "a.pl4",
                              {SourceEngineClass<TCvAtariSTPL4Engine>("TCvAtariSTPL4Engine")});

@@ -23,7 +23,7 @@ using namespace open_test;
 
 namespace {
 
-struct TRun {
+struct TBitmapRun {
   std::unique_ptr<TCvDestEngineOptions> Options;
   std::unique_ptr<TCvBitmap> Result;
   std::unique_ptr<TCvStreamList> Streams;
@@ -55,9 +55,9 @@ struct TRun {
   }
 };
 
-TRun Convert(TCvDestEngine& AEngine, int32_t AWidth, int32_t AHeight, TCvPaletteMode AMode,
+TBitmapRun Convert(TCvDestEngine& AEngine, int32_t AWidth, int32_t AHeight, TCvPaletteMode AMode,
              const std::function<void(TCvDestEngineOptions&)>& ASetUp = {}) {
-  return RunWriterOnGradient<TRun>(AEngine, AWidth, AHeight, AMode, ASetUp);
+  return RunWriterOnGradient<TBitmapRun>(AEngine, AWidth, AHeight, AMode, ASetUp);
 }
 
 int32_t Word(const TBytes& AData, size_t AOffset) { return AData[AOffset] | (AData[AOffset + 1] << 8); }
@@ -104,7 +104,7 @@ TEST(MSXBitmapWriters, NativeSizeStreamsAndHeaders) {
     const auto engine = c.Make();
     SCOPED_TRACE(engine->GetModeName());
     EXPECT_EQ(engine->GetPlatformName(), "MSX");
-    const TRun run = Convert(*engine, 0, 0, c.Mode, [](TCvDestEngineOptions& AOptions) {
+    const TBitmapRun run = Convert(*engine, 0, 0, c.Mode, [](TCvDestEngineOptions& AOptions) {
       const uint64_t size = AOptions.GetDefaultSize();
       AOptions.SetWidth(CvPairLow(size));
       AOptions.SetHeight(CvPairHigh(size));
@@ -124,7 +124,7 @@ TEST(MSXBitmapWriters, NativeSizeStreamsAndHeaders) {
 
 TEST(MSXBitmapWriters, FieldsHoldTheEvenAndOddLines) {
   TCvMSXScr5InterlacedEngine engine;
-  const TRun run = Convert(engine, 256, 423, TCvPaletteMode::pmColor);
+  const TBitmapRun run = Convert(engine, 256, 423, TCvPaletteMode::pmColor);
   EXPECT_EQ(run.Options->GetHeight(), 424);
   ASSERT_EQ(run.Result->Height(), 424);
   const TBytes even = run.Bytes("sc5"), odd = run.Bytes("s15");
@@ -141,7 +141,7 @@ TEST(MSXBitmapWriters, FieldsHoldTheEvenAndOddLines) {
 
 TEST(MSXBitmapWriters, OtherSizesHaveNoBSaveFile) {
   TCvMSXScr5Engine scr5;
-  const TRun small = Convert(scr5, 200, 150, TCvPaletteMode::pmColor);
+  const TBitmapRun small = Convert(scr5, 200, 150, TCvPaletteMode::pmColor);
   EXPECT_EQ(small.Names(), (std::vector<std::string>{"gl5", "gl5/pl5", "mag"}));
   const TBytes gl = small.Bytes("gl5");
   ASSERT_EQ(gl.size(), 4u + 15000u);
@@ -158,7 +158,7 @@ TEST(MSXBitmapWriters, OtherSizesHaveNoBSaveFile) {
   EXPECT_EQ(header.YEnd, 180);
 
   TCvMSXScr6Engine scr6;
-  const TRun odd = Convert(scr6, 511, 212, TCvPaletteMode::pmColor);
+  const TBitmapRun odd = Convert(scr6, 511, 212, TCvPaletteMode::pmColor);
   EXPECT_EQ(odd.Names(), (std::vector<std::string>{"gl6", "gl6/pl6"}));
 }
 
@@ -174,7 +174,7 @@ TEST(MSXBitmapWriters, Screen8MonoAndGrayUseTheirColourBytes) {
   const TCase cases[] = {{TCvPaletteMode::pmBlackWhite, {0, 255}, 2},
                          {TCvPaletteMode::pmGray, {0x00, 0x49, 0x92, 0xFF}, 3}};
   for (const TCase& c : cases) {
-    const TRun run = Convert(engine, 256, 212, c.Mode);
+    const TBitmapRun run = Convert(engine, 256, 212, c.Mode);
     const TBytes file = run.Bytes("sc8");
     std::set<uint8_t> used(file.begin() + 7, file.end());
     for (uint8_t b : used) EXPECT_TRUE(c.Allowed.count(b)) << int(b);
@@ -184,7 +184,7 @@ TEST(MSXBitmapWriters, Screen8MonoAndGrayUseTheirColourBytes) {
 
 TEST(MSXBitmapWriters, PaletteBlockHoldsTheMainPalette) {
   TCvMSXScr5Engine engine;
-  const TRun run = Convert(engine, 256, 212, TCvPaletteMode::pmBlackWhite);
+  const TBitmapRun run = Convert(engine, 256, 212, TCvPaletteMode::pmBlackWhite);
   const TBytes file = run.Bytes("sc5");
   // Black and white: two entries, the rest of the block zero.
   EXPECT_EQ(run.Options->GetPalette()->Count(), 2);
@@ -207,7 +207,7 @@ TEST(MSXBitmapWriters, MAGReadsBackAsThePreview) {
   for (const auto& make : makers) {
     const auto engine = make();
     SCOPED_TRACE(engine->GetModeName());
-    const TRun run = Convert(*engine, 96, 40, TCvPaletteMode::pmColor);
+    const TBitmapRun run = Convert(*engine, 96, 40, TCvPaletteMode::pmColor);
     TExactSource source(run.Bytes("mag"), "back.mag");
     const auto reader = MakeReader<CvOpenPlatformMAG::TCvMAGv2Engine>(*source);
     const auto bitmap = reader->Load();

@@ -60,14 +60,14 @@ TBytes PaletteProgram(uint8_t R, uint8_t G, uint8_t B) {
 }
 
 template <class T>
-TCvSourceEngineClass Class() {
+TCvSourceEngineClass DumpClass() {
   return SourceEngineClass<T>(typeid(T).name());
 }
 
 TCvSourceEngineClassList DumpClasses() {
-  return {Class<TCvSC2Engine>(), Class<TCvSC3Engine>(), Class<TCvSC4Engine>(),
-          Class<TCvSC5Engine>(), Class<TCvSC6Engine>(), Class<TCvSC7Engine>(),
-          Class<TCvSC8Engine>(), Class<TCvSCAEngine>(), Class<TCvSCCEngine>()};
+  return {DumpClass<TCvSC2Engine>(), DumpClass<TCvSC3Engine>(), DumpClass<TCvSC4Engine>(),
+          DumpClass<TCvSC5Engine>(), DumpClass<TCvSC6Engine>(), DumpClass<TCvSC7Engine>(),
+          DumpClass<TCvSC8Engine>(), DumpClass<TCvSCAEngine>(), DumpClass<TCvSCCEngine>()};
 }
 
 // A reader of class T over files written into a folder; the first is opened.
@@ -100,26 +100,26 @@ TEST(MSXDumpReaders, Recognition) {
     TCvDetectResult Expected;
   };
   const TCase cases[] = {
-      {"x.bin", 14343, 0, Class<TCvSC2Engine>(), Content | ExactSize},
-      {"x.bin", 14343, 0, Class<TCvSC4Engine>(), Content | ExactSize},
-      {"x.bin", 14343, 0, Class<TCvSC3Engine>(), {}},
-      {"x.sc2", 14343, 0, Class<TCvSC2Engine>(), Content | Extension | ExactSize},
-      {"X.GRP", 14400, 1, Class<TCvSC2Engine>(), Content | Extension},
-      {"x.sc2", 14342, 0, Class<TCvSC2Engine>(), {}},
-      {"x.sc2", 14343, 2, Class<TCvSC2Engine>(), {}},
-      {"x.bin", 14343, 1, Class<TCvSC2Engine>(), {}},
-      {"x.bin", 14344, 0, Class<TCvSC2Engine>(), {}},
-      {"x.bin", 1543, 0, Class<TCvSC3Engine>(), Content | ExactSize},
-      {"x.ge5", 27143, 0, Class<TCvSC5Engine>(), Content | Extension | ExactSize},
-      {"x.bin", 30351, 0, Class<TCvSC6Engine>(), Content | ExactSize},
-      {"x.bin", 30351, 0, Class<TCvSC5Engine>(), {}},
-      {"x.bin", 64167, 0, Class<TCvSCAEngine>(), Content | ExactSize},
-      {"x.bin", 64167, 0, Class<TCvSCCEngine>(), Content | ExactSize},
-      {"x.bin", 64167, 0, Class<TCvSC7Engine>(), Content | ExactSize},
-      {"x.sca", 64166, 0, Class<TCvSCAEngine>(), {}},
-      {"x.pic", 60000, 1, Class<TCvSC8Engine>(), Content | Extension},
-      {"x.s12", 49159, 0, Class<TCvSCCEngine>(), Content | Extension | ExactSize},
-      {"x.scc", 49158, 0, Class<TCvSCCEngine>(), {}},
+      {"x.bin", 14343, 0, DumpClass<TCvSC2Engine>(), Content | ExactSize},
+      {"x.bin", 14343, 0, DumpClass<TCvSC4Engine>(), Content | ExactSize},
+      {"x.bin", 14343, 0, DumpClass<TCvSC3Engine>(), {}},
+      {"x.sc2", 14343, 0, DumpClass<TCvSC2Engine>(), Content | Extension | ExactSize},
+      {"X.GRP", 14400, 1, DumpClass<TCvSC2Engine>(), Content | Extension},
+      {"x.sc2", 14342, 0, DumpClass<TCvSC2Engine>(), {}},
+      {"x.sc2", 14343, 2, DumpClass<TCvSC2Engine>(), {}},
+      {"x.bin", 14343, 1, DumpClass<TCvSC2Engine>(), {}},
+      {"x.bin", 14344, 0, DumpClass<TCvSC2Engine>(), {}},
+      {"x.bin", 1543, 0, DumpClass<TCvSC3Engine>(), Content | ExactSize},
+      {"x.ge5", 27143, 0, DumpClass<TCvSC5Engine>(), Content | Extension | ExactSize},
+      {"x.bin", 30351, 0, DumpClass<TCvSC6Engine>(), Content | ExactSize},
+      {"x.bin", 30351, 0, DumpClass<TCvSC5Engine>(), {}},
+      {"x.bin", 64167, 0, DumpClass<TCvSCAEngine>(), Content | ExactSize},
+      {"x.bin", 64167, 0, DumpClass<TCvSCCEngine>(), Content | ExactSize},
+      {"x.bin", 64167, 0, DumpClass<TCvSC7Engine>(), Content | ExactSize},
+      {"x.sca", 64166, 0, DumpClass<TCvSCAEngine>(), {}},
+      {"x.pic", 60000, 1, DumpClass<TCvSC8Engine>(), Content | Extension},
+      {"x.s12", 49159, 0, DumpClass<TCvSCCEngine>(), Content | Extension | ExactSize},
+      {"x.scc", 49158, 0, DumpClass<TCvSCCEngine>(), {}},
   };
   for (const TCase& c : cases) {
     TBytes file = Dump(c.Size);

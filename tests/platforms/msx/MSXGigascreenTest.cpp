@@ -19,7 +19,7 @@ namespace {
 
 using TRun = TWriterRun;
 
-TRun Convert(const TBitmap32& APicture, TCvPaletteMode AMode,
+TRun ConvertGigascreen(const TBitmap32& APicture, TCvPaletteMode AMode,
              const std::function<void(TCvDestEngineOptions&)>& ASetUp = {}) {
   TCvMSXScr2GigaScreenEngine engine;
   return RunWriter(engine, APicture, AMode, ASetUp);
@@ -32,7 +32,7 @@ TBitmap32 Filled(const TCvStdRGBColor& AColor) {
   return picture;
 }
 
-TBitmap32 Gradient() {
+TBitmap32 GigascreenGradient() {
   TBitmap32 picture(128, 192);
   for (int32_t y = 0; y < 192; ++y)
     for (int32_t x = 0; x < 128; ++x)
@@ -52,7 +52,7 @@ TEST(MSXGigascreen, UniformChipColourNeedsNoRewrite) {
   TCvPalette256 tms;
   CvPlatformMSX::LoadTMS9918Palette(tms);
   for (int32_t k : {1, 6}) {
-    const TRun run = Convert(Filled(tms.GetStdRGB(k)), TCvPaletteMode::pmColor);
+    const TRun run = ConvertGigascreen(Filled(tms.GetStdRGB(k)), TCvPaletteMode::pmColor);
     const TBytes file = run.File();
     ASSERT_EQ(file.size(), 12290u);
     EXPECT_EQ(file[0], 0x10);
@@ -81,7 +81,7 @@ TEST(MSXGigascreen, UniformMixBecomesACheckerboard) {
   const TCvStdRGBColor mix = options->GetPalette()->GetStdRGB(a * 16 + b);
   ASSERT_FALSE(options->GetPalette()->PColors(a * 16 + b)->Skip);
   for (TCvCellMethod method : {TCvCellMethod::cmV1, TCvCellMethod::cmV2}) {
-    const TRun run = Convert(Filled(mix), TCvPaletteMode::pmColor,
+    const TRun run = ConvertGigascreen(Filled(mix), TCvPaletteMode::pmColor,
                              [&](TCvDestEngineOptions& AOptions) { AOptions.SetCellMethod(method); });
     const TBytes file = run.File();
     for (size_t i = 0; i < 3072; ++i) {
@@ -100,7 +100,7 @@ TEST(MSXGigascreen, UniformMixBecomesACheckerboard) {
 }
 
 TEST(MSXGigascreen, GrayUsesOnlyBlackGrayAndWhite) {
-  const TRun run = Convert(Gradient(), TCvPaletteMode::pmGray);
+  const TRun run = ConvertGigascreen(GigascreenGradient(), TCvPaletteMode::pmGray);
   const TBytes file = run.File();
   std::set<int> colours;
   for (size_t base : {Colors1, Colors2})
@@ -152,7 +152,7 @@ TEST(MSXGigascreen, BalanceOnACraftedCell) {
     }
   const double step = tms.GetLinGray(15) - tms.GetLinGray(1);
   for (TCvCellMethod method : {TCvCellMethod::cmV1, TCvCellMethod::cmV2}) {
-    const TRun run = Convert(picture, TCvPaletteMode::pmColor, [&](TCvDestEngineOptions& AOptions) {
+    const TRun run = ConvertGigascreen(picture, TCvPaletteMode::pmColor, [&](TCvDestEngineOptions& AOptions) {
       AOptions.SetCellMethod(method);
       AOptions.SetDitherMethod(TCvDitherMethod::dmNone);
     });
@@ -174,7 +174,7 @@ TEST(MSXGigascreen, BalanceOnACraftedCell) {
 // Frame 1 is the brighter frame exactly in the cells where (cx + cy) is odd
 // (method V2 scans without mirroring).
 TEST(MSXGigascreen, BalanceAlternatesTheBrighterFrame) {
-  const TRun run = Convert(Gradient(), TCvPaletteMode::pmColor);
+  const TRun run = ConvertGigascreen(GigascreenGradient(), TCvPaletteMode::pmColor);
   const TBytes file = run.File();
   TCvPalette256 tms;
   CvPlatformMSX::LoadTMS9918Palette(tms);

@@ -4,6 +4,7 @@
 // damaged files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <vector>
@@ -19,15 +20,17 @@ using namespace open_test;
 
 namespace {
 
-constexpr auto Content = TCvDetectFlag::Content;
-constexpr auto Extension = TCvDetectFlag::Extension;
-constexpr auto ExactSize = TCvDetectFlag::ExactSize;
+constexpr auto PageContent = TCvDetectFlag::Content;
+constexpr auto PageExtension = TCvDetectFlag::Extension;
+constexpr auto PageExactSize = TCvDetectFlag::ExactSize;
 
 TBytes PCT(const TBytes& AStream) {
-  std::string header = "DYNAMIC PUBLISHER SCREEN";
-  TBytes file(header.begin(), header.end());
-  file.resize(TCvPCTEngine::HeaderSize, 0);
-  file.insert(file.end(), AStream.begin(), AStream.end());
+  const std::string header = "DYNAMIC PUBLISHER SCREEN";
+  // Sized once: growing the vector by an insert draws a false out-of-bounds
+  // warning from GCC 12 in an optimised batch build.
+  TBytes file(size_t(TCvPCTEngine::HeaderSize) + AStream.size(), 0);
+  std::copy(header.begin(), header.end(), file.begin());
+  std::copy(AStream.begin(), AStream.end(), file.begin() + TCvPCTEngine::HeaderSize);
   return file;
 }
 
@@ -70,7 +73,7 @@ TEST(MSXSTP, LowBitsAndTrailingBytes) {
     TBytes longer = file;
     longer.resize(file.size() + trailing, 0xFF);
     TExactSource source(longer, "p.stp");
-    const TCvDetectResult expected = trailing == 5 ? TCvDetectResult() : Content | Extension | ExactSize;
+    const TCvDetectResult expected = trailing == 5 ? TCvDetectResult() : PageContent | PageExtension | PageExactSize;
     EXPECT_EQ(TCvSTPEngine::Detect(*source).Bits(), expected.Bits()) << trailing;
   }
   TExactSource source(file, "p.stp");
@@ -97,7 +100,7 @@ TEST(MSXPCT, RunsLiteralsAndEarlyEnds) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
     TExactSource source(PCT(c.Stream), "p.pct");
-    EXPECT_EQ(TCvPCTEngine::Detect(*source).Bits(), (Content | Extension).Bits());
+    EXPECT_EQ(TCvPCTEngine::Detect(*source).Bits(), (PageContent | PageExtension).Bits());
     const auto reader = MakeReader<TCvPCTEngine>(*source);
     const auto bitmap = reader->Load();
     ASSERT_EQ(bitmap->Width(), 512);
@@ -120,9 +123,9 @@ TEST(MSXSi2, WrittenGigascreenReadsBack) {
   const TBytes& file = written.File;
   ASSERT_EQ(file.size(), 12290u);
   TExactSource source(file, "g.si2");
-  EXPECT_EQ(TCvSi2Engine::Detect(*source).Bits(), (Extension | ExactSize).Bits());
+  EXPECT_EQ(TCvSi2Engine::Detect(*source).Bits(), (PageExtension | PageExactSize).Bits());
   TExactSource other(file, "g.bin");
-  EXPECT_EQ(TCvSi2Engine::Detect(*other).Bits(), TCvDetectResult(ExactSize).Bits());
+  EXPECT_EQ(TCvSi2Engine::Detect(*other).Bits(), TCvDetectResult(PageExactSize).Bits());
 
   const auto reader = MakeReader<TCvSi2Engine>(*source);
   EXPECT_EQ(reader->Width(), 128);

@@ -20,9 +20,9 @@ using namespace open_test;
 
 namespace {
 
-TBytes Bytes(const TCvStream& AStream) { return TBytes(AStream.Memory(), AStream.Memory() + AStream.Size()); }
+TBytes YjkBytes(const TCvStream& AStream) { return TBytes(AStream.Memory(), AStream.Memory() + AStream.Size()); }
 
-struct TRun {
+struct TYjkRun {
   std::unique_ptr<TCvDestEngineOptions> Options;
   std::unique_ptr<TCvBitmap> Preview;
   std::unique_ptr<TCvStreamList> Streams;
@@ -42,9 +42,9 @@ struct TRun {
   }
 };
 
-TRun Convert(TCvDestEngine& AEngine, const TBitmap32& APicture,
+TYjkRun ConvertYjk(TCvDestEngine& AEngine, const TBitmap32& APicture,
              const std::function<void(TCvDestEngineOptions&)>& ASetUp = {}) {
-  TRun run;
+  TYjkRun run;
   run.Options = AEngine.CreateOptions();
   run.Options->BeginUpdate();
   if (ASetUp) ASetUp(*run.Options);
@@ -64,7 +64,7 @@ TBitmap32 Picture(int AWidth, int AHeight) {
   return b;
 }
 
-void ExpectBSave(const TBytes& AFile, size_t ASize) {
+void ExpectYjkBSave(const TBytes& AFile, size_t ASize) {
   ASSERT_EQ(AFile.size(), ASize);
   const TBytes header = {0xFE, 0, 0, uint8_t((ASize - 8) & 0xFF), uint8_t((ASize - 8) >> 8), 0, 0};
   EXPECT_EQ(TBytes(AFile.begin(), AFile.begin() + 7), header);
@@ -80,7 +80,7 @@ void ExpectLinesOf(const TBytes& AFile, const TBytes& AScreenBytes, int AFirst, 
 
 // The MAG file read back shows the preview, pixel for pixel.
 void ExpectMAGShowsPreview(const TCvStream& AMAG, const TCvBitmap& APreview) {
-  const TBytes file = Bytes(AMAG);
+  const TBytes file = YjkBytes(AMAG);
   TExactSource source(file, "yjk.mag");
   const auto reader = MakeReader<CvOpenPlatformMAG::TCvMAGv2Engine>(*source);
   const auto bitmap = reader->Load();
@@ -93,30 +93,30 @@ void ExpectMAGShowsPreview(const TCvStream& AMAG, const TCvBitmap& APreview) {
 }
 
 TCvMAGHeader MAGHeader(const TCvStream& AMAG) {
-  const TBytes file = Bytes(AMAG);
+  const TBytes file = YjkBytes(AMAG);
   const TCvByteView view(file.data(), int64_t(file.size()));
   return ReadMAGHeader(view.From(FindMAGHeader(view)));
 }
 
 // The screen's bytes recovered from the GL file (4-byte size header, then one byte a pixel).
 TBytes ScreenOfGL(const TCvStream& AGL) {
-  const TBytes gl = Bytes(AGL);
+  const TBytes gl = YjkBytes(AGL);
   return TBytes(gl.begin() + 4, gl.end());
 }
 
 TEST(MSXScreen10, YJKModeFiles) {
   TCvMSXScr10Engine engine;
-  const TRun run = Convert(engine, Picture(256, 212));
+  const TYjkRun run = ConvertYjk(engine, Picture(256, 212));
   const auto files = run.Files();
   ASSERT_EQ(files.size(), 4u);  // sca, gla, pla, mag
-  const TBytes sca = Bytes(*files.at("sca"));
-  ExpectBSave(sca, 64167);
+  const TBytes sca = YjkBytes(*files.at("sca"));
+  ExpectYjkBSave(sca, 64167);
   const TBytes screen = ScreenOfGL(*files.at("gla"));
   ASSERT_EQ(screen.size(), 256u * 212u);
   ExpectLinesOf(sca, screen, 0, 1);
   // No YAE palette: the palette block and the PL file are zeros.
   EXPECT_EQ(TBytes(sca.begin() + 64135, sca.begin() + 64167), TBytes(32, 0));
-  EXPECT_EQ(Bytes(*files.at("pla")), TBytes(256, 0));
+  EXPECT_EQ(YjkBytes(*files.at("pla")), TBytes(256, 0));
   for (uint8_t b : screen) ASSERT_EQ(b & 8, 0);
   const TCvMAGHeader mag = MAGHeader(*files.at("mag"));
   EXPECT_EQ(mag.Flag, 0x24);
@@ -126,10 +126,10 @@ TEST(MSXScreen10, YJKModeFiles) {
 
 TEST(MSXScreen10, YAEModePaletteInV9958Levels) {
   TCvMSXScr10Engine engine;
-  const TRun run = Convert(engine, Picture(256, 212),
+  const TYjkRun run = ConvertYjk(engine, Picture(256, 212),
                            [](TCvDestEngineOptions& O) { O.SetPaletteType(TCvPaletteType::ptMSXYJK_YAE); });
   const auto files = run.Files();
-  const TBytes sca = Bytes(*files.at("sca"));
+  const TBytes sca = YjkBytes(*files.at("sca"));
   const TCvPalette256* palette = run.Options->GetPalette();
   ASSERT_GT(palette->GetCount(), 0);
   ASSERT_LE(palette->GetCount(), 16);
@@ -149,24 +149,24 @@ TEST(MSXScreen10, YAEModePaletteInV9958Levels) {
   EXPECT_EQ(TBytes(sca.begin() + 64135, sca.begin() + 64167), block);
   TBytes pl;
   for (int i = 0; i < 8; ++i) pl.insert(pl.end(), block.begin(), block.end());
-  EXPECT_EQ(Bytes(*files.at("pla")), pl);
+  EXPECT_EQ(YjkBytes(*files.at("pla")), pl);
   ExpectMAGShowsPreview(*files.at("mag"), *run.Preview);
 }
 
 TEST(MSXScreen10, InterlacedFields) {
   TCvMSXScr10InterlacedEngine engine;
-  const TRun run = Convert(engine, Picture(256, 424));
+  const TYjkRun run = ConvertYjk(engine, Picture(256, 424));
   const auto files = run.Files();
   EXPECT_EQ(files.count("gla"), 0u);
-  ExpectBSave(Bytes(*files.at("sca")), 64167);
-  ExpectBSave(Bytes(*files.at("s1a")), 54279);
+  ExpectYjkBSave(YjkBytes(*files.at("sca")), 64167);
+  ExpectYjkBSave(YjkBytes(*files.at("s1a")), 54279);
   EXPECT_EQ(MAGHeader(*files.at("mag")).Flag, 0x20);
   ExpectMAGShowsPreview(*files.at("mag"), *run.Preview);
 }
 
 TEST(MSXScreen12, NarrowPictureHasNoScreenImage) {
   TCvMSXScr12Engine engine;
-  const TRun run = Convert(engine, Picture(200, 150));
+  const TYjkRun run = ConvertYjk(engine, Picture(200, 150));
   const auto files = run.Files();
   EXPECT_EQ(files.count("scc"), 0u);
   EXPECT_EQ(files.at("glc")->Size(), 30004);
@@ -180,20 +180,20 @@ TEST(MSXScreen12, NarrowPictureHasNoScreenImage) {
 
 TEST(MSXScreen12, FullSizeAndInterlacedFiles) {
   TCvMSXScr12Engine single;
-  const TRun one = Convert(single, Picture(256, 212));
+  const TYjkRun one = ConvertYjk(single, Picture(256, 212));
   const auto files = one.Files();
-  const TBytes scc = Bytes(*files.at("scc"));
-  ExpectBSave(scc, 64167);
+  const TBytes scc = YjkBytes(*files.at("scc"));
+  ExpectYjkBSave(scc, 64167);
   ExpectLinesOf(scc, ScreenOfGL(*files.at("glc")), 0, 1);
   EXPECT_EQ(TBytes(scc.begin() + 54279, scc.end()), TBytes(64167 - 54279, 0));
 
   TCvMSXScr12InterlacedEngine laced;
-  const TRun two = Convert(laced, Picture(256, 424));
+  const TYjkRun two = ConvertYjk(laced, Picture(256, 424));
   const auto fields = two.Files();
   EXPECT_EQ(fields.count("glc"), 0u);
-  const TBytes even = Bytes(*fields.at("scc")), odd = Bytes(*fields.at("s1c"));
-  ExpectBSave(even, 54279);
-  ExpectBSave(odd, 54279);
+  const TBytes even = YjkBytes(*fields.at("scc")), odd = YjkBytes(*fields.at("s1c"));
+  ExpectYjkBSave(even, 54279);
+  ExpectYjkBSave(odd, 54279);
   EXPECT_EQ(MAGHeader(*fields.at("mag")).Flag, 0x40);
   // Field lines against the preview: each group of the field decodes to the preview's row.
   for (int line : {0, 1, 2, 211}) {

@@ -19,12 +19,12 @@ namespace {
 
 using TRun = TWriterRun;
 
-TRun Convert(TCvDestEngine& AEngine, const TBitmap32& APicture, TCvPaletteMode AMode,
+TRun ConvertScreen2(TCvDestEngine& AEngine, const TBitmap32& APicture, TCvPaletteMode AMode,
              const std::function<void(TCvDestEngineOptions&)>& ASetUp = {}) {
   return RunWriter(AEngine, APicture, AMode, ASetUp);
 }
 
-TBitmap32 Gradient() {
+TBitmap32 Screen2Gradient() {
   TBitmap32 picture(256, 192);
   for (int32_t y = 0; y < 192; ++y)
     for (int32_t x = 0; x < 256; ++x)
@@ -42,7 +42,7 @@ TBytes ColorTable(const TBytes& AFile) {
 
 TEST(MSXScreen2, BlackWhiteFileLayout) {
   TCvMSXScr2Engine engine;
-  const TRun run = Convert(engine, Gradient(), TCvPaletteMode::pmBlackWhite);
+  const TRun run = ConvertScreen2(engine, Screen2Gradient(), TCvPaletteMode::pmBlackWhite);
   const TBytes file = run.File();
   ASSERT_EQ(file.size(), 14343u);
   EXPECT_EQ(run.Streams->GetExtension(0), "sc2");
@@ -87,7 +87,7 @@ TEST(MSXScreen2, TwoColourCellsKeepTheirColours) {
     }
   TCvMSXScr2Engine engine;
   for (TCvCellMethod method : {TCvCellMethod::cmV1, TCvCellMethod::cmV2}) {
-    const TRun run = Convert(engine, picture, TCvPaletteMode::pmColor,
+    const TRun run = ConvertScreen2(engine, picture, TCvPaletteMode::pmColor,
                              [&](TCvDestEngineOptions& AOptions) { AOptions.SetCellMethod(method); });
     const TBytes colors = ColorTable(run.File());
     for (int32_t y = 0; y < 192; y += 5)
@@ -106,7 +106,7 @@ TEST(MSXScreen2, TwoColourCellsKeepTheirColours) {
 
 TEST(MSXScreen4, PaletteRegistersAndBlackWhite) {
   TCvMSXScr4Engine engine;
-  const TRun bw = Convert(engine, Gradient(), TCvPaletteMode::pmBlackWhite);
+  const TRun bw = ConvertScreen2(engine, Screen2Gradient(), TCvPaletteMode::pmBlackWhite);
   const TBytes file = bw.File();
   ASSERT_EQ(file.size(), 16391u);
   EXPECT_EQ(TBytes(file.begin(), file.begin() + 7), (TBytes{0xFE, 0, 0, 0xFF, 0x3F, 0, 0}));
@@ -116,7 +116,7 @@ TEST(MSXScreen4, PaletteRegistersAndBlackWhite) {
   expected[3] = 0x07;
   EXPECT_EQ(TBytes(file.begin() + PaletteOffset, file.begin() + PaletteOffset + 32), expected);
 
-  const TRun color = Convert(engine, Gradient(), TCvPaletteMode::pmColor);
+  const TRun color = ConvertScreen2(engine, Screen2Gradient(), TCvPaletteMode::pmColor);
   const TBytes colorFile = color.File();
   const int32_t n = color.Options->GetPalette()->Count();
   ASSERT_GT(n, 2);
@@ -134,7 +134,7 @@ TEST(MSXScreen4, PaletteRegistersAndBlackWhite) {
 
 TEST(MSXScreen4, FixedPaletteLargerThanTheRegistersIsRefused) {
   TCvMSXScr4Engine engine;
-  EXPECT_THROW(Convert(engine, Gradient(), TCvPaletteMode::pmColor,
+  EXPECT_THROW(ConvertScreen2(engine, Screen2Gradient(), TCvPaletteMode::pmColor,
                        [](TCvDestEngineOptions& AOptions) {
                          TCvPalette256 fixed;
                          for (int i = 0; i < 17; ++i) fixed.AddRGB(uint8_t(i * 15), 0, 0);

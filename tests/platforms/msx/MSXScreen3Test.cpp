@@ -18,7 +18,7 @@ namespace {
 
 const TBytes Scr3Header = {0xFE, 0x00, 0x00, 0xFF, 0x05, 0x00, 0x00};
 
-struct TRun : TWriterRun {
+struct TScreen3Run : TWriterRun {
   TBytes File() const {
     const TBytes file = TWriterRun::File();
     EXPECT_EQ(Streams->GetExtension(0), "sc3");
@@ -36,13 +36,13 @@ struct TRun : TWriterRun {
   }
 };
 
-TRun Convert(const TBitmap32& APicture, TCvPaletteMode AMode,
+TScreen3Run ConvertScreen3(const TBitmap32& APicture, TCvPaletteMode AMode,
              const std::function<void(TCvDestEngineOptions&)>& ASetUp = {}) {
   TCvMSXScr3Engine engine;
-  return RunWriter<TRun>(engine, APicture, AMode, ASetUp);
+  return RunWriter<TScreen3Run>(engine, APicture, AMode, ASetUp);
 }
 
-TBitmap32 Filled(TColor32 AColor) {
+TBitmap32 Screen3Filled(TColor32 AColor) {
   TBitmap32 picture(64, 48);
   for (int32_t y = 0; y < 48; ++y)
     for (int32_t x = 0; x < 64; ++x) picture.ScanLine(y)[x] = AColor;
@@ -50,7 +50,7 @@ TBitmap32 Filled(TColor32 AColor) {
 }
 
 // A picture that runs through hues and brightness.
-TBitmap32 Gradient() {
+TBitmap32 Screen3Gradient() {
   TBitmap32 picture(64, 48);
   for (int32_t y = 0; y < 48; ++y)
     for (int32_t x = 0; x < 64; ++x)
@@ -74,7 +74,7 @@ TEST(MSXScreen3, Registration) {
 }
 
 TEST(MSXScreen3, AllWhiteIsTheHeaderAndFF) {
-  const TRun run = Convert(Filled(CvColor32(255, 255, 255)), TCvPaletteMode::pmColor);
+  const TScreen3Run run = ConvertScreen3(Screen3Filled(CvColor32(255, 255, 255)), TCvPaletteMode::pmColor);
   TBytes expected = Scr3Header;
   expected.resize(1543, 0xFF);
   EXPECT_EQ(run.File(), expected);
@@ -87,10 +87,10 @@ TEST(MSXScreen3, AllWhiteIsTheHeaderAndFF) {
 TEST(MSXScreen3, BlockAddresses) {
   // Block (3, 9): byte 7 + (9 mod 8) + (3 div 2) x 8 + (9 div 8) x 256 = 272, low nibble.
   // Block (40, 47): 7 + 7 + 20 x 8 + 5 x 256 = 1454, high nibble.
-  TBitmap32 picture = Filled(CvColor32(255, 255, 255));
+  TBitmap32 picture = Screen3Filled(CvColor32(255, 255, 255));
   picture.ScanLine(9)[3] = CvColor32(0, 0, 0);
   picture.ScanLine(47)[40] = CvColor32(0, 0, 0);
-  const TBytes file = Convert(picture, TCvPaletteMode::pmColor).File();
+  const TBytes file = ConvertScreen3(picture, TCvPaletteMode::pmColor).File();
   for (size_t i = 7; i < file.size(); ++i) {
     const uint8_t expected = i == 272 ? 0xF1 : (i == 1454 ? 0x1F : 0xFF);
     EXPECT_EQ(file[i], expected) << i;
@@ -114,7 +114,7 @@ TEST(MSXScreen3, ModesWriteTheirColourNumbersOnly) {
                  {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}},
        }) {
     SCOPED_TRACE(::testing::Message() << int(c.Mode) << " " << int(c.Method));
-    const TRun run = Convert(Gradient(), c.Mode, [&](TCvDestEngineOptions& o) { o.SetDitherMethod(c.Method); });
+    const TScreen3Run run = ConvertScreen3(Screen3Gradient(), c.Mode, [&](TCvDestEngineOptions& o) { o.SetDitherMethod(c.Method); });
     const std::set<int> nibbles = run.Nibbles();
     const TBytes file = run.File();
     EXPECT_EQ(TBytes(file.begin(), file.begin() + 7), Scr3Header);
@@ -126,17 +126,17 @@ TEST(MSXScreen3, ModesWriteTheirColourNumbersOnly) {
 }
 
 TEST(MSXScreen3, BlackIsColourOne) {
-  const TRun run = Convert(Filled(CvColor32(0, 0, 0)), TCvPaletteMode::pmColor);
+  const TScreen3Run run = ConvertScreen3(Screen3Filled(CvColor32(0, 0, 0)), TCvPaletteMode::pmColor);
   EXPECT_EQ(run.Nibbles(), std::set<int>{1});
 }
 
 TEST(MSXScreen3, ModeChangesTheResult) {
-  const TBytes color = Convert(Gradient(), TCvPaletteMode::pmColor).File();
-  const TBytes gray = Convert(Gradient(), TCvPaletteMode::pmGray).File();
-  const TBytes bw = Convert(Gradient(), TCvPaletteMode::pmBlackWhite).File();
+  const TBytes color = ConvertScreen3(Screen3Gradient(), TCvPaletteMode::pmColor).File();
+  const TBytes gray = ConvertScreen3(Screen3Gradient(), TCvPaletteMode::pmGray).File();
+  const TBytes bw = ConvertScreen3(Screen3Gradient(), TCvPaletteMode::pmBlackWhite).File();
   EXPECT_NE(color, gray);
   EXPECT_NE(gray, bw);
-  EXPECT_THROW(Convert(Gradient(), TCvPaletteMode::pmColor17), Exception);
+  EXPECT_THROW(ConvertScreen3(Screen3Gradient(), TCvPaletteMode::pmColor17), Exception);
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ namespace {
 
 using TMode = TCvPaletteMode;
 
-struct TRun {
+struct TV9990Run {
   std::unique_ptr<TCvDestEngineOptions> Options;
   std::unique_ptr<TCvBitmap> Result;
   std::unique_ptr<TCvStreamList> Streams;
@@ -40,12 +40,12 @@ struct TRun {
   }
 };
 
-TRun Convert(TCvDestEngine& AEngine, int32_t AWidth, int32_t AHeight, std::optional<TMode> AMode,
+TV9990Run ConvertV9990(TCvDestEngine& AEngine, int32_t AWidth, int32_t AHeight, std::optional<TMode> AMode,
              const std::function<void(TCvDestEngineOptions&)>& ASetUp = {}) {
-  return RunWriterOnGradient<TRun>(AEngine, AWidth, AHeight, AMode, ASetUp);
+  return RunWriterOnGradient<TV9990Run>(AEngine, AWidth, AHeight, AMode, ASetUp);
 }
 
-int32_t Word(const TBytes& AData, size_t AOffset) { return AData[AOffset] | (AData[AOffset + 1] << 8); }
+int32_t V9990Word(const TBytes& AData, size_t AOffset) { return AData[AOffset] | (AData[AOffset + 1] << 8); }
 
 // The pixel data of a file, uncompressed.
 TBytes PixelData(const TBytes& AFile) {
@@ -54,7 +54,7 @@ TBytes PixelData(const TBytes& AFile) {
   const size_t offset = size_t(CvPlatformG9B::GetG9BDataOffset(header));
   TBytes data(AFile.begin() + long(offset), AFile.end());
   if (AFile[12] != 1) return data;
-  TBytes raw(size_t(CvPlatformG9B::G9BRawDataSize(AFile[5], Word(AFile, 8), Word(AFile, 10))), 0);
+  TBytes raw(size_t(CvPlatformG9B::G9BRawDataSize(AFile[5], V9990Word(AFile, 8), V9990Word(AFile, 10))), 0);
   TCvG9BEngine::Decompress(TCvByteView(data.data(), int64_t(data.size())), raw);
   return raw;
 }
@@ -89,14 +89,14 @@ TEST(V9990Writers, EveryModeReadsBackAsThePreview) {
     if (modes.empty()) modes.push_back(std::nullopt);
     for (const std::optional<TMode>& mode : modes) {
       SCOPED_TRACE(engine->GetModeName() + " mode " + std::to_string(mode ? int(*mode) : -1));
-      const TRun run = Convert(*engine, 40, 30, mode);
+      const TV9990Run run = ConvertV9990(*engine, 40, 30, mode);
       const TBytes file = run.File();
       ASSERT_GT(file.size(), 16u);
       EXPECT_EQ(file[5], c.Bits);
       EXPECT_EQ(file[6], c.ColorType);
       EXPECT_EQ(file[7], c.Palette);
-      EXPECT_EQ(Word(file, 8), 40);
-      EXPECT_EQ(Word(file, 10), 30);
+      EXPECT_EQ(V9990Word(file, 8), 40);
+      EXPECT_EQ(V9990Word(file, 10), 30);
       TExactSource source(file, "p.g9b");
       EXPECT_EQ(TCvG9BEngine::Detect(*source), TCvDetectFlag::Content | TCvDetectFlag::Extension);
       const auto reader = MakeReader<TCvG9BEngine>(*source);
@@ -142,29 +142,29 @@ TEST(V9990Writers, OptionsOfTheModes) {
   }
   // The widths the files store.
   TCvBP2Engine bp2;
-  EXPECT_EQ(Word(Convert(bp2, 250, 8, TMode::pmColor).File(), 8), 252);
+  EXPECT_EQ(V9990Word(ConvertV9990(bp2, 250, 8, TMode::pmColor).File(), 8), 252);
   TCvBP4Engine bp4;
-  EXPECT_EQ(Word(Convert(bp4, 255, 8, TMode::pmColor).File(), 8), 256);
+  EXPECT_EQ(V9990Word(ConvertV9990(bp4, 255, 8, TMode::pmColor).File(), 8), 256);
   TCvBP6Engine bp6;
-  EXPECT_EQ(Word(Convert(bp6, 255, 8, TMode::pmColor).File(), 8), 255);
+  EXPECT_EQ(V9990Word(ConvertV9990(bp6, 255, 8, TMode::pmColor).File(), 8), 255);
   TCvBD16Engine bd16;
-  EXPECT_EQ(Word(Convert(bd16, 255, 8, TMode::pmColor).File(), 8), 255);
+  EXPECT_EQ(V9990Word(ConvertV9990(bd16, 255, 8, TMode::pmColor).File(), 8), 255);
 }
 
 TEST(V9990Writers, BD8ColourBytes) {
   TCvBD8Engine engine;
-  const TBytes color = PixelData(Convert(engine, 64, 40, TMode::pmColor).File());
+  const TBytes color = PixelData(ConvertV9990(engine, 64, 40, TMode::pmColor).File());
   EXPECT_EQ(std::count(color.begin(), color.end(), 0), 0);
   EXPECT_GT(std::set<uint8_t>(color.begin(), color.end()).size(), 30u);
 
-  const TBytes mono = PixelData(Convert(engine, 64, 40, TMode::pmBlackWhite).File());
+  const TBytes mono = PixelData(ConvertV9990(engine, 64, 40, TMode::pmBlackWhite).File());
   const std::set<uint8_t> monoBytes(mono.begin(), mono.end());
   // Black is left out: the colour nearest to it is red level 1 (byte 4),
   // darker to the eye than blue level 1 (11 of 31).
   EXPECT_EQ(monoBytes, std::set<uint8_t>({4, 255}));
 
   // Gray: black's stand-in, two grays and white, at most four bytes.
-  const TBytes gray = PixelData(Convert(engine, 64, 40, TMode::pmGray).File());
+  const TBytes gray = PixelData(ConvertV9990(engine, 64, 40, TMode::pmGray).File());
   const std::set<uint8_t> grayBytes(gray.begin(), gray.end());
   EXPECT_LE(grayBytes.size(), 4u);
   EXPECT_TRUE(grayBytes.count(255));
@@ -173,10 +173,10 @@ TEST(V9990Writers, BD8ColourBytes) {
 
 TEST(V9990Writers, BD16Words) {
   TCvBD16Engine engine;
-  const TBytes gray = PixelData(Convert(engine, 32, 20, TMode::pmGray).File());
+  const TBytes gray = PixelData(ConvertV9990(engine, 32, 20, TMode::pmGray).File());
   std::set<int32_t> levels;
   for (size_t i = 0; i < gray.size(); i += 2) {
-    const int32_t w = Word(gray, i);
+    const int32_t w = V9990Word(gray, i);
     EXPECT_EQ(w & 31, (w >> 5) & 31);
     EXPECT_EQ(w & 31, (w >> 10) & 31);
     EXPECT_EQ(w >> 15, 0);
@@ -186,7 +186,7 @@ TEST(V9990Writers, BD16Words) {
 
   // At the native size: 108544 raw bytes in 7 blocks, stored compressed
   // only when that is smaller.
-  const TBytes file = Convert(engine, 256, 212, TMode::pmColor).File();
+  const TBytes file = ConvertV9990(engine, 256, 212, TMode::pmColor).File();
   const int32_t stored = file[13] | (file[14] << 8) | (file[15] << 16);
   EXPECT_EQ(file.size(), 16u + size_t(stored));
   if (file[12] == 1) {
@@ -200,7 +200,7 @@ TEST(V9990Writers, BD16Words) {
 
 TEST(V9990Writers, BYJKHeader) {
   TCvBYKJEngine engine;
-  const TBytes file = Convert(engine, 256, 212, std::nullopt).File();
+  const TBytes file = ConvertV9990(engine, 256, 212, std::nullopt).File();
   EXPECT_EQ(file[5], 8);
   EXPECT_EQ(file[6], 128);
   EXPECT_EQ(file[7], 0);
@@ -212,7 +212,7 @@ TEST(V9990Writers, BYJKHeader) {
 
 TEST(V9990Writers, PaletteBlockHoldsTheLevelsOfTheMainPalette) {
   TCvBP4Engine engine;
-  const TRun run = Convert(engine, 40, 30, TMode::pmColor);
+  const TV9990Run run = ConvertV9990(engine, 40, 30, TMode::pmColor);
   const TBytes file = run.File();
   const TCvPalette256& main = *run.Options->GetPalette();
   ASSERT_LE(main.Count(), 16);
@@ -240,7 +240,7 @@ TEST(V9990Writers, RefusedModesAndFixedPalettes) {
                          TCase{Maker<TCvBP6Engine>(), 64}}) {
     const auto engine = c.Make();
     try {
-      Convert(*engine, 16, 8, TMode::pmColor, [&](TCvDestEngineOptions& AOptions) {
+      ConvertV9990(*engine, 16, 8, TMode::pmColor, [&](TCvDestEngineOptions& AOptions) {
         for (int32_t i = 0; i <= c.Limit; ++i) AOptions.GetFixedPalette()->AddRGB(uint8_t(i * 3), 0, uint8_t(i));
       });
       ADD_FAILURE() << engine->GetModeName() << " took too many fixed colours";
@@ -250,11 +250,11 @@ TEST(V9990Writers, RefusedModesAndFixedPalettes) {
   }
   // Modes a writer does not offer.
   TCvBP4Engine bp4;
-  EXPECT_THROW(Convert(bp4, 16, 8, TMode::pmColorBright), Exception);
+  EXPECT_THROW(ConvertV9990(bp4, 16, 8, TMode::pmColorBright), Exception);
   TCvBP6Engine bp6;
-  EXPECT_THROW(Convert(bp6, 16, 8, TMode::pmCustom), Exception);
+  EXPECT_THROW(ConvertV9990(bp6, 16, 8, TMode::pmCustom), Exception);
   TCvBD16Engine bd16;
-  EXPECT_THROW(Convert(bd16, 16, 8, TMode::pmBlackWhite), Exception);
+  EXPECT_THROW(ConvertV9990(bd16, 16, 8, TMode::pmBlackWhite), Exception);
 }
 
 TEST(MSXRegistry, TwentyThreeModesUnderTwoPlatforms) {

@@ -13,6 +13,10 @@
 #include "platforms/zx/CvPlatformATMTurbo.h"
 #include "platforms/zx/CvSavePlatformATMTurbo.h"
 
+// The helpers and using-directives of this file stay out of the other test
+// files compiled with it in one batch.
+namespace atm_turbo_grf_test {
+
 using namespace open_test;
 using namespace CvPlatformATMTurbo;
 using namespace CvSavePlatformATMTurbo;
@@ -369,3 +373,5 @@ TEST(ATMTurboGrf, OptionsAndNoFileFromTheSmallMode) {
     EXPECT_EQ(e.ErrorCode(), ERROR_INVALID_PARAMETER_CODE);
   }
 }
+
+}  // namespace atm_turbo_grf_test

@@ -10,6 +10,10 @@
 #include "platforms/zx/CvOpenPlatformATMTurbo.h"
 #include "platforms/zx/CvSavePlatformATMTurbo.h"
 
+// The helpers and using-directives of this file stay out of the other test
+// files compiled with it in one batch.
+namespace atm_turbo_writer_test {
+
 using namespace open_test;
 using namespace CvSavePlatformATMTurbo;
 using CvOpenPlatformATMTurbo::TCvATMTurboMultiColorEngine;
@@ -134,3 +138,5 @@ TEST(ATMTurboWriter, FewColourPicturesInBothModes) {
       }
   }
 }
+
+}  // namespace atm_turbo_writer_test

@@ -19,6 +19,10 @@
 #include "platforms/zx/CvOpenPlatformElementZXHAM.h"
 #include "platforms/zx/CvSavePlatformElementZXHAM.h"
 
+// The helpers and using-directives of this file stay out of the other test
+// files compiled with it in one batch.
+namespace element_zxham_test {
+
 using namespace writer_test;
 using open_test::MakeReader;
 using open_test::TBytes;
@@ -302,3 +306,5 @@ TEST(ElementZXHAMReader, DamagedFilesEndInAnErrorOrAPicture) {
     open_test::ExpectReadersSurviveDamage(file, "pic.ham", R::ElementZXEngineClasses(), 4);
   }
 }
+
+}  // namespace element_zxham_test

@@ -8,6 +8,10 @@
 #include "platforms/zx/CvPlatformElementZX.h"
 #include "platforms/zx/CvSavePlatformElementZXHGFX.h"
 
+// The helpers and using-directives of this file stay out of the other test
+// files compiled with it in one batch.
+namespace element_zxhgfx_screen_test {
+
 using namespace CvSavePlatformElementZX;
 using CvPlatformElementZX::GetHGFXFileSize;
 using CvPlatformElementZX::GetHGFXHAMFileSize;
@@ -57,3 +61,5 @@ TEST(ElementZXHGFXScreen, PaletteFollowsTheLastPlane) {
   for (int32_t i = 0; i < 3; ++i) palette.AddStdRGB({0, 0, 0});
   EXPECT_THROW(screen.WritePalette(palette), Exception);
 }
+
+}  // namespace element_zxhgfx_screen_test

@@ -15,6 +15,10 @@
 #include "core/CvThreadJob.h"
 #include "platforms/zx/CvSavePlatformElementZXHGFX.h"
 
+// The helpers and using-directives of this file stay out of the other test
+// files compiled with it in one batch.
+namespace element_zxhgfx_test {
+
 using namespace writer_test;
 using namespace CvSavePlatformElementZX;
 
@@ -286,3 +290,5 @@ TEST(ElementZXHGFX, RefusedSettings) {
   });
   EXPECT_EQ(mono.File("hgl").size(), 6150u);
 }
+
+}  // namespace element_zxhgfx_test

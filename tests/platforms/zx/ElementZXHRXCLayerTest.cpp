@@ -19,6 +19,10 @@
 #include "platforms/zx/CvOpenPlatformElementZX.h"
 #include "platforms/zx/CvSavePlatformElementZXHRXCLayer.h"
 
+// The helpers and using-directives of this file stay out of the other test
+// files compiled with it in one batch.
+namespace element_zxhrxc_layer_test {
+
 using namespace hrxc_test;
 using namespace writer_test;
 using namespace CvSavePlatformElementZX;
@@ -311,3 +315,5 @@ TEST(ElementZXHRXCLayer, SameOptionsConvertAgainToTheSameFile) {
   }
   EXPECT_TRUE(files[0] == files[2]);
 }
+
+}  // namespace element_zxhrxc_layer_test

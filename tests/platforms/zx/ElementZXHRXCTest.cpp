@@ -16,6 +16,10 @@
 #include "platforms/zx/CvSavePlatformElementZX.h"
 #include "platforms/zx/CvSavePlatformElementZXHRXC.h"
 
+// The helpers and using-directives of this file stay out of the other test
+// files compiled with it in one batch.
+namespace element_zxhrxc_test {
+
 using namespace hrxc_test;
 using namespace writer_test;
 using namespace CvSavePlatformElementZX;
@@ -178,3 +182,5 @@ TEST(ElementZXHRXC, WrittenFilesOpenAsTheirPreview) {
           ASSERT_EQ(bitmap->GetStdRGB(x, y), run.Result->GetStdRGB(x, y)) << x << "," << y;
     }
 }
+
+}  // namespace element_zxhrxc_test

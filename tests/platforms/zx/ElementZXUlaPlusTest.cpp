@@ -16,6 +16,10 @@
 #include "platforms/zx/CvPlatformElementZX.h"
 #include "platforms/zx/CvSavePlatformElementZXUlaPlus.h"
 
+// The helpers and using-directives of this file stay out of the other test
+// files compiled with it in one batch.
+namespace element_zx_ula_plus_test {
+
 using namespace writer_test;
 using namespace CvSavePlatformElementZX;
 using open_test::MakeReader;
@@ -233,3 +237,5 @@ TEST(ElementZXUlaPlus, FlatAndFewColourPicturesGiveValidFiles) {
         }
       }
 }
+
+}  // namespace element_zx_ula_plus_test

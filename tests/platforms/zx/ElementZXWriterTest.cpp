@@ -16,6 +16,10 @@
 #include "platforms/zx/CvSavePlatformElementZXHRXC.h"
 #include "platforms/zx/CvSavePlatformElementZXHRXCLayer.h"
 
+// The helpers and using-directives of this file stay out of the other test
+// files compiled with it in one batch.
+namespace element_zx_writer_test {
+
 using namespace writer_test;
 using namespace CvPlatformElementZX;
 using namespace CvSavePlatformElementZX;
@@ -481,3 +485,5 @@ TEST(ElementZXWriter, SameFilesWithOneProcessorAndWithAll) {
     EXPECT_TRUE(files[0] == files[1]) << "method " << int(method);
   }
 }
+
+}  // namespace element_zx_writer_test

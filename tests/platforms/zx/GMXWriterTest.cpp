@@ -19,6 +19,10 @@
 #include "platforms/zx/CvPlatformScorpionGMX.h"
 #include "platforms/zx/CvSavePlatformScorpionGMX.h"
 
+// The helpers and using-directives of this file stay out of the other test
+// files compiled with it in one batch.
+namespace gmx_writer_test {
+
 using namespace CvSavePlatformScorpionGMX;
 
 namespace {
@@ -362,3 +366,5 @@ TEST(GMX640Screen, AttributesFollowTheMirrorFlag) {
   screen.SetPixel(0, 0, 1);
   EXPECT_EQ(data[79], 0x01);
 }
+
+}  // namespace gmx_writer_test

@@ -25,6 +25,10 @@
 #include "platforms/zx/CvSavePlatformElementZX.h"
 #include "platforms/zx/CvSavePlatformElementZXHGFX.h"
 
+// The helpers and using-directives of this file stay out of the other test
+// files compiled with it in one batch.
+namespace open_element_zx_test {
+
 using namespace open_test;
 using namespace CvOpenPlatformElementZX;
 
@@ -429,3 +433,5 @@ TEST(OpenElementZX, ImageMagickSeesTheSameSetAndClearPixels) {
     }
   EXPECT_GT(twoColourCells, 100);
 }
+
+}  // namespace open_element_zx_test

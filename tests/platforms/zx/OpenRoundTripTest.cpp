@@ -20,6 +20,10 @@
 #include "platforms/zx/CvSavePlatformZXMulticolor.h"
 #include "platforms/zx/CvSavePlatformZXTricolor.h"
 
+// The helpers and using-directives of this file stay out of the other test
+// files compiled with it in one batch.
+namespace open_round_trip_test {
+
 using namespace open_test;
 
 namespace {
@@ -184,3 +188,5 @@ TEST(OpenRoundTrip, TimexFiles) {
   CvSavePlatformTimex::TCvTimexMono2Engine hiRes2;
   ExpectRoundTrip(hiRes2, wide, DefaultSetting, "pic.hgr", typeid(TCvTimexBWGigaEngine));
 }
+
+}  // namespace open_round_trip_test

@@ -8,6 +8,10 @@
 #include "OpenTestSupport.h"
 #include "platforms/zx/CvOpenPlatformScorpionGMX.h"
 
+// The helpers and using-directives of this file stay out of the other test
+// files compiled with it in one batch.
+namespace open_scorpion_gmx_test {
+
 using namespace open_test;
 using namespace CvOpenPlatformScorpionGMX;
 
@@ -111,3 +115,5 @@ TEST(OpenScorpionGMX, DamagedFilesEndInAnErrorOrAPicture) {
   ExpectSurvivesDamage<TCvScorpiorGMX640Engine>(Gmx640(), "pic.c", 32384);
   ExpectSurvivesDamage<TCvScorpiorGMX160Engine>(Gmx160(), "pic.c");
 }
+
+}  // namespace open_scorpion_gmx_test

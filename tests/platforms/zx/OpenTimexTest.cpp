@@ -12,6 +12,10 @@
 #include "platforms/zx/CvOpenPlatformTimex.h"
 #include "platforms/zx/CvPlatformZX.h"
 
+// The helpers and using-directives of this file stay out of the other test
+// files compiled with it in one batch.
+namespace open_timex_test {
+
 using namespace open_test;
 using namespace screen_fixture;
 using namespace CvOpenPlatformTimex;
@@ -110,3 +114,5 @@ TEST(OpenTimex, DamagedFilesEndInAnErrorOrAPicture) {
   ExpectSurvivesDamage<TCvTimexBWEngine>(DataFile("zx/elementzx_hires.thr"), "pic.thr");
   ExpectSurvivesDamage<TCvTimexBWGigaEngine>(DataFile("zx/timex_mixes.hgr"), "pic.hgr");
 }
+
+}  // namespace open_timex_test

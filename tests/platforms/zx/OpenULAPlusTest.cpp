@@ -15,6 +15,10 @@
 #include "platforms/zx/CvPlatformZXUlaPlus.h"
 #include "platforms/zx/CvSavePlatformZXUlaPlus.h"
 
+// The helpers and using-directives of this file stay out of the other test
+// files compiled with it in one batch.
+namespace open_ula_plus_test {
+
 using namespace open_test;
 using namespace CvOpenPlatformZxSpectrumUlaPlus;
 using CvPlatformZxSpectrumUlaPlus::GetULAplusColor;
@@ -208,3 +212,5 @@ TEST(OpenULAPlus, RoundTripsInEveryModeKindAndMethod) {
           ExpectSameColors(*preview, *reader->Load());
         }
 }
+
+}  // namespace open_ula_plus_test

@@ -15,6 +15,10 @@
 #include "platforms/zx/CvSavePlatformRadastan.h"
 #include "platforms/zx/CvSavePlatformZXNext.h"
 
+// The helpers and using-directives of this file stay out of the other test
+// files compiled with it in one batch.
+namespace open_zx_next_test {
+
 using namespace open_test;
 using namespace CvOpenPlatformZXNext;
 using CvOpenPlatformElementZX::TCvElementZXRadastanEngine;
@@ -245,3 +249,5 @@ TEST(OpenZXNext, DamagedFilesGiveAPictureOrAClearError) {
   ExpectSurvivesDamage<TCvZxSpectrumNextLoRes256Engine>(TBytes(12288, 0x5A), "pic.slr");
   ExpectSurvivesDamage<TCvElementZXRadastanEngine>(TBytes(6160, 0xA5), "pic.rad");
 }
+
+}  // namespace open_zx_next_test

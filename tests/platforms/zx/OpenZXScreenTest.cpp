@@ -21,6 +21,10 @@
 #include "platforms/zx/CvOpenPlatformZXSpectra.h"
 #include "platforms/zx/CvPlatformZX.h"
 
+// The helpers and using-directives of this file stay out of the other test
+// files compiled with it in one batch.
+namespace open_zx_screen_test {
+
 using namespace open_test;
 using namespace screen_fixture;
 using namespace CvOpenPlatformZxSpectrumScreens;
@@ -787,3 +791,5 @@ TEST(OpenZxSpectrum, DamagedFilesEndInAnErrorOrAPicture) {
   ExpectReadersSurviveDamage(BspFile(14000, {{6, 'A'}, {80, 0xFF}, {7000, 0x47}}), "pic.bsp",
                              ZxSpectrumScreenEngineClasses(), 16);
 }
+
+}  // namespace open_zx_screen_test

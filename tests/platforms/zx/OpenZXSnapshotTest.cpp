@@ -17,6 +17,10 @@
 #include "platforms/zx/CvOpenPlatformZXScreens.h"
 #include "platforms/zx/CvOpenPlatformZXSnapshot.h"
 
+// The helpers and using-directives of this file stay out of the other test
+// files compiled with it in one batch.
+namespace open_zx_snapshot_test {
+
 using namespace open_test;
 using namespace CvOpenPlatformZxSpectrumSnapshot;
 using CvOpenPlatformZxSpectrumScreens::TCvZxSpectrumBWEngine;
@@ -490,3 +494,5 @@ TEST(OpenZxSnapshot, MutatedFilesDeclineOrLoad) {
     }
   }
 }
+
+}  // namespace open_zx_snapshot_test

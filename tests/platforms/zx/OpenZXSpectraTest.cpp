@@ -11,6 +11,10 @@
 #include "ScreenFixtureSupport.h"
 #include "platforms/zx/CvOpenPlatformZXSpectra.h"
 
+// The helpers and using-directives of this file stay out of the other test
+// files compiled with it in one batch.
+namespace open_zx_spectra_test {
+
 using namespace open_test;
 using namespace CvOpenPlatformZXSpectra;
 
@@ -279,3 +283,5 @@ TEST(OpenSpectra, DamagedDumps) {
   const TBytes trailer = screen_fixture::DataFile("zx/spectra_4x8_15sb.bin");
   ExpectSurvivesDamage<TCvSpectraSource4x8x16x1Engine>(TBytes(trailer.begin(), trailer.begin() + 6912), "pic.bin");
 }
+
+}  // namespace open_zx_spectra_test

@@ -10,6 +10,10 @@
 #include "platforms/zx/CvOpenPlatformProfi.h"
 #include "platforms/zx/CvPlatformProfi.h"
 
+// The helpers and using-directives of this file stay out of the other test
+// files compiled with it in one batch.
+namespace profi_grf_test {
+
 using namespace open_test;
 using namespace CvPlatformProfi;
 using CvOpenPlatformProfi::TCvProfiEngine;
@@ -219,3 +223,5 @@ TEST(ProfiGrf, DamagedFilesEndInAnErrorOrAPicture) {
   for (size_t i = 128; i < mono.size(); ++i) mono[i] = uint8_t(i * 53);
   ExpectReadersSurviveDamage(mono, "pic.grf", CvOpenPlatformProfi::ProfiEngineClasses());
 }
+
+}  // namespace profi_grf_test

@@ -17,6 +17,10 @@
 #include "platforms/zx/CvPlatformProfi.h"
 #include "platforms/zx/CvSavePlatformProfi.h"
 
+// The helpers and using-directives of this file stay out of the other test
+// files compiled with it in one batch.
+namespace profi_writer_test {
+
 using namespace CvSavePlatformProfi;
 using namespace CvPlatformProfi;
 using writer_test::RunWriter;
@@ -370,3 +374,5 @@ TEST(ProfiWriter, CancelledConversionsEndInAbort) {
       EXPECT_EQ(streams, nullptr);
     }
 }
+
+}  // namespace profi_writer_test

@@ -15,6 +15,10 @@
 #include "platforms/zx/CvPlatformZXUlaPlus.h"
 #include "platforms/zx/CvSavePlatformZXUlaPlus.h"
 
+// The helpers and using-directives of this file stay out of the other test
+// files compiled with it in one batch.
+namespace ula_plus_writer_test {
+
 using namespace CvPlatformZxSpectrumUlaPlus;
 using namespace CvSavePlatformZxSpectrumULAPlus;
 using CvPlatformZxSpectrum::ZxLineOffset;
@@ -570,3 +574,5 @@ TEST(ULAPlusWriter, FlatAndFewColourPicturesInEveryMode) {
       EXPECT_EQ(shown, expected);
     }
 }
+
+}  // namespace ula_plus_writer_test

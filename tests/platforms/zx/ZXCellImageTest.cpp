@@ -8,6 +8,10 @@
 #include "platforms/zx/CvPlatformZX.h"
 #include "platforms/zx/CvSavePlatformZXCommon.h"
 
+// The helpers and using-directives of this file stay out of the other test
+// files compiled with it in one batch.
+namespace zx_cell_image_test {
+
 using namespace CvSavePlatformZxSpectrumCommon;
 using namespace CvPlatformZxSpectrum;
 
@@ -188,3 +192,5 @@ TEST(ZXColorImage, GrayConversionIgnoresTheForcingUsage) {
 }
 
 }  // namespace
+
+}  // namespace zx_cell_image_test

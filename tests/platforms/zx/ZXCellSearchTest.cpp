@@ -22,6 +22,10 @@
 #include "platforms/zx/CvSavePlatformZXSpectra.h"
 #include "reduction/CellSearchReference.h"
 
+// The helpers and using-directives of this file stay out of the other test
+// files compiled with it in one batch.
+namespace zx_cell_search_test {
+
 using namespace CellSearchReference;
 
 namespace {
@@ -171,3 +175,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<TModeCase>& AInfo) { return std::string(AInfo.param.Name); });
 
 }  // namespace
+
+}  // namespace zx_cell_search_test

@@ -19,6 +19,10 @@
 #include "platforms/zx/CvPlatformZXEvolution.h"
 #include "platforms/zx/CvSavePlatformZXEvolution.h"
 
+// The helpers and using-directives of this file stay out of the other test
+// files compiled with it in one batch.
+namespace zx_evolution_test {
+
 using namespace open_test;
 using namespace CvPlatformZxEvolution;
 using namespace CvSavePlatformZxEvolution;
@@ -464,3 +468,5 @@ TEST(OpenSxg, DamagedFilesEndInAPictureOrAClearError) {
     ExpectReadersSurviveDamage(run.File("sxg"), "pic.sxg", SxgEngineClasses(), 32);
   }
 }
+
+}  // namespace zx_evolution_test

@@ -19,6 +19,10 @@
 #include "platforms/zx/CvPlatformZX.h"
 #include "platforms/zx/CvSavePlatformZXGigaInterlaced.h"
 
+// The helpers and using-directives of this file stay out of the other test
+// files compiled with it in one batch.
+namespace zx_giga_interlaced_test {
+
 using namespace CvSavePlatformZxSpectrum;
 using namespace open_test;
 
@@ -382,3 +386,5 @@ TEST(ZXInterlacedV2, CellMethodV2OrdersTheFramesCellAfterCellFromTheTopLeft) {
     EXPECT_GT(exchanges, 0);
   }
 }
+
+}  // namespace zx_giga_interlaced_test

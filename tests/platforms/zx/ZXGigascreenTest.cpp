@@ -16,6 +16,10 @@
 #include "platforms/zx/CvPlatformZX.h"
 #include "platforms/zx/CvSavePlatformZXGigascreen.h"
 
+// The helpers and using-directives of this file stay out of the other test
+// files compiled with it in one batch.
+namespace zx_gigascreen_test {
+
 using namespace CvPlatformZxSpectrum;
 using namespace CvSavePlatformZxSpectrumGigascreen;
 using namespace open_test;
@@ -576,3 +580,5 @@ TEST(ZXGigascreenMGReader, SurvivesDamage) {
   classes.push_back(SourceEngineClass<CvOpenPlatformZxSpectrumScreens::TCvZxSpectrumGigaMGEngine>("mg"));
   for (const int32_t h : {8, 2}) ExpectReadersSurviveDamage(HandMadeMg(h), "pic.mg" + std::to_string(h), classes);
 }
+
+}  // namespace zx_gigascreen_test

@@ -17,6 +17,10 @@
 #include "platforms/zx/CvSavePlatformZXMulticolor.h"
 #include "platforms/zx/CvSavePlatformZXTricolor.h"
 
+// The helpers and using-directives of this file stay out of the other test
+// files compiled with it in one batch.
+namespace zx_more_screens_writer_test {
+
 using namespace CvPlatformZxSpectrum;
 using namespace CvSavePlatformZxSpectrum;
 using namespace CvSavePlatformTimex;
@@ -307,3 +311,5 @@ TEST(ZXMoreScreensWriter, TimexTwoFrameHiResSetsGrayInOneFrame) {
     }
   EXPECT_EQ(colours, (std::set<uint32_t>{0x000000, 0xBCBCBC, 0xFFFFFF}));
 }
+
+}  // namespace zx_more_screens_writer_test

@@ -16,6 +16,10 @@
 #include "platforms/zx/CvPlatformZX.h"
 #include "platforms/zx/CvSavePlatformZXMultiGigascreen.h"
 
+// The helpers and using-directives of this file stay out of the other test
+// files compiled with it in one batch.
+namespace zx_multi_gigascreen_test {
+
 using namespace CvPlatformZxSpectrum;
 using namespace CvSavePlatformZxSpectrum;
 using namespace open_test;
@@ -246,3 +250,5 @@ TEST(ZXMultiGigascreenWriter, SameFilesWithOneOrEightThreads) {
       EXPECT_TRUE(previews[0] == previews[1]);
     }
 }
+
+}  // namespace zx_multi_gigascreen_test

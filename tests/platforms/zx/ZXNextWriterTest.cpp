@@ -18,6 +18,10 @@
 #include "platforms/zx/CvSavePlatformRadastan.h"
 #include "platforms/zx/CvSavePlatformZXNext.h"
 
+// The helpers and using-directives of this file stay out of the other test
+// files compiled with it in one batch.
+namespace zx_next_writer_test {
+
 using namespace writer_test;
 using namespace CvPlatformZXNext;
 using namespace CvSavePlatformZxSpectrumNext;
@@ -457,3 +461,5 @@ TEST(ZXNextWriter, SameFilesWithOneProcessorAndWithAll) {
     EXPECT_EQ(serial.File(c.Extension), parallel.File(c.Extension)) << c.Engine->GetModeName();
   }
 }
+
+}  // namespace zx_next_writer_test

@@ -9,6 +9,10 @@
 #include "core/CvDestEngineOptions.h"
 #include "platforms/zx/CvPlatformZX.h"
 
+// The helpers and using-directives of this file stay out of the other test
+// files compiled with it in one batch.
+namespace zx_screen_test {
+
 using namespace CvPlatformZxSpectrum;
 
 namespace {
@@ -256,3 +260,5 @@ TEST(ZXFiles, ContentChecksOfReadOnlyFormats) {
 }
 
 }  // namespace
+
+}  // namespace zx_screen_test

@@ -20,6 +20,10 @@
 #include "platforms/zx/CvPlatformZXSpectra.h"
 #include "platforms/zx/CvSavePlatformZXSpectra.h"
 
+// The helpers and using-directives of this file stay out of the other test
+// files compiled with it in one batch.
+namespace zx_spectra_four_wide_test {
+
 using namespace writer_test;
 using namespace CvPlatformZXSpectra;
 using namespace CvSavePlatformZXSpectra;
@@ -371,3 +375,5 @@ TEST(SpectraFourWide, BothCellsOfAByteShareTheBrightness) {
         EXPECT_GT(dark, 0);
     }
 }
+
+}  // namespace zx_spectra_four_wide_test

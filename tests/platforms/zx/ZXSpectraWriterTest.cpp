@@ -21,6 +21,10 @@
 #include "platforms/zx/CvPlatformZXSpectra.h"
 #include "platforms/zx/CvSavePlatformZXSpectra.h"
 
+// The helpers and using-directives of this file stay out of the other test
+// files compiled with it in one batch.
+namespace zx_spectra_writer_test {
+
 using namespace writer_test;
 using namespace CvPlatformZXSpectra;
 using namespace CvSavePlatformZXSpectra;
@@ -684,3 +688,5 @@ TEST(SpectraWriter, ReadersOpenThePreviewOfFourPixelCells) {
     if (HasFailure()) return;
   }
 }
+
+}  // namespace zx_spectra_writer_test

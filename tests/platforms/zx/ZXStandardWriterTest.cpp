@@ -12,6 +12,10 @@
 #include "platforms/zx/CvPlatformZX.h"
 #include "platforms/zx/CvSavePlatformZX.h"
 
+// The helpers and using-directives of this file stay out of the other test
+// files compiled with it in one batch.
+namespace zx_standard_writer_test {
+
 using namespace CvPlatformZxSpectrum;
 using namespace CvSavePlatformZxSpectrum;
 
@@ -349,3 +353,5 @@ TEST(ZXStandardWriter, CancelledConversionRaisesAndKeepsTheStream) {
 }
 
 }  // namespace
+
+}  // namespace zx_standard_writer_test
