@@ -359,12 +359,14 @@ std::set<TCvPixelAspect> OfferedPixelAspects(std::set<TCvPixelAspect> AAspects, 
 std::pair<int32_t, int32_t> SourceSizeForAspect(int32_t AWidth, int32_t AHeight, uint64_t APixelAspect,
                                                 uint64_t AMinSize, uint64_t AMaxSize);
 
-// Makes a panel of class T and runs its after-construction step.
+// Makes a panel of class T and runs its after-construction step. A builder
+// that raises (an option value its lists don't offer) leaves no half-built
+// panel behind.
 template <class T>
 T* CvCreateEngineUI(QWidget* AOwner, TCvDestEngineOptions* AOptions) {
-  auto* panel = new T(AOwner, AOptions);
+  std::unique_ptr<T> panel(new T(AOwner, AOptions));
   panel->AfterConstruction();
-  return panel;
+  return panel.release();
 }
 
 // The same as the panel factory a writer's registry entry holds.

@@ -55,10 +55,10 @@ public:
 };
 
 std::unique_ptr<TTestPanel> MakePanel(TCvDestEngineOptions& AOptions, const TPanelKind& AKind) {
-  auto* panel = new TTestPanel(nullptr, &AOptions, AKind);
+  auto panel = std::make_unique<TTestPanel>(nullptr, &AOptions, AKind);
   panel->AfterConstruction();
   panel->UpdateEnabling();
-  return std::unique_ptr<TTestPanel>(panel);
+  return panel;
 }
 
 constexpr TCvDestEngineUIEx::TModeSet CModes =
