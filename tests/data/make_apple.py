@@ -13,7 +13,8 @@ import os
 import shutil
 import struct
 import subprocess
-import zlib
+
+from fixture_png import write_png
 
 OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "apple")
 
@@ -25,23 +26,6 @@ WIKIPEDIA = [0x000000, 0x722640, 0x40337F, 0xE434FE, 0x0E5940, 0x808080, 0x1B9AF
 
 def rgb(value):
     return bytes([(value >> 16) & 255, (value >> 8) & 255, value & 255])
-
-
-def write_png(path, width, height, pixel):
-    rows = bytearray()
-    for y in range(height):
-        rows.append(0)
-        for x in range(width):
-            rows.extend(pixel(x, y))
-
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
-    png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
-    png += chunk(b"IDAT", zlib.compress(bytes(rows), 9)) + chunk(b"IEND", b"")
-    with open(path, "wb") as f:
-        f.write(png)
 
 
 def save(name, data, width, height, pixel):

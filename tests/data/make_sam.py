@@ -7,8 +7,8 @@ colour numbers by the bit rule, the screen layouts of modes 1 to 4, the
 Run from anywhere: python3 tests/data/make_sam.py
 """
 import os
-import struct
-import zlib
+
+from fixture_png import write_png
 
 OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "sam")
 PENS = [0, 17, 34, 127]
@@ -21,23 +21,6 @@ def level(n, low, high):
 def sam_color(n):
     """Bits 0-2 blue, red, green low; bit 3 bright; bits 4-6 blue, red, green high."""
     return (level(n, 1, 5), level(n, 2, 6), level(n, 0, 4))
-
-
-def write_png(path, width, height, pixel):
-    rows = bytearray()
-    for y in range(height):
-        rows.append(0)
-        for x in range(width):
-            rows.extend(pixel(x, y))
-
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
-    png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
-    png += chunk(b"IDAT", zlib.compress(bytes(rows), 9)) + chunk(b"IEND", b"")
-    with open(path, "wb") as f:
-        f.write(png)
 
 
 def save(name, data, width, height, pixel):

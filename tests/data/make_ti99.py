@@ -9,30 +9,14 @@ Run from anywhere: python3 tests/data/make_ti99.py
 """
 import os
 import struct
-import zlib
+
+from fixture_png import write_png
 
 OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "ti99")
 
 CONVERT9918 = [(0, 0, 0), (0, 0, 0), (32, 200, 64), (88, 216, 120), (80, 80, 232), (120, 112, 248),
                (208, 80, 72), (64, 232, 240), (248, 80, 80), (248, 120, 120), (208, 192, 80),
                (224, 200, 128), (32, 176, 56), (200, 88, 184), (200, 200, 200), (248, 248, 248)]
-
-
-def write_png(path, width, height, pixel):
-    rows = bytearray()
-    for y in range(height):
-        rows.append(0)
-        for x in range(width):
-            rows.extend(pixel(x, y))
-
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
-    png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
-    png += chunk(b"IDAT", zlib.compress(bytes(rows), 9)) + chunk(b"IEND", b"")
-    with open(path, "wb") as f:
-        f.write(png)
 
 
 def tifiles(name, data):
