@@ -10,7 +10,7 @@
 #include <atomic>
 #include <memory>
 
-#include "bench/BenchPhoto.h"
+#include "bench/BenchConvert.h"
 #include "core/CvStream.h"
 #include "platforms/western/CvSavePlatformAmstradCPC.h"
 
@@ -20,22 +20,10 @@ using namespace CvSavePlatformAmstradCPC;
 
 template <class TEngine>
 void RunConvert(benchmark::State& AState, TCvPaletteType AKind, TCvPaletteMode AMode) {
-  TEngine engine;
-  const std::unique_ptr<TCvDestEngineOptions> sizes = engine.CreateOptions();
-  const TBitmap32 photo = BenchPhoto(sizes->GetWidth(), sizes->GetHeight());
-  std::atomic<bool> cancel{false};
-  TCvDestProgress progress;
-  for (auto _ : AState) {
-    std::unique_ptr<TCvDestEngineOptions> options = engine.CreateOptions();
-    options->BeginUpdate();
-    options->SetPaletteType(AKind);
-    options->SetPaletteMode(AMode);
-    options->EndUpdate();
-    std::unique_ptr<TCvStreamList> streams;
-    std::unique_ptr<TCvBitmap> result =
-        engine.Convert(&cancel, photo, nullptr, nullptr, options.get(), &progress, streams);
-    benchmark::DoNotOptimize(result.get());
-  }
+  RunWriterConvert<TEngine>(AState, [AKind, AMode](TCvDestEngineOptions& AOptions) {
+    AOptions.SetPaletteType(AKind);
+    AOptions.SetPaletteMode(AMode);
+  });
 }
 
 using T = TCvPaletteType;

@@ -13,7 +13,7 @@
 #include <memory>
 #include <vector>
 
-#include "bench/BenchPhoto.h"
+#include "bench/BenchConvert.h"
 #include "core/CvStream.h"
 #include "platforms/western/CvOpenPlatformAppleII.h"
 #include "platforms/western/CvPlatformApple.h"
@@ -25,21 +25,7 @@ using namespace CvSavePlatformAppleII;
 
 template <class TEngine>
 void RunConvert(benchmark::State& AState, int32_t AExtraLines = 4) {
-  TEngine engine;
-  const std::unique_ptr<TCvDestEngineOptions> sizes = engine.CreateOptions();
-  const TBitmap32 photo = BenchPhoto(sizes->GetWidth(), sizes->GetHeight());
-  std::atomic<bool> cancel{false};
-  TCvDestProgress progress;
-  for (auto _ : AState) {
-    std::unique_ptr<TCvDestEngineOptions> options = engine.CreateOptions();
-    options->BeginUpdate();
-    options->SetPrevLines(AExtraLines);
-    options->EndUpdate();
-    std::unique_ptr<TCvStreamList> streams;
-    std::unique_ptr<TCvBitmap> result =
-        engine.Convert(&cancel, photo, nullptr, nullptr, options.get(), &progress, streams);
-    benchmark::DoNotOptimize(result.get());
-  }
+  RunWriterConvert<TEngine>(AState, [AExtraLines](TCvDestEngineOptions& AOptions) { AOptions.SetPrevLines(AExtraLines); });
 }
 
 void BM_AppleIILowRes(benchmark::State& AState) { RunConvert<TCvAppleII40x48Engine>(AState); }

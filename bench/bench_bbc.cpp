@@ -8,7 +8,7 @@
 #include <atomic>
 #include <memory>
 
-#include "bench/BenchPhoto.h"
+#include "bench/BenchConvert.h"
 #include "core/CvStream.h"
 #include "platforms/western/CvSavePlatformBBCMicro.h"
 
@@ -16,26 +16,10 @@ namespace {
 
 using namespace CvSavePlatformBBCMicro;
 
-template <class TEngine>
-void RunConvert(benchmark::State& AState) {
-  TEngine engine;
-  const std::unique_ptr<TCvDestEngineOptions> sizes = engine.CreateOptions();
-  const TBitmap32 photo = BenchPhoto(sizes->GetWidth(), sizes->GetHeight());
-  std::atomic<bool> cancel{false};
-  TCvDestProgress progress;
-  for (auto _ : AState) {
-    std::unique_ptr<TCvDestEngineOptions> options = engine.CreateOptions();
-    std::unique_ptr<TCvStreamList> streams;
-    std::unique_ptr<TCvBitmap> result =
-        engine.Convert(&cancel, photo, nullptr, nullptr, options.get(), &progress, streams);
-    benchmark::DoNotOptimize(result.get());
-  }
-}
-
-void BM_BBCMicroMode1Optimized(benchmark::State& AState) { RunConvert<TCvBBCMicro1Engine>(AState); }
-void BM_BBCMicroMode2(benchmark::State& AState) { RunConvert<TCvBBCMicro2Engine>(AState); }
-void BM_BBCMicroMode2NuLA(benchmark::State& AState) { RunConvert<TCvBBCMicro2NuLaEngine>(AState); }
-void BM_BBCMicroMode1PerLine(benchmark::State& AState) { RunConvert<TCvBBCMicro1PCHGEngine>(AState); }
+void BM_BBCMicroMode1Optimized(benchmark::State& AState) { RunWriterConvert<TCvBBCMicro1Engine>(AState); }
+void BM_BBCMicroMode2(benchmark::State& AState) { RunWriterConvert<TCvBBCMicro2Engine>(AState); }
+void BM_BBCMicroMode2NuLA(benchmark::State& AState) { RunWriterConvert<TCvBBCMicro2NuLaEngine>(AState); }
+void BM_BBCMicroMode1PerLine(benchmark::State& AState) { RunWriterConvert<TCvBBCMicro1PCHGEngine>(AState); }
 
 BENCHMARK(BM_BBCMicroMode1Optimized)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BBCMicroMode2)->Unit(benchmark::kMillisecond);

@@ -8,7 +8,7 @@
 #include <atomic>
 #include <memory>
 
-#include "bench/BenchPhoto.h"
+#include "bench/BenchConvert.h"
 #include "core/CvStream.h"
 #include "platforms/western/CvPlatformCommodore64.h"
 #include "platforms/western/CvSavePlatformCommodore64.h"
@@ -19,21 +19,7 @@ using namespace CvSavePlatformCommodore64;
 
 template <class TEngine>
 void RunConvert(benchmark::State& AState, TCvCellMethod AMethod) {
-  TEngine engine;
-  const std::unique_ptr<TCvDestEngineOptions> sizes = engine.CreateOptions();
-  const TBitmap32 photo = BenchPhoto(sizes->GetWidth(), sizes->GetHeight());
-  std::atomic<bool> cancel{false};
-  TCvDestProgress progress;
-  for (auto _ : AState) {
-    std::unique_ptr<TCvDestEngineOptions> options = engine.CreateOptions();
-    options->BeginUpdate();
-    options->SetCellMethod(AMethod);
-    options->EndUpdate();
-    std::unique_ptr<TCvStreamList> streams;
-    std::unique_ptr<TCvBitmap> result =
-        engine.Convert(&cancel, photo, nullptr, nullptr, options.get(), &progress, streams);
-    benchmark::DoNotOptimize(result.get());
-  }
+  RunWriterConvert<TEngine>(AState, [AMethod](TCvDestEngineOptions& AOptions) { AOptions.SetCellMethod(AMethod); });
 }
 
 void BM_C64HiresV1(benchmark::State& AState) { RunConvert<TCvCommandore320x200Engine>(AState, TCvCellMethod::cmV1); }

@@ -8,7 +8,7 @@
 #include <atomic>
 #include <memory>
 
-#include "bench/BenchPhoto.h"
+#include "bench/BenchConvert.h"
 #include "core/CvStream.h"
 #include "platforms/other/CvSavePlatformIBM.h"
 #include "platforms/other/CvSavePlatformPico8.h"
@@ -17,27 +17,11 @@ namespace {
 
 using namespace CvSavePlatformIBM;
 
-template <class TEngine>
-void RunConvert(benchmark::State& AState) {
-  TEngine engine;
-  const std::unique_ptr<TCvDestEngineOptions> sizes = engine.CreateOptions();
-  const TBitmap32 photo = BenchPhoto(sizes->GetWidth(), sizes->GetHeight());
-  std::atomic<bool> cancel{false};
-  TCvDestProgress progress;
-  for (auto _ : AState) {
-    std::unique_ptr<TCvDestEngineOptions> options = engine.CreateOptions();
-    std::unique_ptr<TCvStreamList> streams;
-    std::unique_ptr<TCvBitmap> result =
-        engine.Convert(&cancel, photo, nullptr, nullptr, options.get(), &progress, streams);
-    benchmark::DoNotOptimize(result.get());
-  }
-}
-
-void BM_IBMCGA320x200Auto(benchmark::State& AState) { RunConvert<TCvCGA320x200Engine>(AState); }
-void BM_IBMEGA640x350(benchmark::State& AState) { RunConvert<TCvEGA640x350Engine>(AState); }
-void BM_IBMVGA320x200x8(benchmark::State& AState) { RunConvert<TCvVGA320x200Engine>(AState); }
-void BM_IBMVGA640x480(benchmark::State& AState) { RunConvert<TCvVGA640x480Engine>(AState); }
-void BM_Pico8(benchmark::State& AState) { RunConvert<CvSavePlatformPico8::TCvPico8Engine>(AState); }
+void BM_IBMCGA320x200Auto(benchmark::State& AState) { RunWriterConvert<TCvCGA320x200Engine>(AState); }
+void BM_IBMEGA640x350(benchmark::State& AState) { RunWriterConvert<TCvEGA640x350Engine>(AState); }
+void BM_IBMVGA320x200x8(benchmark::State& AState) { RunWriterConvert<TCvVGA320x200Engine>(AState); }
+void BM_IBMVGA640x480(benchmark::State& AState) { RunWriterConvert<TCvVGA640x480Engine>(AState); }
+void BM_Pico8(benchmark::State& AState) { RunWriterConvert<CvSavePlatformPico8::TCvPico8Engine>(AState); }
 
 BENCHMARK(BM_IBMCGA320x200Auto)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IBMEGA640x350)->Unit(benchmark::kMillisecond);
