@@ -64,19 +64,10 @@ void TCvSAMCoupeMode4PCHGEngineUI::ArrangeControls(const TvelShellUI& AUI, int32
 
 }  // namespace CvSavePlatformSAMCoupe
 
-namespace {
-
-template <class T>
-TCvDestEngineUI* MakePanel(QWidget* AOwner, TCvDestEngineOptions* AOptions) {
-  return CvCreateEngineUI<T>(AOwner, AOptions);
-}
-
-}  // namespace
-
 void RegisterSAMCoupeDestEngineUIs() {
   using namespace CvSavePlatformSAMCoupe;
-  RegisterDestEngineUI(CvEngineClass<TCvSAMCoupeMode3Engine>(), &MakePanel<TCvSAMCoupeMode3EngineUI>);
-  RegisterDestEngineUI(CvEngineClass<TCvSAMCoupeMode4Engine>(), &MakePanel<TCvSAMCoupeMode4EngineUI>);
-  RegisterDestEngineUI(CvEngineClass<TCvSAMCoupeMode4InterlacedEngine>(), &MakePanel<TCvSAMCoupeMode4EngineUI>);
-  RegisterDestEngineUI(CvEngineClass<TCvSAMCoupeMode4PCHGEngine>(), &MakePanel<TCvSAMCoupeMode4PCHGEngineUI>);
+  RegisterDestEngineUI(CvEngineClass<TCvSAMCoupeMode3Engine>(), &CvMakeEngineUI<TCvSAMCoupeMode3EngineUI>);
+  RegisterDestEngineUI(CvEngineClass<TCvSAMCoupeMode4Engine>(), &CvMakeEngineUI<TCvSAMCoupeMode4EngineUI>);
+  RegisterDestEngineUI(CvEngineClass<TCvSAMCoupeMode4InterlacedEngine>(), &CvMakeEngineUI<TCvSAMCoupeMode4EngineUI>);
+  RegisterDestEngineUI(CvEngineClass<TCvSAMCoupeMode4PCHGEngine>(), &CvMakeEngineUI<TCvSAMCoupeMode4PCHGEngineUI>);
 }

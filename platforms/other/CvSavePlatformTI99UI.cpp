@@ -68,19 +68,10 @@ void TCvTi9918A6448GigaEngineUI::ArrangeControls(const TvelShellUI& AUI, int32_t
 
 }  // namespace CvSavePlatformTI99
 
-namespace {
-
-template <class T>
-TCvDestEngineUI* MakePanel(QWidget* AOwner, TCvDestEngineOptions* AOptions) {
-  return CvCreateEngineUI<T>(AOwner, AOptions);
-}
-
-}  // namespace
-
 void RegisterTI99DestEngineUIs() {
   using namespace CvSavePlatformTI99;
-  RegisterDestEngineUI(CvEngineClass<TCvTi9918AEngine>(), &MakePanel<TCvTi9918AEngineUI>);
-  RegisterDestEngineUI(CvEngineClass<TCvTi9918A64Engine>(), &MakePanel<TCvTi9918A64EngineUI>);
-  RegisterDestEngineUI(CvEngineClass<TCvTi9918A6448Engine>(), &MakePanel<TCvTi9918A64EngineUI>);
-  RegisterDestEngineUI(CvEngineClass<TCvTi9918A6448GigaEngine>(), &MakePanel<TCvTi9918A6448GigaEngineUI>);
+  RegisterDestEngineUI(CvEngineClass<TCvTi9918AEngine>(), &CvMakeEngineUI<TCvTi9918AEngineUI>);
+  RegisterDestEngineUI(CvEngineClass<TCvTi9918A64Engine>(), &CvMakeEngineUI<TCvTi9918A64EngineUI>);
+  RegisterDestEngineUI(CvEngineClass<TCvTi9918A6448Engine>(), &CvMakeEngineUI<TCvTi9918A64EngineUI>);
+  RegisterDestEngineUI(CvEngineClass<TCvTi9918A6448GigaEngine>(), &CvMakeEngineUI<TCvTi9918A6448GigaEngineUI>);
 }

@@ -108,23 +108,14 @@ void TCvAppleIIGS320x200x4x3200EngineUI::ArrangeControls(const TvelShellUI& AUI,
 
 }  // namespace CvSavePlatformAppleII
 
-namespace {
-
-template <class T>
-TCvDestEngineUI* MakePanel(QWidget* AOwner, TCvDestEngineOptions* AOptions) {
-  return CvCreateEngineUI<T>(AOwner, AOptions);
-}
-
-}  // namespace
-
 void RegisterAppleIIDestEngineUIs() {
   using namespace CvSavePlatformAppleII;
-  RegisterDestEngineUI(CvEngineClass<TCvAppleIIGS320x200x4Engine>(), &MakePanel<TCvAppleIIGS320x200x4EngineUI>);
+  RegisterDestEngineUI(CvEngineClass<TCvAppleIIGS320x200x4Engine>(), &CvMakeEngineUI<TCvAppleIIGS320x200x4EngineUI>);
   RegisterDestEngineUI(CvEngineClass<TCvAppleIIGS320x200x4x3200Engine>(),
-                       &MakePanel<TCvAppleIIGS320x200x4x3200EngineUI>);
-  RegisterDestEngineUI(CvEngineClass<TCvAppleII140x192x4Engine>(), &MakePanel<TCvAppleII140x192x4EngineUI>);
-  RegisterDestEngineUI(CvEngineClass<TCvAppleII560x192x1Engine>(), &MakePanel<TCvAppleII560x192x1EngineUI>);
-  RegisterDestEngineUI(CvEngineClass<TCvAppleII280x192x1Engine>(), &MakePanel<TCvAppleII280x192x1EngineUI>);
-  RegisterDestEngineUI(CvEngineClass<TCvAppleII80x48Engine>(), &MakePanel<TCvAppleII80x48EngineUI>);
-  RegisterDestEngineUI(CvEngineClass<TCvAppleII40x48Engine>(), &MakePanel<TCvAppleII40x48EngineUI>);
+                       &CvMakeEngineUI<TCvAppleIIGS320x200x4x3200EngineUI>);
+  RegisterDestEngineUI(CvEngineClass<TCvAppleII140x192x4Engine>(), &CvMakeEngineUI<TCvAppleII140x192x4EngineUI>);
+  RegisterDestEngineUI(CvEngineClass<TCvAppleII560x192x1Engine>(), &CvMakeEngineUI<TCvAppleII560x192x1EngineUI>);
+  RegisterDestEngineUI(CvEngineClass<TCvAppleII280x192x1Engine>(), &CvMakeEngineUI<TCvAppleII280x192x1EngineUI>);
+  RegisterDestEngineUI(CvEngineClass<TCvAppleII80x48Engine>(), &CvMakeEngineUI<TCvAppleII80x48EngineUI>);
+  RegisterDestEngineUI(CvEngineClass<TCvAppleII40x48Engine>(), &CvMakeEngineUI<TCvAppleII40x48EngineUI>);
 }

@@ -120,23 +120,14 @@ void TCvBBCMicro2NulaUI::ArrangeControls(const TvelShellUI& AUI, int32_t& ATop) 
 
 }  // namespace CvSavePlatformBBCMicro
 
-namespace {
-
-template <class T>
-TCvDestEngineUI* MakePanel(QWidget* AOwner, TCvDestEngineOptions* AOptions) {
-  return CvCreateEngineUI<T>(AOwner, AOptions);
-}
-
-}  // namespace
-
 void RegisterBBCMicroDestEngineUIs() {
   using namespace CvSavePlatformBBCMicro;
-  RegisterDestEngineUI(CvEngineClass<TCvBBCMicro0Engine>(), &MakePanel<TCvBBCMicro0UI>);
-  RegisterDestEngineUI(CvEngineClass<TCvBBCMicro1Engine>(), &MakePanel<TCvBBCMicro1UI>);
-  RegisterDestEngineUI(CvEngineClass<TCvBBCMicro1PCHGEngine>(), &MakePanel<TCvBBCMicro1PCHGUI>);
-  RegisterDestEngineUI(CvEngineClass<TCvBBCMicro2Engine>(), &MakePanel<TCvBBCMicro2UI>);
-  RegisterDestEngineUI(CvEngineClass<TCvBBCMicro2NuLaEngine>(), &MakePanel<TCvBBCMicro2NulaUI>);
-  RegisterDestEngineUI(CvEngineClass<TCvBBCMicro4Engine>(), &MakePanel<TCvBBCMicro4UI>);
-  RegisterDestEngineUI(CvEngineClass<TCvBBCMicro5Engine>(), &MakePanel<TCvBBCMicro5UI>);
-  RegisterDestEngineUI(CvEngineClass<TCvBBCMicro8Engine>(), &MakePanel<TCvBBCMicro8UI>);
+  RegisterDestEngineUI(CvEngineClass<TCvBBCMicro0Engine>(), &CvMakeEngineUI<TCvBBCMicro0UI>);
+  RegisterDestEngineUI(CvEngineClass<TCvBBCMicro1Engine>(), &CvMakeEngineUI<TCvBBCMicro1UI>);
+  RegisterDestEngineUI(CvEngineClass<TCvBBCMicro1PCHGEngine>(), &CvMakeEngineUI<TCvBBCMicro1PCHGUI>);
+  RegisterDestEngineUI(CvEngineClass<TCvBBCMicro2Engine>(), &CvMakeEngineUI<TCvBBCMicro2UI>);
+  RegisterDestEngineUI(CvEngineClass<TCvBBCMicro2NuLaEngine>(), &CvMakeEngineUI<TCvBBCMicro2NulaUI>);
+  RegisterDestEngineUI(CvEngineClass<TCvBBCMicro4Engine>(), &CvMakeEngineUI<TCvBBCMicro4UI>);
+  RegisterDestEngineUI(CvEngineClass<TCvBBCMicro5Engine>(), &CvMakeEngineUI<TCvBBCMicro5UI>);
+  RegisterDestEngineUI(CvEngineClass<TCvBBCMicro8Engine>(), &CvMakeEngineUI<TCvBBCMicro8UI>);
 }

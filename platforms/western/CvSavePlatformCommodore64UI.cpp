@@ -53,17 +53,8 @@ TCvCommandore160x200EngineUI::TCvCommandore160x200EngineUI(QWidget* AOwner, TCvD
 
 }  // namespace CvSavePlatformCommodore64
 
-namespace {
-
-template <class T>
-TCvDestEngineUI* MakePanel(QWidget* AOwner, TCvDestEngineOptions* AOptions) {
-  return CvCreateEngineUI<T>(AOwner, AOptions);
-}
-
-}  // namespace
-
 void RegisterCommodore64DestEngineUIs() {
   using namespace CvSavePlatformCommodore64;
-  RegisterDestEngineUI(CvEngineClass<TCvCommandore320x200Engine>(), &MakePanel<TCvCommandore320x200EngineUI>);
-  RegisterDestEngineUI(CvEngineClass<TCvCommandore160x200Engine>(), &MakePanel<TCvCommandore160x200EngineUI>);
+  RegisterDestEngineUI(CvEngineClass<TCvCommandore320x200Engine>(), &CvMakeEngineUI<TCvCommandore320x200EngineUI>);
+  RegisterDestEngineUI(CvEngineClass<TCvCommandore160x200Engine>(), &CvMakeEngineUI<TCvCommandore160x200EngineUI>);
 }

@@ -8,6 +8,10 @@
 #include "platforms/western/CvSavePlatformAmstradCPC.h"
 #include "platforms/western/CvSavePlatformAmstradCPCUI.h"
 
+// The helpers and using-directives of this file stay out of the other test
+// files compiled with it in one batch.
+namespace amstrad_cpc_panels_test {
+
 namespace {
 
 using namespace panel_test;
@@ -195,3 +199,5 @@ TEST_F(AmstradCPCPanels, ControlsChangeTheFiles) {
 }
 
 }  // namespace
+
+}  // namespace amstrad_cpc_panels_test

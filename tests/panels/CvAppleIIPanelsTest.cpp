@@ -6,6 +6,10 @@
 #include "platforms/western/CvSavePlatformAppleII.h"
 #include "platforms/western/CvSavePlatformAppleIIUI.h"
 
+// The helpers and using-directives of this file stay out of the other test
+// files compiled with it in one batch.
+namespace apple_ii_panels_test {
+
 namespace {
 
 using namespace panel_test;
@@ -61,11 +65,6 @@ TCvPicture LinesPicture(bool AEveryLine) {
       p[2] = lit ? 0xFF : 0;
     }
   return picture;
-}
-
-std::vector<std::string> Sorted(std::vector<std::string> AItems) {
-  std::sort(AItems.begin(), AItems.end());
-  return AItems;
 }
 
 TEST_F(AppleIIPanels, GroupsOfEachModeInOrder) {
@@ -173,3 +172,5 @@ TEST_F(AppleIIPanels, ControlsChangeTheFiles) {
 }
 
 }  // namespace
+
+}  // namespace apple_ii_panels_test

@@ -6,6 +6,10 @@
 #include "platforms/western/CvSavePlatformBBCMicro.h"
 #include "platforms/western/CvSavePlatformBBCMicroUI.h"
 
+// The helpers and using-directives of this file stay out of the other test
+// files compiled with it in one batch.
+namespace bbc_micro_panels_test {
+
 namespace {
 
 using namespace panel_test;
@@ -42,11 +46,6 @@ protected:
     Convert();
   }
 };
-
-std::vector<std::string> Sorted(std::vector<std::string> AItems) {
-  std::sort(AItems.begin(), AItems.end());
-  return AItems;
-}
 
 TEST_F(BBCMicroPanels, GroupsOfEachModeInOrder) {
   enum TForm { Mono, FourColours, EightColours, NuLA };
@@ -175,3 +174,5 @@ TEST_F(BBCMicroPanels, ControlsChangeTheFiles) {
 }
 
 }  // namespace
+
+}  // namespace bbc_micro_panels_test

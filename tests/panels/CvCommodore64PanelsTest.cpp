@@ -6,6 +6,10 @@
 #include "platforms/western/CvSavePlatformCommodore64.h"
 #include "platforms/western/CvSavePlatformCommodore64UI.h"
 
+// The helpers and using-directives of this file stay out of the other test
+// files compiled with it in one batch.
+namespace commodore64_panels_test {
+
 namespace {
 
 using namespace panel_test;
@@ -98,3 +102,5 @@ TEST_F(Commodore64Panels, ControlsChangeTheFiles) {
 }
 
 }  // namespace
+
+}  // namespace commodore64_panels_test

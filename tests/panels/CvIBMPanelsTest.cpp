@@ -10,6 +10,10 @@
 #include "platforms/other/CvSavePlatformIBMUI.h"
 #include "platforms/other/CvSavePlatformPico8.h"
 
+// The helpers and using-directives of this file stay out of the other test
+// files compiled with it in one batch.
+namespace ibm_panels_test {
+
 namespace {
 
 using namespace panel_test;
@@ -159,3 +163,5 @@ TEST_F(IBMPanels, Pico8PanelOffersThreeModesAndNoSize) {
 }
 
 }  // namespace
+
+}  // namespace ibm_panels_test

@@ -5,6 +5,10 @@
 #include "platforms/other/CvSavePlatformSAMCoupe.h"
 #include "platforms/other/CvSavePlatformSAMCoupeUI.h"
 
+// The helpers and using-directives of this file stay out of the other test
+// files compiled with it in one batch.
+namespace sam_coupe_panels_test {
+
 namespace {
 
 using namespace panel_test;
@@ -93,3 +97,5 @@ TEST_F(SAMCoupePanels, ModeAndFixedColoursChangeTheFiles) {
 }
 
 }  // namespace
+
+}  // namespace sam_coupe_panels_test

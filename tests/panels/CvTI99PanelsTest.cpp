@@ -5,6 +5,10 @@
 #include "platforms/other/CvSavePlatformTI99.h"
 #include "platforms/other/CvSavePlatformTI99UI.h"
 
+// The helpers and using-directives of this file stay out of the other test
+// files compiled with it in one batch.
+namespace ti99_panels_test {
+
 namespace {
 
 using namespace panel_test;
@@ -87,3 +91,5 @@ TEST_F(TI99Panels, DualFlickeringAndPaletteTypeChangeTheFiles) {
 }
 
 }  // namespace
+
+}  // namespace ti99_panels_test

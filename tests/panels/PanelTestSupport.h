@@ -54,6 +54,12 @@ inline std::vector<std::string> Items(const QComboBox* ACombo) {
   return items;
 }
 
+// For lists whose order is not the point.
+inline std::vector<std::string> Sorted(std::vector<std::string> AItems) {
+  std::sort(AItems.begin(), AItems.end());
+  return AItems;
+}
+
 // The user picks item AIndex.
 inline void Pick(TCvComboBox* ACombo, int AIndex) {
   ASSERT_GE(AIndex, 0);

@@ -12,6 +12,10 @@
 #include "platforms/western/CvOpenPlatformAppleII.h"
 #include "platforms/zx/CvOpenPlatformScorpionGMX.h"
 
+// The helpers and using-directives of this file stay out of the other test
+// files compiled with it in one batch.
+namespace apple_ii_ranking_test {
+
 using namespace open_test;
 using namespace CvOpenPlatformAppleII;
 
@@ -61,3 +65,5 @@ TEST(AppleIIRanking, EqualSizesAcrossFamilies) {
 }
 
 }  // namespace
+
+}  // namespace apple_ii_ranking_test

@@ -7,6 +7,10 @@
 #include "ReaderTestSupport.h"
 #include "platforms/other/CvOpenPlatformIBM.h"
 
+// The helpers and using-directives of this file stay out of the other test
+// files compiled with it in one batch.
+namespace ibm_reader_test {
+
 using namespace CvOpenPlatformIBM;
 using namespace open_test;
 
@@ -76,3 +80,5 @@ TEST(IBMADFReader, AttributeColoursShowTheEGARegisters) {
 }
 
 }  // namespace
+
+}  // namespace ibm_reader_test

@@ -14,6 +14,10 @@
 #include "platforms/other/CvPlatformIBM.h"
 #include "platforms/other/CvSavePlatformIBM.h"
 
+// The helpers and using-directives of this file stay out of the other test
+// files compiled with it in one batch.
+namespace ibm_writers_test {
+
 using namespace CvPlatformIBM;
 using namespace CvSavePlatformIBM;
 
@@ -193,3 +197,5 @@ TEST(IBMWriters, ColourModesRefuseMoreFixedColoursThanTheyShow) {
 }
 
 }  // namespace
+
+}  // namespace ibm_writers_test

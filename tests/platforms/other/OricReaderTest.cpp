@@ -8,6 +8,10 @@
 #include "ReaderTestSupport.h"
 #include "platforms/other/CvOpenPlatformOric.h"
 
+// The helpers and using-directives of this file stay out of the other test
+// files compiled with it in one batch.
+namespace oric_reader_test {
+
 using namespace CvOpenPlatformOric;
 using namespace open_test;
 
@@ -58,3 +62,5 @@ TEST(OricReader, RecognisesEightThousandBytes) {
 }
 
 }  // namespace
+
+}  // namespace oric_reader_test

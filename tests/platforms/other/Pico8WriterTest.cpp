@@ -8,6 +8,10 @@
 #include "core/CvStream.h"
 #include "platforms/other/CvSavePlatformPico8.h"
 
+// The helpers and using-directives of this file stay out of the other test
+// files compiled with it in one batch.
+namespace pico8_writer_test {
+
 using namespace CvSavePlatformPico8;
 
 namespace {
@@ -71,3 +75,5 @@ TEST(Pico8Writer, GrayAndBlackWhiteUseTheConsolesGrays) {
 }
 
 }  // namespace
+
+}  // namespace pico8_writer_test

@@ -8,6 +8,10 @@
 #include "platforms/other/CvOpenPlatformPlayStation.h"
 #include "platforms/other/CvPlatformPlayStation.h"
 
+// The helpers and using-directives of this file stay out of the other test
+// files compiled with it in one batch.
+namespace play_station_reader_test {
+
 using namespace CvOpenPlatformPlayStation;
 using namespace CvPlatformPlayStation;
 using namespace open_test;
@@ -108,3 +112,5 @@ TEST(PlayStationTim, SizesThatWouldWrapIn32BitsAreRefused) {
 }
 
 }  // namespace
+
+}  // namespace play_station_reader_test

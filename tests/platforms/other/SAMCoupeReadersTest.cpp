@@ -13,6 +13,10 @@
 #include "platforms/other/CvOpenPlatformSAMCoupe.h"
 #include "platforms/other/CvPlatformSAMCoupe.h"
 
+// The helpers and using-directives of this file stay out of the other test
+// files compiled with it in one batch.
+namespace sam_coupe_readers_test {
+
 using namespace CvOpenPlatformSAMCoupe;
 using namespace open_test;
 
@@ -150,3 +154,5 @@ TEST(SAMCoupeReaders, DamagedFilesAreDeclined) {
 }
 
 }  // namespace
+
+}  // namespace sam_coupe_readers_test

@@ -18,6 +18,10 @@
 #include "platforms/other/CvPlatformSAMCoupe.h"
 #include "platforms/other/CvSavePlatformSAMCoupe.h"
 
+// The helpers and using-directives of this file stay out of the other test
+// files compiled with it in one batch.
+namespace sam_coupe_writers_test {
+
 using namespace CvPlatformSAMCoupe;
 using namespace CvSavePlatformSAMCoupe;
 using namespace open_test;
@@ -296,3 +300,5 @@ TEST(SAMCoupeWriters, LineChangesGoIntoTheLineTable) {
 }
 
 }  // namespace
+
+}  // namespace sam_coupe_writers_test

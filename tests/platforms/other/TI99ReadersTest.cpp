@@ -12,6 +12,10 @@
 #include "core/CvBitmap.h"
 #include "platforms/other/CvOpenPlatformTI99.h"
 
+// The helpers and using-directives of this file stay out of the other test
+// files compiled with it in one batch.
+namespace ti99_readers_test {
+
 using namespace CvOpenPlatformTI99;
 using namespace open_test;
 
@@ -148,3 +152,5 @@ TEST(TI99Readers, TiFilesChecks) {
 }
 
 }  // namespace
+
+}  // namespace ti99_readers_test

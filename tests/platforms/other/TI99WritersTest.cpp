@@ -18,6 +18,10 @@
 #include "platforms/other/CvPlatformTI99.h"
 #include "platforms/other/CvSavePlatformTI99.h"
 
+// The helpers and using-directives of this file stay out of the other test
+// files compiled with it in one batch.
+namespace ti99_writers_test {
+
 using namespace CvPlatformTI99;
 using namespace CvSavePlatformTI99;
 using namespace open_test;
@@ -430,3 +434,5 @@ TEST(TI99Writers, ConversionsOpenAgainAsThePreview) {
 }
 
 }  // namespace
+
+}  // namespace ti99_writers_test

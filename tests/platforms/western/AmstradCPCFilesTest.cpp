@@ -10,16 +10,22 @@
 #include <vector>
 
 #include "ReaderTestSupport.h"
+#include "WesternWriterSupport.h"
 #include "core/CvPaletteRGB.h"
 #include "platforms/western/CvPlatformAmstradCPC.h"
 #include "platforms/western/CvSavePlatformAmstradCPC.h"
 
+// The helpers and using-directives of this file stay out of the other test
+// files compiled with it in one batch.
+namespace amstrad_cpc_files_test {
+
 using namespace CvPlatformAmstradCPC;
 using namespace CvSavePlatformAmstradCPC;
+using western_writer_test::ReadFile;
+using western_writer_test::TBytes;
+using western_writer_test::Word;
 
 namespace {
-
-using TBytes = std::vector<uint8_t>;
 
 TBytes Hex(const char* AText) {
   TBytes bytes;
@@ -40,7 +46,6 @@ const TBytes OverscanLoader = Hex(
 
 TBytes Bytes(const TCvStream& AStream) { return TBytes(AStream.Memory(), AStream.Memory() + AStream.Size()); }
 TBytes Body(const TCvStream& AStream) { return TBytes(AStream.Memory() + 128, AStream.Memory() + AStream.Size()); }
-uint16_t Word(const TBytes& ABytes, size_t AOffset) { return uint16_t(ABytes[AOffset] | (ABytes[AOffset + 1] << 8)); }
 TBytes Slice(const TBytes& ABytes, size_t AOffset, size_t ACount) {
   return TBytes(ABytes.begin() + ptrdiff_t(AOffset), ABytes.begin() + ptrdiff_t(AOffset + ACount));
 }
@@ -156,11 +161,6 @@ TEST(AmstradCPCFiles, PenThatIsNoInkIsAnInternalError) {
   EXPECT_THROW(TCvAmstradCPCScrExStream(0, p.Inks, pens, 0), Exception);
 }
 
-TBytes ReadFile(const std::filesystem::path& APath) {
-  std::ifstream in(APath, std::ios::binary);
-  return TBytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 TEST(AmstradCPCFiles, EachSaveWritesItsNameAndChecksum) {
   const TInks p;
   TCvAmstradCPCScrStream scr(0, p.Inks, p.Pens, 0);
@@ -185,3 +185,5 @@ TEST(AmstradCPCFiles, EachSaveWritesItsNameAndChecksum) {
 }
 
 }  // namespace
+
+}  // namespace amstrad_cpc_files_test

@@ -10,6 +10,10 @@
 #include "core/CvExceptions.h"
 #include "platforms/western/CvPlatformAmstradCPC.h"
 
+// The helpers and using-directives of this file stay out of the other test
+// files compiled with it in one batch.
+namespace amstrad_cpc_platform_test {
+
 using namespace CvPlatformAmstradCPC;
 
 namespace {
@@ -223,3 +227,5 @@ TEST(AmstradCPCBodies, PlusColorWord) {
 }
 
 }  // namespace
+
+}  // namespace amstrad_cpc_platform_test

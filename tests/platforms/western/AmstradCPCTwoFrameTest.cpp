@@ -11,15 +11,19 @@
 #include <string>
 #include <vector>
 
-#include "AmstradCPCRun.h"
 #include "ReaderTestSupport.h"
+#include "WesternWriterSupport.h"
 #include "core/CvImage.h"
 #include "platforms/western/CvPlatformAmstradCPC.h"
 #include "platforms/western/CvSavePlatformAmstradCPC.h"
 
+// The helpers and using-directives of this file stay out of the other test
+// files compiled with it in one batch.
+namespace amstrad_cpc_two_frame_test {
+
 using namespace CvPlatformAmstradCPC;
 using namespace CvSavePlatformAmstradCPC;
-using namespace cpc_test;
+using namespace western_writer_test;
 
 namespace {
 
@@ -27,8 +31,6 @@ using M = TCvPaletteMode;
 using T = TCvPaletteType;
 
 constexpr size_t FrameBody = 26112;
-
-uint16_t Word(const TBytes& ABytes, size_t AOffset) { return uint16_t(ABytes[AOffset] | (ABytes[AOffset + 1] << 8)); }
 
 // The pen of pixel (x, y) in a frame body: rows of 96 bytes, mode 0 bits
 // (pen bits 0..3 at byte bits 7, 3, 5, 1, one lower for the right pixel)
@@ -274,11 +276,6 @@ TEST(AmstradCPCTwoFrameWriters, FramesOfThePreviewAreTheFiles) {
   }
 }
 
-TBytes ReadFile(const std::filesystem::path& APath) {
-  std::ifstream in(APath, std::ios::binary);
-  return TBytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 TEST(AmstradCPCTwoFrameWriters, SavedWithNamedFrames) {
   TCvAmstradCPCModeB1Engine engine;
   TRun run = Convert(engine, Gradient(16, 8), Set(T::ptCPCGateArray, M::pmColor));
@@ -310,3 +307,5 @@ TEST(AmstradCPCTwoFrameWriters, UnofferedModesAreInternalErrors) {
 }
 
 }  // namespace
+
+}  // namespace amstrad_cpc_two_frame_test

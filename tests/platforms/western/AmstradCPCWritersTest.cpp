@@ -8,17 +8,21 @@
 #include <string>
 #include <vector>
 
+#include "WesternWriterSupport.h"
 #include "core/CvExceptions.h"
 #include "core/CvPaletteRGB.h"
 #include "core/CvStream.h"
 #include "core/CvThreadJob.h"
-#include "AmstradCPCRun.h"
 #include "platforms/western/CvPlatformAmstradCPC.h"
 #include "platforms/western/CvSavePlatformAmstradCPC.h"
 
+// The helpers and using-directives of this file stay out of the other test
+// files compiled with it in one batch.
+namespace amstrad_cpc_writers_test {
+
 using namespace CvPlatformAmstradCPC;
 using namespace CvSavePlatformAmstradCPC;
-using namespace cpc_test;
+using namespace western_writer_test;
 
 namespace {
 
@@ -370,3 +374,5 @@ TEST(AmstradCPCWriters, SameFilesOnOneProcessorAndOnAll) {
 }
 
 }  // namespace
+
+}  // namespace amstrad_cpc_writers_test

@@ -8,6 +8,10 @@
 #include "core/CvExceptions.h"
 #include "platforms/western/CvPlatformApple.h"
 
+// The helpers and using-directives of this file stay out of the other test
+// files compiled with it in one batch.
+namespace apple_ii_platform_test {
+
 using namespace CvPlatformApple;
 
 namespace {
@@ -162,3 +166,5 @@ TEST(AppleIIGSPackBytes, LinesUnpackToThemselves) {
 }
 
 }  // namespace
+
+}  // namespace apple_ii_platform_test

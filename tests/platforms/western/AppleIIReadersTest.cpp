@@ -18,14 +18,22 @@
 #include <vector>
 
 #include "ReaderTestSupport.h"
+#include "WesternWriterSupport.h"
 #include "core/CvStream.h"
 #include "platforms/western/CvOpenPlatformAppleII.h"
 #include "platforms/western/CvPlatformApple.h"
 #include "platforms/western/CvSavePlatformAppleII.h"
 
+// The helpers and using-directives of this file stay out of the other test
+// files compiled with it in one batch.
+namespace apple_ii_readers_test {
+
 using namespace open_test;
 using namespace CvOpenPlatformAppleII;
 using namespace CvSavePlatformAppleII;
+using western_writer_test::Convert;
+using western_writer_test::Gradient;
+using western_writer_test::TRun;
 namespace fs = std::filesystem;
 
 namespace {
@@ -89,34 +97,6 @@ struct TOpened {
 // ---------------------------------------------------------------------------
 // Round trips: each writer's files saved into a folder and opened again
 // through the registry show the writer's preview colour for colour.
-
-struct TRun {
-  std::unique_ptr<TCvDestEngineOptions> Options;
-  std::unique_ptr<TCvBitmap> Preview;
-  std::unique_ptr<TCvStreamList> Streams;
-};
-
-TRun Convert(TCvDestEngine& AEngine, const TBitmap32& APicture,
-             const std::function<void(TCvDestEngineOptions&)>& ASetUp) {
-  TRun run;
-  run.Options = AEngine.CreateOptions();
-  run.Options->BeginUpdate();
-  ASetUp(*run.Options);
-  run.Options->EndUpdate();
-  std::atomic<bool> cancel{false};
-  TCvDestProgress progress;
-  run.Preview = AEngine.Convert(&cancel, APicture, nullptr, nullptr, run.Options.get(), &progress, run.Streams);
-  return run;
-}
-
-TBitmap32 Gradient(int32_t AWidth, int32_t AHeight) {
-  TBitmap32 picture(AWidth, AHeight);
-  for (int32_t y = 0; y < AHeight; ++y)
-    for (int32_t x = 0; x < AWidth; ++x)
-      picture.SetPixel(x, y, CvColor32(uint8_t(x * 255 / AWidth), uint8_t(y * 255 / AHeight),
-                                       uint8_t(255 - (x + y) * 127 / (AWidth + AHeight))));
-  return picture;
-}
 
 TBitmap32 Noise(int32_t AWidth, int32_t AHeight) {
   std::mt19937 random(7);
@@ -218,7 +198,7 @@ TEST(AppleIIRoundTrip, EveryModesFileOpensAsItsPreview) {
     ASSERT_NE(reader, nullptr);
     reader->SetPaletteType(run.Options->PaletteType());
     const std::unique_ptr<TCvBitmap> opened = reader->Load();
-    ExpectSameColors(*run.Preview, *opened);
+    ExpectSameColors(*run.Result, *opened);
     EXPECT_EQ(reader->Comment(), c.Title);
   }
 }
@@ -699,3 +679,5 @@ TEST(MacPaint, StreamsShortOrEndingInARunAreRefused) {
 }
 
 }  // namespace
+
+}  // namespace apple_ii_readers_test

@@ -14,22 +14,25 @@
 #include <string>
 #include <vector>
 
+#include "WesternWriterSupport.h"
 #include "core/CvExceptions.h"
 #include "core/CvPaletteRGB.h"
 #include "core/CvStream.h"
 #include "platforms/western/CvPlatformApple.h"
 #include "platforms/western/CvSavePlatformAppleII.h"
 
+// The helpers and using-directives of this file stay out of the other test
+// files compiled with it in one batch.
+namespace apple_ii_writers_test {
+
 using namespace CvPlatformApple;
 using namespace CvSavePlatformAppleII;
+using namespace western_writer_test;
 
 namespace {
 
-using TBytes = std::vector<uint8_t>;
 using M = TCvPaletteMode;
 using T = TCvPaletteType;
-
-TColor32 Rgb(uint32_t ARGB) { return CvColor32(uint8_t(ARGB >> 16), uint8_t(ARGB >> 8), uint8_t(ARGB)); }
 
 TBitmap32 Filled(int32_t AWidth, int32_t AHeight, uint32_t ARGB) {
   TBitmap32 picture(AWidth, AHeight);
@@ -45,36 +48,6 @@ TBitmap32 Noise(int32_t AWidth, int32_t AHeight) {
   for (int32_t y = 0; y < AHeight; ++y)
     for (int32_t x = 0; x < AWidth; ++x) picture.SetPixel(x, y, Rgb(random() & 0xFFFFFF));
   return picture;
-}
-
-struct TRun {
-  std::unique_ptr<TCvDestEngineOptions> Options;
-  std::unique_ptr<TCvBitmap> Result;
-  std::unique_ptr<TCvStreamList> Streams;
-  TBytes File() const {
-    const TCvStream* s = Streams->GetStream(0);
-    return TBytes(s->Memory(), s->Memory() + s->Size());
-  }
-};
-
-TRun Convert(TCvDestEngine& AEngine, const TBitmap32& APicture,
-             const std::function<void(TCvDestEngineOptions&)>& ASetUp = {}) {
-  TRun run;
-  run.Options = AEngine.CreateOptions();
-  run.Options->BeginUpdate();
-  if (ASetUp) ASetUp(*run.Options);
-  run.Options->EndUpdate();
-  std::atomic<bool> cancel{false};
-  TCvDestProgress progress;
-  run.Result = AEngine.Convert(&cancel, APicture, nullptr, nullptr, run.Options.get(), &progress, run.Streams);
-  return run;
-}
-
-std::function<void(TCvDestEngineOptions&)> Set(T AKind, M AMode) {
-  return [=](TCvDestEngineOptions& O) {
-    O.SetPaletteType(AKind);
-    O.SetPaletteMode(AMode);
-  };
 }
 
 // ---------------------------------------------------------------------------
@@ -209,7 +182,6 @@ struct TApf {
   std::vector<std::string> Order;
 };
 
-uint16_t Word(const TBytes& A, size_t AAt) { return uint16_t(A.at(AAt) | (A.at(AAt + 1) << 8)); }
 uint32_t Long(const TBytes& A, size_t AAt) { return Word(A, AAt) | (uint32_t(Word(A, AAt + 2)) << 16); }
 
 TBytes UnpackLine(const TBytes& AFile, size_t AAt, size_t ALength) {
@@ -549,3 +521,5 @@ TEST(AppleIIGSWriters, ManyColoursGetAPalettePerLine) {
 }
 
 }  // namespace
+
+}  // namespace apple_ii_writers_test

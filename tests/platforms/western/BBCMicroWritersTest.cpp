@@ -12,22 +12,25 @@
 #include <string>
 #include <vector>
 
+#include "WesternWriterSupport.h"
 #include "core/CvExceptions.h"
 #include "core/CvStream.h"
 #include "core/CvThreadJob.h"
 #include "platforms/western/CvPlatformBBCMicro.h"
 #include "platforms/western/CvSavePlatformBBCMicro.h"
 
+// The helpers and using-directives of this file stay out of the other test
+// files compiled with it in one batch.
+namespace bbc_micro_writers_test {
+
 using namespace CvPlatformBBCMicro;
 using namespace CvSavePlatformBBCMicro;
+using namespace western_writer_test;
 
 namespace {
 
-using TBytes = std::vector<uint8_t>;
 using M = TCvPaletteMode;
 using T = TCvPaletteType;
-
-TColor32 Rgb(uint32_t ARGB) { return CvColor32(uint8_t(ARGB >> 16), uint8_t(ARGB >> 8), uint8_t(ARGB)); }
 
 // Physical colour ANumber as $RRGGBB: bit 0 red, bit 1 green, bit 2 blue.
 uint32_t Physical(int32_t ANumber) {
@@ -52,36 +55,6 @@ TBitmap32 Bands(int32_t AWidth, int32_t AHeight, const std::vector<uint32_t>& AC
     for (int32_t x = 0; x < AWidth; ++x)
       picture.SetPixel(x, y, Rgb(AColors[size_t(x) * AColors.size() / size_t(AWidth)]));
   return picture;
-}
-
-struct TRun {
-  std::unique_ptr<TCvDestEngineOptions> Options;
-  std::unique_ptr<TCvBitmap> Result;
-  std::unique_ptr<TCvStreamList> Streams;
-  TBytes File() const {
-    const TCvStream* s = Streams->GetStream(0);
-    return TBytes(s->Memory(), s->Memory() + s->Size());
-  }
-};
-
-TRun Convert(TCvDestEngine& AEngine, const TBitmap32& APicture,
-             const std::function<void(TCvDestEngineOptions&)>& ASetUp = {}) {
-  TRun run;
-  run.Options = AEngine.CreateOptions();
-  run.Options->BeginUpdate();
-  if (ASetUp) ASetUp(*run.Options);
-  run.Options->EndUpdate();
-  std::atomic<bool> cancel{false};
-  TCvDestProgress progress;
-  run.Result = AEngine.Convert(&cancel, APicture, nullptr, nullptr, run.Options.get(), &progress, run.Streams);
-  return run;
-}
-
-std::function<void(TCvDestEngineOptions&)> Set(T AType, M AMode) {
-  return [=](TCvDestEngineOptions& O) {
-    O.SetPaletteType(AType);
-    O.SetPaletteMode(AMode);
-  };
 }
 
 // The value of pixel (X, Y) of screen memory AScreen of a picture ANativeWidth
@@ -530,3 +503,5 @@ TEST(BBCMicroPchg, PreviewOnly) {
 }
 
 }  // namespace
+
+}  // namespace bbc_micro_writers_test

@@ -19,6 +19,10 @@
 #include "platforms/western/CvPlatformCommodore64.h"
 #include "platforms/western/CvSavePlatformCommodore64.h"
 
+// The helpers and using-directives of this file stay out of the other test
+// files compiled with it in one batch.
+namespace commodore64_readers_test {
+
 using namespace CvOpenPlatformCommodore64;
 using namespace open_test;
 
@@ -478,3 +482,5 @@ TEST(Commodore64Readers, KoalaWriterFilesReadBackAsTheirPreview) {
 }
 
 }  // namespace
+
+}  // namespace commodore64_readers_test

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "WesternWriterSupport.h"
 #include "core/CvExceptions.h"
 #include "core/CvPaletteRGB.h"
 #include "core/CvStream.h"
@@ -17,12 +18,16 @@
 #include "platforms/western/CvPlatformCommodore64.h"
 #include "platforms/western/CvSavePlatformCommodore64.h"
 
+// The helpers and using-directives of this file stay out of the other test
+// files compiled with it in one batch.
+namespace commodore64_writers_test {
+
 using namespace CvPlatformCommodore64;
 using namespace CvSavePlatformCommodore64;
+using namespace western_writer_test;
 
 namespace {
 
-using TBytes = std::vector<uint8_t>;
 using M = TCvPaletteMode;
 using T = TCvPaletteType;
 
@@ -275,25 +280,6 @@ TEST(Commodore64Background, ChosenFromTheCellsThatNeedFourColours) {
 // ---------------------------------------------------------------------------
 // Conversions
 
-struct TRun {
-  std::unique_ptr<TCvDestEngineOptions> Options;
-  std::unique_ptr<TCvBitmap> Result;
-  std::unique_ptr<TCvStreamList> Streams;
-  TBytes File() const {
-    const TCvStream* s = Streams->GetStream(0);
-    return TBytes(s->Memory(), s->Memory() + s->Size());
-  }
-};
-
-TBitmap32 Gradient(int32_t AWidth, int32_t AHeight) {
-  TBitmap32 picture(AWidth, AHeight);
-  for (int32_t y = 0; y < AHeight; ++y)
-    for (int32_t x = 0; x < AWidth; ++x)
-      picture.ScanLine(y)[x] = CvColor32(uint8_t(x * 255 / AWidth), uint8_t(y * 255 / AHeight),
-                                         uint8_t(255 - (x + y) * 127 / (AWidth + AHeight)));
-  return picture;
-}
-
 // Columns left of ASplit in colour ALeft, the others in ARight ($RRGGBB).
 TBitmap32 TwoColors(int32_t AWidth, int32_t AHeight, int32_t ASplit, uint32_t ALeft, uint32_t ARight) {
   TBitmap32 picture(AWidth, AHeight);
@@ -303,19 +289,6 @@ TBitmap32 TwoColors(int32_t AWidth, int32_t AHeight, int32_t ASplit, uint32_t AL
       picture.ScanLine(y)[x] = CvColor32(uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c));
     }
   return picture;
-}
-
-TRun Convert(TCvDestEngine& AEngine, const TBitmap32& APicture,
-             const std::function<void(TCvDestEngineOptions&)>& ASetUp = {}) {
-  TRun run;
-  run.Options = AEngine.CreateOptions();
-  run.Options->BeginUpdate();
-  if (ASetUp) ASetUp(*run.Options);
-  run.Options->EndUpdate();
-  std::atomic<bool> cancel{false};
-  TCvDestProgress progress;
-  run.Result = AEngine.Convert(&cancel, APicture, nullptr, nullptr, run.Options.get(), &progress, run.Streams);
-  return run;
 }
 
 std::function<void(TCvDestEngineOptions&)> Mode(M AMode, TCvCellMethod AMethod = TCvCellMethod::cmV2) {
@@ -560,3 +533,5 @@ TEST(Commodore64Writers, SameFilesOnOneProcessorAndOnAll) {
 }
 
 }  // namespace
+
+}  // namespace commodore64_writers_test

@@ -1,16 +1,20 @@
 #pragma once
-// Conversions of small pictures through the Amstrad CPC writers, as the
-// writer tests run them: the options set up between BeginUpdate and
-// EndUpdate, the picture straight to the engine, every file kept.
+// Conversions of small pictures through the western machines' writers, as
+// the writer tests run them: the options set up between BeginUpdate and
+// EndUpdate, the picture straight to the engine, every file kept; and the
+// little-endian words and saved files those tests read back.
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <vector>
 
 #include "app/dests/CvDestEngines.h"
 #include "core/CvStream.h"
 
-namespace cpc_test {
+namespace western_writer_test {
 
 using TBytes = std::vector<uint8_t>;
 
@@ -31,11 +35,19 @@ struct TRun {
     }
     return files;
   }
+  TBytes File() const {
+    const TCvStream* s = Streams->GetStream(0);
+    return TBytes(s->Memory(), s->Memory() + s->Size());
+  }
+  // A file past its 128-byte header.
   TBytes Body(int32_t AIndex = 0) const {
     const TCvStream* s = Streams->GetStream(AIndex);
     return TBytes(s->Memory() + 128, s->Memory() + s->Size());
   }
 };
+
+// A colour given as $RRGGBB.
+inline TColor32 Rgb(uint32_t ARGB) { return CvColor32(uint8_t(ARGB >> 16), uint8_t(ARGB >> 8), uint8_t(ARGB)); }
 
 // A picture through hues and brightness.
 inline TBitmap32 Gradient(int32_t AWidth, int32_t AHeight) {
@@ -68,4 +80,13 @@ inline std::function<void(TCvDestEngineOptions&)> Set(TCvPaletteType AKind, TCvP
   };
 }
 
-}  // namespace cpc_test
+inline uint16_t Word(const TBytes& ABytes, size_t AOffset) {
+  return uint16_t(ABytes.at(AOffset) | (ABytes.at(AOffset + 1) << 8));
+}
+
+inline TBytes ReadFile(const std::filesystem::path& APath) {
+  std::ifstream in(APath, std::ios::binary);
+  return TBytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+}  // namespace western_writer_test
