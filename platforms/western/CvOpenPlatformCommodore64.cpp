@@ -1147,6 +1147,484 @@ std::unique_ptr<TCvBitmap> TCvCommodore64LoResLp3Engine::Load() {
 }
 
 // ---------------------------------------------------------------------------
+// Interlaced multicolour pictures
+
+namespace {
+
+constexpr int32_t DrazLaceSize = 18242;
+constexpr int32_t DrazLaceUnpacked = 18240;
+const char DrazLaceSignature[] = "DRAZLACE! 1.0";
+
+// The two frames of a DrazLace image, which share screen and colour RAM.
+void DrazLaceFrames(const TCvByteView& AData, std::array<TCvCommodore64LoResData, 2>& AFrames) {
+  const uint8_t background = AData.Byte(10050);
+  AFrames[0] = {background, AData.Sub(2050, Commodore64BitmapSize), AData.Sub(1026, Commodore64ScreenSize),
+                AData.Sub(2, Commodore64ScreenSize)};
+  AFrames[1] = AFrames[0];
+  AFrames[1].Bitmap = AData.Sub(10242, Commodore64BitmapSize);
+}
+
+void InitDrazLace(TCvRleCountFirstReader& AReader, const TCvByteView& AData) {
+  AReader.Init(AData.Data(), int32_t(AData.Size()), AData.Size() > 15 ? AData[15] : 0, 0, 16, false);
+}
+
+}  // namespace
+
+TCvCommodore64LoResGigascreenEngine::TCvCommodore64LoResGigascreenEngine(TCvLoadSource& ASource)
+    : TCvCommodore64CommonLoResGigascreenEngine(ASource) {
+  const TCvByteView data = ASource.Bytes();
+  const uint16_t address = LoadAddress(ASource);
+  if (data.Size() == 19434) {
+    if (address != 0x9C00) RaiseInternalError();
+    SetTexts("TruePaint", "mci");
+    const TCvByteView colorRam = data.Sub(18434, Commodore64ScreenSize);
+    const uint8_t background = data.Byte(1002);
+    FFrames[0] = {background, data.Sub(1026, Commodore64BitmapSize), data.Sub(2, Commodore64ScreenSize), colorRam};
+    FFrames[1] = {background, data.Sub(9218, Commodore64BitmapSize), data.Sub(17410, Commodore64ScreenSize),
+                  colorRam};
+    FWide = true;
+    return;
+  }
+  SetTexts("DrazLace", "drl");
+  if (data.Size() != DrazLaceSize || (address != 0x0000 && address != 0x5800)) return;
+  DrazLaceFrames(data, FFrames);
+  FWide = data.Byte(10052) == 1;
+}
+
+TCvDetectResult TCvCommodore64LoResGigascreenEngine::Detect(TCvLoadSource& ASource) {
+  const TCvByteView data = ASource.Bytes();
+  const uint16_t address = LoadAddress(ASource);
+  if (data.Size() == DrazLaceSize && (address == 0x0000 || address == 0x5800) && data.Byte(10052) <= 1)
+    return SizeEvidence(HasExtension(ASource, {".drl"}));
+  if (data.Size() == 19434 && address == 0x9C00) return SizeEvidence(HasExtension(ASource, {".mci"}));
+  return {};
+}
+
+TCvCommodore64LoResGigascreenDrlEngine::TCvCommodore64LoResGigascreenDrlEngine(TCvLoadSource& ASource)
+    : TCvCommodore64CommonLoResGigascreenEngine(ASource) {
+  SetTexts("DrazLace", "drl");
+  Unpack();
+}
+
+TCvDetectResult TCvCommodore64LoResGigascreenDrlEngine::Detect(TCvLoadSource& ASource) {
+  const TCvByteView data = ASource.Bytes();
+  if (data.Size() <= 16 || LoadAddress(ASource) != 0x5800 || !data.Matches(2, DrazLaceSignature, 13)) return {};
+  TCvRleCountFirstReader reader;
+  InitDrazLace(reader, data);
+  if (CountUnpacked(reader, DrazLaceUnpacked + 1) != DrazLaceUnpacked) return {};
+  return SizeEvidence(HasExtension(ASource, {".drl", ".dlp"}));
+}
+
+void TCvCommodore64LoResGigascreenDrlEngine::Unpack() {
+  FUnpacked.assign(DrazLaceSize, 0);
+  TCvRleCountFirstReader reader;
+  InitDrazLace(reader, Source().Bytes());
+  UnpackInto(reader, FUnpacked, 2, DrazLaceUnpacked);
+  const TCvByteView image = BufferView(FUnpacked);
+  DrazLaceFrames(image, FFrames);
+  FWide = image.Byte(10052) == 1;
+}
+
+std::unique_ptr<TCvBitmap> TCvCommodore64LoResGigascreenDrlEngine::Load() {
+  if (FUnpacked.empty()) Unpack();
+  return TCvCommodore64CommonLoResGigascreenEngine::Load();
+}
+
+TCvCommodore64LoResGigascreenMleEngine::TCvCommodore64LoResGigascreenMleEngine(TCvLoadSource& ASource)
+    : TCvCommodore64CommonLoResGigascreenEngine(ASource) {
+  SetTexts("Multi-Lace Editor", "mle");
+  FWide = true;
+}
+
+void TCvCommodore64LoResGigascreenMleEngine::AfterConstruction() {
+  TCvCommodore64CommonLoResGigascreenEngine::AfterConstruction();
+  SetGeometry(320, 56, 2, 2);
+}
+
+TCvDetectResult TCvCommodore64LoResGigascreenMleEngine::Detect(TCvLoadSource& ASource) {
+  if (ASource.Size() != 4098 || LoadAddress(ASource) != 0x2000) return {};
+  return SizeEvidence(HasExtension(ASource, {".mle"}));
+}
+
+std::unique_ptr<TCvBitmap> TCvCommodore64LoResGigascreenMleEngine::Load() {
+  LoadSelectedPalette();
+  CreatePalette2();
+  FPalette2->Clear();
+  for (const int32_t n : {0, 9, 8, 5}) FPalette2->AddStdRGB(FPalette->GetStdRGB(n));
+  FPalette->Assign(FPalette2.get());
+  MakeGigascreenPalette();
+  const TCvByteView data = Source().Bytes();
+  const std::array<TCvByteView, 2> frames = {data.Sub(2050, 2048), data.Sub(2, 2048)};
+  auto result = MakeOpenedPicture(320, 56, [&] { return std::make_unique<TCvBitmap4>(320, 56, FPalette.get()); });
+  for (const TCvByteView& cells : frames) {
+    TCvBitmap* frame = result->AddFrame(FPalette2.get());
+    for (int32_t y = 0; y < 56; ++y)
+      for (int32_t x = 0; x < 320; ++x) {
+        const int32_t cell = x / 8 + (y / 8) * 40;
+        const int32_t value = cell > 255 ? 0 : (cells.Byte(cell * 8 + y % 8) >> (6 - 2 * ((x % 8) / 2))) & 3;
+        frame->SetPixel(x, y, value);
+      }
+  }
+  ShiftHorizontally(*result->Frames()->GetBitmap(1), 1, 0);
+  CombineScreens(*result);
+  return result;
+}
+
+// ---------------------------------------------------------------------------
+// FLI pictures
+
+namespace {
+
+// An FLI picture whose bank k lies at ABank0 + k x 1024.
+TCvCommodore64LoResFLIData FliAreas(const TCvByteView& AData, int64_t ABitmap, int64_t ABank0, int64_t AColorRam,
+                                    uint8_t ABackground, const TCvByteView& ALineBackgrounds) {
+  TCvCommodore64LoResFLIData result;
+  result.Background = ABackground;
+  result.LineBackgrounds = ALineBackgrounds;
+  result.Bitmap = AData.Sub(ABitmap, Commodore64BitmapSize);
+  for (size_t k = 0; k < 8; ++k) result.Screens[k] = AData.Sub(ABank0 + int64_t(k) * 1024, Commodore64ScreenSize);
+  result.ColorRam = AData.Sub(AColorRam, Commodore64ScreenSize);
+  return result;
+}
+
+struct TCvFliDump {
+  int32_t Size;
+  uint16_t Address;
+  const char* FormatName;
+  const char* DefaultExtension;
+  const char* Extension;
+  int32_t ColorRam, Bank0, Bitmap;
+  int32_t Background;  // -1 black, -2 the line table at 2, else its offset
+};
+
+const TCvFliDump FliDumps[] = {
+    {17218, 0x3C00, "FLI Designer", "fli", ".fli", 2, 1026, 9218, -1},
+    {17409, 0x3C00, "FLI Designer", "fli", ".fli", 2, 1026, 9218, -1},
+    {17410, 0x3C00, "Flimatic", "flm", ".flm", 2, 1026, 9218, 17281},
+    {17474, 0x3B00, "FLI Graph", "bml", ".bml", 258, 1282, 9474, -2},
+    {17665, 0x3B00, "FLI Graph", "bml", ".bml", 258, 1282, 9474, -2},
+    {17666, 0x3B00, "FLI Graph", "bml", ".bml", 258, 1282, 9474, -2},
+};
+
+const TCvFliDump* FindFliDump(const TCvLoadSource& ASource) {
+  const uint16_t address = TCvCommodore64CommonEngine::LoadAddress(ASource);
+  for (const TCvFliDump& dump : FliDumps)
+    if (ASource.Size() == dump.Size && address == dump.Address) return &dump;
+  return nullptr;
+}
+
+constexpr int32_t FlipUnpacked = 17216;
+
+void InitFlip(TCvRleBackwardReader& AReader, const TCvByteView& AData) {
+  AReader.Init(AData.Data(), int32_t(AData.Size()), AData.Size() > 2 ? AData[2] : 0, 0, 18, false);
+}
+
+// The 2-bit value of pixel AX (0..159) of raster line AY.
+int32_t FliPixelValue(const TCvByteView& ABitmapData, int32_t AX, int32_t AY) {
+  const uint8_t bits = ABitmapData.Byte(BitmapOffset(AY / 8, AX / 4, AY % 8));
+  return (bits >> (6 - 2 * (AX % 4))) & 3;
+}
+
+}  // namespace
+
+TCvCommodore64LoResFLIEngine::TCvCommodore64LoResFLIEngine(TCvLoadSource& ASource)
+    : TCvCommodore64CommonLoResFLIEngine(ASource) {
+  const TCvFliDump* dump = FindFliDump(ASource);
+  if (!dump) RaiseInternalError();
+  SetTexts(dump->FormatName, dump->DefaultExtension);
+  const TCvByteView data = ASource.Bytes();
+  FData = FliAreas(data, dump->Bitmap, dump->Bank0, dump->ColorRam,
+                   dump->Background >= 0 ? data.Byte(dump->Background) : 0,
+                   dump->Background == -2 ? data.Sub(2, 200) : TCvByteView());
+}
+
+TCvDetectResult TCvCommodore64LoResFLIEngine::Detect(TCvLoadSource& ASource) {
+  const TCvFliDump* dump = FindFliDump(ASource);
+  if (!dump) return {};
+  return SizeEvidence(HasExtension(ASource, {dump->Extension}));
+}
+
+TCvCommodore64LoResFLICfliEngine::TCvCommodore64LoResFLICfliEngine(TCvLoadSource& ASource)
+    : TCvCommodore64CommonEngine(ASource) {
+  SetGeometry(320, 200, 4);
+  SetTexts("CFLI Designer", "cfli");
+}
+
+TCvDetectResult TCvCommodore64LoResFLICfliEngine::Detect(TCvLoadSource& ASource) {
+  if (ASource.Size() != 8170 || LoadAddress(ASource) != 0x4000) return {};
+  return SizeEvidence(HasExtension(ASource, {".cfli"}));
+}
+
+std::unique_ptr<TCvBitmap> TCvCommodore64LoResFLICfliEngine::Load() {
+  LoadSelectedPalette();
+  const TCvByteView banks = Source().Bytes().Sub(2, 8168);
+  auto bitmap = std::make_unique<TCvBitmap4>(320, 200, FPalette.get());
+  for (int32_t y = 0; y < 200; ++y)
+    for (int32_t x = 0; x < 320; ++x) {
+      const uint8_t colors = banks.Byte(int64_t(y % 8) * 1024 + (y / 8) * 40 + x / 8);
+      bitmap->SetPixel(x, y, x % 2 == 0 ? colors >> 4 : colors & 15);
+    }
+  return bitmap;
+}
+
+TCvCommodore64LoResFLIFbiEngine::TCvCommodore64LoResFLIFbiEngine(TCvLoadSource& ASource)
+    : TCvCommodore64CommonLoResFLIEngine(ASource) {
+  SetTexts("Flip", "fbi");
+}
+
+TCvDetectResult TCvCommodore64LoResFLIFbiEngine::Detect(TCvLoadSource& ASource) {
+  const TCvByteView data = ASource.Bytes();
+  if (data.Size() <= 17 || LoadAddress(ASource) != 0x38F0) return {};
+  TCvRleBackwardReader reader;
+  InitFlip(reader, data);
+  if (CountUnpacked(reader, FlipUnpacked + 1) != FlipUnpacked) return {};
+  return SizeEvidence(HasExtension(ASource, {".fbi"}));
+}
+
+void TCvCommodore64LoResFLIFbiEngine::Unpack() {
+  FUnpacked.assign(FlipUnpacked, 0);
+  TCvRleBackwardReader reader;
+  InitFlip(reader, Source().Bytes());
+  uint8_t b = 0;
+  for (int32_t i = FlipUnpacked - 1; i >= 0 && reader.ReadByte(b); --i) FUnpacked[size_t(i)] = b;
+  FData = FliAreas(BufferView(FUnpacked), 9216, 1024, 0, 0, TCvByteView());
+}
+
+std::unique_ptr<TCvBitmap> TCvCommodore64LoResFLIFbiEngine::Load() {
+  if (FUnpacked.empty()) Unpack();
+  return TCvCommodore64CommonLoResFLIEngine::Load();
+}
+
+TCvCommodore64LoResFLIFprEngine::TCvCommodore64LoResFLIFprEngine(TCvLoadSource& ASource)
+    : TCvCommodore64CommonLoResFLIEngine(ASource) {
+  if (ASource.Size() != 18370 || LoadAddress(ASource) != 0x3780) RaiseInternalError();
+  SetTexts("FLI Profi", "fpr");
+  FData = FliAreas(ASource.Bytes(), 10370, 2178, 1154, 0, TCvByteView());
+}
+
+TCvDetectResult TCvCommodore64LoResFLIFprEngine::Detect(TCvLoadSource& ASource) {
+  if (ASource.Size() != 18370 || LoadAddress(ASource) != 0x3780) return {};
+  return SizeEvidence(HasExtension(ASource, {".fpr"}));
+}
+
+std::unique_ptr<TCvBitmap> TCvCommodore64LoResFLIFprEngine::Load() {
+  auto bitmap = TCvCommodore64CommonLoResFLIEngine::Load();
+  const TCvByteView data = Source().Bytes();
+  for (int32_t y = 0; y < 200; ++y) {
+    for (int32_t x = 0; x < 12; ++x)
+      if (FliPixelValue(FData.Bitmap, x, y) == 3) bitmap->SetPixel(x, y, data.Byte(898 + y) >> 4);
+    // Two multiplexed rows of five sprites, each sprite line shown twice.
+    const int32_t sprite = y / 42 + (((y + 1) & 2) != 0 ? 5 : 0);
+    const int32_t line = (y / 2) % 21;
+    for (int32_t x = 0; x < 12; ++x) {
+      const uint8_t bits = data.Byte(2 + sprite * 64 + line * 3 + x / 4);
+      const int32_t value = (bits >> (6 - 2 * (x % 4))) & 3;
+      if (value == 1) bitmap->SetPixel(x, y, data.Byte(642 + y) & 15);
+      else if (value == 2) bitmap->SetPixel(x, y, data.Byte(1098) & 15);
+      else if (value == 3) bitmap->SetPixel(x, y, data.Byte(1099) & 15);
+    }
+  }
+  return bitmap;
+}
+
+TCvCommodore64LoResBFLIGigascreenEngine::TCvCommodore64LoResBFLIGigascreenEngine(TCvLoadSource& ASource)
+    : TCvCommodore64CommonLoResBFLIGigascreenEngine(ASource) {
+  const TCvByteView data = ASource.Bytes();
+  if (data.Size() != 33795 || LoadAddress(ASource) != 0x3BFF || data.Byte(2) != 'b') RaiseInternalError();
+  SetTexts("Big FLI", "bfli");
+  // The lower half's areas run over 1024 cells: its first cells come from the end.
+  FHalves[0] = FliAreas(data, 9219, 1027, 3, 0, TCvByteView());
+  FHalves[1].Bitmap = data.Sub(25603, 8192);
+  for (size_t k = 0; k < 8; ++k) FHalves[1].Screens[k] = data.Sub(17411 + int64_t(k) * 1024, 1024);
+  FHalves[1].ColorRam = data.Sub(3, 1024);
+}
+
+TCvDetectResult TCvCommodore64LoResBFLIGigascreenEngine::Detect(TCvLoadSource& ASource) {
+  const TCvByteView data = ASource.Bytes();
+  if (data.Size() != 33795 || LoadAddress(ASource) != 0x3BFF || data.Byte(2) != 'b') return {};
+  return SizeEvidence(HasExtension(ASource, {".bfli", ".bfl"}));
+}
+
+std::unique_ptr<TCvBitmap> TCvCommodore64LoResBFLIGigascreenEngine::Load() {
+  LoadSelectedPalette();
+  auto bitmap = std::make_unique<TCvBitmap4>(160, 400, FPalette.get());
+  for (int32_t half = 0; half < 2; ++half) {
+    const TCvCommodore64LoResFLIData& d = FHalves[size_t(half)];
+    for (int32_t r = 0; r < CellRows; ++r)
+      for (int32_t c = 0; c < CellColumns; ++c) {
+        const int64_t cell = half == 0 ? CellOffset(r, c) : (CellOffset(r, c) - 24) & 1023;
+        for (int32_t k = 0; k < 8; ++k) {
+          const uint8_t bits = d.Bitmap.Byte(cell * 8 + k);
+          for (int32_t i = 0; i < 4; ++i) {
+            const int32_t v = (bits >> (6 - 2 * i)) & 3;
+            int32_t color = 0;
+            if (v != 0 && c < 3) color = v == 3 ? 0 : 15;
+            else if (v == 1) color = d.Screens[size_t(k)].Byte(cell) >> 4;
+            else if (v == 2) color = d.Screens[size_t(k)].Byte(cell) & 15;
+            else if (v == 3) color = d.ColorRam.Byte(cell) & 15;
+            bitmap->SetPixel(c * 4 + i, half * 200 + r * 8 + k, color);
+          }
+        }
+      }
+  }
+  return bitmap;
+}
+
+// ---------------------------------------------------------------------------
+// Interlaced FLI pictures
+
+namespace {
+
+constexpr int32_t PixelPerfectSize = 33602;
+constexpr int32_t FunPaintPackedImage = 33676;
+const char FunPaintSignature[] = "FUNPAINT (MT) ";
+
+// The layout of both frames of a two-frame FLI image.
+struct TCvFliPairLayout {
+  int32_t Bitmap1, Banks1, Bitmap2, Banks2, ColorRam;
+};
+
+void SetFliPair(std::array<TCvCommodore64LoResFLIData, 2>& AFrames, const TCvByteView& AData,
+                const TCvFliPairLayout& ALayout, uint8_t ABackground, const TCvByteView& ATable1,
+                const TCvByteView& ATable2) {
+  AFrames[0] = FliAreas(AData, ALayout.Bitmap1, ALayout.Banks1, ALayout.ColorRam, ABackground, ATable1);
+  AFrames[1] = FliAreas(AData, ALayout.Bitmap2, ALayout.Banks2, ALayout.ColorRam, ABackground, ATable2);
+}
+
+// The line backgrounds kept as ACount1 lines at AFirst and the rest at ASecond.
+void JoinLineTable(std::vector<uint8_t>& ATable, const TCvByteView& AData, int64_t AFirst, int32_t ACount1,
+                   int64_t ASecond) {
+  ATable.assign(200, 0);
+  for (int32_t y = 0; y < 200; ++y) ATable[size_t(y)] = y < ACount1 ? AData.Byte(AFirst + y) : AData.Byte(ASecond + y - ACount1);
+}
+
+bool IsFunPaint(const TCvByteView& AData) {
+  return AData.Size() > 16 && AData.Word(0) == 0x3FF0 && AData.Matches(2, FunPaintSignature, 14);
+}
+
+void InitPixelPerfect(TCvRleCountFirstReader& AReader, const TCvByteView& AData) {
+  AReader.Init(AData.Data(), int32_t(AData.Size()), AData.Size() > 5 ? AData[5] : 0, 0, 6, true);
+}
+
+void InitFunPaint(TCvRleCountFirstReader& AReader, const TCvByteView& AData) {
+  AReader.Init(AData.Data(), int32_t(AData.Size()), AData.Size() > 17 ? AData[17] : 0, 0, 18, false);
+}
+
+bool IsPixelPerfectPacked(const TCvByteView& AData) {
+  return AData.Size() > 6 && AData.Word(0) == 0x3BFC && AData[2] == 0x10 && AData[3] == 0x10 && AData[4] == 0x10;
+}
+
+}  // namespace
+
+TCvCommodore64LoResFLIGigascreenEngine::TCvCommodore64LoResFLIGigascreenEngine(TCvLoadSource& ASource)
+    : TCvCommodore64CommonLoResFLIGigascreenEngine(ASource) {
+  const TCvByteView data = ASource.Bytes();
+  const uint16_t address = LoadAddress(ASource);
+  if (data.Size() == 26115 && address == 0x3AFF && data.Byte(2) == 'f') {
+    SetTexts("Flash FLI", "ffli");
+    SetFliPair(FFrames, data, {9475, 1283, 9475, 17667, 259}, 0, data.Sub(3, 200), data.Sub(25859, 200));
+  } else if (data.Size() == PixelPerfectSize && address == 0x3C00) {
+    SetTexts("Pixel Perfect", "pp");
+    SetFliPair(FFrames, data, {9218, 1026, 25602, 17410, 2}, data.Byte(17281), {}, {});
+    FWide = true;
+  } else if (data.Size() == 33694 && IsFunPaint(data) && data.Byte(16) == 0) {
+    SetTexts("FunPaint II", "fp2");
+    JoinLineTable(FLineTable, data, 16218, 100, 33594);
+    SetFliPair(FFrames, data, {8210, 18, 25594, 17402, 16402}, 0, BufferView(FLineTable), BufferView(FLineTable));
+    FWide = true;
+  } else {
+    RaiseInternalError();
+  }
+}
+
+TCvDetectResult TCvCommodore64LoResFLIGigascreenEngine::Detect(TCvLoadSource& ASource) {
+  const TCvByteView data = ASource.Bytes();
+  const uint16_t address = LoadAddress(ASource);
+  if (data.Size() == 26115 && address == 0x3AFF && data.Byte(2) == 'f')
+    return SizeEvidence(HasExtension(ASource, {".ffl", ".ffli"}));
+  if (data.Size() == PixelPerfectSize && address == 0x3C00) return SizeEvidence(HasExtension(ASource, {".pp"}));
+  if (data.Size() == 33694 && IsFunPaint(data) && data.Byte(16) == 0)
+    return SizeEvidence(HasExtension(ASource, {".fun", ".fp2"}));
+  return {};
+}
+
+TCvCommodore64LoResFLIGigascreenPppEngine::TCvCommodore64LoResFLIGigascreenPppEngine(TCvLoadSource& ASource)
+    : TCvCommodore64CommonLoResFLIGigascreenEngine(ASource) {
+  SetTexts("Pixel Perfect", "ppp");
+  FWide = true;
+}
+
+TCvDetectResult TCvCommodore64LoResFLIGigascreenPppEngine::Detect(TCvLoadSource& ASource) {
+  const TCvByteView data = ASource.Bytes();
+  if (!IsPixelPerfectPacked(data)) return {};
+  TCvRleCountFirstReader reader;
+  InitPixelPerfect(reader, data);
+  if (CountUnpacked(reader, PixelPerfectSize - 1) != PixelPerfectSize - 2) return {};
+  return SizeEvidence(HasExtension(ASource, {".ppp"}));
+}
+
+void TCvCommodore64LoResFLIGigascreenPppEngine::Unpack() {
+  FUnpacked.assign(PixelPerfectSize, 0);
+  TCvRleCountFirstReader reader;
+  InitPixelPerfect(reader, Source().Bytes());
+  UnpackInto(reader, FUnpacked, 2, PixelPerfectSize - 2);
+  SetFliPair(FFrames, BufferView(FUnpacked), {9218, 1026, 25602, 17410, 2}, 0, {}, {});
+}
+
+std::unique_ptr<TCvBitmap> TCvCommodore64LoResFLIGigascreenPppEngine::Load() {
+  if (FUnpacked.empty()) Unpack();
+  return TCvCommodore64CommonLoResFLIGigascreenEngine::Load();
+}
+
+TCvCommodore64LoResFLIGigascreenGunEngine::TCvCommodore64LoResFLIGigascreenGunEngine(TCvLoadSource& ASource)
+    : TCvCommodore64CommonLoResFLIGigascreenEngine(ASource) {
+  SetTexts("Gunpaint", "gun");
+  const TCvByteView data = ASource.Bytes();
+  JoinLineTable(FLineTable, data, 16209, 177, 18410);
+  SetFliPair(FFrames, data, {8194, 2, 25602, 17410, 16386}, 0, BufferView(FLineTable), BufferView(FLineTable));
+  FWide = true;
+}
+
+TCvDetectResult TCvCommodore64LoResFLIGigascreenGunEngine::Detect(TCvLoadSource& ASource) {
+  if (ASource.Size() != 33602 && ASource.Size() != 33603) return {};
+  const uint16_t address = LoadAddress(ASource);
+  if (address == 0x4000) return SizeEvidence(HasExtension(ASource, {".gun"}));
+  // A zero load address says little: only the extension vouches for it.
+  if (address == 0x0000 && HasExtension(ASource, {".vic"})) return SizeEvidence(true);
+  return {};
+}
+
+TCvCommodore64LoResFLIGigascreenFp2Engine::TCvCommodore64LoResFLIGigascreenFp2Engine(TCvLoadSource& ASource)
+    : TCvCommodore64CommonLoResFLIGigascreenEngine(ASource) {
+  SetTexts("FunPaint II", "fp2");
+  FWide = true;
+}
+
+TCvDetectResult TCvCommodore64LoResFLIGigascreenFp2Engine::Detect(TCvLoadSource& ASource) {
+  const TCvByteView data = ASource.Bytes();
+  if (data.Size() <= 18 || !IsFunPaint(data) || data.Byte(16) == 0) return {};
+  TCvRleCountFirstReader reader;
+  InitFunPaint(reader, data);
+  if (CountUnpacked(reader, FunPaintPackedImage + 1) != FunPaintPackedImage) return {};
+  return SizeEvidence(HasExtension(ASource, {".fun", ".fp2"}));
+}
+
+void TCvCommodore64LoResFLIGigascreenFp2Engine::Unpack() {
+  FUnpacked.assign(FunPaintPackedImage, 0);
+  TCvRleCountFirstReader reader;
+  InitFunPaint(reader, Source().Bytes());
+  UnpackInto(reader, FUnpacked, 0, FunPaintPackedImage);
+  const TCvByteView image = BufferView(FUnpacked);
+  JoinLineTable(FLineTable, image, 16200, 100, 33576);
+  SetFliPair(FFrames, image, {8192, 0, 25576, 17384, 16384}, 0, BufferView(FLineTable), BufferView(FLineTable));
+}
+
+std::unique_ptr<TCvBitmap> TCvCommodore64LoResFLIGigascreenFp2Engine::Load() {
+  if (FUnpacked.empty()) Unpack();
+  return TCvCommodore64CommonLoResFLIGigascreenEngine::Load();
+}
+
+// ---------------------------------------------------------------------------
 
 void RegisterCommodore64SourceEngines() {
   RegisterSourceEngine(SourceEngineClass<TCvCommodore64ScrColEngine>("TCvCommodore64ScrColEngine"));
@@ -1163,6 +1641,18 @@ void RegisterCommodore64SourceEngines() {
   RegisterSourceEngine(SourceEngineClass<TCvCommodore64LoResDrpEngine>("TCvCommodore64LoResDrpEngine"));
   RegisterSourceEngine(SourceEngineClass<TCvCommodore64LoResCleEngine>("TCvCommodore64LoResCleEngine"));
   RegisterSourceEngine(SourceEngineClass<TCvCommodore64LoResLp3Engine>("TCvCommodore64LoResLp3Engine"));
+  RegisterSourceEngine(SourceEngineClass<TCvCommodore64LoResGigascreenEngine>("TCvCommodore64LoResGigascreenEngine"));
+  RegisterSourceEngine(SourceEngineClass<TCvCommodore64LoResGigascreenDrlEngine>("TCvCommodore64LoResGigascreenDrlEngine"));
+  RegisterSourceEngine(SourceEngineClass<TCvCommodore64LoResGigascreenMleEngine>("TCvCommodore64LoResGigascreenMleEngine"));
+  RegisterSourceEngine(SourceEngineClass<TCvCommodore64LoResFLIEngine>("TCvCommodore64LoResFLIEngine"));
+  RegisterSourceEngine(SourceEngineClass<TCvCommodore64LoResFLICfliEngine>("TCvCommodore64LoResFLICfliEngine"));
+  RegisterSourceEngine(SourceEngineClass<TCvCommodore64LoResFLIFbiEngine>("TCvCommodore64LoResFLIFbiEngine"));
+  RegisterSourceEngine(SourceEngineClass<TCvCommodore64LoResFLIFprEngine>("TCvCommodore64LoResFLIFprEngine"));
+  RegisterSourceEngine(SourceEngineClass<TCvCommodore64LoResBFLIGigascreenEngine>("TCvCommodore64LoResBFLIGigascreenEngine"));
+  RegisterSourceEngine(SourceEngineClass<TCvCommodore64LoResFLIGigascreenEngine>("TCvCommodore64LoResFLIGigascreenEngine"));
+  RegisterSourceEngine(SourceEngineClass<TCvCommodore64LoResFLIGigascreenPppEngine>("TCvCommodore64LoResFLIGigascreenPppEngine"));
+  RegisterSourceEngine(SourceEngineClass<TCvCommodore64LoResFLIGigascreenGunEngine>("TCvCommodore64LoResFLIGigascreenGunEngine"));
+  RegisterSourceEngine(SourceEngineClass<TCvCommodore64LoResFLIGigascreenFp2Engine>("TCvCommodore64LoResFLIGigascreenFp2Engine"));
   // The interlace, FLI and hires readers follow here, in this order of their rows.
 }
 

@@ -197,6 +197,8 @@ public:
 protected:
   bool FWide = false;
   std::array<TCvCommodore64LoResFLIData, 2> FFrames;
+  // The line backgrounds that some formats keep in two parts, joined here.
+  std::vector<uint8_t> FLineTable;
 };
 
 // 320 x 200 x 4 hires bitmap with a screen.
@@ -407,6 +409,124 @@ public:
   explicit TCvCommodore64LoResLp3Engine(TCvLoadSource& ASource);
   static TCvDetectResult Detect(TCvLoadSource& ASource);
   std::unique_ptr<TCvBitmap> Load() override;
+};
+
+// ---------------------------------------------------------------------------
+// Interlaced multicolour readers
+
+// DrazLace and TruePaint dumps.
+class TCvCommodore64LoResGigascreenEngine : public TCvCommodore64CommonLoResGigascreenEngine {
+public:
+  explicit TCvCommodore64LoResGigascreenEngine(TCvLoadSource& ASource);
+  static TCvDetectResult Detect(TCvLoadSource& ASource);
+};
+
+// Packed DrazLace; unpacked already by the constructor, since the width
+// depends on a byte inside the packed data.
+class TCvCommodore64LoResGigascreenDrlEngine : public TCvCommodore64CommonLoResGigascreenEngine {
+public:
+  explicit TCvCommodore64LoResGigascreenDrlEngine(TCvLoadSource& ASource);
+  static TCvDetectResult Detect(TCvLoadSource& ASource);
+  std::unique_ptr<TCvBitmap> Load() override;
+  void Unpack();
+
+private:
+  std::vector<uint8_t> FUnpacked;
+};
+
+// Multi-Lace Editor: 320 x 56 in four fixed colours per frame.
+class TCvCommodore64LoResGigascreenMleEngine : public TCvCommodore64CommonLoResGigascreenEngine {
+public:
+  explicit TCvCommodore64LoResGigascreenMleEngine(TCvLoadSource& ASource);
+  static TCvDetectResult Detect(TCvLoadSource& ASource);
+  void AfterConstruction() override;
+  std::unique_ptr<TCvBitmap> Load() override;
+};
+
+// ---------------------------------------------------------------------------
+// FLI readers
+
+// FLI Designer, Flimatic and FLI Graph dumps.
+class TCvCommodore64LoResFLIEngine : public TCvCommodore64CommonLoResFLIEngine {
+public:
+  explicit TCvCommodore64LoResFLIEngine(TCvLoadSource& ASource);
+  static TCvDetectResult Detect(TCvLoadSource& ASource);
+};
+
+// CFLI: colour only, two pixels per byte of the bank of the pixel line.
+class TCvCommodore64LoResFLICfliEngine : public TCvCommodore64CommonEngine {
+public:
+  explicit TCvCommodore64LoResFLICfliEngine(TCvLoadSource& ASource);
+  static TCvDetectResult Detect(TCvLoadSource& ASource);
+  std::unique_ptr<TCvBitmap> Load() override;
+};
+
+// Flip: packed, read from the end of the file backwards.
+class TCvCommodore64LoResFLIFbiEngine : public TCvCommodore64CommonLoResFLIEngine {
+public:
+  explicit TCvCommodore64LoResFLIFbiEngine(TCvLoadSource& ASource);
+  static TCvDetectResult Detect(TCvLoadSource& ASource);
+  std::unique_ptr<TCvBitmap> Load() override;
+  void Unpack();
+
+private:
+  std::vector<uint8_t> FUnpacked;
+};
+
+// FLI Profi: FLI with a sprite layer over the first twelve pixels.
+class TCvCommodore64LoResFLIFprEngine : public TCvCommodore64CommonLoResFLIEngine {
+public:
+  explicit TCvCommodore64LoResFLIFprEngine(TCvLoadSource& ASource);
+  static TCvDetectResult Detect(TCvLoadSource& ASource);
+  std::unique_ptr<TCvBitmap> Load() override;
+};
+
+// Big FLI: two FLI pictures one above the other, 160 x 400.
+class TCvCommodore64LoResBFLIGigascreenEngine : public TCvCommodore64CommonLoResBFLIGigascreenEngine {
+public:
+  explicit TCvCommodore64LoResBFLIGigascreenEngine(TCvLoadSource& ASource);
+  static TCvDetectResult Detect(TCvLoadSource& ASource);
+  std::unique_ptr<TCvBitmap> Load() override;
+};
+
+// ---------------------------------------------------------------------------
+// Interlaced FLI readers
+
+// Flash FLI, Pixel Perfect and FunPaint II dumps.
+class TCvCommodore64LoResFLIGigascreenEngine : public TCvCommodore64CommonLoResFLIGigascreenEngine {
+public:
+  explicit TCvCommodore64LoResFLIGigascreenEngine(TCvLoadSource& ASource);
+  static TCvDetectResult Detect(TCvLoadSource& ASource);
+};
+
+// Packed Pixel Perfect.
+class TCvCommodore64LoResFLIGigascreenPppEngine : public TCvCommodore64CommonLoResFLIGigascreenEngine {
+public:
+  explicit TCvCommodore64LoResFLIGigascreenPppEngine(TCvLoadSource& ASource);
+  static TCvDetectResult Detect(TCvLoadSource& ASource);
+  std::unique_ptr<TCvBitmap> Load() override;
+  void Unpack();
+
+private:
+  std::vector<uint8_t> FUnpacked;
+};
+
+class TCvCommodore64LoResFLIGigascreenGunEngine : public TCvCommodore64CommonLoResFLIGigascreenEngine {
+public:
+  explicit TCvCommodore64LoResFLIGigascreenGunEngine(TCvLoadSource& ASource);
+  static TCvDetectResult Detect(TCvLoadSource& ASource);
+};
+
+// Packed FunPaint II.
+class TCvCommodore64LoResFLIGigascreenFp2Engine : public TCvCommodore64CommonLoResFLIGigascreenEngine {
+public:
+  explicit TCvCommodore64LoResFLIGigascreenFp2Engine(TCvLoadSource& ASource);
+  static TCvDetectResult Detect(TCvLoadSource& ASource);
+  std::unique_ptr<TCvBitmap> Load() override;
+  void Unpack();
+
+private:
+  std::vector<uint8_t> FUnpacked;
 };
 
 // Registers the Commodore 64 readers in their fixed order. The program's

@@ -172,6 +172,312 @@ def mono_bit(x, y):
     return (x * 7 + y * 3) % 5 == 0
 
 
+# --- Two-frame and FLI pictures
+
+def to_linear(v):
+    c = v / 255.0
+    return c / 12.92 if c <= 0.04045 else ((c + 0.055) / 1.055) ** 2.4
+
+
+def to_srgb(v):
+    c = v * 12.92 if v <= 0.0031308 else 1.055 * v ** (1 / 2.4) - 0.055
+    return int(c * 255 + 0.5)
+
+
+def mix(a, b):
+    """What two alternating colours show: their average in linear light."""
+    out = 0
+    for shift in (16, 8, 0):
+        out = out << 8 | to_srgb((to_linear((a >> shift) & 255) + to_linear((b >> shift) & 255)) / 2)
+    return out
+
+
+def two_frames(frame1, frame2, wide):
+    """The mixed picture of two frames of colour numbers (x, y of the
+    160-pixel frame); at 320 pixels each value covers two pixels and the
+    second frame is one pixel further right, colour 0 in its first column."""
+    if not wide:
+        return lambda x, y: mix(DARK[frame1(x, y)], DARK[frame2(x, y)])
+    return lambda x, y: mix(DARK[frame1(x // 2, y)], DARK[0 if x == 0 else frame2((x - 1) // 2, y)])
+
+
+def vals(x, y, s):
+    """Pixel value of a frame with seed s; long runs from line 100 on."""
+    if y >= 100:
+        return (y // 8 + s) % 4
+    return (x + y // 2 + s) % 4
+
+
+def fli_bank_colors(k, p, s):
+    r, c = p // 40, p % 40
+    return (r + c + 3 * k + s) % 16, (3 * r + c + 5 + k + 2 * s) % 16
+
+
+def fli_ram_color(p, s):
+    return (5 * (p % 40) + p // 40 + 9 + s) % 16
+
+
+def fli_areas(s, cells=1000):
+    """Bitmap, 8 banks of 1024 bytes and colour RAM for cells 0..cells-1 of
+    an FLI frame with seed s; cell p holds the pattern of raster lines
+    (p div 40) x 8 + k, so cells 1000 and on continue it below line 199."""
+    bitmap = bytearray(cells * 8)
+    for p in range(cells):
+        for k in range(8):
+            y = (p // 40) * 8 + k
+            b = 0
+            for i in range(4):
+                b |= vals((p % 40) * 4 + i, y, s) << (6 - 2 * i)
+            bitmap[p * 8 + k] = b
+    banks = []
+    for k in range(8):
+        bank = bytearray(1024)
+        for p in range(cells):
+            hi, lo = fli_bank_colors(k, p, s)
+            bank[p] = hi << 4 | lo
+        banks.append(bank)
+    ram = bytearray(0xF0 | fli_ram_color(p, s) for p in range(cells))
+    return bitmap, banks, ram
+
+
+def put_fli(image, s, bitmap_at, bank0_at, ram_at=None, cells=1000):
+    bitmap, banks, ram = fli_areas(s, cells)
+    image[bitmap_at:bitmap_at + len(bitmap)] = bitmap
+    for k in range(8):
+        length = min(1024, len(image) - (bank0_at + k * 1024))
+        image[bank0_at + k * 1024:bank0_at + k * 1024 + length] = banks[k][:length]
+    if ram_at is not None:
+        image[ram_at:ram_at + cells] = ram
+
+
+def fli_color(s, background, first=(15, 15, 9), cell_of=lambda r, c: r * 40 + c, ram_seed=None):
+    """Colour number of pixel (x, y) of an FLI frame: background(y) behind
+    value 0, first[] for values 1..3 in cell columns 0..2."""
+    ram_seed = s if ram_seed is None else ram_seed
+
+    def color(x, y):
+        r, c, k = y // 8, x // 4, y % 8
+        p = cell_of(r, c)
+        v = vals((p % 40) * 4 + x % 4, (p // 40) * 8 + k, s)
+        if v == 0:
+            return background(y)
+        if c < 3:
+            return first[v - 1]
+        hi, lo = fli_bank_colors(k, p, s)
+        return [hi, lo, fli_ram_color(p, ram_seed)][v - 1]
+    return color
+
+
+def in_dark(color):
+    return lambda x, y: DARK[color(x, y)]
+
+
+def pack_backward(data, escape):
+    """Flip packing: the stream is read from its end, so it is written
+    reversed, for the image reversed."""
+    return bytes(reversed(pack_escape(bytes(reversed(data)), escape, True)))
+
+
+def pack_plus_one(data, escape):
+    """Escape, count - 1, value; no end mark."""
+    out = bytearray()
+    for value, n in runs(data):
+        while n:
+            take = min(n, 256)
+            if take >= 4 or value == escape:
+                out += bytes((escape, take - 1, value))
+            else:
+                out += bytes((value,)) * take
+            n -= take
+    return out
+
+
+def interlace_main():
+    # DrazLace, both widths: frames 1 and 2 share screen and colour RAM.
+    bitmap1, screen, ram = lores_areas(0)
+    bitmap2 = bytearray(8000)
+    for y in range(200):
+        for x in range(160):
+            bitmap2[(y // 8) * 320 + (x // 4) * 8 + y % 8] |= vals(x, y, 2) << (6 - 2 * (x % 4))
+
+    def lores_color(s, background):
+        def color(x, y):
+            hi, lo, cr = cell_colors(y // 8, x // 4)
+            return [background, hi, lo, cr][vals(x, y, s)]
+        return color
+
+    for flag in (0, 1):
+        drl = bytearray(18242)
+        drl[0:2] = word(0x5800)
+        drl[2:1002] = ram
+        drl[1026:2026] = screen
+        drl[2050:10050] = bitmap1
+        drl[10050] = 0x30 | 6
+        drl[10052] = flag
+        drl[10242:18242] = bitmap2
+        picture = two_frames(lores_color(0, 6), lores_color(2, 6), flag == 1)
+        width = 320 if flag else 160
+        save("drazlace%d.drl" % flag, drl, width, 200, picture)
+        if flag:
+            save("drazlace.dlp", word(0x5800) + b"DRAZLACE! 1.0" + bytes((0x42,)) + pack_escape(drl[2:], 0x42, True),
+                 width, 200, picture)
+
+    # TruePaint: own screens per frame, always 320 wide.
+    screen2 = bytearray(((b >> 4) + 1) % 16 << 4 | ((b & 15) + 1) % 16 for b in screen)
+    mci = bytearray(19434)
+    mci[0:2] = word(0x9C00)
+    mci[2:1002] = screen
+    mci[1002] = 13
+    mci[1026:9026] = bitmap1
+    mci[9218:17218] = bitmap2
+    mci[17410:18410] = screen2
+    mci[18434:19434] = ram
+
+    def screen2_color(x, y):
+        hi, lo, cr = cell_colors(y // 8, x // 4)
+        return [13, (hi + 1) % 16, (lo + 1) % 16, cr][vals(x, y, 2)]
+    save("truepaint.mci", mci, 320, 200, two_frames(lores_color(0, 13), screen2_color, True))
+
+    # Multi-Lace Editor: 256 cells per frame, four fixed colours.
+    mle = bytearray(4098)
+    mle[0:2] = word(0x2000)
+    for i in range(2048):
+        mle[2 + i] = (i * 29 + 7) & 255     # frame 2
+        mle[2050 + i] = (i * 13 + 1) & 255  # frame 1
+    fixed = [0, 9, 8, 5]
+
+    def mle_value(base, x, y):
+        cell = x // 8 + (y // 8) * 40
+        if cell > 255:
+            return 0
+        return (mle[base + cell * 8 + y % 8] >> (6 - 2 * ((x % 8) // 2))) & 3
+
+    def mle_pixel(x, y):
+        second = 0 if x == 0 else mle_value(2, x - 1, y)
+        return mix(DARK[fixed[mle_value(2050, x, y)]], DARK[fixed[second]])
+    save("multilace.mle", mle, 320, 56, mle_pixel)
+
+    # FLI Designer (the byte at 17281 not its background), Flimatic, FLI Graph.
+    for name, size, background in (("designer.fli", 17409, None), ("flimatic.flm", 17410, 7)):
+        fli = bytearray(size)
+        fli[0:2] = word(0x3C00)
+        put_fli(fli, 0, 9218, 1026, 2)
+        fli[17281] = 0xF0 | 7
+        save(name, fli, 160, 200, in_dark(fli_color(0, lambda y, b=background: b or 0)))
+    bml = bytearray(17474)
+    bml[0:2] = word(0x3B00)
+    for y in range(200):
+        bml[2 + y] = 0xA0 | (y * 5 + 3) % 16
+    put_fli(bml, 1, 9474, 1282, 258)
+    save("graph.bml", bml, 160, 200, in_dark(fli_color(1, lambda y: (y * 5 + 3) % 16)))
+
+    # Flip: the 17216-byte image packed backwards behind an 18-byte header.
+    flip = bytearray(17216)
+    put_fli(flip, 2, 9216, 1024, 0)
+    save("flip.fbi", word(0x38F0) + bytes((0x9E,)) + bytes(15) + pack_backward(flip, 0x9E),
+         160, 200, in_dark(fli_color(2, lambda y: 0)))
+
+    # FLI Profi: sprites over the first 12 pixels of each line.
+    fpr = bytearray(18370)
+    fpr[0:2] = word(0x3780)
+    for i in range(640):
+        fpr[2 + i] = (i * 53 + 11) & 255
+    for y in range(200):
+        fpr[642 + y] = 0x80 | (y % 16)
+        fpr[898 + y] = ((y * 3) % 16) << 4 | 0x0F
+    fpr[1098], fpr[1099] = 0xE0 | 12, 0x40 | 13
+    put_fli(fpr, 3, 10370, 2178, 1154)
+    base = fli_color(3, lambda y: 0)
+
+    def fpr_pixel(x, y):
+        if x >= 12:
+            return DARK[base(x, y)]
+        sprite = y // 42 + (5 if (y + 1) & 2 else 0)
+        line = (y // 2) % 21
+        v = (fpr[2 + sprite * 64 + line * 3 + x // 4] >> (6 - 2 * (x % 4))) & 3
+        if v:
+            return DARK[[y % 16, 12, 13][v - 1]]
+        if vals(x, y, 3) == 3:
+            return DARK[(y * 3) % 16]
+        return DARK[base(x, y)]
+    save("profi.fpr", fpr, 160, 200, fpr_pixel)
+
+    # CFLI: two pixels per byte of the bank of the line.
+    cfli = bytearray(8170)
+    cfli[0:2] = word(0x4000)
+    for i in range(8168):
+        cfli[2 + i] = (i * 7 + i // 1024) & 255
+    save("colour.cfli", cfli, 320, 200,
+         lambda x, y: DARK[(cfli[2 + (y % 8) * 1024 + (y // 8) * 40 + x // 8] >> (4 if x % 2 == 0 else 0)) & 15])
+
+    # Big FLI: the lower half's cells run on through 1024 and wrap.
+    bfli = bytearray(33795)
+    bfli[0:3] = word(0x3BFF) + b"b"
+    upper_bitmap, upper_banks, ram = fli_areas(0, 1024)
+    put_fli(bfli, 0, 9219, 1027, 3, cells=1000)
+    bfli[3:1027] = ram
+    put_fli(bfli, 1, 25603, 17411, None, cells=1024)
+    upper = fli_color(0, lambda y: 0, (15, 15, 0))
+    lower = fli_color(1, lambda y: 0, (15, 15, 0), lambda r, c: (r * 40 + c - 24) & 1023, ram_seed=0)
+    save("big.bfli", bfli, 160, 400, lambda x, y: DARK[upper(x, y) if y < 200 else lower(x, y - 200)])
+
+    # Flash FLI: one bitmap, two sets of banks and line tables, 160 wide.
+    ffli = bytearray(26115)
+    ffli[0:3] = word(0x3AFF) + b"f"
+    put_fli(ffli, 0, 9475, 1283, 259)
+    _, banks2, _ = fli_areas(4)
+    for k in range(8):
+        ffli[17667 + k * 1024:17667 + k * 1024 + 1000] = banks2[k][:1000]
+    for y in range(200):
+        ffli[3 + y] = y % 16
+        ffli[25859 + y] = 0x50 | (y // 3) % 16
+    def ffli_frame2(x, y):
+        # The shared bitmap is frame 1's pattern: seed 0 decides the value.
+        v = vals(x, y, 0)
+        if v == 0:
+            return (y // 3) % 16
+        if x // 4 < 3:
+            return [15, 15, 9][v - 1]
+        hi, lo = fli_bank_colors(y % 8, (y // 8) * 40 + x // 4, 4)
+        return [hi, lo, fli_ram_color((y // 8) * 40 + x // 4, 0)][v - 1]
+    save("flash.ffli", ffli, 160, 200, two_frames(fli_color(0, lambda y: y % 16), ffli_frame2, False))
+
+    # Pixel Perfect, plain and packed (the packed one always black behind 0);
+    # each cell row of the lower half is a run of 320 equal bitmap bytes,
+    # packed as a run of 256 and one of 64.
+    pp = bytearray(33602)
+    pp[0:2] = word(0x3C00)
+    put_fli(pp, 0, 9218, 1026, 2)
+    put_fli(pp, 5, 25602, 17410)
+    pp[17281] = 0x30 | 11
+    save("perfect.pp", pp, 320, 200,
+         two_frames(fli_color(0, lambda y: 11), fli_color(5, lambda y: 11, ram_seed=0), True))
+    save("perfect.ppp", word(0x3BFC) + bytes((0x10, 0x10, 0x10, 0xB7)) + pack_plus_one(pp[2:], 0xB7), 320, 200,
+         two_frames(fli_color(0, lambda y: 0), fli_color(5, lambda y: 0, ram_seed=0), True))
+
+    # Gunpaint at $4000: line backgrounds in two parts.
+    gun = bytearray(33603)
+    gun[0:2] = word(0x4000)
+    put_fli(gun, 0, 8194, 2, 16386)
+    put_fli(gun, 6, 25602, 17410)
+    gun_background = lambda y: (y * 7 + 1) % 16
+    for y in range(200):
+        gun[16209 + y if y < 177 else 18410 + y - 177] = gun_background(y)
+    save("gunpaint.gun", gun, 320, 200,
+         two_frames(fli_color(0, gun_background), fli_color(6, gun_background, ram_seed=0), True))
+
+    # FunPaint II, plain and packed.
+    fun_background = lambda y: (y * 11 + 4) % 16
+    image = bytearray(33676)
+    put_fli(image, 0, 8192, 0, 16384)
+    put_fli(image, 7, 25576, 17384)
+    for y in range(200):
+        image[16200 + y if y < 100 else 33576 + y - 100] = 0x20 | fun_background(y)
+    picture = two_frames(fli_color(0, fun_background), fli_color(7, fun_background, ram_seed=0), True)
+    header = word(0x3FF0) + b"FUNPAINT (MT) "
+    save("funpaint.fp2", header + bytes((0, 0)) + image, 320, 200, picture)
+    save("funpaint.fun", header + bytes((1, 0xF5)) + pack_escape(image, 0xF5, True), 320, 200, picture)
+
 def main():
     os.makedirs(OUT, exist_ok=True)
 
@@ -280,6 +586,8 @@ def main():
 
     # Star Painter: 12 x 7 cells.
     save("star.gr", bytes((12, 7)) + cells_of(12, 7, mono_bit), 96, 56, ink)
+
+    interlace_main()
 
 
 if __name__ == "__main__":

@@ -1,7 +1,8 @@
 // Detect, Create and Load of the packed Commodore 64 readers (Printfox and
-// Pagefox, Boogie Down Paint, Amica Paint, compressed Koala and Drazpaint)
-// and of Star Painter, whose picture size comes from its header, over
-// arbitrary bytes. The first byte picks the file name's extension.
+// Pagefox, Boogie Down Paint, Amica Paint, compressed Koala and Drazpaint,
+// DrazLace, Flip, Pixel Perfect and FunPaint II) and of Star Painter, whose
+// picture size comes from its header, over arbitrary bytes. The first byte
+// picks the file name's extension.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -20,9 +21,14 @@ const TCvSourceEngineClass Classes[] = {
     SourceEngineClass<TCvCommodore64LoResAmiEngine>("TCvCommodore64LoResAmiEngine"),
     SourceEngineClass<TCvCommodore64LoResGgEngine>("TCvCommodore64LoResGgEngine"),
     SourceEngineClass<TCvCommodore64LoResDrpEngine>("TCvCommodore64LoResDrpEngine"),
+    SourceEngineClass<TCvCommodore64LoResGigascreenDrlEngine>("TCvCommodore64LoResGigascreenDrlEngine"),
+    SourceEngineClass<TCvCommodore64LoResFLIFbiEngine>("TCvCommodore64LoResFLIFbiEngine"),
+    SourceEngineClass<TCvCommodore64LoResFLIGigascreenPppEngine>("TCvCommodore64LoResFLIGigascreenPppEngine"),
+    SourceEngineClass<TCvCommodore64LoResFLIGigascreenFp2Engine>("TCvCommodore64LoResFLIGigascreenFp2Engine"),
 };
 
-const char* const Extensions[] = {".bs", ".gb", ".pg", ".gr", ".bdp", ".ami", ".gg", ".drp", ".dat"};
+const char* const Extensions[] = {".bs",  ".gb",  ".pg",  ".gr",  ".bdp", ".ami", ".gg",
+                                  ".drp", ".dlp", ".fbi", ".ppp", ".fun", ".dat"};
 
 }  // namespace
 

@@ -1,8 +1,9 @@
 // Screenshots of the Import dialog for a person to look at: a ZX Spectrum
 // gigascreen file with several candidate readers, a file with a comment
 // block, an author line and a 256-colour palette, and a Commodore 64 Koala
-// Painter file with its "Dark"/"Light" choice and its PAL pixel aspect, and an
-// Apple II colour screen with its ten palette types. Part of the cv_shots tool.
+// Painter file with its "Dark"/"Light" choice and its PAL pixel aspect, a
+// wide DrazLace picture of two frames, and an Apple II colour screen with its
+// ten palette types. Part of the cv_shots tool.
 #include "app/forms/LoadScrFormUnit.h"
 
 #include <QDir>
@@ -49,6 +50,23 @@ components::Bytes KoalaFile() {
     data[size_t(9002 + cell)] = uint8_t((cell / 40 / 2 + 7) % 16);
   }
   data[10002] = 6;
+  return data;
+}
+
+// A 320-wide DrazLace file: the two frames' bands cross, so the mixes show.
+components::Bytes DrazLaceFile() {
+  components::Bytes data(18242);
+  data[1] = 0x58;
+  for (int cell = 0; cell < 1000; ++cell) {
+    data[size_t(2 + cell)] = uint8_t((cell % 40 / 5 + 1) % 16);
+    data[size_t(1026 + cell)] = uint8_t(((cell / 40 / 3 + 2) % 16) << 4 | (cell % 40 / 4 + 5) % 16);
+  }
+  for (int i = 0; i < 8000; ++i) {
+    data[size_t(2050 + i)] = uint8_t(0x55 * ((i / 320) % 4));
+    data[size_t(10242 + i)] = uint8_t(0x55 * ((i % 320 / 24) % 4));
+  }
+  data[10050] = 6;
+  data[10052] = 1;
   return data;
 }
 
@@ -137,6 +155,16 @@ TEST_F(TImportShots, Commodore64KoalaFile) {
   ASSERT_GT(engines->GetCount(), 0);
   auto form = ShellCreateForm<TLoadScrForm>(source, *engines);
   Shot(*form, QStringLiteral("import-c64-koala"));
+}
+
+TEST_F(TImportShots, Commodore64DrazLace) {
+  const fs::path file = fs::path(Temp.path().toStdString()) / "bands.drl";
+  components::WriteFile(file, DrazLaceFile());
+  TCvFileLoadSource source(file);
+  auto engines = source.FindEngines();
+  ASSERT_GT(engines->GetCount(), 0);
+  auto form = ShellCreateForm<TLoadScrForm>(source, *engines);
+  Shot(*form, QStringLiteral("import-c64-drazlace"));
 }
 
 TEST_F(TImportShots, AppleHiresColour) {

@@ -48,7 +48,7 @@ uint32_t RGB(const TCvStdRGBColor& AColor) { return (uint32_t(AColor.R) << 16) |
 
 TEST(Commodore64Readers, RegisteredInTheFamilyOrder) {
   // Every reader of the family in its place; those that have landed must
-  // keep this order, and the first fourteen are here.
+  // keep this order, and the first twenty-six are here.
   const std::vector<std::string> order = {
       "TCvCommodore64ScrColEngine", "TCvCommodore64PetEngine", "TCvCommodore64PdrEngine",
       "TCvCommodore64HiResBWEngine", "TCvCommodore64HiResBWBSEngine", "TCvCommodore64HiResBWGREngine",
@@ -74,9 +74,9 @@ TEST(Commodore64Readers, RegisteredInTheFamilyOrder) {
   for (const std::string& name : order)
     if (std::find(registered.begin(), registered.end(), name) != registered.end()) expected.push_back(name);
   EXPECT_EQ(registered, expected);
-  ASSERT_GE(expected.size(), 14u);
-  EXPECT_EQ(std::vector<std::string>(expected.begin(), expected.begin() + 14),
-            std::vector<std::string>(order.begin(), order.begin() + 14));
+  ASSERT_GE(expected.size(), 26u);
+  EXPECT_EQ(std::vector<std::string>(expected.begin(), expected.begin() + 26),
+            std::vector<std::string>(order.begin(), order.begin() + 26));
 }
 
 // ---------------------------------------------------------------------------
