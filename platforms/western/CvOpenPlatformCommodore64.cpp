@@ -1147,6 +1147,176 @@ std::unique_ptr<TCvBitmap> TCvCommodore64LoResLp3Engine::Load() {
 }
 
 // ---------------------------------------------------------------------------
+// Hires dumps
+
+namespace {
+
+struct TCvHiResDump {
+  int32_t Size;
+  uint16_t Address;
+  const char* FormatName;  // nullptr: detected, never created
+  const char* DefaultExtension;
+  std::initializer_list<const char*> Extensions;
+  int32_t Bitmap, Screen;
+};
+
+// The Interpaint layout wins for 9002 bytes whatever the extension says.
+const TCvHiResDump HiResDumps[] = {
+    {9002, 0x2000, "Interpaint", "iph", {".art", ".aas", ".hpi", ".pic"}, 2, 8002},
+    {9002, 0x4000, "Interpaint", "iph", {".ip64h", ".iph"}, 2, 8002},
+    {9002, 0x6000, "Interpaint", "iph", {".hpc"}, 2, 8002},
+    {9003, 0x2000, "Art Studio", "art", {".art", ".aas", ".hpi", ".pic"}, 2, 8002},
+    {9003, 0x4000, nullptr, "", {".ip64h", ".iph"}, 2, 8002},
+    {9003, 0x6000, "HiPic Creator", "hpc", {".hpc"}, 2, 8002},
+    {9009, 0x2000, "Art Studio", "art", {".art", ".aas", ".hpi", ".pic"}, 2, 8002},
+    {9009, 0x4000, nullptr, "", {".ip64h", ".iph"}, 2, 8002},
+    {9009, 0x6000, "HiPic Creator", "hpc", {".hpc"}, 2, 8002},
+    {9194, 0x4000, "Image System", "ish", {".ish"}, 2, 8194},
+    {9217, 0x5C00, "Hires", "het", {".het"}, 1026, 2},
+    {9218, 0x1C00, "Doodle", "dd", {".dd", ".ddl"}, 1026, 2},
+    {9218, 0x5C00, "Doodle", "dd", {".dd", ".ddl"}, 1026, 2},
+    {9218, 0x2000, "Hi-Eddi", "hed", {".hed"}, 2, 8194},
+};
+
+const TCvHiResDump* FindHiResDump(const TCvLoadSource& ASource) {
+  const uint16_t address = TCvCommodore64CommonEngine::LoadAddress(ASource);
+  for (const TCvHiResDump& dump : HiResDumps)
+    if (ASource.Size() == dump.Size && address == dump.Address) return &dump;
+  return nullptr;
+}
+
+constexpr int32_t DoodleUnpackedSize = 9216;
+constexpr int32_t DoodleMinUnpacked = 9024;
+
+void InitJJ(TCvRleReader& AReader, const TCvByteView& AData) {
+  AReader.Init(AData.Data(), int32_t(AData.Size()), 0xFE, 0, 2, false);
+}
+
+}  // namespace
+
+TCvCommodore64HiResEngine::TCvCommodore64HiResEngine(TCvLoadSource& ASource)
+    : TCvCommodore64CommonHiResEngine(ASource) {
+  const TCvHiResDump* dump = FindHiResDump(ASource);
+  if (!dump || !dump->FormatName) RaiseInternalError();
+  SetTexts(dump->FormatName, dump->DefaultExtension);
+  FData.Bitmap = ASource.Bytes().Sub(dump->Bitmap, Commodore64BitmapSize);
+  FData.Screen = ASource.Bytes().Sub(dump->Screen, Commodore64ScreenSize);
+}
+
+TCvDetectResult TCvCommodore64HiResEngine::Detect(TCvLoadSource& ASource) {
+  const TCvHiResDump* dump = FindHiResDump(ASource);
+  if (!dump) return {};
+  return SizeEvidence(std::any_of(dump->Extensions.begin(), dump->Extensions.end(),
+                                  [&](const char* AExtension) { return ASource.Extension() == AExtension; }));
+}
+
+TCvCommodore64HiResJJEngine::TCvCommodore64HiResJJEngine(TCvLoadSource& ASource)
+    : TCvCommodore64CommonHiResEngine(ASource) {
+  SetTexts("Doodle", "jj");
+}
+
+TCvDetectResult TCvCommodore64HiResJJEngine::Detect(TCvLoadSource& ASource) {
+  const TCvByteView data = ASource.Bytes();
+  if (data.Size() <= 2 || LoadAddress(ASource) != 0x5C00) return {};
+  TCvRleReader reader;
+  InitJJ(reader, data);
+  const int32_t count = CountUnpacked(reader, PackedMaxUnpacked + 1);
+  const bool extension = HasExtension(ASource, {".jj"});
+  if (count == DoodleUnpackedSize) return SizeEvidence(extension);
+  if (count >= DoodleMinUnpacked && count <= PackedMaxUnpacked && extension)
+    return TCvDetectFlag::Content | TCvDetectFlag::Extension;
+  return {};
+}
+
+void TCvCommodore64HiResJJEngine::Unpack() {
+  FUnpacked.assign(DoodleUnpackedSize + 2, 0);
+  TCvRleReader reader;
+  InitJJ(reader, Source().Bytes());
+  UnpackInto(reader, FUnpacked, 2, DoodleUnpackedSize);
+  FData.Bitmap = BufferView(FUnpacked).Sub(1026, Commodore64BitmapSize);
+  FData.Screen = BufferView(FUnpacked).Sub(2, Commodore64ScreenSize);
+}
+
+std::unique_ptr<TCvBitmap> TCvCommodore64HiResJJEngine::Load() {
+  if (FUnpacked.empty()) Unpack();
+  return TCvCommodore64CommonHiResEngine::Load();
+}
+
+// ---------------------------------------------------------------------------
+// Hires interlace and hires FLI
+
+namespace {
+
+// Eight screen banks of ARows cell rows, bank k at AOffset + k x 1024.
+TCvCommodore64Screens HiResFLIBanks(const TCvByteView& AData, int32_t AOffset, int32_t ARows) {
+  TCvCommodore64Screens banks;
+  for (int32_t k = 0; k < 8; ++k) banks[size_t(k)] = AData.Sub(AOffset + k * 1024, ARows * 40);
+  return banks;
+}
+
+TCvCommodore64HiResFLIData HiResFLIData(const TCvByteView& AData, int32_t ABitmap, int32_t ABanks, int32_t AHeight) {
+  TCvCommodore64HiResFLIData result;
+  result.Bitmap = AData.Sub(ABitmap, Commodore64BitmapSize);
+  result.Screens = HiResFLIBanks(AData, ABanks, AHeight / 8);
+  return result;
+}
+
+}  // namespace
+
+TCvCommodore64HiResGigascreenEngine::TCvCommodore64HiResGigascreenEngine(TCvLoadSource& ASource)
+    : TCvCommodore64CommonHiResGigascreenEngine(ASource) {
+  if (ASource.Size() != 24578 || LoadAddress(ASource) != 0x2000) RaiseInternalError();
+  SetTexts("Hires interlace", "hlf");
+  const TCvByteView data = ASource.Bytes();
+  FFrames[0] = {data.Sub(2, Commodore64BitmapSize), data.Sub(10242, Commodore64ScreenSize)};
+  FFrames[1] = {data.Sub(16386, Commodore64BitmapSize), data.Sub(9218, Commodore64ScreenSize)};
+}
+
+TCvDetectResult TCvCommodore64HiResGigascreenEngine::Detect(TCvLoadSource& ASource) {
+  if (ASource.Size() != 24578 || LoadAddress(ASource) != 0x2000) return {};
+  return SizeEvidence(HasExtension(ASource, {".hlf"}));
+}
+
+TCvCommodore64HiResFLIEngine::TCvCommodore64HiResFLIEngine(TCvLoadSource& ASource)
+    : TCvCommodore64CommonHiResFLIEngine(ASource) {
+  const TCvByteView data = ASource.Bytes();
+  if (LoadAddress(ASource) != 0x4000) RaiseInternalError();
+  if (data.Size() == 16385 && data[2] == 0xFF && HasExtension(ASource, {".him"})) {
+    SetTexts("Hires Manager", "him");
+    FHeight = 192;
+    FData = HiResFLIData(data, 322, 8234, 192);
+  } else if (data.Size() == 16385) {
+    SetTexts("AFLI-editor", "afl");
+    FData = HiResFLIData(data, 8194, 2, 200);
+  } else if (data.Size() == 16386) {
+    SetTexts("Hires FLI Designer", "hfc");
+    FData = HiResFLIData(data, 2, 8194, 200);
+  } else {
+    RaiseInternalError();
+  }
+}
+
+TCvDetectResult TCvCommodore64HiResFLIEngine::Detect(TCvLoadSource& ASource) {
+  if (LoadAddress(ASource) != 0x4000) return {};
+  if (ASource.Size() == 16385) return SizeEvidence(HasExtension(ASource, {".afl", ".him"}));
+  if (ASource.Size() == 16386) return SizeEvidence(HasExtension(ASource, {".hfc", ".hfd"}));
+  return {};
+}
+
+TCvCommodore64HiResFLIGigascreenEngine::TCvCommodore64HiResFLIGigascreenEngine(TCvLoadSource& ASource)
+    : TCvCommodore64CommonHiResFLIGigascreenEngine(ASource) {
+  if (ASource.Size() != 32770 || LoadAddress(ASource) != 0x4000) RaiseInternalError();
+  SetTexts("ECI Graphic Editor", "eci");
+  FFrames[0] = HiResFLIData(ASource.Bytes(), 2, 8194, 200);
+  FFrames[1] = HiResFLIData(ASource.Bytes(), 16386, 24578, 200);
+}
+
+TCvDetectResult TCvCommodore64HiResFLIGigascreenEngine::Detect(TCvLoadSource& ASource) {
+  if (ASource.Size() != 32770 || LoadAddress(ASource) != 0x4000) return {};
+  return SizeEvidence(HasExtension(ASource, {".eci"}));
+}
+
+// ---------------------------------------------------------------------------
 
 void RegisterCommodore64SourceEngines() {
   RegisterSourceEngine(SourceEngineClass<TCvCommodore64ScrColEngine>("TCvCommodore64ScrColEngine"));
@@ -1164,6 +1334,13 @@ void RegisterCommodore64SourceEngines() {
   RegisterSourceEngine(SourceEngineClass<TCvCommodore64LoResCleEngine>("TCvCommodore64LoResCleEngine"));
   RegisterSourceEngine(SourceEngineClass<TCvCommodore64LoResLp3Engine>("TCvCommodore64LoResLp3Engine"));
   // The interlace, FLI and hires readers follow here, in this order of their rows.
+  RegisterSourceEngine(SourceEngineClass<TCvCommodore64HiResEngine>("TCvCommodore64HiResEngine"));
+  RegisterSourceEngine(SourceEngineClass<TCvCommodore64HiResJJEngine>("TCvCommodore64HiResJJEngine"));
+  RegisterSourceEngine(
+      SourceEngineClass<TCvCommodore64HiResGigascreenEngine>("TCvCommodore64HiResGigascreenEngine"));
+  RegisterSourceEngine(SourceEngineClass<TCvCommodore64HiResFLIEngine>("TCvCommodore64HiResFLIEngine"));
+  RegisterSourceEngine(
+      SourceEngineClass<TCvCommodore64HiResFLIGigascreenEngine>("TCvCommodore64HiResFLIGigascreenEngine"));
 }
 
 }  // namespace CvOpenPlatformCommodore64

@@ -409,6 +409,50 @@ public:
   std::unique_ptr<TCvBitmap> Load() override;
 };
 
+// ---------------------------------------------------------------------------
+// Hires readers
+
+// Plain hires dumps of seven paint programs, told apart by size and load address.
+class TCvCommodore64HiResEngine : public TCvCommodore64CommonHiResEngine {
+public:
+  explicit TCvCommodore64HiResEngine(TCvLoadSource& ASource);
+  static TCvDetectResult Detect(TCvLoadSource& ASource);
+};
+
+// Packed Doodle: unpacked on the first Load into a zero-filled dump image.
+class TCvCommodore64HiResJJEngine : public TCvCommodore64CommonHiResEngine {
+public:
+  explicit TCvCommodore64HiResJJEngine(TCvLoadSource& ASource);
+  static TCvDetectResult Detect(TCvLoadSource& ASource);
+  std::unique_ptr<TCvBitmap> Load() override;
+  void Unpack();
+
+private:
+  std::vector<uint8_t> FUnpacked;
+};
+
+// ---------------------------------------------------------------------------
+// Hires interlace and hires FLI readers
+
+class TCvCommodore64HiResGigascreenEngine : public TCvCommodore64CommonHiResGigascreenEngine {
+public:
+  explicit TCvCommodore64HiResGigascreenEngine(TCvLoadSource& ASource);
+  static TCvDetectResult Detect(TCvLoadSource& ASource);
+};
+
+// AFLI-editor, Hires Manager (192 lines) and Hires FLI Designer.
+class TCvCommodore64HiResFLIEngine : public TCvCommodore64CommonHiResFLIEngine {
+public:
+  explicit TCvCommodore64HiResFLIEngine(TCvLoadSource& ASource);
+  static TCvDetectResult Detect(TCvLoadSource& ASource);
+};
+
+class TCvCommodore64HiResFLIGigascreenEngine : public TCvCommodore64CommonHiResFLIGigascreenEngine {
+public:
+  explicit TCvCommodore64HiResFLIGigascreenEngine(TCvLoadSource& ASource);
+  static TCvDetectResult Detect(TCvLoadSource& ASource);
+};
+
 // Registers the Commodore 64 readers in their fixed order. The program's
 // start-up calls it after the MSX family's readers.
 void RegisterCommodore64SourceEngines();

@@ -1,0 +1,221 @@
+// The Commodore 64 hires readers on files built here byte by byte: the
+// table of plain dumps, packed Doodle by what it unpacks to, the hires FLI
+// layouts, and Art Studio files of the writer read back. Their pixels against
+// pictures drawn from patterns are checked by the fixtures of tests/data/c64.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ReaderTestSupport.h"
+#include "core/CvBitmap.h"
+#include "core/CvStream.h"
+#include "platform/CvBitmap32.h"
+#include "platforms/western/CvOpenPlatformCommodore64.h"
+#include "platforms/western/CvSavePlatformCommodore64.h"
+
+namespace Commodore64HiResReadersTest {
+
+using namespace CvOpenPlatformCommodore64;
+using namespace open_test;
+using T = TCvPaletteType;
+
+void RegisterReaders() { RegisterOnce("TCvCommodore64ScrColEngine", RegisterCommodore64SourceEngines); }
+
+TBytes WithAddress(int32_t ASize, uint16_t AAddress, uint8_t AFill) {
+  TBytes file(size_t(ASize), AFill);
+  file[0] = uint8_t(AAddress);
+  file[1] = uint8_t(AAddress >> 8);
+  return file;
+}
+
+uint32_t RGB(const TCvStdRGBColor& AColor) { return (uint32_t(AColor.R) << 16) | (uint32_t(AColor.G) << 8) | AColor.B; }
+
+// The classes the registry offers for ASource.
+std::vector<std::string> Offered(TCvLoadSource& ASource) {
+  RegisterReaders();
+  std::vector<std::string> result;
+  const auto engines = ASource.MatchEngines(SourceEngineRegistry());
+  for (int32_t i = 0; i < engines->GetCount(); ++i) result.push_back(typeid(*engines->GetEngine(i)).name());
+  return result;
+}
+
+// ---------------------------------------------------------------------------
+// Plain hires dumps
+
+struct TDumpRow {
+  int32_t Size;
+  uint16_t Address;
+  const char* Extension;
+  uint8_t Bits;        // evidence, 0 for no match
+  const char* Name;    // nullptr: detected but never offered
+  const char* DefaultExtension;
+  int32_t Bitmap, Screen;
+};
+
+TEST(Commodore64HiResReaders, PlainDumpTable) {
+  const TDumpRow rows[] = {
+      {9002, 0x2000, ".art", 11, "Interpaint", "iph", 2, 8002},
+      {9002, 0x4000, ".iph", 11, "Interpaint", "iph", 2, 8002},
+      {9002, 0x6000, ".art", 9, "Interpaint", "iph", 2, 8002},
+      {9003, 0x2000, ".art", 11, "Art Studio", "art", 2, 8002},
+      {9009, 0x2000, ".pic", 11, "Art Studio", "art", 2, 8002},
+      {9009, 0x6000, ".hpc", 11, "HiPic Creator", "hpc", 2, 8002},
+      {9003, 0x4000, ".iph", 11, nullptr, "", 0, 0},
+      {9009, 0x4000, ".bin", 9, nullptr, "", 0, 0},
+      {9194, 0x4000, ".ish", 11, "Image System", "ish", 2, 8194},
+      {9217, 0x5C00, ".het", 11, "Hires", "het", 1026, 2},
+      {9218, 0x1C00, ".ddl", 11, "Doodle", "dd", 1026, 2},
+      {9218, 0x5C00, ".bin", 9, "Doodle", "dd", 1026, 2},
+      {9218, 0x2000, ".hed", 11, "Hi-Eddi", "hed", 2, 8194},
+      {9218, 0x4000, ".dd", 0, nullptr, "", 0, 0},
+      {9003, 0x8000, ".art", 0, nullptr, "", 0, 0},
+  };
+  const std::string hiRes = typeid(TCvCommodore64HiResEngine).name();
+  for (const TDumpRow& row : rows) {
+    SCOPED_TRACE(std::to_string(row.Size) + " " + std::to_string(row.Address) + row.Extension);
+    TBytes file = WithAddress(row.Size, row.Address, 0x88);
+    if (row.Name) {
+      std::fill_n(file.begin() + row.Bitmap, 8000, uint8_t(0xF0));  // 4 ink, 4 paper pixels
+      std::fill_n(file.begin() + row.Screen, 1000, uint8_t(0x5C));
+    }
+    TExactSource source(file, std::string("pic") + row.Extension);
+    EXPECT_EQ(TCvCommodore64HiResEngine::Detect(*source).Bits(), row.Bits);
+    const std::vector<std::string> offered = Offered(*source);
+    const bool isOffered = std::find(offered.begin(), offered.end(), hiRes) != offered.end();
+    EXPECT_EQ(isOffered, row.Name != nullptr);
+    if (!row.Name) continue;
+    const auto reader = MakeReader<TCvCommodore64HiResEngine>(*source);
+    EXPECT_EQ(reader->GetDescription(), std::string("Commodore 64 320x200x4 ") + row.Name + " image");
+    EXPECT_EQ(reader->DefaultExtension(), row.DefaultExtension);
+    EXPECT_EQ(reader->DefaultPixelAspect(), TCvPixelAspect::pa0_9365PAL);
+    const auto bitmap = reader->Load();
+    for (const int32_t y : {0, 199}) {
+      EXPECT_EQ(bitmap->GetPixel(312, y), 5);
+      EXPECT_EQ(bitmap->GetPixel(4, y), 12);
+      EXPECT_EQ(bitmap->GetPixel(0, y), 5);
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Packed Doodle
+
+// Screen byte and bitmap byte $3C throughout: ACount bytes in runs of 255,
+// then the end mark.
+TBytes DoodleFile(int32_t ACount) {
+  TBytes file = WithAddress(2, 0x5C00, 0);
+  for (int32_t left = ACount; left > 0; left -= 255) file.insert(file.end(), {0xFE, 0x3C, uint8_t(std::min(left, 255))});
+  file.insert(file.end(), {0xFE, 0, 0});
+  return file;
+}
+
+TEST(Commodore64HiResReaders, PackedDoodleByWhatItUnpacksTo) {
+  const struct {
+    int32_t Count;
+    const char* Name;
+    uint8_t Bits;
+  } cases[] = {{9216, "pic.bin", 9}, {9216, "pic.jj", 11}, {9300, "pic.jj", 3}, {9300, "pic.bin", 0},
+               {9024, "pic.jj", 3},  {9023, "pic.jj", 0},  {20000, "pic.jj", 3}, {20001, "pic.jj", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.Count) + " " + c.Name);
+    TExactSource source(DoodleFile(c.Count), c.Name);
+    EXPECT_EQ(TCvCommodore64HiResJJEngine::Detect(*source).Bits(), c.Bits);
+  }
+  // A longer stream fills the picture and stops there.
+  TExactSource source(DoodleFile(9300), "pic.jj");
+  const auto bitmap = MakeReader<TCvCommodore64HiResJJEngine>(*source)->Load();
+  EXPECT_EQ(bitmap->GetPixel(0, 199), 12);
+  EXPECT_EQ(bitmap->GetPixel(2, 199), 3);
+}
+
+// ---------------------------------------------------------------------------
+// Hires FLI
+
+TEST(Commodore64HiResReaders, HiResFLILayoutsBySizeMarkAndExtension) {
+  const struct {
+    int32_t Size;
+    uint8_t Byte2;
+    const char* Name;
+    uint8_t Bits;
+    const char* Description;
+    int32_t Height, Bitmap, Banks;
+  } cases[] = {
+      {16385, 0xFF, "pic.him", 11, "Commodore 64 320x192x4 Hires Manager image", 192, 322, 8234},
+      {16385, 0xFF, "pic.afl", 11, "Commodore 64 320x200x4 AFLI-editor image", 200, 8194, 2},
+      {16385, 0x00, "pic.him", 11, "Commodore 64 320x200x4 AFLI-editor image", 200, 8194, 2},
+      {16386, 0x00, "pic.hfd", 11, "Commodore 64 320x200x4 Hires FLI Designer image", 200, 2, 8194},
+      {16386, 0x00, "pic.bin", 9, "Commodore 64 320x200x4 Hires FLI Designer image", 200, 2, 8194},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.Name) + " " + std::to_string(c.Size) + " " + std::to_string(c.Byte2));
+    TBytes file = WithAddress(c.Size, 0x4000, 0);
+    // Line k of the first cell shows ink k from bank k, the last cell of
+    // the last row paper 15 - k.
+    const int32_t last = (c.Height / 8 - 1) * 40 + 39;
+    for (int32_t k = 0; k < 8; ++k) {
+      file[size_t(c.Bitmap + k)] = 0xFF;
+      file[size_t(c.Banks + k * 1024)] = uint8_t(k << 4);
+      file[size_t(c.Banks + k * 1024 + last)] = uint8_t(15 - k);
+    }
+    file[2] = c.Byte2;
+    TExactSource source(file, c.Name);
+    EXPECT_EQ(TCvCommodore64HiResFLIEngine::Detect(*source).Bits(), c.Bits);
+    const auto reader = MakeReader<TCvCommodore64HiResFLIEngine>(*source);
+    EXPECT_EQ(reader->GetDescription(), c.Description);
+    const auto bitmap = reader->Load();
+    ASSERT_EQ(bitmap->Height(), c.Height);
+    for (int32_t k = 0; k < 8; ++k) {
+      // Byte 2 is the first byte of bank 0 when the banks start there.
+      EXPECT_EQ(bitmap->GetPixel(7, k), k == 0 && c.Banks == 2 ? c.Byte2 >> 4 : k) << k;
+      EXPECT_EQ(bitmap->GetPixel(319, c.Height - 8 + k), 15 - k) << k;
+    }
+  }
+  TExactSource other(WithAddress(16387, 0x4000, 0), "pic.afl");
+  EXPECT_TRUE(TCvCommodore64HiResFLIEngine::Detect(other.operator*()).Empty());
+}
+
+// ---------------------------------------------------------------------------
+// Art Studio files of the writer read back
+
+TEST(Commodore64HiResReaders, ArtStudioWriterFilesReadBackAsTheirPreview) {
+  TBitmap32 picture(24, 16);
+  for (int32_t y = 0; y < 16; ++y)
+    for (int32_t x = 0; x < 24; ++x)
+      picture.ScanLine(y)[x] = CvColor32(uint8_t(x * 10), uint8_t(255 - y * 15), uint8_t((x * y * 7) & 255));
+  CvSavePlatformCommodore64::TCvCommandore320x200Engine writer;
+  for (const T type : {T::ptCommandore64Dark, T::ptCommandore64Light})
+    for (const TCvPaletteMode mode : {TCvPaletteMode::pmBlackWhite, TCvPaletteMode::pmGray, TCvPaletteMode::pmColor,
+                                      TCvPaletteMode::pmColorWithoutGray}) {
+      SCOPED_TRACE(std::to_string(int(type)) + " mode " + std::to_string(int(mode)));
+      auto options = writer.CreateOptions();
+      options->BeginUpdate();
+      options->SetPaletteType(type);
+      options->SetPaletteMode(mode);
+      options->EndUpdate();
+      std::atomic<bool> cancel{false};
+      TCvDestProgress progress;
+      std::unique_ptr<TCvStreamList> streams;
+      const auto preview = writer.Convert(&cancel, picture, nullptr, nullptr, options.get(), &progress, streams);
+      const TCvStream* stream = streams->GetStream(0);
+      const TBytes file(stream->Memory(), stream->Memory() + stream->Size());
+      TExactSource source(file, "pic.art");
+      RegisterReaders();
+      const auto engines = source->MatchEngines(SourceEngineRegistry());
+      ASSERT_GT(engines->GetCount(), 0);
+      TCvSourceEngine& reader = *engines->GetEngine(0);
+      ASSERT_NE(dynamic_cast<TCvCommodore64HiResEngine*>(&reader), nullptr);
+      EXPECT_EQ(reader.GetDescription(), "Commodore 64 320x200x4 Art Studio image");
+      reader.SetPaletteType(type);
+      const auto bitmap = reader.Load();
+      int32_t mismatches = 0;
+      for (int32_t y = 0; y < preview->Height(); ++y)
+        for (int32_t x = 0; x < preview->Width(); ++x)
+          if (RGB(bitmap->GetStdRGB(x, y)) != RGB(preview->GetStdRGB(x, y))) ++mismatches;
+      EXPECT_EQ(mismatches, 0);
+    }
+}
+
+}  // namespace Commodore64HiResReadersTest
