@@ -479,6 +479,26 @@ TCvCommodore64Common4btEngine::TCvCommodore64Common4btEngine(TCvLoadSource& ASou
   SetGeometry(320, 200, 4);
 }
 
+std::unique_ptr<TCvBitmap> TCvCommodore64Common4btEngine::Load() {
+  // GoDot's 16 grey-ordered values as colour numbers.
+  static constexpr uint8_t GoDotColors[16] = {0, 6, 9, 11, 2, 4, 8, 12, 14, 10, 5, 15, 3, 7, 13, 1};
+  if (FUnpacked.empty()) Unpack();
+  LoadSelectedPalette();
+  auto bitmap = MakeOpenedPicture(FWidth, FHeight,
+                                  [&] { return std::make_unique<TCvBitmap4>(FWidth, FHeight, FPalette.get()); });
+  const TCvByteView data(FUnpacked.data(), int64_t(FUnpacked.size()));
+  const int32_t across = FWidth / 8;
+  for (int32_t r = 0; r < FHeight / 8; ++r)
+    for (int32_t c = 0; c < across; ++c)
+      for (int32_t j = 0; j < 32; ++j) {
+        const uint8_t b = data.Byte((int64_t(r) * across + c) * 32 + j);
+        const int32_t x = c * 8 + (j % 4) * 2, y = r * 8 + j / 4;
+        bitmap->SetPixel(x, y, GoDotColors[b >> 4]);
+        bitmap->SetPixel(x + 1, y, GoDotColors[b & 15]);
+      }
+  return bitmap;
+}
+
 TCvCommodore64CommonHiResGigascreenEngine::TCvCommodore64CommonHiResGigascreenEngine(TCvLoadSource& ASource)
     : TCvCommodore64CommonEngine(ASource) {
   SetGeometry(320, 200, 4, 2);
@@ -1243,6 +1263,155 @@ std::unique_ptr<TCvBitmap> TCvCommodore64HiResJJEngine::Load() {
 }
 
 // ---------------------------------------------------------------------------
+// UFLI
+
+namespace {
+
+constexpr int32_t UflImageSize = 16194;
+
+void InitUfl(TCvRleCountFirstReader& AReader, const TCvByteView& AData) {
+  AReader.Init(AData.Data(), int32_t(AData.Size()), AData.Size() > 2 ? AData[2] : 0, 256, 3, false);
+}
+
+}  // namespace
+
+TCvCommodore64HiResUflEngine::TCvCommodore64HiResUflEngine(TCvLoadSource& ASource)
+    : TCvCommodore64CommonHiResEngine(ASource) {
+  SetTexts("UFLI-editor", "ufl");
+}
+
+TCvDetectResult TCvCommodore64HiResUflEngine::Detect(TCvLoadSource& ASource) {
+  const TCvByteView data = ASource.Bytes();
+  if (data.Size() < 4) return {};
+  const uint16_t address = LoadAddress(ASource);
+  bool matches = address == 0x4000 && data.Size() == UflImageSize;
+  if (address == 0x8000) {
+    TCvRleCountFirstReader reader;
+    InitUfl(reader, data);
+    matches = CountUnpacked(reader, UflImageSize - 1) == UflImageSize - 2;
+  }
+  return matches ? SizeEvidence(HasExtension(ASource, {".ufl"})) : TCvDetectResult();
+}
+
+void TCvCommodore64HiResUflEngine::Unpack() {
+  FUnpacked.assign(UflImageSize, 0);
+  TCvRleCountFirstReader reader;
+  InitUfl(reader, Source().Bytes());
+  UnpackInto(reader, FUnpacked, 2, UflImageSize - 2);
+  SetUflLayout(BufferView(FUnpacked));
+}
+
+void TCvCommodore64HiResUflEngine::SetUflLayout(const TCvByteView& AImage) {
+  FData.Bitmap = AImage.Sub(8194, Commodore64BitmapSize);
+  FBanks = AImage.Sub(4098, 4 * 1024);
+  FSprites = AImage.Sub(2, 4079);
+  FSpriteColors = AImage.Sub(4081, 3 + 7);
+}
+
+std::unique_ptr<TCvBitmap> TCvCommodore64HiResUflEngine::Load() {
+  if (LoadAddress(Source()) == 0x8000) {
+    if (FUnpacked.empty()) Unpack();
+  } else {
+    SetUflLayout(Source().Bytes().Sub(0, UflImageSize));
+  }
+  LoadSelectedPalette();
+  auto bitmap = std::make_unique<TCvBitmap4>(320, 200, FPalette.get());
+  const bool perColumn = FSpriteColors.Byte(0) != 0;
+  for (int32_t r = 0; r < CellRows; ++r)
+    for (int32_t c = 0; c < CellColumns; ++c) {
+      const int32_t group = c < 3 ? 0 : (c - 3) / 6;
+      const int32_t spriteColor = FSpriteColors.Byte(perColumn ? 3 + group : 1) & 15;
+      for (int32_t k = 0; k < 8; ++k) {
+        const int32_t y = r * 8 + k;
+        const uint8_t screen = FBanks.Byte((k / 2) * 1024 + CellOffset(r, c));
+        uint8_t bits = FData.Bitmap.Byte(BitmapOffset(r, c, k));
+        uint8_t sprite = 0xFF;
+        if (c >= 3) {
+          sprite = FSprites.Byte((y / 40) * 768 + (k & 2) * 192 + ((y + 1) / 2 % 21) * 3 + ((c - 3) / 2) % 3 +
+                                 group * 64);
+          if (c % 2 == 0) sprite = uint8_t(sprite << 4);
+        }
+        for (int32_t l = 0; l < 8; ++l) {
+          int32_t color = screen & 15;
+          if (bits & 0x80) color = screen >> 4;
+          else if (sprite & 0x80) color = spriteColor;
+          bitmap->SetPixel(c * 8 + l, y, color);
+          bits = uint8_t(bits << 1);
+          if (l % 2 == 1) sprite = uint8_t(sprite << 1);
+        }
+      }
+    }
+  return bitmap;
+}
+
+// ---------------------------------------------------------------------------
+// GoDot
+
+namespace {
+
+constexpr int32_t GoDotMaxUnpacked = 65536;
+
+// The packed data of a GoDot file run from AOffset to the byte before the
+// last, which is $AD.
+bool InitGoDot(TCvRleCountFirstReader& AReader, const TCvByteView& AData, int32_t AOffset) {
+  if (AData.Size() <= AOffset || AData[AData.Size() - 1] != 0xAD) return false;
+  AReader.Init(AData.Data(), int32_t(AData.Size() - 1), 0xAD, 256, AOffset, false);
+  return true;
+}
+
+// A "GOD1" header with a width of 1..40 and a height of 1..25 cells.
+bool ClpCells(const TCvByteView& AData, int32_t& AAcross, int32_t& ADown) {
+  if (AData.Size() <= 8 || !AData.Matches(0, "GOD1", 4)) return false;
+  AAcross = AData[6];
+  ADown = AData[7];
+  return AAcross >= 1 && AAcross <= 40 && ADown >= 1 && ADown <= 25;
+}
+
+void UnpackGoDot(const TCvByteView& AData, int32_t AOffset, std::vector<uint8_t>& ABuffer, int32_t ASize) {
+  ABuffer.assign(size_t(ASize), 0);
+  TCvRleCountFirstReader reader;
+  if (InitGoDot(reader, AData, AOffset)) UnpackInto(reader, ABuffer, 0, size_t(ASize));
+}
+
+}  // namespace
+
+TCvCommodore64LoHiRes4btEngine::TCvCommodore64LoHiRes4btEngine(TCvLoadSource& ASource)
+    : TCvCommodore64Common4btEngine(ASource) {
+  SetTexts("GoDot", "4bt");
+}
+
+TCvDetectResult TCvCommodore64LoHiRes4btEngine::Detect(TCvLoadSource& ASource) {
+  const TCvByteView data = ASource.Bytes();
+  TCvRleCountFirstReader reader;
+  if (data.Size() <= 5 || !data.Matches(0, "GOD0", 4) || !InitGoDot(reader, data, 4)) return {};
+  const int32_t count = CountUnpacked(reader, GoDotMaxUnpacked + 1);
+  if (count < 32000 || count > GoDotMaxUnpacked) return {};
+  return SizeEvidence(HasExtension(ASource, {".4bt"}));
+}
+
+void TCvCommodore64LoHiRes4btEngine::Unpack() { UnpackGoDot(Source().Bytes(), 4, FUnpacked, 32000); }
+
+TCvCommodore64LoHiResClpEngine::TCvCommodore64LoHiResClpEngine(TCvLoadSource& ASource)
+    : TCvCommodore64Common4btEngine(ASource) {
+  int32_t across = 0, down = 0;
+  if (!ClpCells(ASource.Bytes(), across, down)) RaiseInternalError();
+  SetGeometry(across * 8, down * 8, 4);
+  SetTexts("GoDot", "clp");
+}
+
+TCvDetectResult TCvCommodore64LoHiResClpEngine::Detect(TCvLoadSource& ASource) {
+  const TCvByteView data = ASource.Bytes();
+  int32_t across = 0, down = 0;
+  TCvRleCountFirstReader reader;
+  if (!ClpCells(data, across, down) || !InitGoDot(reader, data, 8)) return {};
+  const int32_t count = CountUnpacked(reader, GoDotMaxUnpacked + 1);
+  if (count < across * down * 32 || count > GoDotMaxUnpacked) return {};
+  return SizeEvidence(HasExtension(ASource, {".clp"}));
+}
+
+void TCvCommodore64LoHiResClpEngine::Unpack() { UnpackGoDot(Source().Bytes(), 8, FUnpacked, FWidth * FHeight / 2); }
+
+// ---------------------------------------------------------------------------
 // Hires interlace and hires FLI
 
 namespace {
@@ -1316,6 +1485,188 @@ TCvDetectResult TCvCommodore64HiResFLIGigascreenEngine::Detect(TCvLoadSource& AS
   return SizeEvidence(HasExtension(ASource, {".eci"}));
 }
 
+namespace {
+
+constexpr int32_t EciImageSize = 32770;
+constexpr int32_t HimImageSize = 16372;
+
+void InitEcp(TCvRleCountFirstReader& AReader, const TCvByteView& AData) {
+  AReader.Init(AData.Data(), int32_t(AData.Size()), AData.Size() > 2 ? AData[2] : 0, 0, 3, false);
+}
+
+}  // namespace
+
+TCvCommodore64HiResFLIGigascreenEcpEngine::TCvCommodore64HiResFLIGigascreenEcpEngine(TCvLoadSource& ASource)
+    : TCvCommodore64CommonHiResFLIGigascreenEngine(ASource) {
+  SetTexts("ECI Graphic Editor", "ecp");
+}
+
+TCvDetectResult TCvCommodore64HiResFLIGigascreenEcpEngine::Detect(TCvLoadSource& ASource) {
+  if (!HasExtension(ASource, {".ecp"})) return {};
+  const TCvByteView data = ASource.Bytes();
+  if (data.Size() <= 3 || LoadAddress(ASource) != 0x4000) return {};
+  TCvRleCountFirstReader reader;
+  InitEcp(reader, data);
+  if (CountUnpacked(reader, EciImageSize - 2) < EciImageSize - 2) return {};
+  return TCvDetectFlag::Content | TCvDetectFlag::Extension | TCvDetectFlag::ExactSize;
+}
+
+void TCvCommodore64HiResFLIGigascreenEcpEngine::Unpack() {
+  FUnpacked.assign(EciImageSize, 0);
+  TCvRleCountFirstReader reader;
+  InitEcp(reader, Source().Bytes());
+  UnpackInto(reader, FUnpacked, 2, EciImageSize - 2);
+  FFrames[0] = HiResFLIData(BufferView(FUnpacked), 2, 8194, 200);
+  FFrames[1] = HiResFLIData(BufferView(FUnpacked), 16386, 24578, 200);
+}
+
+std::unique_ptr<TCvBitmap> TCvCommodore64HiResFLIGigascreenEcpEngine::Load() {
+  if (FUnpacked.empty()) Unpack();
+  return TCvCommodore64CommonHiResFLIGigascreenEngine::Load();
+}
+
+void TCvHimRleReader::Init(const uint8_t* AData, int32_t ASize, int32_t AOffset) {
+  Data = AData;
+  Offset = std::max(AOffset, 0);
+  Position = AData ? ASize - 1 : -1;
+  LiteralCount = 0;
+  RunCount = 0;
+  Ended = false;
+}
+
+bool TCvHimRleReader::Take(uint8_t& AByte) {
+  if (Position < Offset) {
+    Ended = true;
+    return false;
+  }
+  AByte = Data[Position--];
+  return true;
+}
+
+bool TCvHimRleReader::ReadByte(uint8_t& AByte) {
+  if (Ended) return false;
+  if (RunCount > 0) {
+    --RunCount;
+    AByte = RunValue;
+    return true;
+  }
+  if (LiteralCount > 0) {
+    --LiteralCount;
+    return Take(AByte);
+  }
+  uint8_t control = 0;
+  if (!Take(control)) return false;
+  if (control > 0) {
+    LiteralCount = control - 1;
+    return ReadByte(AByte);
+  }
+  uint8_t count = 0;
+  if (!Take(count) || !Take(RunValue)) return false;
+  if (count == 0) {
+    Ended = true;
+    return false;
+  }
+  RunCount = count - 1;
+  AByte = RunValue;
+  return true;
+}
+
+TCvCommodore64HiResFLIHimEngine::TCvCommodore64HiResFLIHimEngine(TCvLoadSource& ASource)
+    : TCvCommodore64CommonHiResFLIEngine(ASource) {
+  SetTexts("Hires Manager", "him");
+  FHeight = 192;
+}
+
+TCvDetectResult TCvCommodore64HiResFLIHimEngine::Detect(TCvLoadSource& ASource) {
+  const TCvByteView data = ASource.Bytes();
+  if (data.Size() < 7 || LoadAddress(ASource) != 0x4000 || data.Word(2) != data.Size() + 0x3FFD ||
+      data.Word(4) != 0x7FF2)
+    return {};
+  return SizeEvidence(HasExtension(ASource, {".him"}));
+}
+
+void TCvCommodore64HiResFLIHimEngine::Unpack() {
+  FUnpacked.assign(HimImageSize, 0);
+  const TCvByteView data = Source().Bytes();
+  TCvHimRleReader reader;
+  reader.Init(data.Data(), int32_t(data.Size()), 6);
+  uint8_t b = 0;
+  for (int32_t i = HimImageSize - 1; i >= 0 && reader.ReadByte(b); --i) FUnpacked[size_t(i)] = b;
+  FData = HiResFLIData(BufferView(FUnpacked), 322, 8234, 192);
+}
+
+std::unique_ptr<TCvBitmap> TCvCommodore64HiResFLIHimEngine::Load() {
+  if (FUnpacked.empty()) Unpack();
+  return TCvCommodore64CommonHiResFLIEngine::Load();
+}
+
+TCvCommodore64HiResGigascreenIheEngine::TCvCommodore64HiResGigascreenIheEngine(TCvLoadSource& ASource)
+    : TCvCommodore64CommonHiResGigascreenEngine(ASource) {
+  SetGeometry(320, 200, 1, 2);
+  SetTexts("Interlace Hires Editor", "ihe");
+  FFrames[0].Bitmap = ASource.Bytes().Sub(2, Commodore64BitmapSize);
+  FFrames[1].Bitmap = ASource.Bytes().Sub(8194, Commodore64BitmapSize);
+}
+
+TCvDetectResult TCvCommodore64HiResGigascreenIheEngine::Detect(TCvLoadSource& ASource) {
+  if (ASource.Size() != 16194 || LoadAddress(ASource) != 0x2000) return {};
+  return SizeEvidence(HasExtension(ASource, {".ihe"}));
+}
+
+std::unique_ptr<TCvBitmap> TCvCommodore64HiResGigascreenIheEngine::Load() {
+  LoadSelectedPalette();
+  CreatePalette2();
+  FPalette2->Clear();
+  FPalette2->AddStdRGB(FPalette->GetStdRGB(1));
+  FPalette2->AddStdRGB(FPalette->GetStdRGB(0));
+  FPalette->Assign(FPalette2.get());
+  MakeGigascreenPalette();
+  auto bitmap = std::make_unique<TCvBitmap8>(320, 200, FPalette.get());
+  TCvBitmap* first = bitmap->AddFrame(FPalette2.get());
+  TCvBitmap* second = bitmap->AddFrame(FPalette2.get());
+  for (int32_t r = 0; r < CellRows; ++r)
+    for (int32_t c = 0; c < CellColumns; ++c)
+      for (int32_t k = 0; k < 8; ++k)
+        PutBytePair1bpp(*bitmap, first, second, FFrames[0].Bitmap.Byte(BitmapOffset(r, c, k)),
+                        FFrames[1].Bitmap.Byte(BitmapOffset(r, c, k)), c, r * 8 + k, 8);
+  return bitmap;
+}
+
+TCvCommodore64HiResGigascreenIshEngine::TCvCommodore64HiResGigascreenIshEngine(TCvLoadSource& ASource)
+    : TCvCommodore64CommonHiResGigascreenEngine(ASource) {
+  if (ASource.Size() != 30738 || LoadAddress(ASource) != 0x4000) RaiseInternalError();
+  SetTexts("Interlace-Super-Hires Painter", "ish");
+}
+
+TCvDetectResult TCvCommodore64HiResGigascreenIshEngine::Detect(TCvLoadSource& ASource) {
+  if (ASource.Size() != 30738 || LoadAddress(ASource) != 0x4000) return {};
+  return SizeEvidence(HasExtension(ASource, {".ish"}));
+}
+
+int32_t TCvCommodore64HiResGigascreenIshEngine::GetIshPixel(int32_t AFrameOffset, int32_t AX, int32_t AY) const {
+  const TCvByteView data = Source().Bytes();
+  const int32_t bit = 7 - AX % 8;
+  if (AX < 96) {
+    const int32_t column = AX / 24;
+    const int32_t sprite = AFrameOffset + (column * 10 + AY / 21) * 64 + (AY % 21) * 3 + (AX / 8) % 3;
+    if ((data.Byte(sprite + 10752) >> bit) & 1) return data.Byte(AFrameOffset + 15364 + column) & 15;
+    if ((data.Byte(sprite + 8192) >> bit) & 1) return data.Byte(AFrameOffset + 15360 + column) & 15;
+  }
+  const int32_t r = AY / 8, c = AX / 8;
+  // One screen byte per cell: the area holds 1000 of them, row after row.
+  const uint8_t colors = data.Byte(AFrameOffset + 13312 + CellOffset(r, c));
+  return (data.Byte(AFrameOffset + BitmapOffset(r, c, AY % 8)) >> bit) & 1 ? colors >> 4 : colors & 15;
+}
+
+std::unique_ptr<TCvBitmap> TCvCommodore64HiResGigascreenIshEngine::Load() {
+  LoadSelectedPalette();
+  return AssembleTwoFrames(false, [&](TCvBitmap& AFrame, int32_t AIndex) {
+    const int32_t frame = AIndex == 0 ? 2 : 15370;
+    for (int32_t y = 0; y < 200; ++y)
+      for (int32_t x = 0; x < 320; ++x) AFrame.SetPixel(x, y, GetIshPixel(frame, x, y));
+  });
+}
+
 // ---------------------------------------------------------------------------
 
 void RegisterCommodore64SourceEngines() {
@@ -1336,11 +1687,21 @@ void RegisterCommodore64SourceEngines() {
   // The interlace, FLI and hires readers follow here, in this order of their rows.
   RegisterSourceEngine(SourceEngineClass<TCvCommodore64HiResEngine>("TCvCommodore64HiResEngine"));
   RegisterSourceEngine(SourceEngineClass<TCvCommodore64HiResJJEngine>("TCvCommodore64HiResJJEngine"));
+  RegisterSourceEngine(SourceEngineClass<TCvCommodore64HiResUflEngine>("TCvCommodore64HiResUflEngine"));
+  RegisterSourceEngine(SourceEngineClass<TCvCommodore64LoHiRes4btEngine>("TCvCommodore64LoHiRes4btEngine"));
+  RegisterSourceEngine(SourceEngineClass<TCvCommodore64LoHiResClpEngine>("TCvCommodore64LoHiResClpEngine"));
   RegisterSourceEngine(
       SourceEngineClass<TCvCommodore64HiResGigascreenEngine>("TCvCommodore64HiResGigascreenEngine"));
+  RegisterSourceEngine(
+      SourceEngineClass<TCvCommodore64HiResGigascreenIheEngine>("TCvCommodore64HiResGigascreenIheEngine"));
+  RegisterSourceEngine(
+      SourceEngineClass<TCvCommodore64HiResGigascreenIshEngine>("TCvCommodore64HiResGigascreenIshEngine"));
   RegisterSourceEngine(SourceEngineClass<TCvCommodore64HiResFLIEngine>("TCvCommodore64HiResFLIEngine"));
+  RegisterSourceEngine(SourceEngineClass<TCvCommodore64HiResFLIHimEngine>("TCvCommodore64HiResFLIHimEngine"));
   RegisterSourceEngine(
       SourceEngineClass<TCvCommodore64HiResFLIGigascreenEngine>("TCvCommodore64HiResFLIGigascreenEngine"));
+  RegisterSourceEngine(
+      SourceEngineClass<TCvCommodore64HiResFLIGigascreenEcpEngine>("TCvCommodore64HiResFLIGigascreenEcpEngine"));
 }
 
 }  // namespace CvOpenPlatformCommodore64

@@ -178,6 +178,216 @@ TEST(Commodore64HiResReaders, HiResFLILayoutsBySizeMarkAndExtension) {
 }
 
 // ---------------------------------------------------------------------------
+// UFLI
+
+// A plain UFLI image: empty bitmap and sprites, screen banks ink 2 paper 1,
+// one sprite colour 7.
+TBytes UflImage() {
+  TBytes image = WithAddress(16194, 0x4000, 0);
+  std::fill_n(image.begin() + 4098, 4096, uint8_t(0x21));
+  image[4082] = 7;
+  return image;
+}
+
+TEST(Commodore64HiResReaders, UflSpriteLayerUnderTheBitmap) {
+  {
+    // The first three columns show the sprite colour where the bitmap is clear.
+    TBytes image = UflImage();
+    image[8194] = 0x80;
+    TExactSource source(image, "pic.ufl");
+    EXPECT_EQ(TCvCommodore64HiResUflEngine::Detect(*source).Bits(), 11);
+    const auto bitmap = MakeReader<TCvCommodore64HiResUflEngine>(*source)->Load();
+    EXPECT_EQ(bitmap->GetPixel(0, 0), 2);
+    for (const int32_t x : {1, 12, 23}) EXPECT_EQ(bitmap->GetPixel(x, 199), 7) << x;
+    EXPECT_EQ(bitmap->GetPixel(24, 0), 1);
+  }
+  // The sprite byte of line y and column c (worked out by hand), its nibble
+  // for the column; one sprite pixel covers two picture pixels.
+  const struct {
+    int32_t Y, Column, Offset;
+    bool High;
+  } cases[] = {{0, 3, 2, true},    {0, 4, 2, false},    {0, 9, 66, true},   {1, 3, 5, true},
+               {39, 3, 446, true}, {40, 3, 830, true}, {40, 4, 830, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.Y) + " " + std::to_string(c.Column));
+    TBytes image = UflImage();
+    image[size_t(c.Offset)] = c.High ? 0x80 : 0x08;
+    TExactSource source(image, "pic.ufl");
+    const auto bitmap = MakeReader<TCvCommodore64HiResUflEngine>(*source)->Load();
+    const int32_t x = c.Column * 8;
+    EXPECT_EQ(bitmap->GetPixel(x, c.Y), 7);
+    EXPECT_EQ(bitmap->GetPixel(x + 1, c.Y), 7);
+    EXPECT_EQ(bitmap->GetPixel(x + 2, c.Y), 1);
+    EXPECT_EQ(bitmap->GetPixel(x + (c.High ? 8 : -8), c.Y), 1);
+  }
+  // A colour per six columns once byte 4081 is not 0.
+  TBytes image = UflImage();
+  image[4081] = 1;
+  image[4084] = 3;
+  image[4085] = 4;
+  image[66] = 0x80;
+  TExactSource source(image, "pic.ufl");
+  const auto bitmap = MakeReader<TCvCommodore64HiResUflEngine>(*source)->Load();
+  EXPECT_EQ(bitmap->GetPixel(0, 100), 3);
+  EXPECT_EQ(bitmap->GetPixel(72, 0), 4);
+}
+
+// Packed UFLI at $8000: escape $E5, count-first runs of ink 2 paper 1, the
+// count 0 standing for 256.
+TBytes PackedUfl(int32_t ACount) {
+  TBytes file = WithAddress(2, 0x8000, 0);
+  file.push_back(0xE5);
+  for (int32_t left = ACount; left > 0; left -= 256)
+    file.insert(file.end(), {0xE5, uint8_t(std::min(left, 256) & 255), 0x21});
+  return file;
+}
+
+TEST(Commodore64HiResReaders, PackedUflMustUnpackToTheWholeImage) {
+  for (const auto& [count, bits] : {std::pair{16192, 11}, {16191, 0}, {16193, 0}}) {
+    TExactSource source(PackedUfl(count), "pic.ufl");
+    EXPECT_EQ(TCvCommodore64HiResUflEngine::Detect(*source).Bits(), bits) << count;
+  }
+  TExactSource source(PackedUfl(16192), "pic.ufl");
+  const auto bitmap = MakeReader<TCvCommodore64HiResUflEngine>(*source)->Load();
+  EXPECT_EQ(bitmap->GetPixel(26, 0), 2);
+  EXPECT_EQ(bitmap->GetPixel(30, 199), 1);
+}
+
+// ---------------------------------------------------------------------------
+// GoDot
+
+TEST(Commodore64HiResReaders, GoDotValuesThroughTheirColourTable) {
+  // 4bt: 32000 bytes of $F0 in runs of 256 (count 0).
+  TBytes file = {'G', 'O', 'D', '0'};
+  for (int32_t i = 0; i < 125; ++i) file.insert(file.end(), {0xAD, 0, 0xF0});
+  file.push_back(0xAD);
+  TExactSource source(file, "pic.4bt");
+  EXPECT_EQ(TCvCommodore64LoHiRes4btEngine::Detect(*source).Bits(), 11);
+  const auto bitmap = MakeReader<TCvCommodore64LoHiRes4btEngine>(*source)->Load();
+  EXPECT_EQ(RGB(bitmap->GetStdRGB(318, 199)), 0xFFFFFFu);
+  EXPECT_EQ(RGB(bitmap->GetStdRGB(319, 199)), 0x000000u);
+  file.back() = 0;
+  TExactSource unmarked(file, "pic.4bt");
+  EXPECT_TRUE(TCvCommodore64LoHiRes4btEngine::Detect(*unmarked).Empty());
+
+  // A 3 x 2-cell clip, cell n filled with value n.
+  TBytes clip = {'G', 'O', 'D', '1', 0, 0, 3, 2};
+  for (uint8_t n = 0; n < 6; ++n) clip.insert(clip.end(), 32, uint8_t(n * 0x11));
+  clip.push_back(0xAD);
+  TExactSource clipSource(clip, "pic.clp");
+  EXPECT_EQ(TCvCommodore64LoHiResClpEngine::Detect(*clipSource).Bits(), 11);
+  const auto reader = MakeReader<TCvCommodore64LoHiResClpEngine>(*clipSource);
+  EXPECT_EQ(reader->GetGeometryText(), "24x16x4");
+  const auto clipBitmap = reader->Load();
+  const int32_t expected[6] = {0, 6, 9, 11, 2, 4};
+  for (int32_t n = 0; n < 6; ++n) EXPECT_EQ(clipBitmap->GetPixel((n % 3) * 8 + 7, (n / 3) * 8 + 7), expected[n]) << n;
+  clip.back() = 0xAC;
+  TExactSource clipUnmarked(clip, "pic.clp");
+  EXPECT_TRUE(TCvCommodore64LoHiResClpEngine::Detect(*clipUnmarked).Empty());
+}
+
+// ---------------------------------------------------------------------------
+// Hires interlace
+
+TEST(Commodore64HiResReaders, InterlaceHiresEditorSetBitsAreBlack) {
+  TBytes file = WithAddress(16194, 0x2000, 0);
+  file[2] = 0xC0;     // frame 1: pixels 0 and 1
+  file[8194] = 0xA0;  // frame 2: pixels 0 and 2
+  TExactSource source(file, "pic.ihe");
+  EXPECT_EQ(TCvCommodore64HiResGigascreenIheEngine::Detect(*source).Bits(), 11);
+  const auto reader = MakeReader<TCvCommodore64HiResGigascreenIheEngine>(*source);
+  EXPECT_EQ(reader->GetGeometryText(), "320x200x1@2");
+  const auto bitmap = reader->Load();
+  EXPECT_EQ(RGB(bitmap->GetStdRGB(0, 0)), 0x000000u);
+  EXPECT_EQ(RGB(bitmap->GetStdRGB(3, 0)), 0xFFFFFFu);
+  const uint32_t mix = RGB(bitmap->GetStdRGB(1, 0));
+  EXPECT_NE(mix, 0x000000u);
+  EXPECT_NE(mix, 0xFFFFFFu);
+  EXPECT_EQ(RGB(bitmap->GetStdRGB(2, 0)), mix);
+}
+
+TEST(Commodore64HiResReaders, InterlaceSuperHiresSpritesAndScreenRows) {
+  TBytes file = WithAddress(30738, 0x4000, 0);
+  const int32_t f = 2;
+  std::fill_n(file.begin() + f + 8192, 2560, uint8_t(0xFF));  // layer A everywhere
+  file[size_t(f + 10752)] = 0x80;                               // layer B: pixel (0, 0)
+  for (int32_t g = 0; g < 4; ++g) {
+    file[size_t(f + 15360 + g)] = uint8_t(10 + g);
+    file[size_t(f + 15364 + g)] = uint8_t(5);
+  }
+  // Cell column 12 (x = 96) in cell rows 0 and 1: its own screen byte each.
+  file[size_t(f + 13312 + 12)] = 0x12;
+  file[size_t(f + 13312 + 40 + 12)] = 0x34;
+  file[size_t(f + 12 * 8)] = 0x80;
+  file[size_t(f + 320 + 12 * 8)] = 0x80;
+  TExactSource source(file, "pic.ish");
+  EXPECT_EQ(TCvCommodore64HiResGigascreenIshEngine::Detect(*source).Bits(), 11);
+  const auto bitmap = MakeReader<TCvCommodore64HiResGigascreenIshEngine>(*source)->Load();
+  const TCvBitmap& frame = *bitmap->Frames()->GetBitmap(0);
+  EXPECT_EQ(frame.GetPixel(0, 0), 5);
+  EXPECT_EQ(frame.GetPixel(1, 0), 10);
+  EXPECT_EQ(frame.GetPixel(95, 199), 13);
+  EXPECT_EQ(frame.GetPixel(96, 0), 1);
+  EXPECT_EQ(frame.GetPixel(97, 0), 2);
+  EXPECT_EQ(frame.GetPixel(96, 8), 3);
+  EXPECT_EQ(frame.GetPixel(97, 8), 4);
+}
+
+// ---------------------------------------------------------------------------
+// Packed hires FLI
+
+TEST(Commodore64HiResReaders, PackedHiresManagerFillsBackwards) {
+  // In reading order, from the last byte: two literals, a run of nine $77,
+  // one literal $3C, the end.
+  const TBytes reading = {3, 0x11, 0x22, 0, 9, 0x77, 2, 0x3C, 0, 0, 0};
+  TBytes file = WithAddress(6, 0x4000, 0);
+  file.insert(file.end(), reading.rbegin(), reading.rend());
+  const uint16_t sizeWord = uint16_t(file.size() + 0x3FFD);
+  file[2] = uint8_t(sizeWord);
+  file[3] = uint8_t(sizeWord >> 8);
+  file[4] = 0xF2;
+  file[5] = 0x7F;
+  TExactSource source(file, "pic.him");
+  EXPECT_EQ(TCvCommodore64HiResFLIHimEngine::Detect(*source).Bits(), 11);
+  const auto bitmap = MakeReader<TCvCommodore64HiResFLIHimEngine>(*source)->Load();
+  ASSERT_EQ(bitmap->Height(), 192);
+  // The last bank's last two cells: the run, then the literal.
+  EXPECT_EQ(bitmap->GetPixel(319, 191), 7);
+  EXPECT_EQ(bitmap->GetPixel(311, 191), 12);
+  EXPECT_EQ(bitmap->GetPixel(303, 191), 0);
+  file[2] ^= 1;
+  TExactSource wrongSize(file, "pic.him");
+  EXPECT_TRUE(TCvCommodore64HiResFLIHimEngine::Detect(*wrongSize).Empty());
+}
+
+// Packed ECI: escape $E0, count-first runs of $21, a zero count ending them.
+TBytes PackedEci(int32_t ACount) {
+  TBytes file = WithAddress(2, 0x4000, 0);
+  file.push_back(0xE0);
+  for (int32_t left = ACount; left > 0; left -= 255) file.insert(file.end(), {0xE0, uint8_t(std::min(left, 255)), 0x21});
+  file.insert(file.end(), {0xE0, 0, 0});
+  return file;
+}
+
+TEST(Commodore64HiResReaders, PackedEciOnlyAsEcp) {
+  const struct {
+    int32_t Count;
+    const char* Name;
+    uint8_t Bits;
+  } cases[] = {{32768, "pic.ecp", 11}, {32768, "pic.eci", 0}, {32767, "pic.ecp", 0}, {33000, "pic.ecp", 11}};
+  for (const auto& c : cases) {
+    TExactSource source(PackedEci(c.Count), c.Name);
+    EXPECT_EQ(TCvCommodore64HiResFLIGigascreenEcpEngine::Detect(*source).Bits(), c.Bits) << c.Count << c.Name;
+  }
+  TExactSource source(PackedEci(32768), "pic.ecp");
+  const auto bitmap = MakeReader<TCvCommodore64HiResFLIGigascreenEcpEngine>(*source)->Load();
+  for (const int32_t i : {0, 1}) {
+    EXPECT_EQ(bitmap->Frames()->GetBitmap(i)->GetPixel(0, 199), 1);
+    EXPECT_EQ(bitmap->Frames()->GetBitmap(i)->GetPixel(2, 199), 2);
+  }
+}
+
+// ---------------------------------------------------------------------------
 // Art Studio files of the writer read back
 
 TEST(Commodore64HiResReaders, ArtStudioWriterFilesReadBackAsTheirPreview) {
