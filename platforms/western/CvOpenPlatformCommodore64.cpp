@@ -1345,6 +1345,123 @@ std::unique_ptr<TCvBitmap> TCvCommodore64HiResUflEngine::Load() {
 }
 
 // ---------------------------------------------------------------------------
+// Loadstar
+
+namespace {
+
+// The layout of a Loadstar type; Rows 0 when the header holds the cell rows.
+struct TCvShpType {
+  uint8_t Type;
+  bool Multicolor;
+  int32_t CellsAcross;
+  int32_t Rows;
+  int32_t RowsAt, BackgroundAt, EscapeAt;  // -1: not in the header
+  int32_t DataFrom;
+};
+
+const TCvShpType ShpTypes[] = {
+    {0x00, true, 40, 25, -1, 4, 3, 5},  {0x80, false, 40, 25, -1, -1, 3, 4}, {0xA7, false, 39, 0, 3, -1, 4, 5},
+    {0xA8, false, 40, 0, 3, -1, 4, 5}, {0xE8, true, 40, 0, 3, 4, 5, 6},
+};
+
+// The type of AData with its cell rows, or nullptr for another type, a
+// short header or rows outside 1..25.
+const TCvShpType* FindShpType(const TCvByteView& AData, int32_t& ARows) {
+  if (!AData.Has(0, 3)) return nullptr;
+  for (const TCvShpType& type : ShpTypes) {
+    if (type.Type != AData[2]) continue;
+    if (!AData.Has(0, type.DataFrom)) return nullptr;
+    ARows = type.Rows ? type.Rows : AData[type.RowsAt];
+    return ARows >= 1 && ARows <= 25 ? &type : nullptr;
+  }
+  return nullptr;
+}
+
+// Runs the sections of AType through AReader, handing every byte to
+// APut(area offset, byte); false when a read fails, a run is pending at a
+// section boundary or the plain byte is not $FF.
+template <class TPut>
+bool UnpackShp(const TCvByteView& AData, const TCvShpType& AType, int32_t ARows, TCvRleCountFirstReader& AReader,
+               TPut APut) {
+  const int32_t cells = AType.CellsAcross * ARows;
+  AReader.Init(AData.Data(), int32_t(AData.Size()), AData[AType.EscapeAt], 256, AType.DataFrom, false);
+  const auto section = [&](int32_t AStart, int32_t ACount, int32_t AEscape) {
+    if (AEscape >= 0) AReader.Escape = uint8_t(AEscape);
+    uint8_t b = 0;
+    for (int32_t i = 0; i < ACount; ++i) {
+      if (!AReader.ReadByte(b)) return false;
+      APut(AStart + i, b);
+    }
+    return AReader.RunCount == 0;
+  };
+  if (!section(0, cells * 8, -1) || !section(8000, cells, 0x00)) return false;
+  if (AType.Type == 0x00) return section(9000, 1000, 0xFF);
+  if (AType.Type != 0xE8) return true;
+  uint8_t plain = 0;
+  if (!AReader.ReadRawByte(plain) || plain != 0xFF) return false;
+  return section(9000, cells, 0xD8);
+}
+
+}  // namespace
+
+TCvCommodore64LoHiResShpEngine::TCvCommodore64LoHiResShpEngine(TCvLoadSource& ASource)
+    : TCvCommodore64CommonEngine(ASource) {
+  int32_t rows = 0;
+  const TCvShpType* type = FindShpType(ASource.Bytes(), rows);
+  if (!type) RaiseInternalError();
+  FType = type->Type;
+  SetTexts("Loadstar", "shp");
+  if (type->Multicolor) {
+    SetGeometry(160, rows * 8, 4);
+    SetLoResAspects();
+    FBackground = ASource.Bytes()[type->BackgroundAt];
+  } else {
+    SetGeometry(type->CellsAcross * 8, rows * 8, 4);
+  }
+}
+
+TCvDetectResult TCvCommodore64LoHiResShpEngine::Detect(TCvLoadSource& ASource) {
+  const TCvByteView data = ASource.Bytes();
+  int32_t rows = 0;
+  const TCvShpType* type = FindShpType(data, rows);
+  if (!type) return {};
+  TCvRleCountFirstReader reader;
+  if (!UnpackShp(data, *type, rows, reader, [](int32_t, uint8_t) {}) || reader.Remaining > 3) return {};
+  return SizeEvidence(HasExtension(ASource, {".shp"}));
+}
+
+void TCvCommodore64LoHiResShpEngine::Unpack() {
+  FUnpacked.assign(10003, 0);
+  const TCvByteView data = Source().Bytes();
+  int32_t rows = 0;
+  const TCvShpType* type = FindShpType(data, rows);
+  if (!type) RaiseInternalError();
+  TCvRleCountFirstReader reader;
+  UnpackShp(data, *type, rows, reader, [&](int32_t AOffset, uint8_t AByte) { FUnpacked[size_t(AOffset)] = AByte; });
+}
+
+std::unique_ptr<TCvBitmap> TCvCommodore64LoHiResShpEngine::Load() {
+  if (FUnpacked.empty()) Unpack();
+  LoadSelectedPalette();
+  auto bitmap = std::make_unique<TCvBitmap4>(FWidth, FHeight, FPalette.get());
+  const TCvByteView area = BufferView(FUnpacked);
+  if (FType == 0x00 || FType == 0xE8) {
+    DrawLoRes(*bitmap, area.Sub(0, Commodore64BitmapSize), FBackground, area.Sub(8000, Commodore64ScreenSize),
+              area.Sub(9000, Commodore64ScreenSize));
+    return bitmap;
+  }
+  const int32_t across = FWidth / 8;
+  for (int32_t r = 0; r < FHeight / 8; ++r)
+    for (int32_t c = 0; c < across; ++c) {
+      const int32_t cell = r * across + c;
+      const uint8_t colors = area.Byte(8000 + cell);
+      for (int32_t k = 0; k < 8; ++k)
+        PutInkPaperByte(*bitmap, area.Byte(int64_t(cell) * 8 + k), colors & 15, colors >> 4, c, r * 8 + k, 8);
+    }
+  return bitmap;
+}
+
+// ---------------------------------------------------------------------------
 // GoDot
 
 namespace {
@@ -1688,6 +1805,7 @@ void RegisterCommodore64SourceEngines() {
   RegisterSourceEngine(SourceEngineClass<TCvCommodore64HiResEngine>("TCvCommodore64HiResEngine"));
   RegisterSourceEngine(SourceEngineClass<TCvCommodore64HiResJJEngine>("TCvCommodore64HiResJJEngine"));
   RegisterSourceEngine(SourceEngineClass<TCvCommodore64HiResUflEngine>("TCvCommodore64HiResUflEngine"));
+  RegisterSourceEngine(SourceEngineClass<TCvCommodore64LoHiResShpEngine>("TCvCommodore64LoHiResShpEngine"));
   RegisterSourceEngine(SourceEngineClass<TCvCommodore64LoHiRes4btEngine>("TCvCommodore64LoHiRes4btEngine"));
   RegisterSourceEngine(SourceEngineClass<TCvCommodore64LoHiResClpEngine>("TCvCommodore64LoHiResClpEngine"));
   RegisterSourceEngine(

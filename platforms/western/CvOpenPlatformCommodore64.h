@@ -451,6 +451,20 @@ private:
   TCvByteView FSpriteColors;  // from byte 4081 of the image on
 };
 
+// Loadstar: five packed types, hires or multicolour, some of variable height.
+class TCvCommodore64LoHiResShpEngine : public TCvCommodore64CommonEngine {
+public:
+  explicit TCvCommodore64LoHiResShpEngine(TCvLoadSource& ASource);
+  static TCvDetectResult Detect(TCvLoadSource& ASource);
+  std::unique_ptr<TCvBitmap> Load() override;
+  void Unpack();
+
+private:
+  uint8_t FType = 0;
+  uint8_t FBackground = 0;
+  std::vector<uint8_t> FUnpacked;  // bitmap from 0, screen from 8000, colour RAM from 9000
+};
+
 class TCvCommodore64LoHiRes4btEngine : public TCvCommodore64Common4btEngine {
 public:
   explicit TCvCommodore64LoHiRes4btEngine(TCvLoadSource& ASource);

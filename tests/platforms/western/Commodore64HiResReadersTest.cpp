@@ -254,6 +254,98 @@ TEST(Commodore64HiResReaders, PackedUflMustUnpackToTheWholeImage) {
 }
 
 // ---------------------------------------------------------------------------
+// Loadstar
+
+// ACount bytes of AValue as count-first runs under AEscape (a count of 0
+// stands for 256).
+TBytes ShpRuns(uint8_t AEscape, int32_t ACount, uint8_t AValue) {
+  TBytes out;
+  for (int32_t left = ACount; left > 0; left -= 256) out.insert(out.end(), {AEscape, uint8_t(std::min(left, 256) & 255), AValue});
+  return out;
+}
+
+struct TShpCase {
+  uint8_t Type;
+  uint8_t Rows;             // for the types with rows in the header
+  int32_t Shift = 0;        // bytes moved from the screen into the bitmap's last run
+  uint8_t Plain = 0xFF;     // the plain byte of type $E8
+  int32_t Trailing = 0;
+  bool CutHeader = false;
+};
+
+// Bitmap $1B (hires: $F0), screen $5C, colour RAM 3, background 4.
+TBytes ShpFile(const TShpCase& ACase) {
+  const bool multicolor = ACase.Type == 0x00 || ACase.Type == 0xE8;
+  const int32_t rows = ACase.Type == 0x00 || ACase.Type == 0x80 ? 25 : ACase.Rows;
+  const int32_t cells = (ACase.Type == 0xA7 ? 39 : 40) * rows;
+  const uint8_t escape = 0xEE;
+  TBytes file = {0, 0, ACase.Type};
+  switch (ACase.Type) {
+    case 0x00: file.insert(file.end(), {escape, 4}); break;
+    case 0x80: file.push_back(escape); break;
+    case 0xE8: file.insert(file.end(), {ACase.Rows, 4, escape}); break;
+    default: file.insert(file.end(), {ACase.Rows, escape}); break;
+  }
+  if (ACase.CutHeader) {
+    file.pop_back();
+    return file;
+  }
+  const uint8_t bits = multicolor ? 0x1B : 0xF0;
+  TBytes body = ShpRuns(escape, cells * 8 + ACase.Shift, bits);
+  if (ACase.Shift) body.back() = 0x5C;  // the last run carries screen bytes over
+  file.insert(file.end(), body.begin(), body.end());
+  body = ShpRuns(0x00, cells - ACase.Shift, 0x5C);
+  file.insert(file.end(), body.begin(), body.end());
+  if (ACase.Type == 0xE8) file.push_back(ACase.Plain);
+  if (multicolor) {
+    body = ShpRuns(ACase.Type == 0x00 ? 0xFF : 0xD8, ACase.Type == 0x00 ? 1000 : cells, 3);
+    file.insert(file.end(), body.begin(), body.end());
+  }
+  file.insert(file.end(), size_t(ACase.Trailing), 0x42);
+  return file;
+}
+
+TEST(Commodore64HiResReaders, LoadstarTypesAndTheirEdges) {
+  const struct {
+    TShpCase Case;
+    uint8_t Bits;
+    const char* Geometry;
+  } cases[] = {
+      {{0x00, 0}, 11, "160x200x4"},
+      {{0x80, 0}, 11, "320x200x4"},
+      {{0xA7, 3}, 11, "312x24x4"},
+      {{0xA8, 25}, 11, "320x200x4"},
+      {{0xE8, 10}, 11, "160x80x4"},
+      {{0xE8, 10, 0, 0xFF, 3}, 11, "160x80x4"},
+      {{0xE8, 10, 0, 0xFF, 4}, 0, ""},
+      {{0xE8, 10, 0, 0xFE}, 0, ""},
+      {{0xA8, 10, 1}, 0, ""},
+      {{0xE8, 10, 0, 0xFF, 0, true}, 0, ""},
+      {{0xA8, 0}, 0, ""},
+      {{0xA8, 26}, 0, ""},
+      {{0x81, 0}, 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.Case.Type) + " rows " + std::to_string(c.Case.Rows) + " #" +
+                 std::to_string(&c - cases));
+    TExactSource source(ShpFile(c.Case), "pic.shp");
+    EXPECT_EQ(TCvCommodore64LoHiResShpEngine::Detect(*source).Bits(), c.Bits);
+    if (!c.Bits) continue;
+    const auto reader = MakeReader<TCvCommodore64LoHiResShpEngine>(*source);
+    EXPECT_EQ(reader->GetGeometryText(), c.Geometry);
+    const auto bitmap = reader->Load();
+    const int32_t right = bitmap->Width() - 8, bottom = bitmap->Height() - 1;
+    if (bitmap->Width() == 160) {
+      const int32_t expected[4] = {4, 5, 12, 3};
+      for (int32_t i = 0; i < 4; ++i) EXPECT_EQ(bitmap->GetPixel(156 + i, bottom), expected[i]) << i;
+    } else {
+      EXPECT_EQ(bitmap->GetPixel(right, bottom), 5);
+      EXPECT_EQ(bitmap->GetPixel(right + 7, bottom), 12);
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
 // GoDot
 
 TEST(Commodore64HiResReaders, GoDotValuesThroughTheirColourTable) {
