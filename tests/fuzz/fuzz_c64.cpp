@@ -1,6 +1,7 @@
 // Detect, Create and Load of the packed Commodore 64 readers (Printfox and
-// Pagefox, Boogie Down Paint, Amica Paint, compressed Koala and Drazpaint)
-// and of Star Painter, whose picture size comes from its header, over
+// Pagefox, Boogie Down Paint, Amica Paint, compressed Koala and Drazpaint,
+// Doodle, UFLI, Loadstar, GoDot, Hires Manager and ECI) and of Star Painter,
+// whose picture size comes from its header, over
 // arbitrary bytes. The first byte picks the file name's extension.
 #include <cstddef>
 #include <cstdint>
@@ -20,9 +21,17 @@ const TCvSourceEngineClass Classes[] = {
     SourceEngineClass<TCvCommodore64LoResAmiEngine>("TCvCommodore64LoResAmiEngine"),
     SourceEngineClass<TCvCommodore64LoResGgEngine>("TCvCommodore64LoResGgEngine"),
     SourceEngineClass<TCvCommodore64LoResDrpEngine>("TCvCommodore64LoResDrpEngine"),
+    SourceEngineClass<TCvCommodore64HiResJJEngine>("TCvCommodore64HiResJJEngine"),
+    SourceEngineClass<TCvCommodore64HiResUflEngine>("TCvCommodore64HiResUflEngine"),
+    SourceEngineClass<TCvCommodore64LoHiResShpEngine>("TCvCommodore64LoHiResShpEngine"),
+    SourceEngineClass<TCvCommodore64LoHiRes4btEngine>("TCvCommodore64LoHiRes4btEngine"),
+    SourceEngineClass<TCvCommodore64LoHiResClpEngine>("TCvCommodore64LoHiResClpEngine"),
+    SourceEngineClass<TCvCommodore64HiResFLIHimEngine>("TCvCommodore64HiResFLIHimEngine"),
+    SourceEngineClass<TCvCommodore64HiResFLIGigascreenEcpEngine>("TCvCommodore64HiResFLIGigascreenEcpEngine"),
 };
 
-const char* const Extensions[] = {".bs", ".gb", ".pg", ".gr", ".bdp", ".ami", ".gg", ".drp", ".dat"};
+const char* const Extensions[] = {".bs", ".gb", ".pg", ".gr", ".bdp", ".ami", ".gg", ".drp", ".jj", ".ufl",
+                                   ".shp", ".4bt", ".clp", ".him", ".ecp", ".dat"};
 
 }  // namespace
 
