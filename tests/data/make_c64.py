@@ -397,6 +397,28 @@ def hires_fixtures():
         return DARK[9 if x < 24 else paper]
     save("ufli.ufl", word(0x8000) + b"\xe7" + pack_count_first(ufli[2:], 0xE7, True), 320, 200, ufli_pixel)
 
+    # Two-frame pictures whose second frame holds the inverted bits under
+    # swapped nibbles: every pixel shows the same colour in both frames, so
+    # the mix is that colour, while a frame's bitmap read with the other
+    # frame's colours would not be.
+    inverted = bytes(b ^ 0xFF for b in bitmap)
+    swap = lambda area: bytes((b >> 4) | (b & 15) << 4 for b in area)
+    hlf = bytearray(24578)
+    hlf[0:2] = word(0x2000)
+    hlf[2:8002] = bitmap
+    hlf[10242:11242] = screen
+    hlf[16386:24386] = inverted
+    hlf[9218:10218] = swap(screen)
+    save("interlace.hlf", hlf, 320, 200, hires_pixel())
+    eci = bytearray(32770)
+    eci[0:2] = word(0x4000)
+    eci[2:8002] = bitmap
+    eci[16386:24386] = inverted
+    for k in range(8):
+        eci[8194 + k * 1024:8194 + k * 1024 + 1000] = hires_screen(k)
+        eci[24578 + k * 1024:24578 + k * 1024 + 1000] = swap(hires_screen(k))
+    save("eci.eci", eci, 320, 200, hires_pixel(True))
+
 
 if __name__ == "__main__":
     main()
