@@ -52,6 +52,23 @@ components::Bytes KoalaFile() {
   return data;
 }
 
+// A Commodore 64 hires interlace picture: diagonal bits under cell colours
+// in frame 1, the inverted bits under other colours in frame 2.
+components::Bytes HiresInterlaceFile() {
+  components::Bytes data(24578);
+  data[1] = 0x20;
+  for (int i = 0; i < 8000; ++i) {
+    const uint8_t bits = uint8_t(0xF0 >> (i % 8 / 2) | 0xF0 << (8 - i % 8 / 2));
+    data[size_t(2 + i)] = bits;
+    data[size_t(16386 + i)] = uint8_t(~bits);
+  }
+  for (int cell = 0; cell < 1000; ++cell) {
+    data[size_t(10242 + cell)] = uint8_t(((cell / 40) % 16) << 4 | (cell % 40 / 3) % 16);
+    data[size_t(9218 + cell)] = uint8_t(((cell % 40 / 5 + 1) % 16) << 4 | (cell / 40 / 2) % 16);
+  }
+  return data;
+}
+
 // An Apple II high-resolution screen with bit 7 set in many bytes, so that
 // only the colour reader takes it among the Apple readers.
 components::Bytes AppleHiresFile() {
@@ -137,6 +154,16 @@ TEST_F(TImportShots, Commodore64KoalaFile) {
   ASSERT_GT(engines->GetCount(), 0);
   auto form = ShellCreateForm<TLoadScrForm>(source, *engines);
   Shot(*form, QStringLiteral("import-c64-koala"));
+}
+
+TEST_F(TImportShots, Commodore64HiresInterlaceFile) {
+  const fs::path file = fs::path(Temp.path().toStdString()) / "bands.hlf";
+  components::WriteFile(file, HiresInterlaceFile());
+  TCvFileLoadSource source(file);
+  auto engines = source.FindEngines();
+  ASSERT_GT(engines->GetCount(), 0);
+  auto form = ShellCreateForm<TLoadScrForm>(source, *engines);
+  Shot(*form, QStringLiteral("import-c64-hires-interlace"));
 }
 
 TEST_F(TImportShots, AppleHiresColour) {
