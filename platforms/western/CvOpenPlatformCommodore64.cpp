@@ -479,6 +479,26 @@ TCvCommodore64Common4btEngine::TCvCommodore64Common4btEngine(TCvLoadSource& ASou
   SetGeometry(320, 200, 4);
 }
 
+std::unique_ptr<TCvBitmap> TCvCommodore64Common4btEngine::Load() {
+  // GoDot's 16 grey-ordered values as colour numbers.
+  static constexpr uint8_t GoDotColors[16] = {0, 6, 9, 11, 2, 4, 8, 12, 14, 10, 5, 15, 3, 7, 13, 1};
+  if (FUnpacked.empty()) Unpack();
+  LoadSelectedPalette();
+  auto bitmap = MakeOpenedPicture(FWidth, FHeight,
+                                  [&] { return std::make_unique<TCvBitmap4>(FWidth, FHeight, FPalette.get()); });
+  const TCvByteView data(FUnpacked.data(), int64_t(FUnpacked.size()));
+  const int32_t across = FWidth / 8;
+  for (int32_t r = 0; r < FHeight / 8; ++r)
+    for (int32_t c = 0; c < across; ++c)
+      for (int32_t j = 0; j < 32; ++j) {
+        const uint8_t b = data.Byte((int64_t(r) * across + c) * 32 + j);
+        const int32_t x = c * 8 + (j % 4) * 2, y = r * 8 + j / 4;
+        bitmap->SetPixel(x, y, GoDotColors[b >> 4]);
+        bitmap->SetPixel(x + 1, y, GoDotColors[b & 15]);
+      }
+  return bitmap;
+}
+
 TCvCommodore64CommonHiResGigascreenEngine::TCvCommodore64CommonHiResGigascreenEngine(TCvLoadSource& ASource)
     : TCvCommodore64CommonEngine(ASource) {
   SetGeometry(320, 200, 4, 2);
@@ -1625,6 +1645,624 @@ std::unique_ptr<TCvBitmap> TCvCommodore64LoResFLIGigascreenFp2Engine::Load() {
 }
 
 // ---------------------------------------------------------------------------
+// Hires dumps
+
+namespace {
+
+struct TCvHiResDump {
+  int32_t Size;
+  uint16_t Address;
+  const char* FormatName;  // nullptr: detected, never created
+  const char* DefaultExtension;
+  std::initializer_list<const char*> Extensions;
+  int32_t Bitmap, Screen;
+};
+
+// The Interpaint layout wins for 9002 bytes whatever the extension says.
+const TCvHiResDump HiResDumps[] = {
+    {9002, 0x2000, "Interpaint", "iph", {".art", ".aas", ".hpi", ".pic"}, 2, 8002},
+    {9002, 0x4000, "Interpaint", "iph", {".ip64h", ".iph"}, 2, 8002},
+    {9002, 0x6000, "Interpaint", "iph", {".hpc"}, 2, 8002},
+    {9003, 0x2000, "Art Studio", "art", {".art", ".aas", ".hpi", ".pic"}, 2, 8002},
+    {9003, 0x4000, nullptr, "", {".ip64h", ".iph"}, 2, 8002},
+    {9003, 0x6000, "HiPic Creator", "hpc", {".hpc"}, 2, 8002},
+    {9009, 0x2000, "Art Studio", "art", {".art", ".aas", ".hpi", ".pic"}, 2, 8002},
+    {9009, 0x4000, nullptr, "", {".ip64h", ".iph"}, 2, 8002},
+    {9009, 0x6000, "HiPic Creator", "hpc", {".hpc"}, 2, 8002},
+    {9194, 0x4000, "Image System", "ish", {".ish"}, 2, 8194},
+    {9217, 0x5C00, "Hires", "het", {".het"}, 1026, 2},
+    {9218, 0x1C00, "Doodle", "dd", {".dd", ".ddl"}, 1026, 2},
+    {9218, 0x5C00, "Doodle", "dd", {".dd", ".ddl"}, 1026, 2},
+    {9218, 0x2000, "Hi-Eddi", "hed", {".hed"}, 2, 8194},
+};
+
+const TCvHiResDump* FindHiResDump(const TCvLoadSource& ASource) {
+  const uint16_t address = TCvCommodore64CommonEngine::LoadAddress(ASource);
+  for (const TCvHiResDump& dump : HiResDumps)
+    if (ASource.Size() == dump.Size && address == dump.Address) return &dump;
+  return nullptr;
+}
+
+constexpr int32_t DoodleUnpackedSize = 9216;
+constexpr int32_t DoodleMinUnpacked = 9024;
+
+void InitJJ(TCvRleReader& AReader, const TCvByteView& AData) {
+  AReader.Init(AData.Data(), int32_t(AData.Size()), 0xFE, 0, 2, false);
+}
+
+}  // namespace
+
+TCvCommodore64HiResEngine::TCvCommodore64HiResEngine(TCvLoadSource& ASource)
+    : TCvCommodore64CommonHiResEngine(ASource) {
+  const TCvHiResDump* dump = FindHiResDump(ASource);
+  if (!dump || !dump->FormatName) RaiseInternalError();
+  SetTexts(dump->FormatName, dump->DefaultExtension);
+  FData.Bitmap = ASource.Bytes().Sub(dump->Bitmap, Commodore64BitmapSize);
+  FData.Screen = ASource.Bytes().Sub(dump->Screen, Commodore64ScreenSize);
+}
+
+TCvDetectResult TCvCommodore64HiResEngine::Detect(TCvLoadSource& ASource) {
+  const TCvHiResDump* dump = FindHiResDump(ASource);
+  if (!dump) return {};
+  return SizeEvidence(std::any_of(dump->Extensions.begin(), dump->Extensions.end(),
+                                  [&](const char* AExtension) { return ASource.Extension() == AExtension; }));
+}
+
+TCvCommodore64HiResJJEngine::TCvCommodore64HiResJJEngine(TCvLoadSource& ASource)
+    : TCvCommodore64CommonHiResEngine(ASource) {
+  SetTexts("Doodle", "jj");
+}
+
+TCvDetectResult TCvCommodore64HiResJJEngine::Detect(TCvLoadSource& ASource) {
+  const TCvByteView data = ASource.Bytes();
+  if (data.Size() <= 2 || LoadAddress(ASource) != 0x5C00) return {};
+  TCvRleReader reader;
+  InitJJ(reader, data);
+  const int32_t count = CountUnpacked(reader, PackedMaxUnpacked + 1);
+  const bool extension = HasExtension(ASource, {".jj"});
+  if (count == DoodleUnpackedSize) return SizeEvidence(extension);
+  if (count >= DoodleMinUnpacked && count <= PackedMaxUnpacked && extension)
+    return TCvDetectFlag::Content | TCvDetectFlag::Extension;
+  return {};
+}
+
+void TCvCommodore64HiResJJEngine::Unpack() {
+  FUnpacked.assign(DoodleUnpackedSize + 2, 0);
+  TCvRleReader reader;
+  InitJJ(reader, Source().Bytes());
+  UnpackInto(reader, FUnpacked, 2, DoodleUnpackedSize);
+  FData.Bitmap = BufferView(FUnpacked).Sub(1026, Commodore64BitmapSize);
+  FData.Screen = BufferView(FUnpacked).Sub(2, Commodore64ScreenSize);
+}
+
+std::unique_ptr<TCvBitmap> TCvCommodore64HiResJJEngine::Load() {
+  if (FUnpacked.empty()) Unpack();
+  return TCvCommodore64CommonHiResEngine::Load();
+}
+
+// ---------------------------------------------------------------------------
+// UFLI
+
+namespace {
+
+constexpr int32_t UflImageSize = 16194;
+
+void InitUfl(TCvRleCountFirstReader& AReader, const TCvByteView& AData) {
+  AReader.Init(AData.Data(), int32_t(AData.Size()), AData.Size() > 2 ? AData[2] : 0, 256, 3, false);
+}
+
+}  // namespace
+
+TCvCommodore64HiResUflEngine::TCvCommodore64HiResUflEngine(TCvLoadSource& ASource)
+    : TCvCommodore64CommonHiResEngine(ASource) {
+  SetTexts("UFLI-editor", "ufl");
+}
+
+TCvDetectResult TCvCommodore64HiResUflEngine::Detect(TCvLoadSource& ASource) {
+  const TCvByteView data = ASource.Bytes();
+  if (data.Size() < 4) return {};
+  const uint16_t address = LoadAddress(ASource);
+  bool matches = address == 0x4000 && data.Size() == UflImageSize;
+  if (address == 0x8000) {
+    TCvRleCountFirstReader reader;
+    InitUfl(reader, data);
+    matches = CountUnpacked(reader, UflImageSize - 1) == UflImageSize - 2;
+  }
+  return matches ? SizeEvidence(HasExtension(ASource, {".ufl"})) : TCvDetectResult();
+}
+
+void TCvCommodore64HiResUflEngine::Unpack() {
+  FUnpacked.assign(UflImageSize, 0);
+  TCvRleCountFirstReader reader;
+  InitUfl(reader, Source().Bytes());
+  UnpackInto(reader, FUnpacked, 2, UflImageSize - 2);
+  SetUflLayout(BufferView(FUnpacked));
+}
+
+void TCvCommodore64HiResUflEngine::SetUflLayout(const TCvByteView& AImage) {
+  FData.Bitmap = AImage.Sub(8194, Commodore64BitmapSize);
+  FBanks = AImage.Sub(4098, 4 * 1024);
+  FSprites = AImage.Sub(2, 4079);
+  FSpriteColors = AImage.Sub(4081, 3 + 7);
+}
+
+std::unique_ptr<TCvBitmap> TCvCommodore64HiResUflEngine::Load() {
+  if (LoadAddress(Source()) == 0x8000) {
+    if (FUnpacked.empty()) Unpack();
+  } else {
+    SetUflLayout(Source().Bytes().Sub(0, UflImageSize));
+  }
+  LoadSelectedPalette();
+  auto bitmap = std::make_unique<TCvBitmap4>(320, 200, FPalette.get());
+  const bool perColumn = FSpriteColors.Byte(0) != 0;
+  for (int32_t r = 0; r < CellRows; ++r)
+    for (int32_t c = 0; c < CellColumns; ++c) {
+      const int32_t group = c < 3 ? 0 : (c - 3) / 6;
+      const int32_t spriteColor = FSpriteColors.Byte(perColumn ? 3 + group : 1) & 15;
+      for (int32_t k = 0; k < 8; ++k) {
+        const int32_t y = r * 8 + k;
+        const uint8_t screen = FBanks.Byte((k / 2) * 1024 + CellOffset(r, c));
+        uint8_t bits = FData.Bitmap.Byte(BitmapOffset(r, c, k));
+        uint8_t sprite = 0xFF;
+        if (c >= 3) {
+          sprite = FSprites.Byte((y / 40) * 768 + (k & 2) * 192 + ((y + 1) / 2 % 21) * 3 + ((c - 3) / 2) % 3 +
+                                 group * 64);
+          if (c % 2 == 0) sprite = uint8_t(sprite << 4);
+        }
+        for (int32_t l = 0; l < 8; ++l) {
+          int32_t color = screen & 15;
+          if (bits & 0x80) color = screen >> 4;
+          else if (sprite & 0x80) color = spriteColor;
+          bitmap->SetPixel(c * 8 + l, y, color);
+          bits = uint8_t(bits << 1);
+          if (l % 2 == 1) sprite = uint8_t(sprite << 1);
+        }
+      }
+    }
+  return bitmap;
+}
+
+// ---------------------------------------------------------------------------
+// Loadstar
+
+namespace {
+
+// The layout of a Loadstar type; Rows 0 when the header holds the cell rows.
+struct TCvShpType {
+  uint8_t Type;
+  bool Multicolor;
+  int32_t CellsAcross;
+  int32_t Rows;
+  int32_t RowsAt, BackgroundAt, EscapeAt;  // -1: not in the header
+  int32_t DataFrom;
+};
+
+const TCvShpType ShpTypes[] = {
+    {0x00, true, 40, 25, -1, 4, 3, 5},  {0x80, false, 40, 25, -1, -1, 3, 4}, {0xA7, false, 39, 0, 3, -1, 4, 5},
+    {0xA8, false, 40, 0, 3, -1, 4, 5}, {0xE8, true, 40, 0, 3, 4, 5, 6},
+};
+
+// The type of AData with its cell rows, or nullptr for another type, a
+// short header or rows outside 1..25.
+const TCvShpType* FindShpType(const TCvByteView& AData, int32_t& ARows) {
+  if (!AData.Has(0, 3)) return nullptr;
+  for (const TCvShpType& type : ShpTypes) {
+    if (type.Type != AData[2]) continue;
+    if (!AData.Has(0, type.DataFrom)) return nullptr;
+    ARows = type.Rows ? type.Rows : AData[type.RowsAt];
+    return ARows >= 1 && ARows <= 25 ? &type : nullptr;
+  }
+  return nullptr;
+}
+
+// Runs the sections of AType through AReader, handing every byte to
+// APut(area offset, byte); false when a read fails, a run is pending at a
+// section boundary or the plain byte is not $FF.
+template <class TPut>
+bool UnpackShp(const TCvByteView& AData, const TCvShpType& AType, int32_t ARows, TCvRleCountFirstReader& AReader,
+               TPut APut) {
+  const int32_t cells = AType.CellsAcross * ARows;
+  AReader.Init(AData.Data(), int32_t(AData.Size()), AData[AType.EscapeAt], 256, AType.DataFrom, false);
+  const auto section = [&](int32_t AStart, int32_t ACount, int32_t AEscape) {
+    if (AEscape >= 0) AReader.Escape = uint8_t(AEscape);
+    uint8_t b = 0;
+    for (int32_t i = 0; i < ACount; ++i) {
+      if (!AReader.ReadByte(b)) return false;
+      APut(AStart + i, b);
+    }
+    return AReader.RunCount == 0;
+  };
+  if (!section(0, cells * 8, -1) || !section(8000, cells, 0x00)) return false;
+  if (AType.Type == 0x00) return section(9000, 1000, 0xFF);
+  if (AType.Type != 0xE8) return true;
+  uint8_t plain = 0;
+  if (!AReader.ReadRawByte(plain) || plain != 0xFF) return false;
+  return section(9000, cells, 0xD8);
+}
+
+}  // namespace
+
+TCvCommodore64LoHiResShpEngine::TCvCommodore64LoHiResShpEngine(TCvLoadSource& ASource)
+    : TCvCommodore64CommonEngine(ASource) {
+  int32_t rows = 0;
+  const TCvShpType* type = FindShpType(ASource.Bytes(), rows);
+  if (!type) RaiseInternalError();
+  FType = type->Type;
+  SetTexts("Loadstar", "shp");
+  if (type->Multicolor) {
+    SetGeometry(160, rows * 8, 4);
+    SetLoResAspects();
+    FBackground = ASource.Bytes()[type->BackgroundAt];
+  } else {
+    SetGeometry(type->CellsAcross * 8, rows * 8, 4);
+  }
+}
+
+TCvDetectResult TCvCommodore64LoHiResShpEngine::Detect(TCvLoadSource& ASource) {
+  const TCvByteView data = ASource.Bytes();
+  int32_t rows = 0;
+  const TCvShpType* type = FindShpType(data, rows);
+  if (!type) return {};
+  TCvRleCountFirstReader reader;
+  if (!UnpackShp(data, *type, rows, reader, [](int32_t, uint8_t) {}) || reader.Remaining > 3) return {};
+  return SizeEvidence(HasExtension(ASource, {".shp"}));
+}
+
+void TCvCommodore64LoHiResShpEngine::Unpack() {
+  FUnpacked.assign(10003, 0);
+  const TCvByteView data = Source().Bytes();
+  int32_t rows = 0;
+  const TCvShpType* type = FindShpType(data, rows);
+  if (!type) RaiseInternalError();
+  TCvRleCountFirstReader reader;
+  UnpackShp(data, *type, rows, reader, [&](int32_t AOffset, uint8_t AByte) { FUnpacked[size_t(AOffset)] = AByte; });
+}
+
+std::unique_ptr<TCvBitmap> TCvCommodore64LoHiResShpEngine::Load() {
+  if (FUnpacked.empty()) Unpack();
+  LoadSelectedPalette();
+  auto bitmap = std::make_unique<TCvBitmap4>(FWidth, FHeight, FPalette.get());
+  const TCvByteView area = BufferView(FUnpacked);
+  if (FType == 0x00 || FType == 0xE8) {
+    DrawLoRes(*bitmap, area.Sub(0, Commodore64BitmapSize), FBackground, area.Sub(8000, Commodore64ScreenSize),
+              area.Sub(9000, Commodore64ScreenSize));
+    return bitmap;
+  }
+  const int32_t across = FWidth / 8;
+  for (int32_t r = 0; r < FHeight / 8; ++r)
+    for (int32_t c = 0; c < across; ++c) {
+      const int32_t cell = r * across + c;
+      const uint8_t colors = area.Byte(8000 + cell);
+      for (int32_t k = 0; k < 8; ++k)
+        PutInkPaperByte(*bitmap, area.Byte(int64_t(cell) * 8 + k), colors & 15, colors >> 4, c, r * 8 + k, 8);
+    }
+  return bitmap;
+}
+
+// ---------------------------------------------------------------------------
+// GoDot
+
+namespace {
+
+constexpr int32_t GoDotMaxUnpacked = 65536;
+
+// The packed data of a GoDot file run from AOffset to the byte before the
+// last, which is $AD.
+bool InitGoDot(TCvRleCountFirstReader& AReader, const TCvByteView& AData, int32_t AOffset) {
+  if (AData.Size() <= AOffset || AData[AData.Size() - 1] != 0xAD) return false;
+  AReader.Init(AData.Data(), int32_t(AData.Size() - 1), 0xAD, 256, AOffset, false);
+  return true;
+}
+
+// A "GOD1" header with a width of 1..40 and a height of 1..25 cells.
+bool ClpCells(const TCvByteView& AData, int32_t& AAcross, int32_t& ADown) {
+  if (AData.Size() <= 8 || !AData.Matches(0, "GOD1", 4)) return false;
+  AAcross = AData[6];
+  ADown = AData[7];
+  return AAcross >= 1 && AAcross <= 40 && ADown >= 1 && ADown <= 25;
+}
+
+void UnpackGoDot(const TCvByteView& AData, int32_t AOffset, std::vector<uint8_t>& ABuffer, int32_t ASize) {
+  ABuffer.assign(size_t(ASize), 0);
+  TCvRleCountFirstReader reader;
+  if (InitGoDot(reader, AData, AOffset)) UnpackInto(reader, ABuffer, 0, size_t(ASize));
+}
+
+}  // namespace
+
+TCvCommodore64LoHiRes4btEngine::TCvCommodore64LoHiRes4btEngine(TCvLoadSource& ASource)
+    : TCvCommodore64Common4btEngine(ASource) {
+  SetTexts("GoDot", "4bt");
+}
+
+TCvDetectResult TCvCommodore64LoHiRes4btEngine::Detect(TCvLoadSource& ASource) {
+  const TCvByteView data = ASource.Bytes();
+  TCvRleCountFirstReader reader;
+  if (data.Size() <= 5 || !data.Matches(0, "GOD0", 4) || !InitGoDot(reader, data, 4)) return {};
+  const int32_t count = CountUnpacked(reader, GoDotMaxUnpacked + 1);
+  if (count < 32000 || count > GoDotMaxUnpacked) return {};
+  return SizeEvidence(HasExtension(ASource, {".4bt"}));
+}
+
+void TCvCommodore64LoHiRes4btEngine::Unpack() { UnpackGoDot(Source().Bytes(), 4, FUnpacked, 32000); }
+
+TCvCommodore64LoHiResClpEngine::TCvCommodore64LoHiResClpEngine(TCvLoadSource& ASource)
+    : TCvCommodore64Common4btEngine(ASource) {
+  int32_t across = 0, down = 0;
+  if (!ClpCells(ASource.Bytes(), across, down)) RaiseInternalError();
+  SetGeometry(across * 8, down * 8, 4);
+  SetTexts("GoDot", "clp");
+}
+
+TCvDetectResult TCvCommodore64LoHiResClpEngine::Detect(TCvLoadSource& ASource) {
+  const TCvByteView data = ASource.Bytes();
+  int32_t across = 0, down = 0;
+  TCvRleCountFirstReader reader;
+  if (!ClpCells(data, across, down) || !InitGoDot(reader, data, 8)) return {};
+  const int32_t count = CountUnpacked(reader, GoDotMaxUnpacked + 1);
+  if (count < across * down * 32 || count > GoDotMaxUnpacked) return {};
+  return SizeEvidence(HasExtension(ASource, {".clp"}));
+}
+
+void TCvCommodore64LoHiResClpEngine::Unpack() { UnpackGoDot(Source().Bytes(), 8, FUnpacked, FWidth * FHeight / 2); }
+
+// ---------------------------------------------------------------------------
+// Hires interlace and hires FLI
+
+namespace {
+
+// Eight screen banks of ARows cell rows, bank k at AOffset + k x 1024.
+TCvCommodore64Screens HiResFLIBanks(const TCvByteView& AData, int32_t AOffset, int32_t ARows) {
+  TCvCommodore64Screens banks;
+  for (int32_t k = 0; k < 8; ++k) banks[size_t(k)] = AData.Sub(AOffset + k * 1024, ARows * 40);
+  return banks;
+}
+
+TCvCommodore64HiResFLIData HiResFLIData(const TCvByteView& AData, int32_t ABitmap, int32_t ABanks, int32_t AHeight) {
+  TCvCommodore64HiResFLIData result;
+  result.Bitmap = AData.Sub(ABitmap, Commodore64BitmapSize);
+  result.Screens = HiResFLIBanks(AData, ABanks, AHeight / 8);
+  return result;
+}
+
+}  // namespace
+
+TCvCommodore64HiResGigascreenEngine::TCvCommodore64HiResGigascreenEngine(TCvLoadSource& ASource)
+    : TCvCommodore64CommonHiResGigascreenEngine(ASource) {
+  if (ASource.Size() != 24578 || LoadAddress(ASource) != 0x2000) RaiseInternalError();
+  SetTexts("Hires interlace", "hlf");
+  const TCvByteView data = ASource.Bytes();
+  FFrames[0] = {data.Sub(2, Commodore64BitmapSize), data.Sub(10242, Commodore64ScreenSize)};
+  FFrames[1] = {data.Sub(16386, Commodore64BitmapSize), data.Sub(9218, Commodore64ScreenSize)};
+}
+
+TCvDetectResult TCvCommodore64HiResGigascreenEngine::Detect(TCvLoadSource& ASource) {
+  if (ASource.Size() != 24578 || LoadAddress(ASource) != 0x2000) return {};
+  return SizeEvidence(HasExtension(ASource, {".hlf"}));
+}
+
+TCvCommodore64HiResFLIEngine::TCvCommodore64HiResFLIEngine(TCvLoadSource& ASource)
+    : TCvCommodore64CommonHiResFLIEngine(ASource) {
+  const TCvByteView data = ASource.Bytes();
+  if (LoadAddress(ASource) != 0x4000) RaiseInternalError();
+  if (data.Size() == 16385 && data[2] == 0xFF && HasExtension(ASource, {".him"})) {
+    SetTexts("Hires Manager", "him");
+    FHeight = 192;
+    FData = HiResFLIData(data, 322, 8234, 192);
+  } else if (data.Size() == 16385) {
+    SetTexts("AFLI-editor", "afl");
+    FData = HiResFLIData(data, 8194, 2, 200);
+  } else if (data.Size() == 16386) {
+    SetTexts("Hires FLI Designer", "hfc");
+    FData = HiResFLIData(data, 2, 8194, 200);
+  } else {
+    RaiseInternalError();
+  }
+}
+
+TCvDetectResult TCvCommodore64HiResFLIEngine::Detect(TCvLoadSource& ASource) {
+  if (LoadAddress(ASource) != 0x4000) return {};
+  if (ASource.Size() == 16385) return SizeEvidence(HasExtension(ASource, {".afl", ".him"}));
+  if (ASource.Size() == 16386) return SizeEvidence(HasExtension(ASource, {".hfc", ".hfd"}));
+  return {};
+}
+
+TCvCommodore64HiResFLIGigascreenEngine::TCvCommodore64HiResFLIGigascreenEngine(TCvLoadSource& ASource)
+    : TCvCommodore64CommonHiResFLIGigascreenEngine(ASource) {
+  if (ASource.Size() != 32770 || LoadAddress(ASource) != 0x4000) RaiseInternalError();
+  SetTexts("ECI Graphic Editor", "eci");
+  FFrames[0] = HiResFLIData(ASource.Bytes(), 2, 8194, 200);
+  FFrames[1] = HiResFLIData(ASource.Bytes(), 16386, 24578, 200);
+}
+
+TCvDetectResult TCvCommodore64HiResFLIGigascreenEngine::Detect(TCvLoadSource& ASource) {
+  if (ASource.Size() != 32770 || LoadAddress(ASource) != 0x4000) return {};
+  return SizeEvidence(HasExtension(ASource, {".eci"}));
+}
+
+namespace {
+
+constexpr int32_t EciImageSize = 32770;
+constexpr int32_t HimImageSize = 16372;
+
+void InitEcp(TCvRleCountFirstReader& AReader, const TCvByteView& AData) {
+  AReader.Init(AData.Data(), int32_t(AData.Size()), AData.Size() > 2 ? AData[2] : 0, 0, 3, false);
+}
+
+}  // namespace
+
+TCvCommodore64HiResFLIGigascreenEcpEngine::TCvCommodore64HiResFLIGigascreenEcpEngine(TCvLoadSource& ASource)
+    : TCvCommodore64CommonHiResFLIGigascreenEngine(ASource) {
+  SetTexts("ECI Graphic Editor", "ecp");
+}
+
+TCvDetectResult TCvCommodore64HiResFLIGigascreenEcpEngine::Detect(TCvLoadSource& ASource) {
+  if (!HasExtension(ASource, {".ecp"})) return {};
+  const TCvByteView data = ASource.Bytes();
+  if (data.Size() <= 3 || LoadAddress(ASource) != 0x4000) return {};
+  TCvRleCountFirstReader reader;
+  InitEcp(reader, data);
+  if (CountUnpacked(reader, EciImageSize - 2) < EciImageSize - 2) return {};
+  return TCvDetectFlag::Content | TCvDetectFlag::Extension | TCvDetectFlag::ExactSize;
+}
+
+void TCvCommodore64HiResFLIGigascreenEcpEngine::Unpack() {
+  FUnpacked.assign(EciImageSize, 0);
+  TCvRleCountFirstReader reader;
+  InitEcp(reader, Source().Bytes());
+  UnpackInto(reader, FUnpacked, 2, EciImageSize - 2);
+  FFrames[0] = HiResFLIData(BufferView(FUnpacked), 2, 8194, 200);
+  FFrames[1] = HiResFLIData(BufferView(FUnpacked), 16386, 24578, 200);
+}
+
+std::unique_ptr<TCvBitmap> TCvCommodore64HiResFLIGigascreenEcpEngine::Load() {
+  if (FUnpacked.empty()) Unpack();
+  return TCvCommodore64CommonHiResFLIGigascreenEngine::Load();
+}
+
+void TCvHimRleReader::Init(const uint8_t* AData, int32_t ASize, int32_t AOffset) {
+  Data = AData;
+  Offset = std::max(AOffset, 0);
+  Position = AData ? ASize - 1 : -1;
+  LiteralCount = 0;
+  RunCount = 0;
+  Ended = false;
+}
+
+bool TCvHimRleReader::Take(uint8_t& AByte) {
+  if (Position < Offset) {
+    Ended = true;
+    return false;
+  }
+  AByte = Data[Position--];
+  return true;
+}
+
+bool TCvHimRleReader::ReadByte(uint8_t& AByte) {
+  if (Ended) return false;
+  if (RunCount > 0) {
+    --RunCount;
+    AByte = RunValue;
+    return true;
+  }
+  if (LiteralCount > 0) {
+    --LiteralCount;
+    return Take(AByte);
+  }
+  uint8_t control = 0;
+  if (!Take(control)) return false;
+  if (control > 0) {
+    LiteralCount = control - 1;
+    return ReadByte(AByte);
+  }
+  uint8_t count = 0;
+  if (!Take(count) || !Take(RunValue)) return false;
+  if (count == 0) {
+    Ended = true;
+    return false;
+  }
+  RunCount = count - 1;
+  AByte = RunValue;
+  return true;
+}
+
+TCvCommodore64HiResFLIHimEngine::TCvCommodore64HiResFLIHimEngine(TCvLoadSource& ASource)
+    : TCvCommodore64CommonHiResFLIEngine(ASource) {
+  SetTexts("Hires Manager", "him");
+  FHeight = 192;
+}
+
+TCvDetectResult TCvCommodore64HiResFLIHimEngine::Detect(TCvLoadSource& ASource) {
+  const TCvByteView data = ASource.Bytes();
+  if (data.Size() < 7 || LoadAddress(ASource) != 0x4000 || data.Word(2) != data.Size() + 0x3FFD ||
+      data.Word(4) != 0x7FF2)
+    return {};
+  return SizeEvidence(HasExtension(ASource, {".him"}));
+}
+
+void TCvCommodore64HiResFLIHimEngine::Unpack() {
+  FUnpacked.assign(HimImageSize, 0);
+  const TCvByteView data = Source().Bytes();
+  TCvHimRleReader reader;
+  reader.Init(data.Data(), int32_t(data.Size()), 6);
+  uint8_t b = 0;
+  for (int32_t i = HimImageSize - 1; i >= 0 && reader.ReadByte(b); --i) FUnpacked[size_t(i)] = b;
+  FData = HiResFLIData(BufferView(FUnpacked), 322, 8234, 192);
+}
+
+std::unique_ptr<TCvBitmap> TCvCommodore64HiResFLIHimEngine::Load() {
+  if (FUnpacked.empty()) Unpack();
+  return TCvCommodore64CommonHiResFLIEngine::Load();
+}
+
+TCvCommodore64HiResGigascreenIheEngine::TCvCommodore64HiResGigascreenIheEngine(TCvLoadSource& ASource)
+    : TCvCommodore64CommonHiResGigascreenEngine(ASource) {
+  SetGeometry(320, 200, 1, 2);
+  SetTexts("Interlace Hires Editor", "ihe");
+  FFrames[0].Bitmap = ASource.Bytes().Sub(2, Commodore64BitmapSize);
+  FFrames[1].Bitmap = ASource.Bytes().Sub(8194, Commodore64BitmapSize);
+}
+
+TCvDetectResult TCvCommodore64HiResGigascreenIheEngine::Detect(TCvLoadSource& ASource) {
+  if (ASource.Size() != 16194 || LoadAddress(ASource) != 0x2000) return {};
+  return SizeEvidence(HasExtension(ASource, {".ihe"}));
+}
+
+std::unique_ptr<TCvBitmap> TCvCommodore64HiResGigascreenIheEngine::Load() {
+  LoadSelectedPalette();
+  CreatePalette2();
+  FPalette2->Clear();
+  FPalette2->AddStdRGB(FPalette->GetStdRGB(1));
+  FPalette2->AddStdRGB(FPalette->GetStdRGB(0));
+  FPalette->Assign(FPalette2.get());
+  MakeGigascreenPalette();
+  auto bitmap = std::make_unique<TCvBitmap8>(320, 200, FPalette.get());
+  TCvBitmap* first = bitmap->AddFrame(FPalette2.get());
+  TCvBitmap* second = bitmap->AddFrame(FPalette2.get());
+  for (int32_t r = 0; r < CellRows; ++r)
+    for (int32_t c = 0; c < CellColumns; ++c)
+      for (int32_t k = 0; k < 8; ++k)
+        PutBytePair1bpp(*bitmap, first, second, FFrames[0].Bitmap.Byte(BitmapOffset(r, c, k)),
+                        FFrames[1].Bitmap.Byte(BitmapOffset(r, c, k)), c, r * 8 + k, 8);
+  return bitmap;
+}
+
+TCvCommodore64HiResGigascreenIshEngine::TCvCommodore64HiResGigascreenIshEngine(TCvLoadSource& ASource)
+    : TCvCommodore64CommonHiResGigascreenEngine(ASource) {
+  if (ASource.Size() != 30738 || LoadAddress(ASource) != 0x4000) RaiseInternalError();
+  SetTexts("Interlace-Super-Hires Painter", "ish");
+}
+
+TCvDetectResult TCvCommodore64HiResGigascreenIshEngine::Detect(TCvLoadSource& ASource) {
+  if (ASource.Size() != 30738 || LoadAddress(ASource) != 0x4000) return {};
+  return SizeEvidence(HasExtension(ASource, {".ish"}));
+}
+
+int32_t TCvCommodore64HiResGigascreenIshEngine::GetIshPixel(int32_t AFrameOffset, int32_t AX, int32_t AY) const {
+  const TCvByteView data = Source().Bytes();
+  const int32_t bit = 7 - AX % 8;
+  if (AX < 96) {
+    const int32_t column = AX / 24;
+    const int32_t sprite = AFrameOffset + (column * 10 + AY / 21) * 64 + (AY % 21) * 3 + (AX / 8) % 3;
+    if ((data.Byte(sprite + 10752) >> bit) & 1) return data.Byte(AFrameOffset + 15364 + column) & 15;
+    if ((data.Byte(sprite + 8192) >> bit) & 1) return data.Byte(AFrameOffset + 15360 + column) & 15;
+  }
+  const int32_t r = AY / 8, c = AX / 8;
+  // One screen byte per cell: the area holds 1000 of them, row after row.
+  const uint8_t colors = data.Byte(AFrameOffset + 13312 + CellOffset(r, c));
+  return (data.Byte(AFrameOffset + BitmapOffset(r, c, AY % 8)) >> bit) & 1 ? colors >> 4 : colors & 15;
+}
+
+std::unique_ptr<TCvBitmap> TCvCommodore64HiResGigascreenIshEngine::Load() {
+  LoadSelectedPalette();
+  return AssembleTwoFrames(false, [&](TCvBitmap& AFrame, int32_t AIndex) {
+    const int32_t frame = AIndex == 0 ? 2 : 15370;
+    for (int32_t y = 0; y < 200; ++y)
+      for (int32_t x = 0; x < 320; ++x) AFrame.SetPixel(x, y, GetIshPixel(frame, x, y));
+  });
+}
+
+// ---------------------------------------------------------------------------
 
 void RegisterCommodore64SourceEngines() {
   RegisterSourceEngine(SourceEngineClass<TCvCommodore64ScrColEngine>("TCvCommodore64ScrColEngine"));
@@ -1653,7 +2291,24 @@ void RegisterCommodore64SourceEngines() {
   RegisterSourceEngine(SourceEngineClass<TCvCommodore64LoResFLIGigascreenPppEngine>("TCvCommodore64LoResFLIGigascreenPppEngine"));
   RegisterSourceEngine(SourceEngineClass<TCvCommodore64LoResFLIGigascreenGunEngine>("TCvCommodore64LoResFLIGigascreenGunEngine"));
   RegisterSourceEngine(SourceEngineClass<TCvCommodore64LoResFLIGigascreenFp2Engine>("TCvCommodore64LoResFLIGigascreenFp2Engine"));
-  // The interlace, FLI and hires readers follow here, in this order of their rows.
+  RegisterSourceEngine(SourceEngineClass<TCvCommodore64HiResEngine>("TCvCommodore64HiResEngine"));
+  RegisterSourceEngine(SourceEngineClass<TCvCommodore64HiResJJEngine>("TCvCommodore64HiResJJEngine"));
+  RegisterSourceEngine(SourceEngineClass<TCvCommodore64HiResUflEngine>("TCvCommodore64HiResUflEngine"));
+  RegisterSourceEngine(SourceEngineClass<TCvCommodore64LoHiResShpEngine>("TCvCommodore64LoHiResShpEngine"));
+  RegisterSourceEngine(SourceEngineClass<TCvCommodore64LoHiRes4btEngine>("TCvCommodore64LoHiRes4btEngine"));
+  RegisterSourceEngine(SourceEngineClass<TCvCommodore64LoHiResClpEngine>("TCvCommodore64LoHiResClpEngine"));
+  RegisterSourceEngine(
+      SourceEngineClass<TCvCommodore64HiResGigascreenEngine>("TCvCommodore64HiResGigascreenEngine"));
+  RegisterSourceEngine(
+      SourceEngineClass<TCvCommodore64HiResGigascreenIheEngine>("TCvCommodore64HiResGigascreenIheEngine"));
+  RegisterSourceEngine(
+      SourceEngineClass<TCvCommodore64HiResGigascreenIshEngine>("TCvCommodore64HiResGigascreenIshEngine"));
+  RegisterSourceEngine(SourceEngineClass<TCvCommodore64HiResFLIEngine>("TCvCommodore64HiResFLIEngine"));
+  RegisterSourceEngine(SourceEngineClass<TCvCommodore64HiResFLIHimEngine>("TCvCommodore64HiResFLIHimEngine"));
+  RegisterSourceEngine(
+      SourceEngineClass<TCvCommodore64HiResFLIGigascreenEngine>("TCvCommodore64HiResFLIGigascreenEngine"));
+  RegisterSourceEngine(
+      SourceEngineClass<TCvCommodore64HiResFLIGigascreenEcpEngine>("TCvCommodore64HiResFLIGigascreenEcpEngine"));
 }
 
 }  // namespace CvOpenPlatformCommodore64

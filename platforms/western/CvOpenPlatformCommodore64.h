@@ -216,6 +216,8 @@ class TCvCommodore64Common4btEngine : public TCvCommodore64CommonEngine {
 public:
   explicit TCvCommodore64Common4btEngine(TCvLoadSource& ASource);
   virtual void Unpack() = 0;
+  // Unpacks first when no buffer exists; the cells fill FWidth x FHeight.
+  std::unique_ptr<TCvBitmap> Load() override;
 
 protected:
   std::vector<uint8_t> FUnpacked;
@@ -521,6 +523,155 @@ public:
 class TCvCommodore64LoResFLIGigascreenFp2Engine : public TCvCommodore64CommonLoResFLIGigascreenEngine {
 public:
   explicit TCvCommodore64LoResFLIGigascreenFp2Engine(TCvLoadSource& ASource);
+  static TCvDetectResult Detect(TCvLoadSource& ASource);
+  std::unique_ptr<TCvBitmap> Load() override;
+  void Unpack();
+
+private:
+  std::vector<uint8_t> FUnpacked;
+};
+
+// ---------------------------------------------------------------------------
+// Hires readers
+
+// Plain hires dumps of seven paint programs, told apart by size and load address.
+class TCvCommodore64HiResEngine : public TCvCommodore64CommonHiResEngine {
+public:
+  explicit TCvCommodore64HiResEngine(TCvLoadSource& ASource);
+  static TCvDetectResult Detect(TCvLoadSource& ASource);
+};
+
+// Packed Doodle: unpacked on the first Load into a zero-filled dump image.
+class TCvCommodore64HiResJJEngine : public TCvCommodore64CommonHiResEngine {
+public:
+  explicit TCvCommodore64HiResJJEngine(TCvLoadSource& ASource);
+  static TCvDetectResult Detect(TCvLoadSource& ASource);
+  std::unique_ptr<TCvBitmap> Load() override;
+  void Unpack();
+
+private:
+  std::vector<uint8_t> FUnpacked;
+};
+
+// UFLI: two-line screen banks and a sprite layer under the bitmap; packed
+// files are unpacked on the first Load.
+class TCvCommodore64HiResUflEngine : public TCvCommodore64CommonHiResEngine {
+public:
+  explicit TCvCommodore64HiResUflEngine(TCvLoadSource& ASource);
+  static TCvDetectResult Detect(TCvLoadSource& ASource);
+  std::unique_ptr<TCvBitmap> Load() override;
+  void Unpack();
+  // The areas of the 16194-byte image AImage.
+  void SetUflLayout(const TCvByteView& AImage);
+
+private:
+  std::vector<uint8_t> FUnpacked;
+  TCvByteView FBanks;
+  TCvByteView FSprites;
+  TCvByteView FSpriteColors;  // from byte 4081 of the image on
+};
+
+// Loadstar: five packed types, hires or multicolour, some of variable height.
+class TCvCommodore64LoHiResShpEngine : public TCvCommodore64CommonEngine {
+public:
+  explicit TCvCommodore64LoHiResShpEngine(TCvLoadSource& ASource);
+  static TCvDetectResult Detect(TCvLoadSource& ASource);
+  std::unique_ptr<TCvBitmap> Load() override;
+  void Unpack();
+
+private:
+  uint8_t FType = 0;
+  uint8_t FBackground = 0;
+  std::vector<uint8_t> FUnpacked;  // bitmap from 0, screen from 8000, colour RAM from 9000
+};
+
+class TCvCommodore64LoHiRes4btEngine : public TCvCommodore64Common4btEngine {
+public:
+  explicit TCvCommodore64LoHiRes4btEngine(TCvLoadSource& ASource);
+  static TCvDetectResult Detect(TCvLoadSource& ASource);
+  void Unpack() override;
+};
+
+class TCvCommodore64LoHiResClpEngine : public TCvCommodore64Common4btEngine {
+public:
+  explicit TCvCommodore64LoHiResClpEngine(TCvLoadSource& ASource);
+  static TCvDetectResult Detect(TCvLoadSource& ASource);
+  void Unpack() override;
+};
+
+// ---------------------------------------------------------------------------
+// Hires interlace and hires FLI readers
+
+// Packed Hires Manager data, read from the last byte backwards: a control
+// byte c > 0 comes before c - 1 literal bytes, 0 before a count n and a
+// value (n = 0 ends the data).
+struct TCvHimRleReader {
+  const uint8_t* Data = nullptr;
+  int32_t Position = 0;  // the index of the next byte to read
+  int32_t Offset = 0;    // the lowest index that may be read
+  int32_t LiteralCount = 0;
+  int32_t RunCount = 0;
+  uint8_t RunValue = 0;
+  bool Ended = false;
+
+  void Init(const uint8_t* AData, int32_t ASize, int32_t AOffset);
+  bool ReadByte(uint8_t& AByte);
+
+private:
+  bool Take(uint8_t& AByte);
+};
+
+class TCvCommodore64HiResGigascreenEngine : public TCvCommodore64CommonHiResGigascreenEngine {
+public:
+  explicit TCvCommodore64HiResGigascreenEngine(TCvLoadSource& ASource);
+  static TCvDetectResult Detect(TCvLoadSource& ASource);
+};
+
+// Monochrome: a set bit is black; both frames set show black, one the mix.
+class TCvCommodore64HiResGigascreenIheEngine : public TCvCommodore64CommonHiResGigascreenEngine {
+public:
+  explicit TCvCommodore64HiResGigascreenIheEngine(TCvLoadSource& ASource);
+  static TCvDetectResult Detect(TCvLoadSource& ASource);
+  std::unique_ptr<TCvBitmap> Load() override;
+};
+
+// Two frames, each a bitmap under two sprite layers in the 96 leftmost columns.
+class TCvCommodore64HiResGigascreenIshEngine : public TCvCommodore64CommonHiResGigascreenEngine {
+public:
+  explicit TCvCommodore64HiResGigascreenIshEngine(TCvLoadSource& ASource);
+  static TCvDetectResult Detect(TCvLoadSource& ASource);
+  std::unique_ptr<TCvBitmap> Load() override;
+  // The colour number of pixel (AX, AY) of the frame at AFrameOffset.
+  int32_t GetIshPixel(int32_t AFrameOffset, int32_t AX, int32_t AY) const;
+};
+
+// AFLI-editor, Hires Manager (192 lines) and Hires FLI Designer.
+class TCvCommodore64HiResFLIEngine : public TCvCommodore64CommonHiResFLIEngine {
+public:
+  explicit TCvCommodore64HiResFLIEngine(TCvLoadSource& ASource);
+  static TCvDetectResult Detect(TCvLoadSource& ASource);
+};
+
+class TCvCommodore64HiResFLIHimEngine : public TCvCommodore64CommonHiResFLIEngine {
+public:
+  explicit TCvCommodore64HiResFLIHimEngine(TCvLoadSource& ASource);
+  static TCvDetectResult Detect(TCvLoadSource& ASource);
+  std::unique_ptr<TCvBitmap> Load() override;
+  void Unpack();
+
+private:
+  std::vector<uint8_t> FUnpacked;
+};
+
+class TCvCommodore64HiResFLIGigascreenEngine : public TCvCommodore64CommonHiResFLIGigascreenEngine {
+public:
+  explicit TCvCommodore64HiResFLIGigascreenEngine(TCvLoadSource& ASource);
+  static TCvDetectResult Detect(TCvLoadSource& ASource);
+};
+
+class TCvCommodore64HiResFLIGigascreenEcpEngine : public TCvCommodore64CommonHiResFLIGigascreenEngine {
+public:
+  explicit TCvCommodore64HiResFLIGigascreenEcpEngine(TCvLoadSource& ASource);
   static TCvDetectResult Detect(TCvLoadSource& ASource);
   std::unique_ptr<TCvBitmap> Load() override;
   void Unpack();

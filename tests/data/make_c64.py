@@ -590,5 +590,144 @@ def main():
     interlace_main()
 
 
+
+# --- Hires pictures: a bit pattern under per-cell (or per-line) ink and paper
+
+def hires_bit(x, y):
+    return ((x ^ y) >> 1 ^ x // 13 ^ y // 11) & 1
+
+
+def hires_colors(r, c, k=0):
+    return (r + c + k) % 16, (3 * r + c + 5 + 2 * k) % 16
+
+
+def hires_bitmap(bit=hires_bit):
+    bitmap = bytearray(8000)
+    for y in range(200):
+        for x in range(320):
+            if bit(x, y):
+                bitmap[(y // 8) * 320 + (x // 8) * 8 + y % 8] |= 0x80 >> (x % 8)
+    return bitmap
+
+
+def hires_screen(k=0):
+    return bytes(hires_colors(r, c, k)[0] << 4 | hires_colors(r, c, k)[1] for r in range(25) for c in range(40))
+
+
+def hires_pixel(per_line=False, height=200):
+    def pixel(x, y):
+        ink, paper = hires_colors(y // 8, x // 8, y % 8 if per_line else 0)
+        return DARK[ink if hires_bit(x, y) else paper]
+    return pixel
+
+
+def pack_count_first(data, escape, zero_is_256):
+    """Escape, count, value runs; a count of 0 stands for 256 when zero_is_256."""
+    out = bytearray()
+    limit = 256 if zero_is_256 else 255
+    for value, n in runs(data):
+        while n:
+            take = min(n, limit)
+            if take >= 4 or value == escape:
+                out += bytes((escape, take & 255, value))
+            else:
+                out += bytes((value,)) * take
+            n -= take
+    return out
+
+
+def hires_fixtures():
+    bitmap, screen = hires_bitmap(), hires_screen()
+
+    # Doodle dump at $5C00: screen at 2, bitmap at 1026; and packed as ".jj".
+    doodle = bytearray(9218)
+    doodle[0:2] = word(0x5C00)
+    doodle[2:1002] = screen
+    doodle[1026:9026] = bitmap
+    save("doodle.dd", doodle, 320, 200, hires_pixel())
+    save("doodle.jj", word(0x5C00) + pack_escape(doodle[2:], 0xFE, False), 320, 200, hires_pixel())
+
+    # Interpaint at $4000: bitmap, screen.
+    save("interpaint.iph", word(0x4000) + bitmap + screen, 320, 200, hires_pixel())
+
+    # Hires FLI: bank k serves line k of every cell.
+    afli = bytearray(16385)
+    afli[0:2] = word(0x4000)
+    for k in range(8):
+        afli[2 + k * 1024:2 + k * 1024 + 1000] = hires_screen(k)
+    afli[8194:16194] = bitmap
+    save("afli.afl", afli, 320, 200, hires_pixel(True))
+    manager = bytearray(16385)
+    manager[0:3] = word(0x4000) + b"\xff"
+    manager[322:8322] = bitmap
+    for k in range(8):
+        manager[8234 + k * 1024:8234 + k * 1024 + 960] = hires_screen(k)[:960]
+    save("manager.him", manager, 320, 192, hires_pixel(True))
+
+    # Loadstar $A8 with 12 cell rows: cells in order, escape $EE, then the
+    # screen with escape $00.
+    rows = 12
+    cells = bytearray()
+    for r in range(rows):
+        for c in range(40):
+            cells += bitmap[r * 320 + c * 8:r * 320 + c * 8 + 8]
+    shp = bytes((0, 0, 0xA8, rows, 0xEE)) + pack_count_first(cells, 0xEE, True)
+    shp += pack_count_first(screen[:rows * 40], 0x00, True)
+    save("loadstar.shp", shp, 320, rows * 8, hires_pixel())
+
+    # GoDot 4-bit: value v shows colour G[v]; v = (x div 3 + y div 5) mod 16.
+    g = [0, 6, 9, 11, 2, 4, 8, 12, 14, 10, 5, 15, 3, 7, 13, 1]
+    value = lambda x, y: (x // 3 + y // 5) % 16
+    data = bytearray()
+    for r in range(25):
+        for c in range(40):
+            for k in range(8):
+                for i in range(4):
+                    x, y = c * 8 + 2 * i, r * 8 + k
+                    data.append(value(x, y) << 4 | value(x + 1, y))
+    save("godot.4bt", b"GOD0" + pack_count_first(data, 0xAD, True) + b"\xad", 320, 200,
+         lambda x, y: DARK[g[value(x, y)]])
+
+    # UFLI packed at $8000 with escape $E7: banks of their own per line pair
+    # and an empty sprite layer with sprite colour 9, so the first three cell
+    # columns show colour 9 where the bitmap is clear.
+    ufli = bytearray(16194)
+    ufli[0:2] = word(0x4000)
+    ufli[4082] = 9
+    for b in range(4):
+        ufli[4098 + b * 1024:4098 + b * 1024 + 1000] = hires_screen(2 * b)
+    ufli[8194:16194] = bitmap
+
+    def ufli_pixel(x, y):
+        ink, paper = hires_colors(y // 8, x // 8, (y % 8) // 2 * 2)
+        if hires_bit(x, y):
+            return DARK[ink]
+        return DARK[9 if x < 24 else paper]
+    save("ufli.ufl", word(0x8000) + b"\xe7" + pack_count_first(ufli[2:], 0xE7, True), 320, 200, ufli_pixel)
+
+    # Two-frame pictures whose second frame holds the inverted bits under
+    # swapped nibbles: every pixel shows the same colour in both frames, so
+    # the mix is that colour, while a frame's bitmap read with the other
+    # frame's colours would not be.
+    inverted = bytes(b ^ 0xFF for b in bitmap)
+    swap = lambda area: bytes((b >> 4) | (b & 15) << 4 for b in area)
+    hlf = bytearray(24578)
+    hlf[0:2] = word(0x2000)
+    hlf[2:8002] = bitmap
+    hlf[10242:11242] = screen
+    hlf[16386:24386] = inverted
+    hlf[9218:10218] = swap(screen)
+    save("interlace.hlf", hlf, 320, 200, hires_pixel())
+    eci = bytearray(32770)
+    eci[0:2] = word(0x4000)
+    eci[2:8002] = bitmap
+    eci[16386:24386] = inverted
+    for k in range(8):
+        eci[8194 + k * 1024:8194 + k * 1024 + 1000] = hires_screen(k)
+        eci[24578 + k * 1024:24578 + k * 1024 + 1000] = swap(hires_screen(k))
+    save("eci.eci", eci, 320, 200, hires_pixel(True))
+
+
 if __name__ == "__main__":
     main()
+    hires_fixtures()

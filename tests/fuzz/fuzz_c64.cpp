@@ -1,8 +1,9 @@
 // Detect, Create and Load of the packed Commodore 64 readers (Printfox and
 // Pagefox, Boogie Down Paint, Amica Paint, compressed Koala and Drazpaint,
-// DrazLace, Flip, Pixel Perfect and FunPaint II) and of Star Painter, whose
-// picture size comes from its header, over arbitrary bytes. The first byte
-// picks the file name's extension.
+// DrazLace, Flip, Pixel Perfect, FunPaint II, Doodle, UFLI, Loadstar,
+// GoDot, Hires Manager and ECI) and of Star Painter, whose picture size
+// comes from its header, over arbitrary bytes. The first byte picks the file
+// name's extension.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -25,10 +26,17 @@ const TCvSourceEngineClass Classes[] = {
     SourceEngineClass<TCvCommodore64LoResFLIFbiEngine>("TCvCommodore64LoResFLIFbiEngine"),
     SourceEngineClass<TCvCommodore64LoResFLIGigascreenPppEngine>("TCvCommodore64LoResFLIGigascreenPppEngine"),
     SourceEngineClass<TCvCommodore64LoResFLIGigascreenFp2Engine>("TCvCommodore64LoResFLIGigascreenFp2Engine"),
+    SourceEngineClass<TCvCommodore64HiResJJEngine>("TCvCommodore64HiResJJEngine"),
+    SourceEngineClass<TCvCommodore64HiResUflEngine>("TCvCommodore64HiResUflEngine"),
+    SourceEngineClass<TCvCommodore64LoHiResShpEngine>("TCvCommodore64LoHiResShpEngine"),
+    SourceEngineClass<TCvCommodore64LoHiRes4btEngine>("TCvCommodore64LoHiRes4btEngine"),
+    SourceEngineClass<TCvCommodore64LoHiResClpEngine>("TCvCommodore64LoHiResClpEngine"),
+    SourceEngineClass<TCvCommodore64HiResFLIHimEngine>("TCvCommodore64HiResFLIHimEngine"),
+    SourceEngineClass<TCvCommodore64HiResFLIGigascreenEcpEngine>("TCvCommodore64HiResFLIGigascreenEcpEngine"),
 };
 
-const char* const Extensions[] = {".bs",  ".gb",  ".pg",  ".gr",  ".bdp", ".ami", ".gg",
-                                  ".drp", ".dlp", ".fbi", ".ppp", ".fun", ".dat"};
+const char* const Extensions[] = {".bs", ".gb", ".pg", ".gr", ".bdp", ".ami", ".gg", ".drp", ".dlp", ".fbi", ".ppp",
+                                  ".fun", ".jj", ".ufl", ".shp", ".4bt", ".clp", ".him", ".ecp", ".dat"};
 
 }  // namespace
 

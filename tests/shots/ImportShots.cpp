@@ -2,7 +2,8 @@
 // gigascreen file with several candidate readers, a file with a comment
 // block, an author line and a 256-colour palette, and a Commodore 64 Koala
 // Painter file with its "Dark"/"Light" choice and its PAL pixel aspect, a
-// wide DrazLace picture of two frames, and an Apple II colour screen with its
+// wide DrazLace picture of two frames, a hires interlace picture, and an Apple
+// II colour screen with its
 // ten palette types. Part of the cv_shots tool.
 #include "app/forms/LoadScrFormUnit.h"
 
@@ -67,6 +68,23 @@ components::Bytes DrazLaceFile() {
   }
   data[10050] = 6;
   data[10052] = 1;
+  return data;
+}
+
+// A Commodore 64 hires interlace picture: diagonal bits under cell colours
+// in frame 1, the inverted bits under other colours in frame 2.
+components::Bytes HiresInterlaceFile() {
+  components::Bytes data(24578);
+  data[1] = 0x20;
+  for (int i = 0; i < 8000; ++i) {
+    const uint8_t bits = uint8_t(0xF0 >> (i % 8 / 2) | 0xF0 << (8 - i % 8 / 2));
+    data[size_t(2 + i)] = bits;
+    data[size_t(16386 + i)] = uint8_t(~bits);
+  }
+  for (int cell = 0; cell < 1000; ++cell) {
+    data[size_t(10242 + cell)] = uint8_t(((cell / 40) % 16) << 4 | (cell % 40 / 3) % 16);
+    data[size_t(9218 + cell)] = uint8_t(((cell % 40 / 5 + 1) % 16) << 4 | (cell / 40 / 2) % 16);
+  }
   return data;
 }
 
@@ -175,6 +193,16 @@ TEST_F(TImportShots, AppleHiresColour) {
   ASSERT_GT(engines->GetCount(), 0);
   auto form = ShellCreateForm<TLoadScrForm>(source, *engines);
   Shot(*form, QStringLiteral("import-apple-hires"));
+}
+
+TEST_F(TImportShots, Commodore64HiresInterlaceFile) {
+  const fs::path file = fs::path(Temp.path().toStdString()) / "bands.hlf";
+  components::WriteFile(file, HiresInterlaceFile());
+  TCvFileLoadSource source(file);
+  auto engines = source.FindEngines();
+  ASSERT_GT(engines->GetCount(), 0);
+  auto form = ShellCreateForm<TLoadScrForm>(source, *engines);
+  Shot(*form, QStringLiteral("import-c64-hires-interlace"));
 }
 
 }  // namespace

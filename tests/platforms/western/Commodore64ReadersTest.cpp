@@ -47,8 +47,7 @@ uint32_t RGB(const TCvStdRGBColor& AColor) { return (uint32_t(AColor.R) << 16) |
 // Registration
 
 TEST(Commodore64Readers, RegisteredInTheFamilyOrder) {
-  // Every reader of the family in its place; those that have landed must
-  // keep this order, and the first twenty-six are here.
+  // Every reader of the family, in its place.
   const std::vector<std::string> order = {
       "TCvCommodore64ScrColEngine", "TCvCommodore64PetEngine", "TCvCommodore64PdrEngine",
       "TCvCommodore64HiResBWEngine", "TCvCommodore64HiResBWBSEngine", "TCvCommodore64HiResBWGREngine",
@@ -70,13 +69,7 @@ TEST(Commodore64Readers, RegisteredInTheFamilyOrder) {
   std::vector<std::string> registered;
   for (const TCvSourceEngineClass& engineClass : SourceEngineRegistry())
     if (engineClass.ClassName.rfind("TCvCommodore64", 0) == 0) registered.push_back(engineClass.ClassName);
-  std::vector<std::string> expected;
-  for (const std::string& name : order)
-    if (std::find(registered.begin(), registered.end(), name) != registered.end()) expected.push_back(name);
-  EXPECT_EQ(registered, expected);
-  ASSERT_GE(expected.size(), 26u);
-  EXPECT_EQ(std::vector<std::string>(expected.begin(), expected.begin() + 26),
-            std::vector<std::string>(order.begin(), order.begin() + 26));
+  EXPECT_EQ(registered, order);
 }
 
 // ---------------------------------------------------------------------------
