@@ -16,6 +16,7 @@
 #include "platforms/western/CvOpenPlatformCommodore64.h"
 #include "platforms/other/CvOpenPlatformTI99.h"
 #include "platforms/other/CvSavePlatformTI99.h"
+#include "platforms/western/CvOpenPlatformAmstradCPC.h"
 #include "platforms/western/CvOpenPlatformAppleII.h"
 #include "platforms/western/CvSavePlatformAmstradCPC.h"
 #include "platforms/western/CvSavePlatformAppleII.h"
@@ -80,6 +81,8 @@ void RegisterPlatformSourceEngines() {
   RegisterMSXSourceEngines();
   // Commodore 64.
   CvOpenPlatformCommodore64::RegisterCommodore64SourceEngines();
+  // Amstrad CPC.
+  CvOpenPlatformAmstradCPC::RegisterAmstradCPCSourceEngines();
   // Apple II, Apple IIGS and MacPaint.
   RegisterAppleIISourceEngines();
   // Oric.
