@@ -1,0 +1,53 @@
+#pragma once
+// The BBC Micro readers: screen-memory dumps of modes 0, 1, 2, 4, 5 and 8
+// (modes 1 and 5 also with a 4-byte palette in front, mode 1 also behind a
+// 768-byte preamble), and the two NuLA files with their own colours.
+#include <cstdint>
+#include <memory>
+
+#include "app/sources/CvByteView.h"
+#include "app/sources/CvSourceEngines.h"
+
+namespace CvOpenPlatformBBCMicro {
+
+class TCvBBCMicroEngine : public TCvSourceEngine {
+public:
+  explicit TCvBBCMicroEngine(TCvLoadSource& ASource);
+
+protected:
+  // Character rows of AColumns columns, 8 bytes per character; each returns
+  // a picture of the reader's size over the main palette.
+  std::unique_ptr<TCvBitmap> DrawMode0(const TCvByteView& AData);
+  std::unique_ptr<TCvBitmap> DrawMode4(const TCvByteView& AData);
+  std::unique_ptr<TCvBitmap> DrawMode1(const TCvByteView& AData);
+  std::unique_ptr<TCvBitmap> DrawMode5(const TCvByteView& AData);
+  std::unique_ptr<TCvBitmap> DrawMode2(const TCvByteView& AData, uint8_t AMask);
+  std::unique_ptr<TCvBitmap> DrawMode8(const TCvByteView& AData, uint8_t AMask);
+
+  TCvByteView FScreen;
+  TCvByteView FPaletteBytes;  // the 4-byte palette, or empty
+};
+
+#define CV_BBC_READER(NAME)                                \
+  class NAME : public TCvBBCMicroEngine {                  \
+  public:                                                  \
+    explicit NAME(TCvLoadSource& ASource);                 \
+    static TCvDetectResult Detect(TCvLoadSource& ASource); \
+    std::unique_ptr<TCvBitmap> Load() override;            \
+  };
+
+CV_BBC_READER(TCvBBCMicro0Engine)
+CV_BBC_READER(TCvBBCMicro1Engine)
+CV_BBC_READER(TCvBBCMicro1NulaAttrEngine)
+CV_BBC_READER(TCvBBCMicro2Engine)
+CV_BBC_READER(TCvBBCMicro2NulaEngine)
+CV_BBC_READER(TCvBBCMicro4Engine)
+CV_BBC_READER(TCvBBCMicro5Engine)
+CV_BBC_READER(TCvBBCMicro8Engine)
+
+#undef CV_BBC_READER
+
+// Files the readers in their order.
+void RegisterBBCMicroSourceEngines();
+
+}  // namespace CvOpenPlatformBBCMicro
