@@ -1,0 +1,188 @@
+// The BBC Micro readers: every writer's file saved and opened again through
+// the registry, and files built byte by byte from the formats' descriptions.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "ReaderTestSupport.h"
+#include "core/CvStream.h"
+#include "platforms/western/CvOpenPlatformBBCMicro.h"
+#include "platforms/western/CvPlatformBBCMicro.h"
+#include "platforms/western/CvSavePlatformBBCMicro.h"
+
+namespace BBCMicroReadersTest {
+
+using namespace open_test;
+namespace fs = std::filesystem;
+namespace W = CvSavePlatformBBCMicro;
+namespace R = CvOpenPlatformBBCMicro;
+using M = TCvPaletteMode;
+using T = TCvPaletteType;
+using F = TCvDetectFlag;
+
+void RegisterReaders() { RegisterOnce("TCvBBCMicro0Engine", R::RegisterBBCMicroSourceEngines); }
+
+TBitmap32 Noise(int32_t AWidth, int32_t AHeight) {
+  std::mt19937 random(11);
+  TBitmap32 picture(AWidth, AHeight);
+  for (int32_t y = 0; y < AHeight; ++y)
+    for (int32_t x = 0; x < AWidth; ++x) {
+      const uint32_t c = random() & 0xFFFFFF;
+      picture.SetPixel(x, y, CvColor32(uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c)));
+    }
+  return picture;
+}
+
+struct TRoundTrip {
+  const char* Name;
+  std::function<std::unique_ptr<TCvDestEngine>()> Engine;
+  std::function<void(TCvDestEngineOptions&)> SetUp;
+  int32_t Width;
+  size_t Size;
+  const char* Extension;
+  const char* Reader;
+};
+
+template <class E>
+std::function<std::unique_ptr<TCvDestEngine>()> Make() {
+  return [] { return std::make_unique<E>(); };
+}
+
+std::function<void(TCvDestEngineOptions&)> Set(T AType, M AMode) {
+  return [=](TCvDestEngineOptions& O) {
+    O.SetPaletteType(AType);
+    O.SetPaletteMode(AMode);
+  };
+}
+
+TEST(BBCMicroRoundTrip, EveryWritersFileOpensAsItsPreview) {
+  RegisterReaders();
+  const TRoundTrip cases[] = {
+      {"mode 0", Make<W::TCvBBCMicro0Engine>(), {}, 640, 20480, "bb0", "TCvBBCMicro0Engine"},
+      {"mode 1 with palette", Make<W::TCvBBCMicro1Engine>(), {}, 320, 20484, "bb1", "TCvBBCMicro1Engine"},
+      {"mode 1 fixed four", Make<W::TCvBBCMicro1Engine>(), Set(T::ptBlackRedYellowWhite, M::pmColor), 320, 20480,
+       "bb1", "TCvBBCMicro1Engine"},
+      {"mode 2", Make<W::TCvBBCMicro2Engine>(), {}, 160, 20480, "bb2", "TCvBBCMicro2Engine"},
+      {"mode 4", Make<W::TCvBBCMicro4Engine>(), {}, 320, 10240, "bb4", "TCvBBCMicro4Engine"},
+      {"mode 5 with palette", Make<W::TCvBBCMicro5Engine>(), {}, 160, 10244, "bb5", "TCvBBCMicro5Engine"},
+      {"mode 5 black/white", Make<W::TCvBBCMicro5Engine>(), Set(T::ptOptimized, M::pmBlackWhite), 160, 10240, "bb5",
+       "TCvBBCMicro5Engine"},
+      {"mode 8", Make<W::TCvBBCMicro8Engine>(), {}, 80, 10240, "bb8", "TCvBBCMicro8Engine"},
+      {"NuLA", Make<W::TCvBBCMicro2NuLaEngine>(), {}, 160, 20544, "bbc", "TCvBBCMicro2NulaEngine"},
+  };
+  for (const TRoundTrip& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto engine = c.Engine();
+    auto options = engine->CreateOptions();
+    options->BeginUpdate();
+    if (c.SetUp) c.SetUp(*options);
+    options->EndUpdate();
+    std::atomic<bool> cancel{false};
+    TCvDestProgress progress;
+    std::unique_ptr<TCvStreamList> streams;
+    const std::unique_ptr<TCvBitmap> preview =
+        engine->Convert(&cancel, Noise(c.Width, 256), nullptr, nullptr, options.get(), &progress, streams);
+    ASSERT_EQ(streams->Count(), 1);
+    ASSERT_EQ(streams->GetExtension(0), c.Extension);
+    const TCvStream& stream = *streams->GetStream(0);
+    ASSERT_EQ(size_t(stream.Size()), c.Size);
+    TTempFolder folder;
+    const fs::path path =
+        folder.Write(std::string("picture.") + c.Extension, TBytes(stream.Memory(), stream.Memory() + stream.Size()));
+    std::unique_ptr<TCvFileLoadSource> source;
+    std::unique_ptr<TCvSourceEngineList> engines = FindNativeEngines(path, source);
+    ASSERT_GT(engines->GetCount(), 0);
+    TCvSourceEngine* reader = engines->GetEngine(0);
+    EXPECT_NE(std::string(typeid(*reader).name()).find(c.Reader), std::string::npos) << typeid(*reader).name();
+    ExpectSameColors(*preview, *reader->Load());
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Files built byte by byte
+
+std::vector<std::pair<std::string, uint8_t>> Accepting(const TBytes& AFile, const std::string& AName) {
+  RegisterReaders();
+  TExactSource source(AFile, AName);
+  std::vector<std::pair<std::string, uint8_t>> result;
+  for (const TCvSourceEngineClass& c : SourceEngineRegistry()) {
+    if (c.ClassName.find("TCvBBCMicro") != 0) continue;
+    const TCvDetectResult r = c.Detect(*source);
+    if (!r.Empty()) result.emplace_back(c.ClassName, r.Bits());
+  }
+  return result;
+}
+
+TEST(BBCMicroFiles, SizesAndExtensionsRankTheReaders) {
+  const uint8_t size = uint8_t(F::ExactSize), ext = uint8_t(F::Extension);
+  using TList = std::vector<std::pair<std::string, uint8_t>>;
+  TBytes palette(20484, 0);
+  palette[3] = 8;
+  TBytes attr(20512, 0);
+  for (int32_t i = 0; i < 16; ++i) attr[2 * size_t(i)] = uint8_t(i << 4);
+  TBytes attrMissing = attr;
+  attrMissing[2 * 5] = uint8_t(4 << 4);
+  const struct {
+    const char* Name;
+    TBytes File;
+    const char* FileName;
+    TList Expected;
+  } cases[] = {
+      {"20480 as .bb2", TBytes(20480, 0), "p.bb2",
+       {{"TCvBBCMicro0Engine", size}, {"TCvBBCMicro1Engine", size}, {"TCvBBCMicro2Engine", uint8_t(size | ext)}}},
+      {"21248 bytes", TBytes(21248, 0), "p.bb1", {{"TCvBBCMicro1Engine", uint8_t(size | ext)}}},
+      {"palette byte 8", palette, "p.bb1", {}},
+      {"NuLA attribute", attr, "p.nu1", {{"TCvBBCMicro1NulaAttrEngine", uint8_t(F::Content) | size | ext}}},
+      {"NuLA attribute missing an index", attrMissing, "p.nu1", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(Accepting(c.File, c.FileName), c.Expected);
+  }
+}
+
+template <class E>
+std::unique_ptr<TCvBitmap> Open(const TBytes& AFile, const std::string& AName) {
+  TExactSource source(AFile, AName);
+  EXPECT_FALSE(E::Detect(*source).Empty());
+  return MakeReader<E>(*source)->Load();
+}
+
+TCvStdRGBColor Std(uint32_t ARGB) { return {uint8_t(ARGB >> 16), uint8_t(ARGB >> 8), uint8_t(ARGB)}; }
+
+TEST(BBCMicroFiles, ModeOnePaletteBytesAndPreamble) {
+  TBytes withPalette(20484, 0);
+  const uint8_t inks[4] = {0, 1, 3, 7};
+  for (size_t i = 0; i < 4; ++i) withPalette[i] = inks[i];
+  // The first byte of the screen: pixels 0..3 take pens 0, 1, 2, 3 (bit 7 - l
+  // the high bit, bit 3 - l the low one).
+  withPalette[4] = 0x35;
+  const auto bitmap = Open<R::TCvBBCMicro1Engine>(withPalette, "p.bb1");
+  const std::vector<uint32_t> expected = {0x000000, 0xFF0000, 0xFFFF00, 0xFFFFFF};
+  for (int32_t x = 0; x < 4; ++x) EXPECT_EQ(bitmap->GetStdRGB(x, 0), Std(expected[size_t(x)])) << x;
+
+  TBytes preambled(21248, 0xFF);
+  for (size_t i = 768; i < preambled.size(); ++i) preambled[i] = 0;
+  preambled[768 + 8] = 0xF0;  // column 1, line 0: four pixels of pen 2
+  const auto fromPreamble = Open<R::TCvBBCMicro1Engine>(preambled, "p.bb1");
+  EXPECT_EQ(fromPreamble->GetStdRGB(0, 0), Std(0x000000));
+  EXPECT_EQ(fromPreamble->GetStdRGB(4, 0), Std(0xFFFF00));
+}
+
+TEST(BBCMicroFiles, ModeTwoFullByteIsTwoWhitePixels) {
+  TBytes file(20480, 0);
+  file[8 * 3 + 1] = 0xFF;  // column 3, line 1
+  const auto bitmap = Open<R::TCvBBCMicro2Engine>(file, "p.bb2");
+  EXPECT_EQ(bitmap->GetPixel(6, 1), 7);
+  EXPECT_EQ(bitmap->GetPixel(7, 1), 7);
+  EXPECT_EQ(bitmap->GetStdRGB(6, 1), Std(0xFFFFFF));
+  EXPECT_EQ(bitmap->GetPixel(6, 0), 0);
+}
+
+}  // namespace BBCMicroReadersTest
