@@ -1,5 +1,7 @@
 #include "platforms/western/CvOpenPlatformBBCMicro.h"
 
+#include <string>
+
 #include "core/CvBitmap.h"
 #include "core/CvExceptions.h"
 #include "platforms/western/CvPlatformBBCMicro.h"
@@ -346,6 +348,178 @@ std::unique_ptr<TCvBitmap> TCvBBCMicro8Engine::Load() {
   return DrawMode8(FScreen, 7);
 }
 
+// --- LdPic ---
+
+void TCvLdPicBitReader::Init(const uint8_t* AData, int64_t ASize, int64_t ASkip) {
+  FData = AData;
+  FSize = ASize;
+  FByte = ASkip;
+  FBit = 0;
+}
+
+bool TCvLdPicBitReader::ReadBit(uint32_t& ABit) {
+  if (FByte >= FSize) return false;
+  ABit = (FData[FByte] >> (7 - FBit)) & 1;
+  if (++FBit == 8) {
+    FBit = 0;
+    ++FByte;
+  }
+  return true;
+}
+
+bool TCvLdPicBitReader::ReadBits(int32_t ACount, uint32_t& AValue) {
+  AValue = 0;
+  for (int32_t i = 0; i < ACount; ++i) {
+    uint32_t bit;
+    if (!ReadBit(bit)) return false;
+    AValue |= bit << i;
+  }
+  return true;
+}
+
+namespace {
+
+constexpr int32_t LdPicHeaderSize = 12;
+
+uint8_t LdPicReversed(uint8_t AByte) {
+  uint8_t result = 0;
+  for (int32_t i = 0; i < 8; ++i)
+    if (AByte & (1 << i)) result |= uint8_t(0x80 >> i);
+  return result;
+}
+
+int32_t LdPicScreenSize(int32_t AMode) { return AMode <= 2 ? BbcLargeScreen : BbcSmallScreen; }
+
+// Where the values go: column-wise with step S, each pass one offset lower.
+struct TLdPicFill {
+  int32_t Size, Step, Start, Position;
+  bool Complete = false;
+  TLdPicFill(int32_t ASize, int32_t AStep) : Size(ASize), Step(AStep), Start(AStep - 1), Position(AStep - 1) {
+    Settle();
+  }
+  void Settle() {
+    while (Position >= Size) {
+      if (Start == 0) {
+        Complete = true;
+        return;
+      }
+      Position = --Start;
+    }
+  }
+  void Advance() {
+    Position += Step;
+    Settle();
+  }
+};
+
+// Decodes the stream; AWrite(position, value) for each value. Answers
+// whether Detect's rules accept it.
+template <class TWrite>
+bool LdPicDecode(const TCvByteView& AFile, const TCvLdPicHeader& AHeader, bool ABbgExtension, TWrite AWrite) {
+  TCvLdPicBitReader bits;
+  bits.Init(AFile.Data(), AFile.Size(), LdPicHeaderSize);
+  TLdPicFill fill(LdPicScreenSize(AHeader.Mode), AHeader.Step);
+  const int32_t l = AHeader.Mode <= 1 ? 80 : 40;
+  while (true) {
+    uint32_t flag, count = 1, value;
+    if (!bits.ReadBit(flag)) return false;
+    if (flag && (!bits.ReadBits(AHeader.RunBits, count) || count == 0)) return false;
+    if (!bits.ReadBits(AHeader.ValueBits, value)) return fill.Position % l == 0;
+    for (uint32_t i = 0; i < count; ++i) {
+      AWrite(fill.Position, uint8_t(value));
+      fill.Advance();
+      if (fill.Complete) {
+        if (i + 1 < count) return false;
+        return ABbgExtension || bits.WholeBytesLeft() == 0;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+bool ReadLdPicHeader(const TCvByteView& AFile, TCvLdPicHeader& AHeader) {
+  if (AFile.Size() <= LdPicHeaderSize) return false;
+  uint8_t h[LdPicHeaderSize];
+  for (int32_t i = 0; i < LdPicHeaderSize; ++i) h[i] = LdPicReversed(AFile[i]);
+  AHeader.ValueBits = h[0];
+  AHeader.Mode = h[1];
+  for (int32_t i = 0; i < 8; ++i) {
+    AHeader.Colors[2 * i] = uint8_t((h[9 - i] >> 4) & 7);
+    AHeader.Colors[2 * i + 1] = uint8_t(h[9 - i] & 7);
+  }
+  AHeader.Step = h[10];
+  AHeader.RunBits = h[11];
+  const int32_t m = AHeader.Mode;
+  return AHeader.ValueBits >= 1 && AHeader.ValueBits <= 8 && AHeader.RunBits >= 1 && AHeader.RunBits <= 8 &&
+         AHeader.Step != 0 && (m == 0 || m == 1 || m == 2 || m == 4 || m == 5);
+}
+
+bool LdPicStreamMatches(const TCvByteView& AFile, const TCvLdPicHeader& AHeader, bool ABbgExtension) {
+  return LdPicDecode(AFile, AHeader, ABbgExtension, [](int32_t, uint8_t) {});
+}
+
+TCvDetectResult TCvBBCMicroLdPicEngine::Detect(TCvLoadSource& ASource) {
+  TCvLdPicHeader header;
+  const bool bbg = ASource.Extension() == ".bbg";
+  if (!ReadLdPicHeader(ASource.Bytes(), header) || !LdPicStreamMatches(ASource.Bytes(), header, bbg)) return {};
+  TCvDetectResult result = F::Content | F::ExactSize;
+  if (bbg) result |= F::Extension;
+  return result;
+}
+
+TCvBBCMicroLdPicEngine::TCvBBCMicroLdPicEngine(TCvLoadSource& ASource) : TCvBBCMicroEngine(ASource) {
+  if (!ReadLdPicHeader(ASource.Bytes(), FHeader)) RaiseInternalError();
+  FFormatName = "LdPic";
+  FSuffix = " Mode " + std::to_string(FHeader.Mode) + " image";
+  FDefaultExtension = ".bbg";
+  switch (FHeader.Mode) {
+    case 0:
+      FWidth = 640;
+      FBits = 1;
+      BbcSetAspects(FPixelAspects, FDefaultPixelAspect, {P::pa1x2, P::pa8x15, P::pa13x24}, P::pa13x24);
+      break;
+    case 1:
+    case 4:
+      FWidth = 320;
+      FBits = FHeader.Mode == 1 ? 2 : 1;
+      BbcSetAspects(FPixelAspects, FDefaultPixelAspect, {P::pa16x15, P::pa13x12}, P::pa13x12);
+      break;
+    case 2:
+    case 5:
+      FWidth = 160;
+      FBits = FHeader.Mode == 2 ? 3 : 2;
+      BbcSetAspects(FPixelAspects, FDefaultPixelAspect, {P::pa2x1, P::pa32x15, P::pa13x6}, P::pa13x6);
+      break;
+    default:
+      RaiseInternalError();
+  }
+}
+
+std::unique_ptr<TCvBitmap> TCvBBCMicroLdPicEngine::Load() {
+  const int32_t size = LdPicScreenSize(FHeader.Mode);
+  if (FUnpacked.empty()) {
+    FUnpacked.assign(size_t(size), 0);
+    LdPicDecode(Source().Bytes(), FHeader, true, [&](int32_t APosition, uint8_t AValue) {
+      FUnpacked[size_t(APosition)] = AValue;
+    });
+  }
+  CreatePalette2();
+  GetBBCMicro8ColorPalette(*FPalette2);
+  FPalette->Clear();
+  const int32_t colors = FHeader.Mode == 0 || FHeader.Mode == 4 ? 2 : FHeader.Mode == 2 ? 8 : 4;
+  for (int32_t i = 0; i < colors; ++i) FPalette->AddStdRGB(FPalette2->GetStdRGB(FHeader.Colors[i]));
+  const TCvByteView data(FUnpacked.data(), int64_t(FUnpacked.size()));
+  switch (FHeader.Mode) {
+    case 0: return DrawMode0(data);
+    case 1: return DrawMode1(data);
+    case 2: return DrawMode2(data, 7);
+    case 4: return DrawMode4(data);
+    case 5: return DrawMode5(data);
+    default: RaiseInternalError();
+  }
+}
+
 void RegisterBBCMicroSourceEngines() {
 #define CV_REGISTER(NAME) RegisterSourceEngine(SourceEngineClass<NAME>(#NAME))
   CV_REGISTER(TCvBBCMicro0Engine);
@@ -356,6 +530,7 @@ void RegisterBBCMicroSourceEngines() {
   CV_REGISTER(TCvBBCMicro4Engine);
   CV_REGISTER(TCvBBCMicro5Engine);
   CV_REGISTER(TCvBBCMicro8Engine);
+  CV_REGISTER(TCvBBCMicroLdPicEngine);
 #undef CV_REGISTER
 }
 

@@ -4,6 +4,7 @@
 // 768-byte preamble), and the two NuLA files with their own colours.
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "app/sources/CvByteView.h"
 #include "app/sources/CvSourceEngines.h"
@@ -46,6 +47,48 @@ CV_BBC_READER(TCvBBCMicro5Engine)
 CV_BBC_READER(TCvBBCMicro8Engine)
 
 #undef CV_BBC_READER
+
+// LdPic bit streams: bits from bit 7 of each byte down; a field's first bit
+// is its least significant one.
+class TCvLdPicBitReader {
+public:
+  void Init(const uint8_t* AData, int64_t ASize, int64_t ASkip);
+  bool ReadBit(uint32_t& ABit);
+  bool ReadBits(int32_t ACount, uint32_t& AValue);
+  // Bytes not yet touched.
+  int64_t WholeBytesLeft() const { return FSize - FByte - (FBit != 0 ? 1 : 0); }
+
+private:
+  const uint8_t* FData = nullptr;
+  int64_t FSize = 0;
+  int64_t FByte = 0;
+  int32_t FBit = 0;  // bits of the current byte already taken
+};
+
+// The 12 header bytes of an LdPic file with their bit order restored.
+struct TCvLdPicHeader {
+  int32_t ValueBits = 0;
+  int32_t Mode = 0;
+  uint8_t Colors[16] = {};
+  int32_t Step = 0;
+  int32_t RunBits = 0;
+};
+
+// False for fewer than 13 bytes or a header out of range.
+bool ReadLdPicHeader(const TCvByteView& AFile, TCvLdPicHeader& AHeader);
+// The trial decoding of Detect.
+bool LdPicStreamMatches(const TCvByteView& AFile, const TCvLdPicHeader& AHeader, bool ABbgExtension);
+
+class TCvBBCMicroLdPicEngine : public TCvBBCMicroEngine {
+public:
+  explicit TCvBBCMicroLdPicEngine(TCvLoadSource& ASource);
+  static TCvDetectResult Detect(TCvLoadSource& ASource);
+  std::unique_ptr<TCvBitmap> Load() override;
+
+private:
+  TCvLdPicHeader FHeader;
+  std::vector<uint8_t> FUnpacked;
+};
 
 // Files the readers in their order.
 void RegisterBBCMicroSourceEngines();

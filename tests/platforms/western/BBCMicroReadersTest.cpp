@@ -2,6 +2,7 @@
 // the registry, and files built byte by byte from the formats' descriptions.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <filesystem>
 #include <functional>
@@ -183,6 +184,167 @@ TEST(BBCMicroFiles, ModeTwoFullByteIsTwoWhitePixels) {
   EXPECT_EQ(bitmap->GetPixel(7, 1), 7);
   EXPECT_EQ(bitmap->GetStdRGB(6, 1), Std(0xFFFFFF));
   EXPECT_EQ(bitmap->GetPixel(6, 0), 0);
+}
+
+// ---------------------------------------------------------------------------
+// LdPic, from a small encoder written after the format's description
+
+struct TBitWriter {
+  TBytes Bytes;
+  int32_t Used = 8;  // bits of the last byte taken
+  void Bit(uint32_t ABit) {
+    if (Used == 8) {
+      Bytes.push_back(0);
+      Used = 0;
+    }
+    if (ABit) Bytes.back() |= uint8_t(0x80 >> Used);
+    ++Used;
+  }
+  // First bit the least significant.
+  void Field(uint32_t AValue, int32_t ABits) {
+    for (int32_t i = 0; i < ABits; ++i) Bit((AValue >> i) & 1);
+  }
+};
+
+uint8_t Reversed(uint8_t AByte) {
+  uint8_t result = 0;
+  for (int32_t i = 0; i < 8; ++i)
+    if (AByte & (1 << i)) result |= uint8_t(0x80 >> i);
+  return result;
+}
+
+struct TLdPic {
+  uint8_t Mode = 4;
+  uint8_t ValueBits = 8;
+  uint8_t RunBits = 8;
+  uint8_t Step = 3;
+  std::array<uint8_t, 16> Colors{7, 1, 2, 3, 4, 5, 6, 0, 1, 1, 1, 1, 1, 1, 1, 1};
+
+  int32_t ScreenSize() const { return Mode <= 2 ? 20480 : 10240; }
+  // The offsets in the order the values fill them.
+  std::vector<int32_t> Order() const {
+    std::vector<int32_t> order;
+    for (int32_t start = Step - 1; start >= 0; --start)
+      for (int32_t at = start; at < ScreenSize(); at += Step) order.push_back(at);
+    return order;
+  }
+  TBytes Header() const {
+    TBytes h = {ValueBits, Mode};
+    for (int32_t i = 7; i >= 0; --i) h.push_back(uint8_t((Colors[size_t(2 * i)] << 4) | Colors[size_t(2 * i + 1)]));
+    h.push_back(Step);
+    h.push_back(RunBits);
+    for (uint8_t& b : h) b = Reversed(b);
+    return h;
+  }
+  // Values in fill order, each run as long as the run field allows.
+  void Runs(TBitWriter& AOut, const std::vector<uint8_t>& AValues) const {
+    for (size_t i = 0; i < AValues.size();) {
+      size_t n = 1;
+      while (i + n < AValues.size() && AValues[i + n] == AValues[i] && n < (1u << RunBits) - 1) ++n;
+      if (n == 1) AOut.Bit(0);
+      else {
+        AOut.Bit(1);
+        AOut.Field(uint32_t(n), RunBits);
+      }
+      AOut.Field(AValues[i], ValueBits);
+      i += n;
+    }
+  }
+  TBytes File(const std::vector<uint8_t>& AValues) const {
+    TBitWriter out;
+    Runs(out, AValues);
+    TBytes file = Header();
+    file.insert(file.end(), out.Bytes.begin(), out.Bytes.end());
+    return file;
+  }
+};
+
+bool LdPicAccepted(const TBytes& AFile, const std::string& AName) {
+  TExactSource source(AFile, AName);
+  return !R::TCvBBCMicroLdPicEngine::Detect(*source).Empty();
+}
+
+TEST(BBCMicroLdPic, WholePictureDecodesInItsColumnOrder) {
+  TLdPic pic;  // mode 4, step 3
+  const std::vector<int32_t> order = pic.Order();
+  std::vector<uint8_t> values;
+  for (int32_t at : order) values.push_back(uint8_t(at / 16 % 3 == 0 ? 0xFF : at * 7));
+  const TBytes file = pic.File(values);
+  TExactSource source(file, "any.name");
+  ASSERT_EQ(R::TCvBBCMicroLdPicEngine::Detect(*source), F::Content | F::ExactSize);
+  auto reader = MakeReader<R::TCvBBCMicroLdPicEngine>(*source);
+  EXPECT_EQ(reader->GetDescription(), "BBC Micro 320x256x1 LdPic Mode 4 image");
+  const auto bitmap = reader->Load();
+  std::vector<uint8_t> screen(size_t(pic.ScreenSize()));
+  for (size_t i = 0; i < order.size(); ++i) screen[size_t(order[i])] = values[i];
+  int32_t mismatches = 0;
+  for (int32_t y = 0; y < 256; ++y)
+    for (int32_t x = 0; x < 320; ++x) {
+      const uint8_t b = screen[size_t(((y / 8) * 40 + x / 8) * 8 + y % 8)];
+      if (bitmap->GetPixel(x, y) != ((b >> (7 - x % 8)) & 1)) ++mismatches;
+    }
+  EXPECT_EQ(mismatches, 0);
+  EXPECT_EQ(bitmap->GetStdRGB(0, 0), Std(0xFF0000));  // a set bit: the second colour, 1 (red)
+}
+
+TEST(BBCMicroLdPic, EndsAndCutsDecideTheMatch) {
+  TLdPic pic;
+  pic.Mode = 1;  // L = 80
+  pic.Step = 1;
+  const std::vector<uint8_t> whole(20480, 0x5A);
+  const TBytes exact = pic.File(whole);
+  TBytes oneMore = exact;
+  oneMore.push_back(0);
+  // A cut: N values, then a flag whose value the data lack.
+  const auto cut = [&](size_t N) {
+    TBitWriter out;
+    std::vector<uint8_t> values(N);
+    for (size_t i = 0; i < N; ++i) values[i] = uint8_t(i);
+    pic.Runs(out, values);
+    out.Bit(0);
+    TBytes file = pic.Header();
+    file.insert(file.end(), out.Bytes.begin(), out.Bytes.end());
+    return file;
+  };
+  // One run of 255 that the picture's last 100 values end inside.
+  TBitWriter outliving;
+  pic.Runs(outliving, std::vector<uint8_t>(20480 - 100, 1));
+  outliving.Bit(1);
+  outliving.Field(255, 8);
+  outliving.Field(2, 8);
+  TBytes outlivingFile = pic.Header();
+  outlivingFile.insert(outlivingFile.end(), outliving.Bytes.begin(), outliving.Bytes.end());
+  const struct {
+    const char* Name;
+    TBytes File;
+    const char* FileName;
+    bool Accepted;
+  } cases[] = {
+      {"exact, any name", exact, "p.dat", true},   {"exact, .bbg", exact, "p.bbg", true},
+      {"one more byte", oneMore, "p.dat", false},  {"one more byte, .bbg", oneMore, "p.bbg", true},
+      {"cut at 160", cut(160), "p.dat", true},     {"cut at 161", cut(161), "p.bbg", false},
+      {"run outlives", outlivingFile, "p.bbg", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(LdPicAccepted(c.File, c.FileName), c.Accepted) << c.Name;
+}
+
+TEST(BBCMicroLdPic, EachModeCutsThePalette) {
+  const struct {
+    uint8_t Mode;
+    int32_t Colors;
+  } cases[] = {{0, 2}, {1, 4}, {2, 8}, {4, 2}, {5, 4}};
+  for (const auto& c : cases) {
+    TLdPic pic;
+    pic.Mode = c.Mode;
+    pic.Step = 1;
+    const TBytes file = pic.File(std::vector<uint8_t>(size_t(pic.ScreenSize()), 0));
+    TExactSource source(file, "p.bbg");
+    auto reader = MakeReader<R::TCvBBCMicroLdPicEngine>(*source);
+    reader->Load();
+    ASSERT_EQ(reader->Palette()->Count(), c.Colors) << int(c.Mode);
+    EXPECT_EQ(reader->Palette()->GetStdRGB(0), Std(0xFFFFFF));
+    EXPECT_EQ(reader->Palette()->GetStdRGB(1), Std(0xFF0000));
+  }
 }
 
 }  // namespace BBCMicroReadersTest
