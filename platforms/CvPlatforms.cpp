@@ -16,6 +16,8 @@
 #include "platforms/western/CvOpenPlatformCommodore64.h"
 #include "platforms/other/CvOpenPlatformTI99.h"
 #include "platforms/other/CvSavePlatformTI99.h"
+#include "platforms/western/CvOpenPlatformAmstradCPC.h"
+#include "platforms/western/CvOpenPlatformBBCMicro.h"
 #include "platforms/western/CvOpenPlatformAppleII.h"
 #include "platforms/western/CvSavePlatformAmstradCPC.h"
 #include "platforms/western/CvSavePlatformAppleII.h"
@@ -80,6 +82,9 @@ void RegisterPlatformSourceEngines() {
   RegisterMSXSourceEngines();
   // Commodore 64.
   CvOpenPlatformCommodore64::RegisterCommodore64SourceEngines();
+  // BBC Micro, then Amstrad CPC.
+  CvOpenPlatformBBCMicro::RegisterBBCMicroSourceEngines();
+  CvOpenPlatformAmstradCPC::RegisterAmstradCPCSourceEngines();
   // Apple II, Apple IIGS and MacPaint.
   RegisterAppleIISourceEngines();
   // Oric.

@@ -29,6 +29,8 @@
 #include "platforms/other/CvOpenPlatformOric.h"
 #include "platforms/other/CvOpenPlatformPlayStation.h"
 #include "platforms/other/CvOpenPlatformSAMCoupe.h"
+#include "platforms/western/CvOpenPlatformAmstradCPC.h"
+#include "platforms/western/CvOpenPlatformBBCMicro.h"
 #include "platforms/western/CvOpenPlatformCommodore64.h"
 #include "platforms/other/CvOpenPlatformTI99.h"
 #include "platforms/western/CvOpenPlatformAppleII.h"
@@ -179,6 +181,8 @@ const TFamily Families[] = {
     {"MAG", RegisterMAGSourceEngines},
     {"MSX", RegisterMSXSourceEngines},
     {"Commodore 64", CvOpenPlatformCommodore64::RegisterCommodore64SourceEngines},
+    {"BBC Micro", CvOpenPlatformBBCMicro::RegisterBBCMicroSourceEngines},
+    {"Amstrad CPC", CvOpenPlatformAmstradCPC::RegisterAmstradCPCSourceEngines},
     {"Apple II", RegisterAppleIISourceEngines},
     {"Oric", RegisterOricSourceEngines},
     {"TI-99/4A", RegisterTI99SourceEngines},

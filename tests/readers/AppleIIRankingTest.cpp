@@ -9,6 +9,7 @@
 
 #include "ReaderTestSupport.h"
 #include "platforms/CvPlatforms.h"
+#include "platforms/western/CvOpenPlatformAmstradCPC.h"
 #include "platforms/western/CvOpenPlatformAppleII.h"
 #include "platforms/zx/CvOpenPlatformScorpionGMX.h"
 
@@ -62,6 +63,28 @@ TEST(AppleIIRanking, EqualSizesAcrossFamilies) {
     for (const TCandidate& candidate : ranked)
       for (const std::type_index& absent : c.Absent) EXPECT_NE(candidate.Class, absent);
   }
+}
+
+// By size alone a 16384-byte file goes to the CPC FutureOS reader before
+// the Apple double-high-resolution ones: the CPC readers register first.
+TEST(AppleIIRanking, UnknownScreenSizeGoesToTheFutureOSReaderFirst) {
+  static const bool registered = [] {
+    RegisterPlatformSourceEngines();
+    return true;
+  }();
+  (void)registered;
+  TExactSource source(TBytes(16384, 0x11), "picture.unknown");
+  const std::unique_ptr<TCvSourceEngineList> engines = source->FindEngines();
+  const std::vector<TCandidate> ranked = Candidates(*engines);
+  const auto at = [&](const std::type_info& AType) {
+    for (size_t i = 0; i < ranked.size(); ++i)
+      if (ranked[i].Class == Of(AType)) return i;
+    return ranked.size();
+  };
+  const size_t futureOS = at(typeid(CvOpenPlatformAmstradCPC::TCvAmstradCPCMode2HGBSourceEngine));
+  ASSERT_LT(futureOS, ranked.size());
+  EXPECT_LT(futureOS, at(typeid(TCvAppleIIeDHRColorEngine)));
+  EXPECT_LT(futureOS, at(typeid(TCvAppleIIeDHRBWEngine)));
 }
 
 }  // namespace
