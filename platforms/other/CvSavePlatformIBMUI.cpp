@@ -195,23 +195,14 @@ TCvDestEngineUIEx::TModeSet TCvVGA640x480EngineUI::GetPaletteModes() const {
 
 }  // namespace CvSavePlatformIBM
 
-namespace {
-
-template <class T>
-TCvDestEngineUI* MakePanel(QWidget* AOwner, TCvDestEngineOptions* AOptions) {
-  return CvCreateEngineUI<T>(AOwner, AOptions);
-}
-
-}  // namespace
-
 void RegisterIBMDestEngineUIs() {
   using namespace CvSavePlatformIBM;
-  RegisterDestEngineUI(CvEngineClass<TCvCGA160x100Engine>(), &MakePanel<TCvCGA160x100UI>);
-  RegisterDestEngineUI(CvEngineClass<TCvCGA320x200Engine>(), &MakePanel<TCvCGA320x200UI>);
-  RegisterDestEngineUI(CvEngineClass<TCvCGAMonoEngine>(), &MakePanel<TCvCGAMonoUI>);
-  RegisterDestEngineUI(CvEngineClass<TCvEGA320x200Engine>(), &MakePanel<TCvEGA320x200EngineUI>);
-  RegisterDestEngineUI(CvEngineClass<TCvEGA640x200Engine>(), &MakePanel<TCvEGA640x200UI>);
-  RegisterDestEngineUI(CvEngineClass<TCvEGA640x350Engine>(), &MakePanel<TCvEGA640x350EngineUI>);
-  RegisterDestEngineUI(CvEngineClass<TCvVGA320x200Engine>(), &MakePanel<TCvVGA320x200EngineUI>);
-  RegisterDestEngineUI(CvEngineClass<TCvVGA640x480Engine>(), &MakePanel<TCvVGA640x480EngineUI>);
+  RegisterDestEngineUI(CvEngineClass<TCvCGA160x100Engine>(), &CvMakeEngineUI<TCvCGA160x100UI>);
+  RegisterDestEngineUI(CvEngineClass<TCvCGA320x200Engine>(), &CvMakeEngineUI<TCvCGA320x200UI>);
+  RegisterDestEngineUI(CvEngineClass<TCvCGAMonoEngine>(), &CvMakeEngineUI<TCvCGAMonoUI>);
+  RegisterDestEngineUI(CvEngineClass<TCvEGA320x200Engine>(), &CvMakeEngineUI<TCvEGA320x200EngineUI>);
+  RegisterDestEngineUI(CvEngineClass<TCvEGA640x200Engine>(), &CvMakeEngineUI<TCvEGA640x200UI>);
+  RegisterDestEngineUI(CvEngineClass<TCvEGA640x350Engine>(), &CvMakeEngineUI<TCvEGA640x350EngineUI>);
+  RegisterDestEngineUI(CvEngineClass<TCvVGA320x200Engine>(), &CvMakeEngineUI<TCvVGA320x200EngineUI>);
+  RegisterDestEngineUI(CvEngineClass<TCvVGA640x480Engine>(), &CvMakeEngineUI<TCvVGA640x480EngineUI>);
 }

@@ -22,14 +22,7 @@ void TCvPico8EngineUI::ArrangeControls(const TvelShellUI& AUI, int32_t& ATop) {
 
 }  // namespace CvSavePlatformPico8
 
-namespace {
-
-TCvDestEngineUI* MakePanel(QWidget* AOwner, TCvDestEngineOptions* AOptions) {
-  return CvCreateEngineUI<CvSavePlatformPico8::TCvPico8EngineUI>(AOwner, AOptions);
-}
-
-}  // namespace
-
 void RegisterPico8DestEngineUIs() {
-  RegisterDestEngineUI(CvEngineClass<CvSavePlatformPico8::TCvPico8Engine>(), &MakePanel);
+  RegisterDestEngineUI(CvEngineClass<CvSavePlatformPico8::TCvPico8Engine>(),
+                       &CvMakeEngineUI<CvSavePlatformPico8::TCvPico8EngineUI>);
 }

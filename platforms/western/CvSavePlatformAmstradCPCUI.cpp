@@ -96,24 +96,15 @@ TCvAmstradCPCModeB1EngineUI::TCvAmstradCPCModeB1EngineUI(QWidget* AOwner, TCvDes
 
 }  // namespace CvSavePlatformAmstradCPC
 
-namespace {
-
-template <class T>
-TCvDestEngineUI* MakePanel(QWidget* AOwner, TCvDestEngineOptions* AOptions) {
-  return CvCreateEngineUI<T>(AOwner, AOptions);
-}
-
-}  // namespace
-
 void RegisterAmstradCPCDestEngineUIs() {
   using namespace CvSavePlatformAmstradCPC;
-  RegisterDestEngineUI(CvEngineClass<TCvAmstradCPCMode0Engine>(), &MakePanel<TCvAmstradCPCMode0EngineUI>);
-  RegisterDestEngineUI(CvEngineClass<TCvAmstradCPCMode0ExEngine>(), &MakePanel<TCvAmstradCPCMode0ExEngineUI>);
-  RegisterDestEngineUI(CvEngineClass<TCvAmstradCPCMode1Engine>(), &MakePanel<TCvAmstradCPCMode1EngineUI>);
-  RegisterDestEngineUI(CvEngineClass<TCvAmstradCPCMode1ExEngine>(), &MakePanel<TCvAmstradCPCMode1ExEngineUI>);
-  RegisterDestEngineUI(CvEngineClass<TCvAmstradCPCMode2Engine>(), &MakePanel<TCvAmstradCPCMode2EngineUI>);
-  RegisterDestEngineUI(CvEngineClass<TCvAmstradCPCMode2ExEngine>(), &MakePanel<TCvAmstradCPCMode2ExEngineUI>);
-  RegisterDestEngineUI(CvEngineClass<TCvAmstradCPCMode2HGBEngine>(), &MakePanel<TCvAmstradCPCMode2HGBEngineUI>);
-  RegisterDestEngineUI(CvEngineClass<TCvAmstradCPCModeB0Engine>(), &MakePanel<TCvAmstradCPCModeB0EngineUI>);
-  RegisterDestEngineUI(CvEngineClass<TCvAmstradCPCModeB1Engine>(), &MakePanel<TCvAmstradCPCModeB1EngineUI>);
+  RegisterDestEngineUI(CvEngineClass<TCvAmstradCPCMode0Engine>(), &CvMakeEngineUI<TCvAmstradCPCMode0EngineUI>);
+  RegisterDestEngineUI(CvEngineClass<TCvAmstradCPCMode0ExEngine>(), &CvMakeEngineUI<TCvAmstradCPCMode0ExEngineUI>);
+  RegisterDestEngineUI(CvEngineClass<TCvAmstradCPCMode1Engine>(), &CvMakeEngineUI<TCvAmstradCPCMode1EngineUI>);
+  RegisterDestEngineUI(CvEngineClass<TCvAmstradCPCMode1ExEngine>(), &CvMakeEngineUI<TCvAmstradCPCMode1ExEngineUI>);
+  RegisterDestEngineUI(CvEngineClass<TCvAmstradCPCMode2Engine>(), &CvMakeEngineUI<TCvAmstradCPCMode2EngineUI>);
+  RegisterDestEngineUI(CvEngineClass<TCvAmstradCPCMode2ExEngine>(), &CvMakeEngineUI<TCvAmstradCPCMode2ExEngineUI>);
+  RegisterDestEngineUI(CvEngineClass<TCvAmstradCPCMode2HGBEngine>(), &CvMakeEngineUI<TCvAmstradCPCMode2HGBEngineUI>);
+  RegisterDestEngineUI(CvEngineClass<TCvAmstradCPCModeB0Engine>(), &CvMakeEngineUI<TCvAmstradCPCModeB0EngineUI>);
+  RegisterDestEngineUI(CvEngineClass<TCvAmstradCPCModeB1Engine>(), &CvMakeEngineUI<TCvAmstradCPCModeB1EngineUI>);
 }

@@ -3,6 +3,7 @@
 // pixels against hand-made pictures are checked by tests/data/ti99.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -24,15 +25,16 @@ namespace {
 // A program image of ADataSize bytes of AFill, padded to whole sectors
 // unless APad is false.
 TBytes TiFile(int32_t ADataSize, uint8_t AFill, bool APad = true) {
-  TBytes file(128, 0);
+  // Built at its full size: growing it would move the header, which GCC 12
+  // takes for a write out of bounds in an optimised build.
+  TBytes file(128 + size_t(APad ? (ADataSize + 255) / 256 * 256 : ADataSize), 0);
+  std::fill_n(file.begin() + 128, ADataSize, AFill);
   const char signature[] = "\x07TIFILES";
   std::copy(signature, signature + 8, file.begin());
   file[8] = uint8_t(((ADataSize + 255) / 256) >> 8);
   file[9] = uint8_t((ADataSize + 255) / 256);
   file[10] = 1;
   file[12] = uint8_t(ADataSize % 256);
-  file.resize(128 + size_t(ADataSize), AFill);
-  if (APad) file.resize(128 + size_t((ADataSize + 255) / 256 * 256), 0);
   return file;
 }
 

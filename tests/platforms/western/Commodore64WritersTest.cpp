@@ -3,6 +3,7 @@
 // of the multicolour background, and conversions of small pictures.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -229,11 +230,11 @@ TEST(Commodore64Candidates, MulticolorListHoldsTheBackgroundLast) {
       EXPECT_EQ(p->ColorCount(), 1);
       for (int32_t e = 0; e < 4; ++e) EXPECT_EQ(p->GetIndex(e), i);
     }
-    std::set<std::vector<int32_t>> triples;
-    std::vector<int32_t> previous{-1, -1, -1};
+    std::set<std::array<int32_t, 3>> triples;
+    std::array<int32_t, 3> previous{-1, -1, -1};
     for (int32_t i = solids; i < list.Count(); ++i) {
       const auto* p = dynamic_cast<const TCvCellPalette4*>(list.GetPalette(i));
-      const std::vector<int32_t> t{p->GetIndex(0), p->GetIndex(1), p->GetIndex(2)};
+      const std::array<int32_t, 3> t{p->GetIndex(0), p->GetIndex(1), p->GetIndex(2)};
       EXPECT_EQ(p->GetIndex(3), 6);
       EXPECT_TRUE(t[0] < t[1] && t[1] < t[2] && t[0] != 6 && t[1] != 6 && t[2] != 6);
       EXPECT_LT(previous, t);
