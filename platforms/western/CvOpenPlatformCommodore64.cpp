@@ -244,6 +244,16 @@ void TCvCommodore64CommonEngine::SetHiResAspects() {
   FDefaultPixelAspect = TCvPixelAspect::pa0_9365PAL;
 }
 
+void TCvCommodore64CommonEngine::SetWideOrNarrow(bool AWide) {
+  if (AWide) {
+    FWidth = 320;
+    SetHiResAspects();
+  } else {
+    FWidth = 160;
+    SetLoResAspects();
+  }
+}
+
 void TCvCommodore64CommonEngine::SetLoResAspects() {
   FPixelAspects.reset();
   for (const TCvPixelAspect a : {TCvPixelAspect::pa1x1, TCvPixelAspect::pa1_5000NTSC, TCvPixelAspect::pa1_5234NTSCOld,
@@ -401,13 +411,7 @@ TCvCommodore64CommonLoResGigascreenEngine::TCvCommodore64CommonLoResGigascreenEn
 }
 
 void TCvCommodore64CommonLoResGigascreenEngine::AfterConstruction() {
-  if (FWide) {
-    FWidth = 320;
-    SetHiResAspects();
-  } else {
-    FWidth = 160;
-    SetLoResAspects();
-  }
+  SetWideOrNarrow(FWide);
 }
 
 std::unique_ptr<TCvBitmap> TCvCommodore64CommonLoResGigascreenEngine::Load() {
@@ -444,13 +448,7 @@ TCvCommodore64CommonLoResFLIGigascreenEngine::TCvCommodore64CommonLoResFLIGigasc
 }
 
 void TCvCommodore64CommonLoResFLIGigascreenEngine::AfterConstruction() {
-  if (FWide) {
-    FWidth = 320;
-    SetHiResAspects();
-  } else {
-    FWidth = 160;
-    SetLoResAspects();
-  }
+  SetWideOrNarrow(FWide);
 }
 
 std::unique_ptr<TCvBitmap> TCvCommodore64CommonLoResFLIGigascreenEngine::Load() {

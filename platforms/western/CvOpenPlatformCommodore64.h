@@ -75,6 +75,9 @@ public:
   void SetHiResAspects();
   // 1:1, 1.5000 NTSC, 1.5234 NTSC (old), 1.8154 PAL-N, 1.8730 PAL (default), 2:1.
   void SetLoResAspects();
+  // A two-frame picture 320 wide with the hires aspects, or 160 wide with the
+  // multicolour ones.
+  void SetWideOrNarrow(bool AWide);
   // The main palette := the 16 colours of the selected palette type.
   void LoadSelectedPalette();
 
