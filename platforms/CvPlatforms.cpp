@@ -1,6 +1,7 @@
 #include "platforms/CvPlatforms.h"
 
 #include "platforms/amiga-atari/CvOpenPlatformAmiga.h"
+#include "platforms/eastern/CvPlatformsEastern.h"
 #include "platforms/amiga-atari/CvOpenPlatformAtariST.h"
 #include "platforms/amiga-atari/CvSavePlatformAmiga.h"
 #include "platforms/msx/CvOpenPlatformMAG.h"
@@ -67,6 +68,8 @@ void RegisterPlatformDestEngines() {
   RegisterSAMCoupeDestEngines();
   // IBM PC.
   RegisterIBMDestEngines();
+  // The eastern machines.
+  RegisterEasternDestEngines();
 }
 
 void RegisterPlatformSourceEngines() {
@@ -97,4 +100,6 @@ void RegisterPlatformSourceEngines() {
   RegisterSAMCoupeSourceEngines();
   // IBM PC.
   RegisterIBMSourceEngines();
+  // The eastern machines.
+  RegisterEasternSourceEngines();
 }

@@ -2,6 +2,7 @@
 
 #include "app/dests/CvCommonEnginesUI.h"
 #include "platforms/amiga-atari/CvSavePlatformAmigaUI.h"
+#include "platforms/eastern/CvPlatformsEasternUI.h"
 #include "platforms/msx/CvSavePlatformMSXScreensUI.h"
 #include "platforms/msx/CvSavePlatformMSXUI.h"
 #include "platforms/msx/CvSavePlatformMSXYJKUI.h"
@@ -45,4 +46,5 @@ void RegisterPlatformDestEngineUIs() {
   RegisterTI99DestEngineUIs();
   RegisterSAMCoupeDestEngineUIs();
   RegisterIBMDestEngineUIs();
+  RegisterEasternDestEngineUIs();
 }
