@@ -1,4 +1,8 @@
 #include "platforms/eastern/CvPlatformsEastern.h"
+#include "platforms/eastern/CvOpenPlatformBK0010.h"
+#include "platforms/eastern/CvOpenPlatformLvov.h"
+#include "platforms/eastern/CvSavePlatformBK0010.h"
+#include "platforms/eastern/CvSavePlatformLvov.h"
 
 void RegisterEasternDestEngines() {
   // Corvette.
@@ -14,6 +18,7 @@ void RegisterEasternDestEngines() {
   // Irisha.
 
   // BK-0010/0011.
+  RegisterBK0010DestEngines();
 
   // Elektronika KR-04.
 
@@ -26,6 +31,7 @@ void RegisterEasternDestEngines() {
   // Specialist.
 
   // Lvov.
+  RegisterLvovDestEngines();
 
   // UKNC.
 
@@ -46,6 +52,7 @@ void RegisterEasternSourceEngines() {
   // Irisha.
 
   // BK-0010/0011.
+  RegisterBK0010SourceEngines();
 
   // Elektronika KR-04.
 
@@ -58,6 +65,7 @@ void RegisterEasternSourceEngines() {
   // Specialist.
 
   // Lvov.
+  RegisterLvovSourceEngines();
 
   // UKNC.
 }

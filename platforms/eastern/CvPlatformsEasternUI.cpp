@@ -1,4 +1,6 @@
 #include "platforms/eastern/CvPlatformsEasternUI.h"
+#include "platforms/eastern/CvSavePlatformBK0010UI.h"
+#include "platforms/eastern/CvSavePlatformLvovUI.h"
 
 void RegisterEasternDestEngineUIs() {
   // Corvette.
@@ -14,6 +16,7 @@ void RegisterEasternDestEngineUIs() {
   // Irisha.
 
   // BK-0010/0011.
+  RegisterBK0010DestEngineUIs();
 
   // Elektronika KR-04.
 
@@ -26,6 +29,7 @@ void RegisterEasternDestEngineUIs() {
   // Specialist.
 
   // Lvov.
+  RegisterLvovDestEngineUIs();
 
   // UKNC.
 
