@@ -25,6 +25,8 @@
 #include "platforms/amiga-atari/CvOpenPlatformAtariST.h"
 #include "platforms/msx/CvOpenPlatformMAG.h"
 #include "platforms/msx/CvOpenPlatformMSX.h"
+#include "platforms/eastern/CvOpenPlatformBK0010.h"
+#include "platforms/eastern/CvOpenPlatformLvov.h"
 #include "platforms/other/CvOpenPlatformIBM.h"
 #include "platforms/other/CvOpenPlatformOric.h"
 #include "platforms/other/CvOpenPlatformPlayStation.h"
@@ -189,6 +191,8 @@ const TFamily Families[] = {
     {"PlayStation", RegisterPlayStationSourceEngines},
     {"SAM Coupé", RegisterSAMCoupeSourceEngines},
     {"IBM", RegisterIBMSourceEngines},
+    {"BK-0011", RegisterBK0010SourceEngines},
+    {"Lvov", RegisterLvovSourceEngines},
 };
 
 std::vector<std::string> RegisteredSince(size_t AFirst) {
