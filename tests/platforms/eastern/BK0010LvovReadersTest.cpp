@@ -250,7 +250,9 @@ TEST(LvovReader, ScreensDecodeWithTheirPort) {
     EXPECT_EQ(bitmap->GetStdRGB(0, 0), colors[3]);
     EXPECT_EQ(bitmap->GetStdRGB(1, 1), colors[1]);
     EXPECT_EQ(bitmap->GetStdRGB(1, 0), colors[0]);
-    if (c.Size == 16384) EXPECT_EQ(colors[3], c.Pixel0);
+    if (c.Size == 16384) {
+      EXPECT_EQ(colors[3], c.Pixel0);
+    }
   }
 }
 
