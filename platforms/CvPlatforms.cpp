@@ -11,6 +11,7 @@
 #include "platforms/other/CvOpenPlatformOric.h"
 #include "platforms/other/CvOpenPlatformPlayStation.h"
 #include "platforms/other/CvOpenPlatformSAMCoupe.h"
+#include "platforms/other/CvOpenPlatformTRSE.h"
 #include "platforms/other/CvSavePlatformIBM.h"
 #include "platforms/other/CvSavePlatformPico8.h"
 #include "platforms/other/CvSavePlatformSAMCoupe.h"
@@ -90,6 +91,8 @@ void RegisterPlatformSourceEngines() {
   CvOpenPlatformAmstradCPC::RegisterAmstradCPCSourceEngines();
   // Apple II, Apple IIGS and MacPaint.
   RegisterAppleIISourceEngines();
+  // TRSE image files, first of the other machines' readers.
+  RegisterTRSESourceEngines();
   // Oric.
   RegisterOricSourceEngines();
   // TI-99/4A.

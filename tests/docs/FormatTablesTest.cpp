@@ -31,6 +31,7 @@
 #include "platforms/other/CvOpenPlatformOric.h"
 #include "platforms/other/CvOpenPlatformPlayStation.h"
 #include "platforms/other/CvOpenPlatformSAMCoupe.h"
+#include "platforms/other/CvOpenPlatformTRSE.h"
 #include "platforms/western/CvOpenPlatformAmstradCPC.h"
 #include "platforms/western/CvOpenPlatformBBCMicro.h"
 #include "platforms/western/CvOpenPlatformCommodore64.h"
@@ -186,6 +187,7 @@ const TFamily Families[] = {
     {"BBC Micro", CvOpenPlatformBBCMicro::RegisterBBCMicroSourceEngines},
     {"Amstrad CPC", CvOpenPlatformAmstradCPC::RegisterAmstradCPCSourceEngines},
     {"Apple II", RegisterAppleIISourceEngines},
+    {"TRSE", RegisterTRSESourceEngines},
     {"Oric", RegisterOricSourceEngines},
     {"TI-99/4A", RegisterTI99SourceEngines},
     {"PlayStation", RegisterPlayStationSourceEngines},
