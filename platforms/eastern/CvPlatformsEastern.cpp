@@ -1,4 +1,5 @@
 #include "platforms/eastern/CvPlatformsEastern.h"
+#include "platforms/eastern/CvOpenPlatformAgat.h"
 
 void RegisterEasternDestEngines() {
   // Corvette.
@@ -40,6 +41,7 @@ void RegisterEasternSourceEngines() {
   // Elektronika MS 0515.
 
   // Agat.
+  CvOpenPlatformAgat::RegisterAgatSourceEngines();
 
   // PP-01.
 
