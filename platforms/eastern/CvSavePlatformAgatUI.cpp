@@ -162,20 +162,21 @@ void TCvAgatMemo::InsertText(const QString& AText) {
 }
 
 void TCvAgatMemo::keyPressEvent(QKeyEvent* AEvent) {
-  const Qt::KeyboardModifiers command = AEvent->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
-  if (command == Qt::NoModifier && HandleKey(AEvent->key())) {
+  if (HandleKey(AEvent->key())) {
     AEvent->accept();
     return;
   }
+  // Control characters (Enter, Escape, Tab, Ctrl+letter) and Delete's own
+  // text type nothing; Enter and Escape go on to the dialog.
   const QString text = AEvent->text();
-  const bool printable = command == Qt::NoModifier && !text.isEmpty() &&
-                         std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 32 && c.unicode() != 0x7F; });
+  const bool printable = !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) {
+    return c.unicode() >= 32 && c.unicode() != 0x7F;
+  });
   if (printable) {
     InsertText(text);
     AEvent->accept();
     return;
   }
-  // Enter and Escape go on to the dialog.
   TCvBorderControl::keyPressEvent(AEvent);
 }
 

@@ -80,10 +80,10 @@ TEST(AgatFilReader, DetectsTheModesThatFitTheDataSize) {
         c.Accepted ? TCvDetectFlag::Content | TCvDetectFlag::ExactSize | TCvDetectFlag::Extension : TCvDetectResult();
     EXPECT_EQ(TCvAgatSourceEngine::Detect(*fil).Bits(), expected.Bits());
     if (!c.Accepted) continue;
-    // 11 as ".fil", 9 under another extension.
-    EXPECT_EQ(TCvAgatSourceEngine::Detect(*fil).Priority(), 13);
+    // 11 as ".fil" (content 1, extension 2, exact size 8), 9 under another extension.
+    EXPECT_EQ(TCvAgatSourceEngine::Detect(*fil).Bits(), 11);
     TExactSource other(file, "pic.bin");
-    EXPECT_EQ(TCvAgatSourceEngine::Detect(*other).Priority(), 9);
+    EXPECT_EQ(TCvAgatSourceEngine::Detect(*other).Bits(), 9);
     // One byte more or less, or a damaged signature, and it is no .fil file.
     TBytes longer = file;
     longer.push_back(0);
