@@ -1,4 +1,5 @@
 #include "platforms/eastern/CvPlatformsEastern.h"
+#include "platforms/eastern/CvOpenPlatformAgat.h"
 #include "platforms/eastern/CvOpenPlatformBK0010.h"
 #include "platforms/eastern/CvOpenPlatformLvov.h"
 #include "platforms/eastern/CvSavePlatformBK0010.h"
@@ -46,6 +47,7 @@ void RegisterEasternSourceEngines() {
   // Elektronika MS 0515.
 
   // Agat.
+  CvOpenPlatformAgat::RegisterAgatSourceEngines();
 
   // PP-01.
 

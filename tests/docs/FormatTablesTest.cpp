@@ -23,6 +23,7 @@
 #include "platforms/CvPlatforms.h"
 #include "platforms/amiga-atari/CvOpenPlatformAmiga.h"
 #include "platforms/amiga-atari/CvOpenPlatformAtariST.h"
+#include "platforms/eastern/CvOpenPlatformAgat.h"
 #include "platforms/msx/CvOpenPlatformMAG.h"
 #include "platforms/msx/CvOpenPlatformMSX.h"
 #include "platforms/eastern/CvOpenPlatformBK0010.h"
@@ -193,6 +194,7 @@ const TFamily Families[] = {
     {"PlayStation", RegisterPlayStationSourceEngines},
     {"SAM Coupé", RegisterSAMCoupeSourceEngines},
     {"IBM", RegisterIBMSourceEngines},
+    {"Agat", CvOpenPlatformAgat::RegisterAgatSourceEngines},
     {"BK-0011", RegisterBK0010SourceEngines},
     {"Lvov", RegisterLvovSourceEngines},
 };
