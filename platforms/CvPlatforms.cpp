@@ -11,9 +11,11 @@
 #include "platforms/other/CvOpenPlatformOric.h"
 #include "platforms/other/CvOpenPlatformPlayStation.h"
 #include "platforms/other/CvOpenPlatformSAMCoupe.h"
+#include "platforms/other/CvOpenPlatformSymbOS.h"
 #include "platforms/other/CvSavePlatformIBM.h"
 #include "platforms/other/CvSavePlatformPico8.h"
 #include "platforms/other/CvSavePlatformSAMCoupe.h"
+#include "platforms/other/CvSavePlatformSymbOS.h"
 #include "platforms/western/CvOpenPlatformCommodore64.h"
 #include "platforms/other/CvOpenPlatformTI99.h"
 #include "platforms/other/CvSavePlatformTI99.h"
@@ -68,6 +70,8 @@ void RegisterPlatformDestEngines() {
   RegisterSAMCoupeDestEngines();
   // IBM PC.
   RegisterIBMDestEngines();
+  // SymbOS.
+  RegisterSymbOSDestEngines();
   // The eastern machines.
   RegisterEasternDestEngines();
 }
@@ -100,6 +104,8 @@ void RegisterPlatformSourceEngines() {
   RegisterSAMCoupeSourceEngines();
   // IBM PC.
   RegisterIBMSourceEngines();
+  // SymbOS.
+  RegisterSymbOSSourceEngines();
   // The eastern machines.
   RegisterEasternSourceEngines();
 }

@@ -29,6 +29,7 @@
 #include "platforms/other/CvOpenPlatformOric.h"
 #include "platforms/other/CvOpenPlatformPlayStation.h"
 #include "platforms/other/CvOpenPlatformSAMCoupe.h"
+#include "platforms/other/CvOpenPlatformSymbOS.h"
 #include "platforms/western/CvOpenPlatformAmstradCPC.h"
 #include "platforms/western/CvOpenPlatformBBCMicro.h"
 #include "platforms/western/CvOpenPlatformCommodore64.h"
@@ -189,6 +190,7 @@ const TFamily Families[] = {
     {"PlayStation", RegisterPlayStationSourceEngines},
     {"SAM Coupé", RegisterSAMCoupeSourceEngines},
     {"IBM", RegisterIBMSourceEngines},
+    {"SymbOS", RegisterSymbOSSourceEngines},
 };
 
 std::vector<std::string> RegisteredSince(size_t AFirst) {
