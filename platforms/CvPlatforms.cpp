@@ -10,6 +10,7 @@
 #include "platforms/other/CvOpenPlatformIBM.h"
 #include "platforms/other/CvOpenPlatformOric.h"
 #include "platforms/other/CvOpenPlatformPlayStation.h"
+#include "platforms/other/CvOpenPlatformRiscOS.h"
 #include "platforms/other/CvOpenPlatformSAMCoupe.h"
 #include "platforms/other/CvOpenPlatformSymbOS.h"
 #include "platforms/other/CvSavePlatformIBM.h"
@@ -94,6 +95,8 @@ void RegisterPlatformSourceEngines() {
   CvOpenPlatformAmstradCPC::RegisterAmstradCPCSourceEngines();
   // Apple II, Apple IIGS and MacPaint.
   RegisterAppleIISourceEngines();
+  // RISC OS.
+  RegisterRiscOSSourceEngines();
   // Oric.
   RegisterOricSourceEngines();
   // TI-99/4A.

@@ -28,6 +28,7 @@
 #include "platforms/other/CvOpenPlatformIBM.h"
 #include "platforms/other/CvOpenPlatformOric.h"
 #include "platforms/other/CvOpenPlatformPlayStation.h"
+#include "platforms/other/CvOpenPlatformRiscOS.h"
 #include "platforms/other/CvOpenPlatformSAMCoupe.h"
 #include "platforms/other/CvOpenPlatformSymbOS.h"
 #include "platforms/western/CvOpenPlatformAmstradCPC.h"
@@ -185,6 +186,7 @@ const TFamily Families[] = {
     {"BBC Micro", CvOpenPlatformBBCMicro::RegisterBBCMicroSourceEngines},
     {"Amstrad CPC", CvOpenPlatformAmstradCPC::RegisterAmstradCPCSourceEngines},
     {"Apple II", RegisterAppleIISourceEngines},
+    {"RISC OS", RegisterRiscOSSourceEngines},
     {"Oric", RegisterOricSourceEngines},
     {"TI-99/4A", RegisterTI99SourceEngines},
     {"PlayStation", RegisterPlayStationSourceEngines},
