@@ -12,6 +12,7 @@
 #include "platforms/other/CvOpenPlatformPlayStation.h"
 #include "platforms/other/CvOpenPlatformRiscOS.h"
 #include "platforms/other/CvOpenPlatformSAMCoupe.h"
+#include "platforms/other/CvOpenPlatformSegaMasterSystem.h"
 #include "platforms/other/CvOpenPlatformSymbOS.h"
 #include "platforms/other/CvSavePlatformIBM.h"
 #include "platforms/other/CvSavePlatformPico8.h"
@@ -105,6 +106,8 @@ void RegisterPlatformSourceEngines() {
   RegisterPlayStationSourceEngines();
   // SAM Coupé.
   RegisterSAMCoupeSourceEngines();
+  // Sega Master System.
+  RegisterSegaMasterSystemSourceEngines();
   // IBM PC.
   RegisterIBMSourceEngines();
   // SymbOS.

@@ -30,6 +30,7 @@
 #include "platforms/other/CvOpenPlatformPlayStation.h"
 #include "platforms/other/CvOpenPlatformRiscOS.h"
 #include "platforms/other/CvOpenPlatformSAMCoupe.h"
+#include "platforms/other/CvOpenPlatformSegaMasterSystem.h"
 #include "platforms/other/CvOpenPlatformSymbOS.h"
 #include "platforms/western/CvOpenPlatformAmstradCPC.h"
 #include "platforms/western/CvOpenPlatformBBCMicro.h"
@@ -191,6 +192,7 @@ const TFamily Families[] = {
     {"TI-99/4A", RegisterTI99SourceEngines},
     {"PlayStation", RegisterPlayStationSourceEngines},
     {"SAM Coupé", RegisterSAMCoupeSourceEngines},
+    {"Sega Master System", RegisterSegaMasterSystemSourceEngines},
     {"IBM", RegisterIBMSourceEngines},
     {"SymbOS", RegisterSymbOSSourceEngines},
 };
