@@ -10,11 +10,15 @@
 #include "platforms/other/CvOpenPlatformIBM.h"
 #include "platforms/other/CvOpenPlatformOric.h"
 #include "platforms/other/CvOpenPlatformPlayStation.h"
+#include "platforms/other/CvOpenPlatformRiscOS.h"
 #include "platforms/other/CvOpenPlatformSAMCoupe.h"
 #include "platforms/other/CvOpenPlatformTRSE.h"
+#include "platforms/other/CvOpenPlatformSegaMasterSystem.h"
+#include "platforms/other/CvOpenPlatformSymbOS.h"
 #include "platforms/other/CvSavePlatformIBM.h"
 #include "platforms/other/CvSavePlatformPico8.h"
 #include "platforms/other/CvSavePlatformSAMCoupe.h"
+#include "platforms/other/CvSavePlatformSymbOS.h"
 #include "platforms/western/CvOpenPlatformCommodore64.h"
 #include "platforms/other/CvOpenPlatformTI99.h"
 #include "platforms/other/CvSavePlatformTI99.h"
@@ -69,6 +73,8 @@ void RegisterPlatformDestEngines() {
   RegisterSAMCoupeDestEngines();
   // IBM PC.
   RegisterIBMDestEngines();
+  // SymbOS.
+  RegisterSymbOSDestEngines();
   // The eastern machines.
   RegisterEasternDestEngines();
 }
@@ -93,6 +99,8 @@ void RegisterPlatformSourceEngines() {
   RegisterAppleIISourceEngines();
   // TRSE image files, first of the other machines' readers.
   RegisterTRSESourceEngines();
+  // RISC OS.
+  RegisterRiscOSSourceEngines();
   // Oric.
   RegisterOricSourceEngines();
   // TI-99/4A.
@@ -101,8 +109,12 @@ void RegisterPlatformSourceEngines() {
   RegisterPlayStationSourceEngines();
   // SAM Coupé.
   RegisterSAMCoupeSourceEngines();
+  // Sega Master System.
+  RegisterSegaMasterSystemSourceEngines();
   // IBM PC.
   RegisterIBMSourceEngines();
+  // SymbOS.
+  RegisterSymbOSSourceEngines();
   // The eastern machines.
   RegisterEasternSourceEngines();
 }

@@ -10,6 +10,7 @@
 #include "platforms/other/CvSavePlatformIBMUI.h"
 #include "platforms/other/CvSavePlatformPico8UI.h"
 #include "platforms/other/CvSavePlatformSAMCoupeUI.h"
+#include "platforms/other/CvSavePlatformSymbOSUI.h"
 #include "platforms/other/CvSavePlatformTI99UI.h"
 #include "platforms/western/CvSavePlatformAmstradCPCUI.h"
 #include "platforms/western/CvSavePlatformAppleIIUI.h"
@@ -46,5 +47,6 @@ void RegisterPlatformDestEngineUIs() {
   RegisterTI99DestEngineUIs();
   RegisterSAMCoupeDestEngineUIs();
   RegisterIBMDestEngineUIs();
+  RegisterSymbOSDestEngineUIs();
   RegisterEasternDestEngineUIs();
 }

@@ -31,8 +31,11 @@
 #include "platforms/other/CvOpenPlatformIBM.h"
 #include "platforms/other/CvOpenPlatformOric.h"
 #include "platforms/other/CvOpenPlatformPlayStation.h"
+#include "platforms/other/CvOpenPlatformRiscOS.h"
 #include "platforms/other/CvOpenPlatformSAMCoupe.h"
 #include "platforms/other/CvOpenPlatformTRSE.h"
+#include "platforms/other/CvOpenPlatformSegaMasterSystem.h"
+#include "platforms/other/CvOpenPlatformSymbOS.h"
 #include "platforms/western/CvOpenPlatformAmstradCPC.h"
 #include "platforms/western/CvOpenPlatformBBCMicro.h"
 #include "platforms/western/CvOpenPlatformCommodore64.h"
@@ -189,11 +192,14 @@ const TFamily Families[] = {
     {"Amstrad CPC", CvOpenPlatformAmstradCPC::RegisterAmstradCPCSourceEngines},
     {"Apple II", RegisterAppleIISourceEngines},
     {"TRSE", RegisterTRSESourceEngines},
+    {"RISC OS", RegisterRiscOSSourceEngines},
     {"Oric", RegisterOricSourceEngines},
     {"TI-99/4A", RegisterTI99SourceEngines},
     {"PlayStation", RegisterPlayStationSourceEngines},
     {"SAM Coupé", RegisterSAMCoupeSourceEngines},
+    {"Sega Master System", RegisterSegaMasterSystemSourceEngines},
     {"IBM", RegisterIBMSourceEngines},
+    {"SymbOS", RegisterSymbOSSourceEngines},
     {"Agat", CvOpenPlatformAgat::RegisterAgatSourceEngines},
     {"BK-0011", RegisterBK0010SourceEngines},
     {"Lvov", RegisterLvovSourceEngines},

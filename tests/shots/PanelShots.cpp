@@ -41,6 +41,7 @@
 #include "platforms/zx/CvSavePlatformZXMultiGigascreen.h"
 #include "platforms/other/CvSavePlatformIBM.h"
 #include "platforms/other/CvSavePlatformSAMCoupe.h"
+#include "platforms/other/CvSavePlatformSymbOS.h"
 #include "platforms/other/CvSavePlatformTI99.h"
 #include "platforms/zx/CvSavePlatformZXMulticolor.h"
 #include "platforms/zx/CvSavePlatformZXMulticolorUI.h"
@@ -379,3 +380,16 @@ TEST_F(IBMPanels, Shots) {
 }
 
 }  // namespace ibmpanels_shots
+
+namespace symbospanels_shots {
+
+class SymbOSPanels : public PanelFixture {};
+
+TEST_F(SymbOSPanels, Shots) {
+  Open<CvSavePlatformSymbOS::TCvSymbOSEngine>(RainbowPicture(320, 200));
+  Shot("symbos-common");
+  Open<CvSavePlatformSymbOS::TCvSymbOSAmstradCPC320x200x2Engine>(RainbowPicture(320, 200));
+  Shot("symbos-cpc-320x200x2");
+}
+
+}  // namespace symbospanels_shots
