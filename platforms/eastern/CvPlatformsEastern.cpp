@@ -1,17 +1,27 @@
 #include "platforms/eastern/CvPlatformsEastern.h"
 
+#include "platforms/eastern/CvOpenPlatformDVK.h"
+#include "platforms/eastern/CvOpenPlatformIrisha.h"
+#include "platforms/eastern/CvOpenPlatformPP01.h"
+#include "platforms/eastern/CvSavePlatformDVK.h"
+#include "platforms/eastern/CvSavePlatformIrisha.h"
+#include "platforms/eastern/CvSavePlatformPP01.h"
+
 void RegisterEasternDestEngines() {
   // Corvette.
 
   // DVK KCGD.
+  RegisterDvkDestEngines();
 
   // Elektronika MS 0515.
 
   // Agat.
 
   // PP-01.
+  RegisterPP01DestEngines();
 
   // Irisha.
+  RegisterIrishaDestEngines();
 
   // BK-0010/0011.
 
@@ -36,14 +46,17 @@ void RegisterEasternSourceEngines() {
   // Corvette.
 
   // DVK KCGD.
+  RegisterDvkSourceEngines();
 
   // Elektronika MS 0515.
 
   // Agat.
 
   // PP-01.
+  RegisterPP01SourceEngines();
 
   // Irisha.
+  RegisterIrishaSourceEngines();
 
   // BK-0010/0011.
 

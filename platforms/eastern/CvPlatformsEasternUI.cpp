@@ -1,17 +1,24 @@
 #include "platforms/eastern/CvPlatformsEasternUI.h"
 
+#include "platforms/eastern/CvSavePlatformDVKUI.h"
+#include "platforms/eastern/CvSavePlatformIrishaUI.h"
+#include "platforms/eastern/CvSavePlatformPP01UI.h"
+
 void RegisterEasternDestEngineUIs() {
   // Corvette.
 
   // DVK KCGD.
+  RegisterDvkDestEngineUIs();
 
   // Elektronika MS 0515.
 
   // Agat.
 
   // PP-01.
+  RegisterPP01DestEngineUIs();
 
   // Irisha.
+  RegisterIrishaDestEngineUIs();
 
   // BK-0010/0011.
 

@@ -23,6 +23,9 @@
 #include "platforms/CvPlatforms.h"
 #include "platforms/amiga-atari/CvOpenPlatformAmiga.h"
 #include "platforms/amiga-atari/CvOpenPlatformAtariST.h"
+#include "platforms/eastern/CvOpenPlatformDVK.h"
+#include "platforms/eastern/CvOpenPlatformIrisha.h"
+#include "platforms/eastern/CvOpenPlatformPP01.h"
 #include "platforms/msx/CvOpenPlatformMAG.h"
 #include "platforms/msx/CvOpenPlatformMSX.h"
 #include "platforms/other/CvOpenPlatformIBM.h"
@@ -189,6 +192,9 @@ const TFamily Families[] = {
     {"PlayStation", RegisterPlayStationSourceEngines},
     {"SAM Coupé", RegisterSAMCoupeSourceEngines},
     {"IBM", RegisterIBMSourceEngines},
+    {"DVK KCGD", RegisterDvkSourceEngines},
+    {"PP01", RegisterPP01SourceEngines},
+    {"Irisha", RegisterIrishaSourceEngines},
 };
 
 std::vector<std::string> RegisteredSince(size_t AFirst) {
