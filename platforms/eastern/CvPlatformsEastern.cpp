@@ -1,14 +1,17 @@
 #include "platforms/eastern/CvPlatformsEastern.h"
 
+#include "platforms/eastern/CvOpenPlatformCorvette.h"
 #include "platforms/eastern/CvOpenPlatformDVK.h"
 #include "platforms/eastern/CvOpenPlatformIrisha.h"
 #include "platforms/eastern/CvOpenPlatformPP01.h"
+#include "platforms/eastern/CvSavePlatformCorvette.h"
 #include "platforms/eastern/CvSavePlatformDVK.h"
 #include "platforms/eastern/CvSavePlatformIrisha.h"
 #include "platforms/eastern/CvSavePlatformPP01.h"
 
 void RegisterEasternDestEngines() {
   // Corvette.
+  RegisterCorvetteDestEngines();
 
   // DVK KCGD.
   RegisterDvkDestEngines();
@@ -44,6 +47,7 @@ void RegisterEasternDestEngines() {
 
 void RegisterEasternSourceEngines() {
   // Corvette.
+  RegisterCorvetteSourceEngines();
 
   // DVK KCGD.
   RegisterDvkSourceEngines();

@@ -1,11 +1,13 @@
 #include "platforms/eastern/CvPlatformsEasternUI.h"
 
+#include "platforms/eastern/CvSavePlatformCorvetteUI.h"
 #include "platforms/eastern/CvSavePlatformDVKUI.h"
 #include "platforms/eastern/CvSavePlatformIrishaUI.h"
 #include "platforms/eastern/CvSavePlatformPP01UI.h"
 
 void RegisterEasternDestEngineUIs() {
   // Corvette.
+  RegisterCorvetteDestEngineUIs();
 
   // DVK KCGD.
   RegisterDvkDestEngineUIs();

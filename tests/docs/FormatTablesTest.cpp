@@ -23,6 +23,7 @@
 #include "platforms/CvPlatforms.h"
 #include "platforms/amiga-atari/CvOpenPlatformAmiga.h"
 #include "platforms/amiga-atari/CvOpenPlatformAtariST.h"
+#include "platforms/eastern/CvOpenPlatformCorvette.h"
 #include "platforms/eastern/CvOpenPlatformDVK.h"
 #include "platforms/eastern/CvOpenPlatformIrisha.h"
 #include "platforms/eastern/CvOpenPlatformPP01.h"
@@ -192,6 +193,7 @@ const TFamily Families[] = {
     {"PlayStation", RegisterPlayStationSourceEngines},
     {"SAM Coupé", RegisterSAMCoupeSourceEngines},
     {"IBM", RegisterIBMSourceEngines},
+    {"Corvette", RegisterCorvetteSourceEngines},
     {"DVK KCGD", RegisterDvkSourceEngines},
     {"PP01", RegisterPP01SourceEngines},
     {"Irisha", RegisterIrishaSourceEngines},
