@@ -8,6 +8,7 @@
 #include "platforms/eastern/CvSavePlatformDVK.h"
 #include "platforms/eastern/CvSavePlatformIrisha.h"
 #include "platforms/eastern/CvSavePlatformPP01.h"
+#include "platforms/eastern/CvSavePlatformSoyuzNeon.h"
 
 void RegisterEasternDestEngines() {
   // Corvette.
@@ -43,6 +44,7 @@ void RegisterEasternDestEngines() {
   // UKNC.
 
   // Soyuz-Neon registers last of all writers: its modes are previews only.
+  RegisterSoyuzNeonDestEngines();
 }
 
 void RegisterEasternSourceEngines() {

@@ -4,6 +4,7 @@
 #include "platforms/eastern/CvSavePlatformDVKUI.h"
 #include "platforms/eastern/CvSavePlatformIrishaUI.h"
 #include "platforms/eastern/CvSavePlatformPP01UI.h"
+#include "platforms/eastern/CvSavePlatformSoyuzNeonUI.h"
 
 void RegisterEasternDestEngineUIs() {
   // Corvette.
@@ -39,4 +40,5 @@ void RegisterEasternDestEngineUIs() {
   // UKNC.
 
   // Soyuz-Neon registers last of all writers: its modes are previews only.
+  RegisterSoyuzNeonDestEngineUIs();
 }
