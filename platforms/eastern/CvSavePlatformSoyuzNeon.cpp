@@ -75,6 +75,8 @@ std::unique_ptr<TCvBitmap> TCvSoyuzNeonEngine::Convert(const std::atomic<bool>* 
       break;
     case M::pmGray:
       o.SetGrayPalette(true);
+      // Filled before the trial reads it.
+      colors->GrayPalette()->FillCaches();
       if (TCvDestEngine::SelectPalette(ACancel, *image, colors->GrayPalette(), n, &o, index0, index1)) {
         image->FitToOptionsPalette(o);
         result = image->DitherToPalette(ACancel, o, nullptr, main, fixed);
