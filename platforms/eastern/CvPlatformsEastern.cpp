@@ -5,18 +5,32 @@
 #include "platforms/eastern/CvSavePlatformBK0010.h"
 #include "platforms/eastern/CvSavePlatformLvov.h"
 
+#include "platforms/eastern/CvOpenPlatformCorvette.h"
+#include "platforms/eastern/CvOpenPlatformDVK.h"
+#include "platforms/eastern/CvOpenPlatformIrisha.h"
+#include "platforms/eastern/CvOpenPlatformPP01.h"
+#include "platforms/eastern/CvSavePlatformCorvette.h"
+#include "platforms/eastern/CvSavePlatformDVK.h"
+#include "platforms/eastern/CvSavePlatformIrisha.h"
+#include "platforms/eastern/CvSavePlatformPP01.h"
+#include "platforms/eastern/CvSavePlatformSoyuzNeon.h"
+
 void RegisterEasternDestEngines() {
   // Corvette.
+  RegisterCorvetteDestEngines();
 
   // DVK KCGD.
+  RegisterDvkDestEngines();
 
   // Elektronika MS 0515.
 
   // Agat.
 
   // PP-01.
+  RegisterPP01DestEngines();
 
   // Irisha.
+  RegisterIrishaDestEngines();
 
   // BK-0010/0011.
   RegisterBK0010DestEngines();
@@ -37,12 +51,15 @@ void RegisterEasternDestEngines() {
   // UKNC.
 
   // Soyuz-Neon registers last of all writers: its modes are previews only.
+  RegisterSoyuzNeonDestEngines();
 }
 
 void RegisterEasternSourceEngines() {
   // Corvette.
+  RegisterCorvetteSourceEngines();
 
   // DVK KCGD.
+  RegisterDvkSourceEngines();
 
   // Elektronika MS 0515.
 
@@ -50,8 +67,10 @@ void RegisterEasternSourceEngines() {
   CvOpenPlatformAgat::RegisterAgatSourceEngines();
 
   // PP-01.
+  RegisterPP01SourceEngines();
 
   // Irisha.
+  RegisterIrishaSourceEngines();
 
   // BK-0010/0011.
   RegisterBK0010SourceEngines();

@@ -2,18 +2,28 @@
 #include "platforms/eastern/CvSavePlatformBK0010UI.h"
 #include "platforms/eastern/CvSavePlatformLvovUI.h"
 
+#include "platforms/eastern/CvSavePlatformCorvetteUI.h"
+#include "platforms/eastern/CvSavePlatformDVKUI.h"
+#include "platforms/eastern/CvSavePlatformIrishaUI.h"
+#include "platforms/eastern/CvSavePlatformPP01UI.h"
+#include "platforms/eastern/CvSavePlatformSoyuzNeonUI.h"
+
 void RegisterEasternDestEngineUIs() {
   // Corvette.
+  RegisterCorvetteDestEngineUIs();
 
   // DVK KCGD.
+  RegisterDvkDestEngineUIs();
 
   // Elektronika MS 0515.
 
   // Agat.
 
   // PP-01.
+  RegisterPP01DestEngineUIs();
 
   // Irisha.
+  RegisterIrishaDestEngineUIs();
 
   // BK-0010/0011.
   RegisterBK0010DestEngineUIs();
@@ -34,4 +44,5 @@ void RegisterEasternDestEngineUIs() {
   // UKNC.
 
   // Soyuz-Neon registers last of all writers: its modes are previews only.
+  RegisterSoyuzNeonDestEngineUIs();
 }

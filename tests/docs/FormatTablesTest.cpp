@@ -24,6 +24,10 @@
 #include "platforms/amiga-atari/CvOpenPlatformAmiga.h"
 #include "platforms/amiga-atari/CvOpenPlatformAtariST.h"
 #include "platforms/eastern/CvOpenPlatformAgat.h"
+#include "platforms/eastern/CvOpenPlatformCorvette.h"
+#include "platforms/eastern/CvOpenPlatformDVK.h"
+#include "platforms/eastern/CvOpenPlatformIrisha.h"
+#include "platforms/eastern/CvOpenPlatformPP01.h"
 #include "platforms/msx/CvOpenPlatformMAG.h"
 #include "platforms/msx/CvOpenPlatformMSX.h"
 #include "platforms/eastern/CvOpenPlatformBK0010.h"
@@ -200,7 +204,11 @@ const TFamily Families[] = {
     {"Sega Master System", RegisterSegaMasterSystemSourceEngines},
     {"IBM", RegisterIBMSourceEngines},
     {"SymbOS", RegisterSymbOSSourceEngines},
+    {"Corvette", RegisterCorvetteSourceEngines},
+    {"DVK KCGD", RegisterDvkSourceEngines},
     {"Agat", CvOpenPlatformAgat::RegisterAgatSourceEngines},
+    {"PP01", RegisterPP01SourceEngines},
+    {"Irisha", RegisterIrishaSourceEngines},
     {"BK-0011", RegisterBK0010SourceEngines},
     {"Lvov", RegisterLvovSourceEngines},
 };

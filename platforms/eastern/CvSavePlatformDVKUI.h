@@ -1,0 +1,20 @@
+#pragma once
+// The option panel of the DVK KCGD writer and its registration.
+#include "app/controls/CvDestEngineUI.h"
+
+namespace CvSavePlatformDVK {
+
+// Size, position, the palette group (kind, mode, colours, fixed colours)
+// and dithering.
+class TCvDvkEngineUI : public TCvDestEngineUIEx {
+public:
+  TCvDvkEngineUI(QWidget* AOwner, TCvDestEngineOptions* AOptions);
+  void ArrangeControls(const TvelShellUI& AUI, int32_t& ATop) override;
+  // The 64 colours of the options' kind.
+  void EditPalette(TCvPalette256& APalette, int32_t AColumns) override;
+};
+
+}  // namespace CvSavePlatformDVK
+
+// Files the panel under the DVK KCGD writer.
+void RegisterDvkDestEngineUIs();

@@ -1,0 +1,89 @@
+// The option panel of the Corvette writer on a destination component with
+// a loaded picture: its groups in order, the colour editor, and controls
+// (size, kind, mode) that reach the files.
+#include "PanelTestSupport.h"
+
+#include "app/controls/CvPaletteComboBoxes.h"
+#include "platforms/eastern/CvSavePlatformCorvette.h"
+
+namespace CvCorvettePanelsTest {
+
+namespace {
+
+using namespace panel_test;
+
+class CorvettePanels : public PanelFixture {
+protected:
+  std::vector<std::string> Extensions() const {
+    std::vector<std::string> extensions;
+    if (Dest.Streams())
+      for (int32_t i = 0; i < Dest.Streams()->Count(); ++i) extensions.push_back(Dest.Streams()->GetExtension(i));
+    return extensions;
+  }
+};
+
+TEST_F(CorvettePanels, GroupsInOrder) {
+  Open<CvSavePlatformCorvette::TCvCorvetteEngine>(RainbowPicture(32, 16));
+  TCvDestEngineUIEx& p = *Panel;
+  ASSERT_NE(p.WidthEdit, nullptr);
+  EXPECT_NE(p.NativeDimensionButton, nullptr);
+  EXPECT_EQ(p.FillAsBorderCheckBox, nullptr);
+  ASSERT_NE(p.AspectCombo, nullptr);
+  EXPECT_EQ(Sorted(Items(p.AspectCombo)), (std::vector<std::string>{"1:1", "2:3"}));
+  EXPECT_EQ(Items(p.CustomPaletteCombo), (std::vector<std::string>{"Linear", "EMU"}));
+  EXPECT_EQ(Items(p.ModeCombo), (std::vector<std::string>{"Black/white", "Gray", "8 colors", "8 from 15 colors",
+                                                          "8 from 16 colors", "Custom"}));
+  EXPECT_EQ(p.ModeCombo->currentText().toStdString(), "8 colors");
+  ASSERT_NE(p.GrayPaletteCheckBox, nullptr);
+  EXPECT_EQ(p.PaletteStrip->Columns(), 16);
+  EXPECT_EQ(p.PaletteStrip->Rows(), 1);
+  ASSERT_NE(p.FixedPaletteStrip, nullptr);
+  Arrange();
+  ExpectTopDown({{"size", p.WidthEdit},
+                 {"position", p.PositionCombo},
+                 {"palette", p.PaletteSeparator},
+                 {"kind", p.CustomPaletteCombo},
+                 {"mode", p.ModeCombo},
+                 {"colours", p.PaletteStrip},
+                 {"fixed", p.FixedPaletteCombo},
+                 {"dithering", p.DitheringSeparator},
+                 {"method", p.MethodCombo}});
+  // The picture's own size: only the file that keeps its size.
+  EXPECT_EQ(Extensions(), (std::vector<std::string>{"win"}));
+}
+
+TEST_F(CorvettePanels, ColourEditorShowsThe16Colours) {
+  int32_t count = 0, columns = 0;
+  TCvDestEngineUIEx::EditPaletteHook = [&](TCvDestEngineUIEx&, TCvPalette256& APalette, int32_t AColumns) {
+    count = APalette.Count();
+    columns = AColumns;
+  };
+  Open<CvSavePlatformCorvette::TCvCorvetteEngine>(RainbowPicture(32, 16));
+  PickText(Panel->ModeCombo, "Custom");
+  ASSERT_TRUE(Panel->EditPaletteButton->isEnabled());
+  Panel->EditPaletteButton->click();
+  TCvDestEngineUIEx::EditPaletteHook = nullptr;
+  EXPECT_EQ(count, 16);
+  EXPECT_EQ(columns, 8);
+}
+
+TEST_F(CorvettePanels, ControlsChangeTheFiles) {
+  Open<CvSavePlatformCorvette::TCvCorvetteEngine>(RainbowPicture(32, 16));
+  ExpectEachChangesTheFiles({
+      {"kind", [](TCvDestEngineUIEx& P) { PickText(P.CustomPaletteCombo, "EMU"); }},
+      {"mode", [](TCvDestEngineUIEx& P) { PickText(P.ModeCombo, "Black/white"); }},
+      {"size",
+       [](TCvDestEngineUIEx& P) { P.NativeDimensionButton->click(); },
+       [this] { EXPECT_EQ(Extensions(), (std::vector<std::string>{"grf", "pic", "win"})); }},
+      {"dithering", [](TCvDestEngineUIEx& P) { Pick(P.MethodCombo, 0); }},
+  });
+  // Other modes show the picture and write nothing.
+  PickText(Panel->ModeCombo, "8 from 16 colors");
+  Convert();
+  EXPECT_EQ(Dest.Streams(), nullptr);
+  EXPECT_NE(Dest.ResultBitmap(), nullptr);
+}
+
+}  // namespace
+
+}  // namespace CvCorvettePanelsTest
