@@ -240,6 +240,22 @@ bool TCvTiG6RunReader::Next(int32_t& AValue) {
   return true;
 }
 
+int64_t TCvTiG6RunReader::Advance(int64_t ACount) {
+  int64_t done = 0;
+  int32_t value = 0;
+  while (done < ACount) {
+    if (RunLeft == 0) {
+      if (!Next(value)) break;
+      ++done;
+      continue;
+    }
+    const int64_t n = std::min<int64_t>(RunLeft, ACount - done);
+    RunLeft -= int32_t(n);
+    done += n;
+  }
+  return done;
+}
+
 void TCvTiG7RunReader::Init(const uint8_t* AData, int64_t ASize) {
   Data = AData;
   Left = AData ? std::max<int64_t>(ASize, 0) : 0;
@@ -260,6 +276,22 @@ bool TCvTiG7RunReader::Next(int32_t& AValue) {
   --RunLeft;
   AValue = Value;
   return true;
+}
+
+int64_t TCvTiG7RunReader::Advance(int64_t ACount) {
+  int64_t done = 0;
+  int32_t value = 0;
+  while (done < ACount) {
+    if (RunLeft == 0) {
+      if (!Next(value)) break;
+      ++done;
+      continue;
+    }
+    const int64_t n = std::min<int64_t>(RunLeft, ACount - done);
+    RunLeft -= int32_t(n);
+    done += n;
+  }
+  return done;
 }
 
 void TCvTiFractalRunReader::Init(const uint8_t* AData, int64_t ASize) {
@@ -321,6 +353,22 @@ bool TCvTiFractalRunReader::Next(int32_t& AValue) {
   return true;
 }
 
+int64_t TCvTiFractalRunReader::Advance(int64_t ACount) {
+  int64_t done = 0;
+  int32_t value = 0;
+  while (done < ACount) {
+    if (RunLeft > 0) {
+      const int64_t n = std::min<int64_t>(RunLeft, ACount - done);
+      RunLeft -= int32_t(n);
+      done += n;
+      continue;
+    }
+    if (!Next(value)) break;
+    ++done;
+  }
+  return done;
+}
+
 // ---------------------------------------------------------------------------
 // Graphics 6 and 7 files
 
@@ -345,10 +393,7 @@ bool TryTiG67Runs(const uint8_t* AData, int64_t ASize, int64_t ASkip, int32_t AW
   TReader reader;
   if (ASize >= ASkip) reader.Init(AData + ASkip, ASize - ASkip);
   const int64_t pixels = int64_t(AWidth) * ARows;
-  int32_t value = 0;
-  for (int64_t i = 0; i < pixels; ++i)
-    if (!reader.Next(value)) return false;
-  return reader.RunLeft == 0 && reader.Left <= AMaxLeft;
+  return reader.Advance(pixels) == pixels && reader.RunLeft == 0 && reader.Left <= AMaxLeft;
 }
 
 uint8_t V9938Level(uint32_t AIndex) {
@@ -404,12 +449,8 @@ bool CheckFractalData(const uint8_t* AData, int64_t ASize) {
   TCvTiFractalRunReader reader;
   reader.Init(AData, ASize);
   reader.Skip(FractalPictureOffset - FractalPaletteOffset);
-  int32_t value = 0;
-  for (int32_t y = 0; y < FractalHeight; ++y) {
-    for (int32_t x = 0; x < FractalWidth; ++x)
-      if (!reader.Next(value)) return false;
-    if (reader.Open()) return false;
-  }
+  for (int32_t y = 0; y < FractalHeight; ++y)
+    if (reader.Advance(FractalWidth) != FractalWidth || reader.Open()) return false;
   return reader.Left < FractalRecordLength;
 }
 

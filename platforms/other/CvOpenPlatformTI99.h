@@ -76,6 +76,9 @@ struct TCvTiG6RunReader {
   int32_t Value = 0;
   void Init(const uint8_t* AData, int64_t ASize);
   bool Next(int32_t& AValue);
+  // Passes over up to ACount pixels as Next would, a run at a time; the
+  // number passed.
+  int64_t Advance(int64_t ACount);
 };
 
 // Graphics 7 runs: colour in the high byte, length in the low (0 is 256).
@@ -86,6 +89,9 @@ struct TCvTiG7RunReader {
   int32_t Value = 0;
   void Init(const uint8_t* AData, int64_t ASize);
   bool Next(int32_t& AValue);
+  // Passes over up to ACount pixels as Next would, a run at a time; the
+  // number passed.
+  int64_t Advance(int64_t ACount);
 };
 
 // "FRACTALS!" codes: a word with bit 11 set starts a literal group (its top
@@ -104,6 +110,7 @@ struct TCvTiFractalRunReader {
   // Moves past ACount bytes (no further than the end).
   void Skip(int64_t ACount);
   bool Next(int32_t& AValue);
+  int64_t Advance(int64_t ACount);
   bool Open() const { return RunLeft > 0 || LiteralLeft > 0; }
 };
 
