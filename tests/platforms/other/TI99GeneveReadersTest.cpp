@@ -1,8 +1,8 @@
 // The Geneve 9640 readers on files built here: how the G6/G7 run files are
 // classified (strict before lenient, G6 before G7, the larger row counts
 // first), the G7 run of 256, and "FRACTALS!" pictures with their run and
-// literal codes, title text and damaged copies. Hand-made pictures of both
-// readers are checked by tests/data/ti99.
+// literal codes and title text. Hand-made pictures of both readers, and
+// their damaged copies, are checked by tests/data/ti99.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -227,14 +227,6 @@ TEST(TI99Geneve, FractalsRowsMustCloseTheirCodes) {
   EXPECT_FALSE(CheckFractalData(trailing.data() + 2, int64_t(trailing.size()) - 2));
   trailing.resize(trailing.size() - 1);
   EXPECT_TRUE(CheckFractalData(trailing.data() + 2, int64_t(trailing.size()) - 2));
-}
-
-TEST(TI99Geneve, DamagedFilesEndInAPictureOrAClearError) {
-  RegisterOnce("TCvTiG67Engine", RegisterTI99SourceEngines);
-  const TCvSourceEngineClassList classes{SourceEngineClass<TCvTiG67Engine>("TCvTiG67Engine"),
-                                         SourceEngineClass<TCvTiG6FractalEngine>("TCvTiG6FractalEngine")};
-  ExpectReadersSurviveDamage(FractalFile(FractalRecords("damaged")), "fractal", classes, 16);
-  ExpectReadersSurviveDamage(G67File(G6Data(192, 100)), "g6.yapp", classes, 16);
 }
 
 }  // namespace
