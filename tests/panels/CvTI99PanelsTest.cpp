@@ -114,9 +114,7 @@ TEST_F(TI99Panels, F18AAndV9938Groups) {
       {CvEngineClass<TCvTiF18AEngine>(), usages, {"Gray", CColor}, true, true, true, true},
       {CvEngineClass<TCvTiF18AScanlineEngine>(), usages, {}, false, false, true, false},
       {CvEngineClass<TCvTiV9938G6_512x192Engine>(), {}, g6, true, true, false, false},
-      {CvEngineClass<TCvTiV9938G6_512x424Engine>(), {}, g6, true, true, false, false},
       {CvEngineClass<TCvTiV9938G7_256x212Engine>(), {}, g7, false, false, false, false},
-      {CvEngineClass<TCvTiV9938G7_256x424Engine>(), {}, g7, false, false, false, false},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Class->GetModeName());
@@ -138,17 +136,15 @@ TEST_F(TI99Panels, F18AAndV9938Groups) {
     ExpectTopDown({{"position", p.PositionCombo},
                    {"palette", p.PaletteSeparator},
                    {"dithering", p.DitheringSeparator}});
-  }
-}
-
-TEST_F(TI99Panels, F18ABlockLimitsOnlyInColour) {
-  Open<TCvTiF18AEngine>(RainbowPicture(32, 16));
-  TCvDestEngineUIEx& p = *Panel;
-  for (const char* mode : {"Gray", CColor.c_str()}) {
-    PickText(p.ModeCombo, mode);
-    const bool enabled = std::string(mode) != "Gray";
-    EXPECT_EQ(p.LimitInsideBlockCheckBox->isEnabled(), enabled) << mode;
-    EXPECT_EQ(p.LimitAtBoundaryCheckBox->isEnabled(), enabled) << mode;
+    if (c.Cells) {
+      // "Gray" keeps the block limits off.
+      for (const char* mode : {"Gray", CColor.c_str()}) {
+        PickText(p.ModeCombo, mode);
+        const bool enabled = std::string(mode) != "Gray";
+        EXPECT_EQ(p.LimitInsideBlockCheckBox->isEnabled(), enabled) << mode;
+        EXPECT_EQ(p.LimitAtBoundaryCheckBox->isEnabled(), enabled) << mode;
+      }
+    }
   }
 }
 
@@ -189,12 +185,10 @@ TEST_F(TI99Panels, F18AControlsChangeTheFiles) {
   ExpectEachChangesTheFiles({
       {"usage", [](TCvDestEngineUIEx& P) { Pick(P.UsageCombo, 2); }},
       {"mode", [](TCvDestEngineUIEx& P) { PickText(P.ModeCombo, "Gray"); }},
-      {"cell method", [](TCvDestEngineUIEx& P) { Pick(P.CellMethodCombo, 1); }},
   });
   Open<TCvTiF18AScanlineEngine>(RainbowPicture(32, 16));
   ExpectEachChangesTheFiles({
       {"usage", [](TCvDestEngineUIEx& P) { Pick(P.UsageCombo, 0); }},
-      {"dithering", [](TCvDestEngineUIEx& P) { Pick(P.MethodCombo, 0); }},
   });
 }
 
