@@ -15,7 +15,6 @@ namespace CvSavePlatformTI99 {
 
 namespace {
 
-using M = TCvPaletteMode;
 
 constexpr int32_t F18ATableSize = 6144;
 constexpr int32_t F18APaletteSize = 32;
@@ -72,7 +71,7 @@ void F18AQuantizeIfNeeded(const std::atomic<bool>* ACancel, const TBitmap32& ABi
 TCvTiF18AEngineOptions::TCvTiF18AEngineOptions() {
   SetPixelAspectIndex(TCvPixelAspect::pa1_138x1);
   SetPaletteUsage(TCvPaletteUsage::puBorderAndColorsLessOne);
-  SetPaletteMode(M::pmColor);
+  SetPaletteMode(TCvPaletteMode::pmColor);
   SetLimitErrorInsideBlock(false);
   SetLimitErrorAtBlockBoundary(false);
   SetDitherMethod(TCvDitherMethod::dmJarvisJudiceNinke);
@@ -89,7 +88,7 @@ void TCvTiF18AEngineOptions::UpdatePalette() {
 TCvTiF18AScanlineEngineOptions::TCvTiF18AScanlineEngineOptions() {
   SetPixelAspectIndex(TCvPixelAspect::pa1_138x1);
   SetPaletteUsage(TCvPaletteUsage::puBorderAndColorsLessOne);
-  SetPaletteMode(M::pmColor);
+  SetPaletteMode(TCvPaletteMode::pmColor);
   SetLimitErrorInsideBlock(false);
   SetLimitErrorAtBlockBoundary(false);
   SetDitherMethod(TCvDitherMethod::dmJarvisJudiceNinke);
@@ -263,8 +262,8 @@ std::unique_ptr<TCvBitmap> TCvTiF18AEngine::Convert(const std::atomic<bool>* ACa
   TCvDestEngineOptions& options = *AOptions;
   const TCvPaletteUsage usage = options.PaletteUsage();
   const int32_t count = F18AColorCount(usage);
-  const M mode = options.PaletteMode();
-  if (mode != M::pmGray && mode != M::pmColor) RaiseInternalError();
+  const TCvPaletteMode mode = options.PaletteMode();
+  if (mode != TCvPaletteMode::pmGray && mode != TCvPaletteMode::pmColor) RaiseInternalError();
   CheckFixedPalette(options, count);
 
   if (!AStreams) AStreams = std::make_unique<TCvStreamList>();
@@ -279,11 +278,11 @@ std::unique_ptr<TCvBitmap> TCvTiF18AEngine::Convert(const std::atomic<bool>* ACa
   patterns->AddSubStream(std::move(paletteStream));
   const std::span<uint8_t> words = F18APaletteWords(palette->DataBytes(), usage);
 
-  const std::unique_ptr<TCvPaletteRGB> rgb = TCvPaletteRGB::Create(TCvPaletteType::ptRGB444, mode == M::pmGray);
+  const std::unique_ptr<TCvPaletteRGB> rgb = TCvPaletteRGB::Create(TCvPaletteType::ptRGB444, mode == TCvPaletteMode::pmGray);
   TCvPalette256* main = options.GetPalette();
   TCvPalette256* fixed = options.GetFixedPalette();
   std::unique_ptr<TCvBitmap> result;
-  if (mode == M::pmGray) {
+  if (mode == TCvPaletteMode::pmGray) {
     options.SetGrayPalette(true);
     const TCvPalette256* grays = rgb->GrayPalette();
     grays->FillCaches();
