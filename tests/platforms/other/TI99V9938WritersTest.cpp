@@ -147,6 +147,23 @@ TEST(TI99V9938, AModeTheWriterDoesNotOfferIsAnInternalError) {
   EXPECT_THROW(Convert(g6, Photo, [](TCvDestEngineOptions& o) { o.SetPaletteMode(M::pmGrayGreen); }), Exception);
 }
 
+TEST(TI99V9938, G6RefusesAFixedPaletteOfMoreThan16Colours) {
+  TCvPalette256 fixed;
+  for (int32_t i = 0; i < 17; ++i) fixed.AddStdRGB({uint8_t(i * 15), 0, 0});
+  TCvTiV9938G6_512x212Engine g6;
+  for (const M mode : {M::pmColor, M::pmCustom}) {
+    try {
+      Convert(g6, Photo, [&](TCvDestEngineOptions& o) {
+        o.SetPaletteMode(mode);
+        o.SetFixedPalette(&fixed);
+      });
+      ADD_FAILURE() << "accepted in mode " << int(mode);
+    } catch (const Exception& e) {
+      EXPECT_EQ(std::string(e.what()), "The fixed palette has 17 colors, more than the 16 this mode can show.");
+    }
+  }
+}
+
 // Every mode saved and opened through the G6/G7 reader gives the preview.
 TEST(TI99V9938, ConversionsOpenAgainAsThePreview) {
   RegisterOnce("TCvTiG67Engine", RegisterTI99SourceEngines);
