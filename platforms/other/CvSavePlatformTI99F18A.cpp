@@ -278,7 +278,8 @@ std::unique_ptr<TCvBitmap> TCvTiF18AEngine::Convert(const std::atomic<bool>* ACa
   patterns->AddSubStream(std::move(paletteStream));
   const std::span<uint8_t> words = F18APaletteWords(palette->DataBytes(), usage);
 
-  const std::unique_ptr<TCvPaletteRGB> rgb = TCvPaletteRGB::Create(TCvPaletteType::ptRGB444, mode == TCvPaletteMode::pmGray);
+  const std::unique_ptr<TCvPaletteRGB> rgb =
+      TCvPaletteRGB::Create(TCvPaletteType::ptRGB444, mode == TCvPaletteMode::pmGray);
   TCvPalette256* main = options.GetPalette();
   TCvPalette256* fixed = options.GetFixedPalette();
   std::unique_ptr<TCvBitmap> result;

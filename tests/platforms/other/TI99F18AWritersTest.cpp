@@ -46,7 +46,7 @@ struct TRun {
   std::vector<uint32_t> Words(int32_t ABlock = 0) const {
     const TBytes b = Data(2, (ABlock + 1) * 32);
     std::vector<uint32_t> w;
-    for (int32_t i = 0; i < 16; ++i) w.push_back(uint32_t((b[size_t(ABlock * 32 + 2 * i)] << 8) | b[size_t(ABlock * 32 + 2 * i + 1)]));
+    for (size_t i = size_t(ABlock) * 32; i < b.size(); i += 2) w.push_back(uint32_t((b[i] << 8) | b[i + 1]));
     return w;
   }
 };
@@ -85,7 +85,9 @@ std::set<int32_t> Codes(const TBytes& AColors) {
 }
 
 uint32_t Word444(int32_t R, int32_t G, int32_t B) { return uint32_t((R << 8) | (G << 4) | B); }
-TColor32 Color444(int32_t R, int32_t G, int32_t B) { return CvColor32(uint8_t(R * 17), uint8_t(G * 17), uint8_t(B * 17)); }
+TColor32 Color444(int32_t R, int32_t G, int32_t B) {
+  return CvColor32(uint8_t(R * 17), uint8_t(G * 17), uint8_t(B * 17));
+}
 
 TEST(TI99F18A, FewColoursAreKeptSortedAfterBlack) {
   // Four colours of the 4096 in stripes, black among them: usage "Border +
@@ -242,9 +244,12 @@ TEST(TI99F18A, ConversionsOpenAgainAsThePreview) {
     TCvDitherMethod Method;
   };
   const TCase cases[] = {
-      {&whole, U::puColorsLessOne, M::pmColor, false, jjn}, {&whole, U::puBorderAndColorsLessOne, M::pmGray, false, jjn},
-      {&whole, U::puAllColors, M::pmColor, false, jjn},     {&whole, U::puColorsLessOne, M::pmGray, false, jjn},
-      {&lines, U::puColorsLessOne, M::pmColor, false, jjn}, {&lines, U::puBorderAndColorsLessOne, M::pmColor, true, jjn},
+      {&whole, U::puColorsLessOne, M::pmColor, false, jjn},
+      {&whole, U::puBorderAndColorsLessOne, M::pmGray, false, jjn},
+      {&whole, U::puAllColors, M::pmColor, false, jjn},
+      {&whole, U::puColorsLessOne, M::pmGray, false, jjn},
+      {&lines, U::puColorsLessOne, M::pmColor, false, jjn},
+      {&lines, U::puBorderAndColorsLessOne, M::pmColor, true, jjn},
       {&lines, U::puAllColors, M::pmColor, false, ordered},
   };
   for (const TCase& c : cases) {
