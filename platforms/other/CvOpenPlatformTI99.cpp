@@ -1,9 +1,12 @@
 #include "platforms/other/CvOpenPlatformTI99.h"
 
+#include <algorithm>
 #include <cstring>
 
+#include "core/CvAnsi.h"
 #include "core/CvBitmap.h"
 #include "core/CvExceptions.h"
+#include "platforms/msx/CvPlatformMSX.h"
 #include "platforms/other/CvPlatformTI99.h"
 
 namespace CvOpenPlatformTI99 {
@@ -211,10 +214,365 @@ std::unique_ptr<TCvBitmap> TCvTi9918A6448Engine::Load() {
   return bitmap;
 }
 
+// ---------------------------------------------------------------------------
+// Run readers
+
+void TCvTiG6RunReader::Init(const uint8_t* AData, int64_t ASize) {
+  Data = AData;
+  Left = AData ? std::max<int64_t>(ASize, 0) : 0;
+  RunLeft = 0;
+  Value = 0;
+}
+
+bool TCvTiG6RunReader::Next(int32_t& AValue) {
+  if (RunLeft == 0) {
+    if (Left < 2) return false;
+    const uint32_t w = uint32_t((Data[0] << 8) | Data[1]);
+    Data += 2;
+    Left -= 2;
+    // Runs never exceed the 512 pixels of a row: ten bits hold them.
+    RunLeft = int32_t(w & 0x3FF);
+    if (RunLeft == 0) return false;
+    Value = int32_t(w >> 12);
+  }
+  --RunLeft;
+  AValue = Value;
+  return true;
+}
+
+int64_t TCvTiG6RunReader::Advance(int64_t ACount) {
+  int64_t done = 0;
+  int32_t value = 0;
+  while (done < ACount) {
+    if (RunLeft == 0) {
+      if (!Next(value)) break;
+      ++done;
+      continue;
+    }
+    const int64_t n = std::min<int64_t>(RunLeft, ACount - done);
+    RunLeft -= int32_t(n);
+    done += n;
+  }
+  return done;
+}
+
+void TCvTiG7RunReader::Init(const uint8_t* AData, int64_t ASize) {
+  Data = AData;
+  Left = AData ? std::max<int64_t>(ASize, 0) : 0;
+  RunLeft = 0;
+  Value = 0;
+}
+
+bool TCvTiG7RunReader::Next(int32_t& AValue) {
+  if (RunLeft == 0) {
+    if (Left < 2) return false;
+    const uint32_t w = uint32_t((Data[0] << 8) | Data[1]);
+    Data += 2;
+    Left -= 2;
+    RunLeft = int32_t(w & 0xFF);
+    if (RunLeft == 0) RunLeft = 256;
+    Value = int32_t(w >> 8);
+  }
+  --RunLeft;
+  AValue = Value;
+  return true;
+}
+
+int64_t TCvTiG7RunReader::Advance(int64_t ACount) {
+  int64_t done = 0;
+  int32_t value = 0;
+  while (done < ACount) {
+    if (RunLeft == 0) {
+      if (!Next(value)) break;
+      ++done;
+      continue;
+    }
+    const int64_t n = std::min<int64_t>(RunLeft, ACount - done);
+    RunLeft -= int32_t(n);
+    done += n;
+  }
+  return done;
+}
+
+void TCvTiFractalRunReader::Init(const uint8_t* AData, int64_t ASize) {
+  Data = AData;
+  Left = AData ? std::max<int64_t>(ASize, 0) : 0;
+  RunLeft = 0;
+  Value = 0;
+  LiteralLeft = 0;
+  LowNibble = false;
+  Odd = false;
+}
+
+void TCvTiFractalRunReader::Skip(int64_t ACount) {
+  const int64_t n = std::clamp<int64_t>(ACount, 0, Left);
+  Data += n;
+  Left -= n;
+}
+
+bool TCvTiFractalRunReader::Next(int32_t& AValue) {
+  if (RunLeft > 0) {
+    --RunLeft;
+    AValue = Value;
+    return true;
+  }
+  if (LiteralLeft > 0) {
+    if (Left < 1) return false;
+    if (!LowNibble) {
+      AValue = Data[0] >> 4;
+      LowNibble = true;
+    } else {
+      AValue = Data[0] & 15;
+      LowNibble = false;
+      ++Data;
+      --Left;
+    }
+    // The last pixel of an odd group leaves the low nibble of its byte unused.
+    if (--LiteralLeft == 0 && LowNibble) {
+      LowNibble = false;
+      ++Data;
+      --Left;
+    }
+    return true;
+  }
+  if (Left < 2) return false;
+  const uint32_t w = uint32_t((Data[0] << 8) | Data[1]);
+  Data += 2;
+  Left -= 2;
+  AValue = int32_t(w >> 12);
+  if (w & 0x800) {
+    LiteralLeft = int32_t(w & 0x1FF);
+    Odd = (LiteralLeft & 1) != 0;
+    LowNibble = false;
+    return true;
+  }
+  const int32_t length = int32_t(w & 0xFFF);
+  if (length == 0) return false;
+  Value = AValue;
+  RunLeft = length - 1;
+  return true;
+}
+
+int64_t TCvTiFractalRunReader::Advance(int64_t ACount) {
+  int64_t done = 0;
+  int32_t value = 0;
+  while (done < ACount) {
+    if (RunLeft > 0) {
+      const int64_t n = std::min<int64_t>(RunLeft, ACount - done);
+      RunLeft -= int32_t(n);
+      done += n;
+      continue;
+    }
+    if (!Next(value)) break;
+    ++done;
+  }
+  return done;
+}
+
+// ---------------------------------------------------------------------------
+// Graphics 6 and 7 files
+
+namespace {
+
+constexpr int32_t G67PaletteBytes = 32;
+constexpr int32_t G67LeadBytes = 2;
+constexpr int32_t G67RowCounts[] = {424, 384, 212, 192};
+constexpr int32_t FractalRecordLength = 255;
+constexpr int32_t FractalWidth = 512;
+constexpr int32_t FractalHeight = 212;
+constexpr int32_t FractalPaletteOffset = 2;
+constexpr int32_t FractalTitleOffset = 72;
+constexpr int32_t FractalTitleLength = 183;
+constexpr int64_t FractalPictureOffset = 255;
+
+const TCvDetectResult G67Evidence = TCvDetectFlag::Content | TCvDetectFlag::ExactSize;
+
+template <class TReader>
+bool TryTiG67Runs(const uint8_t* AData, int64_t ASize, int64_t ASkip, int32_t AWidth, int32_t ARows,
+                  int64_t AMaxLeft) {
+  TReader reader;
+  if (ASize >= ASkip) reader.Init(AData + ASkip, ASize - ASkip);
+  const int64_t pixels = int64_t(AWidth) * ARows;
+  return reader.Advance(pixels) == pixels && reader.RunLeft == 0 && reader.Left <= AMaxLeft;
+}
+
+uint8_t V9938Level(uint32_t AIndex) {
+  static constexpr uint8_t Levels[8] = {0, 36, 73, 109, 146, 182, 219, 255};
+  return Levels[AIndex & 7];
+}
+
+// 16 entries of two bytes, 0RRR0BBB then 00000GGG.
+void LoadV9938Palette(TCvPalette256& APalette, const TCvByteView& AWords) {
+  APalette.Clear();
+  for (int32_t i = 0; i < 16; ++i) {
+    const uint32_t w = AWords.WordBE(2 * i);
+    APalette.AddRGB(V9938Level(w >> 12), V9938Level(w), V9938Level(w >> 8));
+  }
+}
+
+bool IsG67Header(const TCvLoadSource& ASource) {
+  const uint8_t* data = ASource.Data();
+  return ASource.Size() > HeaderSize && CheckTiFilesHeader(data, ASource.Size()) > 32 && data[11] == 2 &&
+         data[13] == 128;
+}
+
+// The joined records of a "FRACTALS!" file; empty unless its header is one.
+std::vector<uint8_t> FractalRecords(const TCvLoadSource& ASource) {
+  const uint8_t* data = ASource.Data();
+  if (ASource.Size() <= HeaderSize || CheckTiFilesHeader(data, ASource.Size()) == 0) return {};
+  const int32_t sectors = (data[8] << 8) | data[9];
+  if (data[11] != 1 || data[13] != FractalRecordLength || data[12] != 0 || sectors < 2) return {};
+  return GatherTiRecords(data + HeaderSize, ASource.Size() - HeaderSize, sectors);
+}
+
+bool IsFractalRecords(const std::vector<uint8_t>& ARecords) {
+  return ARecords.size() >= 256 && (ARecords[0] == 'C' || ARecords[0] == 'M') &&
+         CheckFractalData(ARecords.data() + 2, int64_t(ARecords.size()) - 2);
+}
+
+}  // namespace
+
+TCvTiG67Kind ClassifyTiG67(const uint8_t* AData, int64_t ASize) {
+  if (!AData || ASize <= G67LeadBytes) return {};
+  const uint8_t* data = AData + G67LeadBytes;
+  const int64_t size = ASize - G67LeadBytes;
+  for (const int64_t maxLeft : {int64_t(0), int64_t(253)}) {
+    for (const int32_t rows : G67RowCounts)
+      if (TryTiG67Runs<TCvTiG6RunReader>(data, size, G67PaletteBytes, 512, rows, maxLeft)) return {1, rows};
+    for (const int32_t rows : G67RowCounts)
+      if (TryTiG67Runs<TCvTiG7RunReader>(data, size, 0, 256, rows, maxLeft)) return {2, rows};
+  }
+  return {};
+}
+
+bool CheckFractalData(const uint8_t* AData, int64_t ASize) {
+  TCvTiFractalRunReader reader;
+  reader.Init(AData, ASize);
+  reader.Skip(FractalPictureOffset - FractalPaletteOffset);
+  for (int32_t y = 0; y < FractalHeight; ++y)
+    if (reader.Advance(FractalWidth) != FractalWidth || reader.Open()) return false;
+  return reader.Left < FractalRecordLength;
+}
+
+std::vector<uint8_t> GatherTiRecords(const uint8_t* AData, int64_t ASize, int32_t ASectors) {
+  if (!AData || ASectors <= 0 || ASize < int64_t(ASectors) * 256) return {};
+  std::vector<uint8_t> result(size_t(ASectors) * FractalRecordLength);
+  for (int32_t i = 0; i < ASectors; ++i)
+    std::memcpy(result.data() + size_t(i) * FractalRecordLength, AData + size_t(i) * 256, FractalRecordLength);
+  return result;
+}
+
+TCvDetectResult TCvTiG67Engine::Detect(TCvLoadSource& ASource) {
+  if (!IsG67Header(ASource)) return {};
+  const int32_t size = GetTiFilesDataSize(ASource.Data());
+  return ClassifyTiG67(ASource.Data() + HeaderSize, size).Kind != 0 ? G67Evidence : TCvDetectResult{};
+}
+
+TCvTiG67Engine::TCvTiG67Engine(TCvLoadSource& ASource) : TCvSourceEngine(ASource) {
+  FPlatformName = "Geneve 9640";
+  if (!IsG67Header(ASource)) RaiseOSError(ERROR_INVALID_PARAMETER_CODE);
+  FData = ASource.Bytes().Sub(HeaderSize, GetTiFilesDataSize(ASource.Data()));
+  const TCvTiG67Kind kind = ClassifyTiG67(FData.Data(), FData.Size());
+  FKind = kind.Kind;
+  FRows = kind.Rows;
+  const bool interlaced = FRows > 212;
+  TCvPixelAspect aspect;
+  switch (FKind) {
+    case 1:
+      FWidth = 512;
+      FBits = 4;
+      FSuffix = " G6";
+      aspect = interlaced ? TCvPixelAspect::pa1_138x1 : TCvPixelAspect::pa1_138x2;
+      break;
+    case 2:
+      FWidth = 256;
+      FBits = 8;
+      FSuffix = " G7";
+      aspect = interlaced ? TCvPixelAspect::pa2_276x1 : TCvPixelAspect::pa1_138x1;
+      break;
+    default: RaiseOSError(ERROR_INVALID_PARAMETER_CODE);
+  }
+  FHeight = FRows;
+  if (interlaced) FSuffix += " interlaced";
+  FSuffix += " image";
+  FPixelAspects.set(size_t(aspect));
+  FDefaultPixelAspect = aspect;
+}
+
+std::unique_ptr<TCvBitmap> TCvTiG67Engine::Load() {
+  const TCvByteView data = FData.From(G67LeadBytes);
+  int32_t value = 0;
+  if (FKind == 1) {
+    LoadV9938Palette(*FPalette, data.Sub(0, G67PaletteBytes));
+    auto bitmap = std::make_unique<TCvBitmap4>(FWidth, FHeight, FPalette.get());
+    TCvTiG6RunReader reader;
+    reader.Init(data.Data() + G67PaletteBytes, data.Size() - G67PaletteBytes);
+    for (int32_t y = 0; y < FHeight; ++y)
+      for (int32_t x = 0; x < FWidth; ++x) {
+        reader.Next(value);
+        bitmap->SetPixel(x, y, value & 15);
+      }
+    return bitmap;
+  }
+  CvPlatformMSX::LoadMSX2Screen8Palette(*FPalette, false);
+  auto bitmap = std::make_unique<TCvBitmap8>(FWidth, FHeight, FPalette.get());
+  TCvTiG7RunReader reader;
+  reader.Init(data.Data(), data.Size());
+  for (int32_t y = 0; y < FHeight; ++y)
+    for (int32_t x = 0; x < FWidth; ++x) {
+      reader.Next(value);
+      bitmap->SetPixel(x, y, value & 255);
+    }
+  return bitmap;
+}
+
+// ---------------------------------------------------------------------------
+// "FRACTALS!"
+
+TCvDetectResult TCvTiG6FractalEngine::Detect(TCvLoadSource& ASource) {
+  return IsFractalRecords(FractalRecords(ASource)) ? G67Evidence : TCvDetectResult{};
+}
+
+TCvTiG6FractalEngine::TCvTiG6FractalEngine(TCvLoadSource& ASource)
+    : TCvSourceEngine(ASource), FRecords(FractalRecords(ASource)) {
+  if (!IsFractalRecords(FRecords)) RaiseOSError(ERROR_INVALID_DATA_CODE);
+  FPlatformName = "Geneve 9640";
+  FFormatName = "FRACTALS!";
+  FWidth = FractalWidth;
+  FHeight = FractalHeight;
+  FBits = 4;
+  FPixelAspects.set(size_t(TCvPixelAspect::pa1_138x2));
+  FDefaultPixelAspect = TCvPixelAspect::pa1_138x2;
+  const std::string title(reinterpret_cast<const char*>(FRecords.data()) + FractalTitleOffset, FractalTitleLength);
+  FComment = AnsiToUtf8(title);
+  const size_t first = FComment.find_first_not_of(std::string("\0 \t\r\n", 5));
+  const size_t last = FComment.find_last_not_of(std::string("\0 \t\r\n", 5));
+  FComment = first == std::string::npos ? std::string() : FComment.substr(first, last - first + 1);
+}
+
+std::unique_ptr<TCvBitmap> TCvTiG6FractalEngine::Load() {
+  const TCvByteView records(FRecords.data(), int64_t(FRecords.size()));
+  LoadV9938Palette(*FPalette, records.Sub(FractalPaletteOffset, G67PaletteBytes));
+  auto bitmap = std::make_unique<TCvBitmap4>(FWidth, FHeight, FPalette.get());
+  TCvTiFractalRunReader reader;
+  const int64_t start = FractalPaletteOffset + G67PaletteBytes;
+  reader.Init(records.Data() + start, records.Size() - start);
+  reader.Skip(FractalPictureOffset - start);
+  int32_t value = 0;
+  for (int32_t y = 0; y < FHeight; ++y)
+    for (int32_t x = 0; x < FWidth; ++x) {
+      reader.Next(value);
+      bitmap->SetPixel(x, y, value & 15);
+    }
+  return bitmap;
+}
+
 }  // namespace CvOpenPlatformTI99
 
 void RegisterTI99SourceEngines() {
   using namespace CvOpenPlatformTI99;
   RegisterSourceEngine(SourceEngineClass<TCvTi9918AEngine>("TCvTi9918AEngine"));
   RegisterSourceEngine(SourceEngineClass<TCvTi9918A6448Engine>("TCvTi9918A6448Engine"));
+  RegisterSourceEngine(SourceEngineClass<TCvTiG67Engine>("TCvTiG67Engine"));
+  RegisterSourceEngine(SourceEngineClass<TCvTiG6FractalEngine>("TCvTiG6FractalEngine"));
 }

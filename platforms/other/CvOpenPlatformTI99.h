@@ -4,8 +4,13 @@
 // and an F18A palette file (".tiam", one palette or one per screen line)
 // beside it, and the multicolour pattern file (1536 bytes) with a second
 // frame in its ".tiac". Every file carries the 128-byte TIFILES header.
+//
+// Two readers of Geneve 9640 (V9938) pictures open files under any name:
+// the Graphics 6 and 7 run-length files (paint-program and "yapp" files)
+// and the "FRACTALS!" pictures, whose records are joined first.
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "app/sources/CvByteView.h"
 #include "app/sources/CvSourceEngines.h"
@@ -57,6 +62,93 @@ public:
 private:
   TCvByteView FPatterns;
   TCvByteView FFrame2;  // empty for one frame
+};
+
+// ---------------------------------------------------------------------------
+// Geneve 9640 pictures
+
+// Graphics 6 runs: big-endian words, colour in bits 15-12, length in the
+// low 10 bits (0 ends the picture).
+struct TCvTiG6RunReader {
+  const uint8_t* Data = nullptr;
+  int64_t Left = 0;
+  int32_t RunLeft = 0;
+  int32_t Value = 0;
+  void Init(const uint8_t* AData, int64_t ASize);
+  bool Next(int32_t& AValue);
+  // Passes over up to ACount pixels as Next would, a run at a time; the
+  // number passed.
+  int64_t Advance(int64_t ACount);
+};
+
+// Graphics 7 runs: colour in the high byte, length in the low (0 is 256).
+struct TCvTiG7RunReader {
+  const uint8_t* Data = nullptr;
+  int64_t Left = 0;
+  int32_t RunLeft = 0;
+  int32_t Value = 0;
+  void Init(const uint8_t* AData, int64_t ASize);
+  bool Next(int32_t& AValue);
+  // Passes over up to ACount pixels as Next would, a run at a time; the
+  // number passed.
+  int64_t Advance(int64_t ACount);
+};
+
+// "FRACTALS!" codes: a word with bit 11 set starts a literal group (its top
+// nibble, then w and 0x1FF nibbles of the following bytes, high first, an
+// odd group leaving the last low nibble unused); any other word is a run of
+// w and 0xFFF pixels of its top nibble (0 ends the picture).
+struct TCvTiFractalRunReader {
+  const uint8_t* Data = nullptr;
+  int64_t Left = 0;
+  int32_t RunLeft = 0;
+  int32_t Value = 0;
+  int32_t LiteralLeft = 0;
+  bool LowNibble = false;
+  bool Odd = false;
+  void Init(const uint8_t* AData, int64_t ASize);
+  // Moves past ACount bytes (no further than the end).
+  void Skip(int64_t ACount);
+  bool Next(int32_t& AValue);
+  int64_t Advance(int64_t ACount);
+  bool Open() const { return RunLeft > 0 || LiteralLeft > 0; }
+};
+
+// What ClassifyTiG67 finds in a picture file's data: Kind 1 Graphics 6,
+// 2 Graphics 7, 0 neither; Rows 192, 212, 384 or 424.
+struct TCvTiG67Kind {
+  int32_t Kind = 0;
+  int32_t Rows = 0;
+};
+// AData: the data behind the TIFILES header (border and mode byte first).
+TCvTiG67Kind ClassifyTiG67(const uint8_t* AData, int64_t ASize);
+// AData: the joined records from offset 2; whether 212 rows of 512 pixels
+// decode from offset 255 of the records, row by row, with under 255 bytes left.
+bool CheckFractalData(const uint8_t* AData, int64_t ASize);
+// The first 255 bytes of each of ASectors sectors of 256 bytes at AData;
+// empty when the ASize bytes do not hold them.
+std::vector<uint8_t> GatherTiRecords(const uint8_t* AData, int64_t ASize, int32_t ASectors);
+
+class TCvTiG67Engine : public TCvSourceEngine {
+public:
+  explicit TCvTiG67Engine(TCvLoadSource& ASource);
+  static TCvDetectResult Detect(TCvLoadSource& ASource);
+  std::unique_ptr<TCvBitmap> Load() override;
+
+private:
+  TCvByteView FData;  // behind the header
+  int32_t FKind = 0;
+  int32_t FRows = 0;
+};
+
+class TCvTiG6FractalEngine : public TCvSourceEngine {
+public:
+  explicit TCvTiG6FractalEngine(TCvLoadSource& ASource);
+  static TCvDetectResult Detect(TCvLoadSource& ASource);
+  std::unique_ptr<TCvBitmap> Load() override;
+
+private:
+  std::vector<uint8_t> FRecords;
 };
 
 }  // namespace CvOpenPlatformTI99

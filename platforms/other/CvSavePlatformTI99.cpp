@@ -566,4 +566,12 @@ void RegisterTI99DestEngines() {
   RegisterDestEngine<TCvTi9918A64Engine>();
   RegisterDestEngine<TCvTi9918A6448Engine>();
   RegisterDestEngine<TCvTi9918A6448GigaEngine>();
+  RegisterDestEngine<TCvTiF18AEngine>();
+  RegisterDestEngine<TCvTiF18AScanlineEngine>();
+  RegisterDestEngine<TCvTiV9938G6_512x192Engine>();
+  RegisterDestEngine<TCvTiV9938G6_512x212Engine>();
+  RegisterDestEngine<TCvTiV9938G6_512x424Engine>();
+  RegisterDestEngine<TCvTiV9938G7_256x192Engine>();
+  RegisterDestEngine<TCvTiV9938G7_256x212Engine>();
+  RegisterDestEngine<TCvTiV9938G7_256x424Engine>();
 }

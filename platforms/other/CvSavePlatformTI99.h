@@ -10,6 +10,11 @@
 // "9918A 64x192x4" shows a picture in the colour table behind patterns of
 // 0xF0; "9918A 64x48x4" is the multicolour mode and "9918A 64x48x4@2 Dual"
 // two multicolour frames shown in turn.
+//
+// The F18A writers keep the bitmap mode but choose the 16 colours from 4096
+// and write them as a palette file (TIAM): one palette for the picture, or
+// one for every screen line. The V9938 writers (Geneve 9640) write the
+// Graphics 6 and 7 modes as run-length paint-program and "yapp" files.
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -19,6 +24,7 @@
 #include "app/dests/CvDestEngines.h"
 #include "core/CvBitmap.h"
 #include "core/CvPalette.h"
+#include "core/CvPaletteRGB.h"
 #include "core/CvStream.h"
 #include "reduction/CvCellImage.h"
 #include "reduction/CvCellPalette.h"
@@ -141,6 +147,69 @@ public:
   void UpdatePalette() override;
 };
 
+// "F18A 256x192x4": usage "Border + 15 colors", "Сolor", Jarvis-Judice-Ninke
+// at 90, block limits off; the full palette is the 4096 RGB444 colours.
+class TCvTiF18AEngineOptions : public TCvDestFixedSizeEngineOptions {
+public:
+  TCvTiF18AEngineOptions();
+  uint64_t GetDefaultSize() const override { return CvMakePair(256, 192); }
+  int32_t GetCellWidth() const override { return 8; }
+  // Usage "15 colors" leaves palette entry 0 unwritten.
+  int32_t GetMaxFixedColors() const override;
+  void UpdatePalette() override;
+};
+
+// The same defaults; each line chooses its own colours, so there is no
+// full palette to pick a fixed one from.
+class TCvTiF18AScanlineEngineOptions : public TCvDestFixedSizeEngineOptions {
+public:
+  TCvTiF18AScanlineEngineOptions();
+  uint64_t GetDefaultSize() const override { return CvMakePair(256, 192); }
+  int32_t GetCellWidth() const override { return 8; }
+};
+
+// Graphics 6: "1.138:2", Floyd-Steinberg at 90, "Сolor"; the full palette
+// is the V9938's 512 colours.
+class TCvTiV9938G6_512x212EngineOptions : public TCvDestFixedSizeEngineOptions {
+public:
+  TCvTiV9938G6_512x212EngineOptions();
+  uint64_t GetDefaultSize() const override { return CvMakePair(512, 212); }
+  int32_t GetMaxFixedColors() const override { return 16; }
+  void UpdatePalette() override;
+};
+
+class TCvTiV9938G6_512x192EngineOptions : public TCvTiV9938G6_512x212EngineOptions {
+public:
+  TCvTiV9938G6_512x192EngineOptions();
+  uint64_t GetDefaultSize() const override { return CvMakePair(512, 192); }
+};
+
+class TCvTiV9938G6_512x424EngineOptions : public TCvTiV9938G6_512x212EngineOptions {
+public:
+  TCvTiV9938G6_512x424EngineOptions();
+  uint64_t GetDefaultSize() const override { return CvMakePair(512, 424); }
+};
+
+// Graphics 7: "1.138:1", Floyd-Steinberg at 90, "Сolor" of the fixed 256.
+class TCvTiV9938G7_256x212EngineOptions : public TCvDestFixedSizeEngineOptions {
+public:
+  TCvTiV9938G7_256x212EngineOptions();
+  uint64_t GetDefaultSize() const override { return CvMakePair(256, 212); }
+};
+
+class TCvTiV9938G7_256x424EngineOptions : public TCvTiV9938G7_256x212EngineOptions {
+public:
+  TCvTiV9938G7_256x424EngineOptions();
+  uint64_t GetDefaultSize() const override { return CvMakePair(256, 424); }
+};
+
+// Built on the Graphics 6 options, so it keeps their 512-colour full palette.
+class TCvTiV9938G7_256x192EngineOptions : public TCvTiV9938G6_512x212EngineOptions {
+public:
+  TCvTiV9938G7_256x192EngineOptions();
+  uint64_t GetDefaultSize() const override { return CvMakePair(256, 192); }
+};
+
 // ---------------------------------------------------------------------------
 // Screens
 
@@ -222,6 +291,92 @@ private:
   bool FGrayList = false;
 };
 
+// Paper/ink candidates over the colours of APalette: with ACellMethodV2
+// False first every one-colour cell, then every pair (i < j). With ATarget
+// the candidates index ATarget, each colour of APalette standing for the
+// ATarget entry of exactly its colour ("Internal error" when it has none).
+class TCvTiColorPaletteListEx : public TCvCellPaletteList {
+public:
+  TCvTiColorPaletteListEx(const TCvPalette256* APalette, const TCvPalette256* ATarget, bool ACellMethodV2);
+};
+
+// The bitmap mode over an F18A palette. UseFixed: the cells and the preview
+// use the fixed palette; AddOne: colour codes are indexes + 1 (entry 0 of
+// the F18A palette unused).
+class TCvTiF18AImage : public TCvTi9918AImage {
+public:
+  using TCvTi9918AImage::TCvTi9918AImage;
+  bool UseFixed() const { return FUseFixed; }
+  void SetUseFixed(bool AValue) { FUseFixed = AValue; }
+  bool AddOne() const { return FAddOne; }
+  void SetAddOne(bool AValue) { FAddOne = AValue; }
+  std::unique_ptr<TCvBitmap> CreateBitmap() override;
+  std::unique_ptr<TCvCellPaletteList> CreatePaletteList() override;
+
+protected:
+  int32_t PairAttr(const TCvCellPaperIncPalette& APair) const override;
+
+private:
+  bool FUseFixed = false;
+  bool FAddOne = false;
+};
+
+// The bitmap mode with 16 colours chosen anew for every screen line, each
+// line's palette from the line and the one above it as dithered so far.
+class TCvTiF18AScanlineImage : public TCvTi9918AImage {
+public:
+  using TCvTi9918AImage::TCvTi9918AImage;
+  ~TCvTiF18AScanlineImage() override;
+  // Converts into AScreen and writes 192 palettes of 32 bytes to APalettes;
+  // returns the preview.
+  std::unique_ptr<TCvBitmap> ConvertScanlines(const std::atomic<bool>* ACancel, TCvDestEngineOptions& AOptions,
+                                              TCvDestProgress* AProgress, TCvCellScreen* AScreen,
+                                              std::span<uint8_t> APalettes);
+  // The palette and candidates of line ALine; its 32 bytes go to the front
+  // of APalettes, which then moves on by 32.
+  void BuildLinePalette(int32_t ALine, std::span<uint8_t>& APalettes);
+
+  std::unique_ptr<TCvBitmap> CreateBitmap() override;
+  void WriteBitmapPixel(TCvBitmap* ABitmap, int32_t X, int32_t Y, TCvCellPalette* ACellPalette,
+                        int32_t AIndex) override;
+
+protected:
+  int32_t PairAttr(const TCvCellPaperIncPalette& APair) const override;
+
+private:
+  TCvPaletteUsage FUsage = TCvPaletteUsage::puColorsLessOne;
+  int32_t FColorCount = 15;
+  bool FGrayOption = false;
+  std::unique_ptr<TCvCellPaletteList> FCandidates;
+  std::unique_ptr<TCvImage> FLines;
+  std::unique_ptr<TCvPaletteRGB> FRGB;
+};
+
+// ---------------------------------------------------------------------------
+// Run writers of the V9938 picture files
+
+// Graphics 6 words: colour index in bits 15-12, length in bits 11-0.
+struct TCvTiG6RunWriter {
+  TCvStream* Stream = nullptr;
+  int32_t MaxRun = 0;
+  int32_t Length = 0;
+  int32_t Value = 0;
+  void Init(TCvStream* AStream, int32_t AMaxRun);
+  void Put(int32_t AValue);
+  void Flush();
+};
+
+// Graphics 7 words: colour in the high byte, length in the low (256 as 0).
+struct TCvTiG7RunWriter {
+  TCvStream* Stream = nullptr;
+  int32_t MaxRun = 0;
+  int32_t Length = 0;
+  int32_t Value = 0;
+  void Init(TCvStream* AStream, int32_t AMaxRun);
+  void Put(int32_t AValue);
+  void Flush();
+};
+
 // ---------------------------------------------------------------------------
 // Engines
 
@@ -271,6 +426,98 @@ public:
                                      const TCvPalette256* ASourcePalette1, const TCvPalette256* ASourcePalette2,
                                      TCvDestEngineOptions* AOptions, TCvDestProgress* AProgress,
                                      TCvStreamListPtr& AStreams) const override;
+};
+
+class TCvTiF18AEngine : public TCvBaseTiEngine {
+public:
+  std::string GetPlatformName() const override { return TI99PlatformName; }
+  std::string GetModeName() const override { return "F18A 256x192x4"; }
+  std::unique_ptr<TCvDestEngineOptions> CreateOptions() override;
+  std::unique_ptr<TCvBitmap> Convert(const std::atomic<bool>* ACancel, const TBitmap32& ABitmap32,
+                                     const TCvPalette256* ASourcePalette1, const TCvPalette256* ASourcePalette2,
+                                     TCvDestEngineOptions* AOptions, TCvDestProgress* AProgress,
+                                     TCvStreamListPtr& AStreams) const override;
+  // The cells over the two tables; AUseFixed: over the options' fixed palette.
+  static std::unique_ptr<TCvBitmap> ConvertCells(const std::atomic<bool>* ACancel, const TBitmap32& ABitmap32,
+                                                 TCvDestEngineOptions& AOptions, bool AUseFixed,
+                                                 TCvDestProgress* AProgress, std::span<uint8_t> APatterns,
+                                                 std::span<uint8_t> AColors);
+  // APalette's colours as big-endian words 0x0RGB of ARGB's level indexes,
+  // from the front of ADest; "Internal error" when they do not fit in it or
+  // a colour is off the levels.
+  static void WriteF18APalette(std::span<uint8_t> ADest, const TCvPalette256& APalette, const TCvPaletteRGB& ARGB);
+};
+
+class TCvTiF18AScanlineEngine : public TCvBaseTiEngine {
+public:
+  std::string GetPlatformName() const override { return TI99PlatformName; }
+  std::string GetModeName() const override { return "F18A 256x192x4 Scanline"; }
+  std::unique_ptr<TCvDestEngineOptions> CreateOptions() override;
+  std::unique_ptr<TCvBitmap> Convert(const std::atomic<bool>* ACancel, const TBitmap32& ABitmap32,
+                                     const TCvPalette256* ASourcePalette1, const TCvPalette256* ASourcePalette2,
+                                     TCvDestEngineOptions* AOptions, TCvDestProgress* AProgress,
+                                     TCvStreamListPtr& AStreams) const override;
+};
+
+// The V9938 modes: Convert dithers the picture, WriteFiles turns the result
+// into the run-length files.
+class TCvTiV9938Engine : public TCvBaseTiEngine {
+public:
+  std::string GetPlatformName() const override { return TI99PlatformName; }
+  virtual void WriteFiles(TCvDestEngineOptions& AOptions, const TCvPalette* APalette,
+                          TCvStreamListPtr& AStreams, const TCvBitmap& ABitmap) const = 0;
+};
+
+class TCvTiV9938G6_512x212Engine : public TCvTiV9938Engine {
+public:
+  std::string GetModeName() const override { return "V9938 512x212x4 G6"; }
+  std::unique_ptr<TCvDestEngineOptions> CreateOptions() override;
+  std::unique_ptr<TCvBitmap> Convert(const std::atomic<bool>* ACancel, const TBitmap32& ABitmap32,
+                                     const TCvPalette256* ASourcePalette1, const TCvPalette256* ASourcePalette2,
+                                     TCvDestEngineOptions* AOptions, TCvDestProgress* AProgress,
+                                     TCvStreamListPtr& AStreams) const override;
+  void WriteFiles(TCvDestEngineOptions& AOptions, const TCvPalette* APalette, TCvStreamListPtr& AStreams,
+                  const TCvBitmap& ABitmap) const override;
+};
+
+class TCvTiV9938G6_512x192Engine : public TCvTiV9938G6_512x212Engine {
+public:
+  std::string GetModeName() const override { return "V9938 512x192x4 G6"; }
+  std::unique_ptr<TCvDestEngineOptions> CreateOptions() override;
+};
+
+class TCvTiV9938G6_512x424Engine : public TCvTiV9938G6_512x212Engine {
+public:
+  std::string GetModeName() const override { return "V9938 512x424x4 G6 Interlaced"; }
+  std::unique_ptr<TCvDestEngineOptions> CreateOptions() override;
+  void WriteFiles(TCvDestEngineOptions& AOptions, const TCvPalette* APalette, TCvStreamListPtr& AStreams,
+                  const TCvBitmap& ABitmap) const override;
+};
+
+class TCvTiV9938G7_256x212Engine : public TCvTiV9938Engine {
+public:
+  std::string GetModeName() const override { return "V9938 256x212x8 G7"; }
+  std::unique_ptr<TCvDestEngineOptions> CreateOptions() override;
+  std::unique_ptr<TCvBitmap> Convert(const std::atomic<bool>* ACancel, const TBitmap32& ABitmap32,
+                                     const TCvPalette256* ASourcePalette1, const TCvPalette256* ASourcePalette2,
+                                     TCvDestEngineOptions* AOptions, TCvDestProgress* AProgress,
+                                     TCvStreamListPtr& AStreams) const override;
+  void WriteFiles(TCvDestEngineOptions& AOptions, const TCvPalette* APalette, TCvStreamListPtr& AStreams,
+                  const TCvBitmap& ABitmap) const override;
+};
+
+class TCvTiV9938G7_256x192Engine : public TCvTiV9938G7_256x212Engine {
+public:
+  std::string GetModeName() const override { return "V9938 256x192x8 G7"; }
+  std::unique_ptr<TCvDestEngineOptions> CreateOptions() override;
+};
+
+class TCvTiV9938G7_256x424Engine : public TCvTiV9938G7_256x212Engine {
+public:
+  std::string GetModeName() const override { return "V9938 256x424x8 G7 Interlaced"; }
+  std::unique_ptr<TCvDestEngineOptions> CreateOptions() override;
+  void WriteFiles(TCvDestEngineOptions& AOptions, const TCvPalette* APalette, TCvStreamListPtr& AStreams,
+                  const TCvBitmap& ABitmap) const override;
 };
 
 }  // namespace CvSavePlatformTI99

@@ -126,7 +126,99 @@ def multicolour_sets():
               lambda x, y: mix(CONVERT9918[nibble(frame1, x, y)], CONVERT9918[nibble(frame2, x, y)]))
 
 
+V9938_LEVELS = [0, 36, 73, 109, 146, 182, 219, 255]
+
+
+def data_file(name, data, per_sector, record_length, exact=True):
+    """A display/fixed data file: the header counts sectors, the end-of-file
+    offset (0 when not exact), records per sector, the record length and the
+    records (little-endian)."""
+    size = len(data)
+    sectors = (size + 255) // 256
+    header = bytearray(128)
+    header[0:8] = b"\x07TIFILES"
+    header[8:10] = struct.pack(">H", sectors)
+    header[10] = 0x00
+    header[11] = per_sector
+    header[12] = size % 256 if exact else 0
+    header[13] = record_length
+    records = (size + record_length - 1) // record_length
+    header[14:16] = struct.pack("<H", records)
+    header[16:26] = name.encode("ascii").ljust(10, b" ")[:10]
+    return bytes(header) + bytes(data) + bytes(-size % 256)
+
+
+def v9938_palette():
+    """16 entries: red level i mod 8, green 7 - i mod 8, blue i div 2."""
+    entries = [(i % 8, 7 - i % 8, i // 2) for i in range(16)]
+    words = b"".join(bytes([(r << 4) | b, g]) for r, g, b in entries)
+    colours = [(V9938_LEVELS[r], V9938_LEVELS[g], V9938_LEVELS[b]) for r, g, b in entries]
+    return words, colours
+
+
+def screen8(index):
+    g, r, b = index >> 5, (index >> 2) & 7, index & 3
+    return (V9938_LEVELS[r], V9938_LEVELS[g], [0, 73, 146, 255][b])
+
+
+def geneve_pictures():
+    words, colours = v9938_palette()
+    # Graphics 6, 212 rows of three runs each.
+    g6 = bytearray([5, 0xFA]) + words
+    g6_rows = []
+    for y in range(212):
+        l1 = (y * 13) % 500 + 1
+        l2 = (y * 7) % (511 - l1) + 1
+        runs = [(y % 16, l1), ((y + 5) % 16, l2), ((y * 3 + 1) % 16, 512 - l1 - l2)]
+        g6 += b"".join(struct.pack(">H", (c << 12) | n) for c, n in runs)
+        g6_rows.append([c for c, n in runs for _ in range(n)])
+    save("g6.MyArtG6FA", data_file("G6", g6, 2, 128))
+    write_png(os.path.join(OUT, "g6.MyArtG6FA.png"), 512, 212, lambda x, y: colours[g6_rows[y][x]])
+
+    # Graphics 7 interlaced, 424 rows: every fifth one colour (length byte
+    # 0: 256 pixels), the others two runs.
+    g7 = bytearray([0, 0x7E])
+    g7_rows = []
+    for y in range(424):
+        a, b = (y * 3) & 255, (y * 11 + 5) & 255
+        if y % 5 == 0:
+            runs = [(a, 256)]
+        else:
+            l1 = (y * 37) % 255 + 1
+            runs = [(a, l1), (b, 256 - l1)]
+        g7 += b"".join(struct.pack(">H", (c << 8) | (n & 255)) for c, n in runs)
+        g7_rows.append([c for c, n in runs for _ in range(n)])
+    save("g7i.yapp", data_file("G7I", g7, 2, 128))
+    write_png(os.path.join(OUT, "g7i.yapp.png"), 256, 424, lambda x, y: screen8(g7_rows[y][x]))
+
+    # "FRACTALS!": the joined records hold "C", the palette at 2, the title
+    # at 72 and from 255 the rows: odd rows start with the literal 0x8801
+    # (pixel 8 and the high nibble of the next byte, its low nibble
+    # skipped), even rows with an even group of four nibbles; then runs.
+    records = bytearray(b"C\x00") + words + bytes(38)
+    records += b"Julia set, 512 x 212".ljust(183, b" ")
+    fractal_rows = []
+    for y in range(212):
+        if y % 2:
+            code = struct.pack(">H", 0x8801) + bytes([((y % 16) << 4) | 0x0F])
+            row = [8, y % 16]
+        else:
+            code = struct.pack(">H", 0x0804 | ((y % 7) << 12)) + bytes([0x12, 0x34])
+            row = [y % 7, 1, 2, 3, 4]
+        split = (y * 29) % 400 + 10
+        for c, n in [((y + 1) % 16, split), ((y * 5) % 16, 512 - len(row) - split)]:
+            code += struct.pack(">H", (c << 12) | n)
+            row += [c] * n
+        records += code
+        fractal_rows.append(row)
+    records += bytes(-len(records) % 255)
+    sectors = b"".join(records[i:i + 255] + b"\x00" for i in range(0, len(records), 255))
+    save("fractal.pic", data_file("FRACTAL", sectors, 1, 255, exact=False))
+    write_png(os.path.join(OUT, "fractal.pic.png"), 512, 212, lambda x, y: colours[fractal_rows[y][x]])
+
+
 if __name__ == "__main__":
     os.makedirs(OUT, exist_ok=True)
     bitmap_sets()
     multicolour_sets()
+    geneve_pictures()

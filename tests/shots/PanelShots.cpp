@@ -364,6 +364,10 @@ TEST_F(TI99Panels, Shots) {
   Shot("ti99-9918a-bitmap");
   Open<CvSavePlatformTI99::TCvTi9918A6448GigaEngine>(RainbowPicture(320, 200));
   Shot("ti99-9918a-dual");
+  Open<CvSavePlatformTI99::TCvTiF18AEngine>(RainbowPicture(320, 200));
+  Shot("ti99-f18a");
+  Open<CvSavePlatformTI99::TCvTiV9938G6_512x212Engine>(RainbowPicture(320, 200));
+  Shot("ti99-v9938-g6");
 }
 
 }  // namespace ti99panels_shots
