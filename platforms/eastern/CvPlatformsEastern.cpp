@@ -1,5 +1,8 @@
 #include "platforms/eastern/CvPlatformsEastern.h"
 
+#include "platforms/eastern/CvOpenPlatformElektronikaKR04.h"
+#include "platforms/eastern/CvSavePlatformElektronikaKR04.h"
+
 void RegisterEasternDestEngines() {
   // Corvette.
 
@@ -16,6 +19,7 @@ void RegisterEasternDestEngines() {
   // BK-0010/0011.
 
   // Elektronika KR-04.
+  RegisterElektronikaKR04Engines();
 
   // Okean-240.
 
@@ -48,6 +52,7 @@ void RegisterEasternSourceEngines() {
   // BK-0010/0011.
 
   // Elektronika KR-04.
+  RegisterElektronikaKR04SourceEngines();
 
   // Okean-240.
 

@@ -1,5 +1,7 @@
 #include "platforms/eastern/CvPlatformsEasternUI.h"
 
+#include "platforms/eastern/CvSavePlatformElektronikaKR04UI.h"
+
 void RegisterEasternDestEngineUIs() {
   // Corvette.
 
@@ -16,6 +18,7 @@ void RegisterEasternDestEngineUIs() {
   // BK-0010/0011.
 
   // Elektronika KR-04.
+  RegisterElektronikaKR04DestEngineUIs();
 
   // Okean-240.
 

@@ -21,6 +21,7 @@
 #include "app/sources/CvSourceEngines.h"
 #include "core/CvStream.h"
 #include "platforms/CvPlatforms.h"
+#include "platforms/eastern/CvOpenPlatformElektronikaKR04.h"
 #include "platforms/amiga-atari/CvOpenPlatformAmiga.h"
 #include "platforms/amiga-atari/CvOpenPlatformAtariST.h"
 #include "platforms/msx/CvOpenPlatformMAG.h"
@@ -189,6 +190,7 @@ const TFamily Families[] = {
     {"PlayStation", RegisterPlayStationSourceEngines},
     {"SAM Coupé", RegisterSAMCoupeSourceEngines},
     {"IBM", RegisterIBMSourceEngines},
+    {"Elektronika KR-04", RegisterElektronikaKR04SourceEngines},
 };
 
 std::vector<std::string> RegisteredSince(size_t AFirst) {
