@@ -2,6 +2,8 @@
 
 #include "platforms/eastern/CvOpenPlatformElektronikaKR04.h"
 #include "platforms/eastern/CvSavePlatformElektronikaKR04.h"
+#include "platforms/eastern/CvOpenPlatformOkean240.h"
+#include "platforms/eastern/CvSavePlatformOkean240.h"
 
 void RegisterEasternDestEngines() {
   // Corvette.
@@ -22,6 +24,7 @@ void RegisterEasternDestEngines() {
   RegisterElektronikaKR04Engines();
 
   // Okean-240.
+  RegisterOkean240Engines();
 
   // Vector-06C.
 
@@ -55,6 +58,7 @@ void RegisterEasternSourceEngines() {
   RegisterElektronikaKR04SourceEngines();
 
   // Okean-240.
+  RegisterOkean240SourceEngines();
 
   // Vector-06C.
 

@@ -1,6 +1,7 @@
 #include "platforms/eastern/CvPlatformsEasternUI.h"
 
 #include "platforms/eastern/CvSavePlatformElektronikaKR04UI.h"
+#include "platforms/eastern/CvSavePlatformOkean240UI.h"
 
 void RegisterEasternDestEngineUIs() {
   // Corvette.
@@ -21,6 +22,7 @@ void RegisterEasternDestEngineUIs() {
   RegisterElektronikaKR04DestEngineUIs();
 
   // Okean-240.
+  RegisterOkean240DestEngineUIs();
 
   // Vector-06C.
 

@@ -22,6 +22,7 @@
 #include "core/CvStream.h"
 #include "platforms/CvPlatforms.h"
 #include "platforms/eastern/CvOpenPlatformElektronikaKR04.h"
+#include "platforms/eastern/CvOpenPlatformOkean240.h"
 #include "platforms/amiga-atari/CvOpenPlatformAmiga.h"
 #include "platforms/amiga-atari/CvOpenPlatformAtariST.h"
 #include "platforms/msx/CvOpenPlatformMAG.h"
@@ -191,6 +192,7 @@ const TFamily Families[] = {
     {"SAM Coupé", RegisterSAMCoupeSourceEngines},
     {"IBM", RegisterIBMSourceEngines},
     {"Elektronika KR-04", RegisterElektronikaKR04SourceEngines},
+    {"Okean-240", RegisterOkean240SourceEngines},
 };
 
 std::vector<std::string> RegisteredSince(size_t AFirst) {
