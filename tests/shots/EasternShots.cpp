@@ -1,0 +1,22 @@
+// Pictures of the Elektronika KR-04 and Okean-240 writers' option panels.
+// Part of the cv_shots tool.
+#include <gtest/gtest.h>
+
+#include "panels/PanelTestSupport.h"
+#include "platforms/eastern/CvSavePlatformElektronikaKR04.h"
+#include "platforms/eastern/CvSavePlatformOkean240.h"
+
+namespace eastern_shots {
+
+using namespace panel_test;
+
+class EasternPanels : public PanelFixture {};
+
+TEST_F(EasternPanels, Shots) {
+  Open<CvSavePlatformOkean240::TCvOkean1Engine>(RainbowPicture(256, 256));
+  Shot("okean240-256x256x2");
+  Open<CvSavePlatformElektronikaKR04::TCvElektronikaKR04EGAGigaEngine>(RainbowPicture(120, 112));
+  Shot("kr04-ega-gigascreen");
+}
+
+}  // namespace eastern_shots
