@@ -109,7 +109,13 @@ TEST_F(Okean240Panels, ListsChangeTheFile) {
       {"background", [](TCvDestEngineUIEx& P) { PickItem(P.BorderColorCombo, 4); },
        [this] { EXPECT_EQ(File().back(), 0 | 3 << 3); }},
       {"palette", [](TCvDestEngineUIEx& P) { PickItem(P.PaletteIndexCombo, 5); },
-       [this] { EXPECT_EQ(File().back(), 4 | 3 << 3); }},
+       [this] {
+         EXPECT_EQ(File().back(), 4 | 3 << 3);
+         // The label shows the palette number the file holds; the list
+         // keeps the user's choice.
+         EXPECT_EQ(Panel->PaletteIndexLabel->Caption().toStdString(), "4");
+         EXPECT_EQ(Panel->PaletteIndexCombo->currentIndex(), 5);
+       }},
       {"mode", [](TCvDestEngineUIEx& P) { PickText(P.ModeCombo, "Black/white"); }},
   });
   OpenQuick(CvEngineClass<TCvOkean2Engine>());
