@@ -15,6 +15,11 @@
 #include "platforms/eastern/CvSavePlatformPP01.h"
 #include "platforms/eastern/CvSavePlatformSoyuzNeon.h"
 
+#include "platforms/eastern/CvOpenPlatformElektronikaKR04.h"
+#include "platforms/eastern/CvSavePlatformElektronikaKR04.h"
+#include "platforms/eastern/CvOpenPlatformOkean240.h"
+#include "platforms/eastern/CvSavePlatformOkean240.h"
+
 void RegisterEasternDestEngines() {
   // Corvette.
   RegisterCorvetteDestEngines();
@@ -36,8 +41,10 @@ void RegisterEasternDestEngines() {
   RegisterBK0010DestEngines();
 
   // Elektronika KR-04.
+  RegisterElektronikaKR04Engines();
 
   // Okean-240.
+  RegisterOkean240Engines();
 
   // Vector-06C.
 
@@ -76,8 +83,10 @@ void RegisterEasternSourceEngines() {
   RegisterBK0010SourceEngines();
 
   // Elektronika KR-04.
+  RegisterElektronikaKR04SourceEngines();
 
   // Okean-240.
+  RegisterOkean240SourceEngines();
 
   // Vector-06C.
 

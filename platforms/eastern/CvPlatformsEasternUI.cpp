@@ -8,6 +8,9 @@
 #include "platforms/eastern/CvSavePlatformPP01UI.h"
 #include "platforms/eastern/CvSavePlatformSoyuzNeonUI.h"
 
+#include "platforms/eastern/CvSavePlatformElektronikaKR04UI.h"
+#include "platforms/eastern/CvSavePlatformOkean240UI.h"
+
 void RegisterEasternDestEngineUIs() {
   // Corvette.
   RegisterCorvetteDestEngineUIs();
@@ -29,8 +32,10 @@ void RegisterEasternDestEngineUIs() {
   RegisterBK0010DestEngineUIs();
 
   // Elektronika KR-04.
+  RegisterElektronikaKR04DestEngineUIs();
 
   // Okean-240.
+  RegisterOkean240DestEngineUIs();
 
   // Vector-06C.
 

@@ -21,6 +21,8 @@
 #include "app/sources/CvSourceEngines.h"
 #include "core/CvStream.h"
 #include "platforms/CvPlatforms.h"
+#include "platforms/eastern/CvOpenPlatformElektronikaKR04.h"
+#include "platforms/eastern/CvOpenPlatformOkean240.h"
 #include "platforms/amiga-atari/CvOpenPlatformAmiga.h"
 #include "platforms/amiga-atari/CvOpenPlatformAtariST.h"
 #include "platforms/eastern/CvOpenPlatformAgat.h"
@@ -210,6 +212,8 @@ const TFamily Families[] = {
     {"PP01", RegisterPP01SourceEngines},
     {"Irisha", RegisterIrishaSourceEngines},
     {"BK-0011", RegisterBK0010SourceEngines},
+    {"Elektronika KR-04", RegisterElektronikaKR04SourceEngines},
+    {"Okean-240", RegisterOkean240SourceEngines},
     {"Lvov", RegisterLvovSourceEngines},
 };
 
