@@ -1,4 +1,7 @@
 #include "platforms/eastern/CvPlatformsEastern.h"
+#include "platforms/eastern/CvOpenPlatformUKNC.h"
+#include "platforms/eastern/CvSavePlatformUKNC.h"
+#include "platforms/eastern/CvSavePlatformVector.h"
 
 void RegisterEasternDestEngines() {
   // Corvette.
@@ -20,6 +23,7 @@ void RegisterEasternDestEngines() {
   // Okean-240.
 
   // Vector-06C.
+  RegisterVectorDestEngines();
 
   // PMD 85.
 
@@ -28,6 +32,7 @@ void RegisterEasternDestEngines() {
   // Lvov.
 
   // UKNC.
+  RegisterUKNCDestEngines();
 
   // Soyuz-Neon registers last of all writers: its modes are previews only.
 }
@@ -60,4 +65,5 @@ void RegisterEasternSourceEngines() {
   // Lvov.
 
   // UKNC.
+  RegisterUKNCSourceEngines();
 }

@@ -1,4 +1,6 @@
 #include "platforms/eastern/CvPlatformsEasternUI.h"
+#include "platforms/eastern/CvSavePlatformUKNCUI.h"
+#include "platforms/eastern/CvSavePlatformVectorUI.h"
 
 void RegisterEasternDestEngineUIs() {
   // Corvette.
@@ -20,6 +22,7 @@ void RegisterEasternDestEngineUIs() {
   // Okean-240.
 
   // Vector-06C.
+  RegisterVectorDestEngineUIs();
 
   // PMD 85.
 
@@ -28,6 +31,7 @@ void RegisterEasternDestEngineUIs() {
   // Lvov.
 
   // UKNC.
+  RegisterUKNCDestEngineUIs();
 
   // Soyuz-Neon registers last of all writers: its modes are previews only.
 }

@@ -23,6 +23,7 @@
 #include "platforms/CvPlatforms.h"
 #include "platforms/amiga-atari/CvOpenPlatformAmiga.h"
 #include "platforms/amiga-atari/CvOpenPlatformAtariST.h"
+#include "platforms/eastern/CvOpenPlatformUKNC.h"
 #include "platforms/msx/CvOpenPlatformMAG.h"
 #include "platforms/msx/CvOpenPlatformMSX.h"
 #include "platforms/other/CvOpenPlatformIBM.h"
@@ -189,6 +190,7 @@ const TFamily Families[] = {
     {"PlayStation", RegisterPlayStationSourceEngines},
     {"SAM Coupé", RegisterSAMCoupeSourceEngines},
     {"IBM", RegisterIBMSourceEngines},
+    {"UKNC", RegisterUKNCSourceEngines},
 };
 
 std::vector<std::string> RegisteredSince(size_t AFirst) {
