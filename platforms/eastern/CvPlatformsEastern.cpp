@@ -1,5 +1,6 @@
 #include "platforms/eastern/CvPlatformsEastern.h"
 #include "platforms/eastern/CvOpenPlatformUKNC.h"
+#include "platforms/eastern/CvOpenPlatformVector.h"
 #include "platforms/eastern/CvSavePlatformUKNC.h"
 #include "platforms/eastern/CvSavePlatformVector.h"
 
@@ -57,6 +58,7 @@ void RegisterEasternSourceEngines() {
   // Okean-240.
 
   // Vector-06C.
+  RegisterVectorSourceEngines();
 
   // PMD 85.
 

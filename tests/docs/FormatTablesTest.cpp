@@ -24,6 +24,7 @@
 #include "platforms/amiga-atari/CvOpenPlatformAmiga.h"
 #include "platforms/amiga-atari/CvOpenPlatformAtariST.h"
 #include "platforms/eastern/CvOpenPlatformUKNC.h"
+#include "platforms/eastern/CvOpenPlatformVector.h"
 #include "platforms/msx/CvOpenPlatformMAG.h"
 #include "platforms/msx/CvOpenPlatformMSX.h"
 #include "platforms/other/CvOpenPlatformIBM.h"
@@ -190,6 +191,7 @@ const TFamily Families[] = {
     {"PlayStation", RegisterPlayStationSourceEngines},
     {"SAM Coupé", RegisterSAMCoupeSourceEngines},
     {"IBM", RegisterIBMSourceEngines},
+    {"Vector-06C", RegisterVectorSourceEngines},
     {"UKNC", RegisterUKNCSourceEngines},
 };
 

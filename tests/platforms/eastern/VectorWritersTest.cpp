@@ -51,6 +51,18 @@ TBitmap32 Gradient(int32_t AWidth, int32_t AHeight) {
   return picture;
 }
 
+// 256 x 256 in blocks of 32 x 16 of 24 colours, 8 on a line: the lines
+// need palette changes, and each finds its colours quickly.
+TBitmap32 Bands() {
+  TBitmap32 picture(256, 256);
+  for (int32_t y = 0; y < 256; ++y)
+    for (int32_t x = 0; x < 256; ++x) {
+      const int32_t k = (x / 32 + 3 * (y / 16)) % 24;
+      picture.ScanLine(y)[x] = CvColor32(uint8_t(k * 37 % 256), uint8_t(k * 91 % 256), uint8_t(k * 53 % 256));
+    }
+  return picture;
+}
+
 TRun Convert(const TCvDestEngine& AEngine, const TBitmap32& APicture,
              const std::function<void(TCvDestEngineOptions&)>& ASetUp = nullptr) {
   TRun run;
@@ -269,15 +281,16 @@ TEST(VectorWriters, PerLineModesWriteChangeFilesInEveryUsage) {
   const TCvVectorPCHG2Engine pchg2;
   EXPECT_EQ(pchg1.GetModeName(), "256x256x4 PCHG1");
   EXPECT_EQ(pchg2.GetModeName(), "256x256x4 PCHG2");
-  const TBitmap32 picture = Gradient(256, 256);
-  TCvPalette256 master;
-  LoadVectorPalette(TCvPaletteType::ptColoredVirtualVector, master);
+  const TBitmap32 picture = Bands();
   const std::vector<const TCvVectorPCHG1Engine*> engines{&pchg1, &pchg2};
   for (const TCvVectorPCHG1Engine* engine : engines) {
     const int32_t n = engine->GetChangesPerLine();
     for (U usage : {U::puColorsLessOne, U::puBorderAndColorsLessOne, U::puAllColors}) {
       SCOPED_TRACE(engine->GetModeName() + " usage " + std::to_string(int(usage)));
-      const TRun run = Convert(*engine, picture, [&](TCvDestEngineOptions& O) { O.SetPaletteUsage(usage); });
+      const TRun run = Convert(*engine, picture, [&](TCvDestEngineOptions& O) {
+        O.SetPaletteUsage(usage);
+        O.SetDitherMethod(TCvDitherMethod::dmNone);
+      });
       EXPECT_EQ(run.Options->GetWidth(), 256);
       EXPECT_EQ(run.Options->MaxChangeCount(), n);
       ASSERT_EQ(run.Streams->Count(), 2);
