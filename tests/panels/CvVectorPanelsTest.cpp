@@ -111,6 +111,25 @@ TEST_F(VectorPanels, GroupsOfEachModeInOrder) {
   }
 }
 
+TEST_F(VectorPanels, CustomColoursAreChosenAmongThe256OfTheKind) {
+  Open<TCvVectorEngine>(Picture());
+  int32_t count = 0, calls = 0;
+  TCvStdRGBColor second{};
+  TCvDestEngineUIEx::EditPaletteHook = [&](TCvDestEngineUIEx&, TCvPalette256& APalette, int32_t) {
+    count = APalette.Count();
+    second = APalette.GetStdRGB(1);
+    ++calls;
+  };
+  PickText(Panel->CustomPaletteCombo, "EMU");
+  PickText(Panel->ModeCombo, "Custom");
+  ASSERT_TRUE(Panel->EditPaletteButton->isEnabled());
+  Panel->EditPaletteButton->click();
+  TCvDestEngineUIEx::EditPaletteHook = nullptr;
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(count, 256);
+  EXPECT_EQ(second, (TCvStdRGBColor{0x32, 0, 0}));  // code 1: the EMU's first red level
+}
+
 TEST_F(VectorPanels, BorderUsageOffersOnlyFixedPalettesStartingWithBlack) {
   TCvPaletteList& library = *PaletteLibrary();
   const auto add = [&](const char* AName, std::initializer_list<TCvStdRGBColor> AColors) {
