@@ -19,6 +19,10 @@
 #include "platforms/eastern/CvSavePlatformElektronikaKR04.h"
 #include "platforms/eastern/CvOpenPlatformOkean240.h"
 #include "platforms/eastern/CvSavePlatformOkean240.h"
+#include "platforms/eastern/CvOpenPlatformUKNC.h"
+#include "platforms/eastern/CvOpenPlatformVector.h"
+#include "platforms/eastern/CvSavePlatformUKNC.h"
+#include "platforms/eastern/CvSavePlatformVector.h"
 
 void RegisterEasternDestEngines() {
   // Corvette.
@@ -47,6 +51,7 @@ void RegisterEasternDestEngines() {
   RegisterOkean240Engines();
 
   // Vector-06C.
+  RegisterVectorDestEngines();
 
   // PMD 85.
 
@@ -56,6 +61,7 @@ void RegisterEasternDestEngines() {
   RegisterLvovDestEngines();
 
   // UKNC.
+  RegisterUKNCDestEngines();
 
   // Soyuz-Neon registers last of all writers: its modes are previews only.
   RegisterSoyuzNeonDestEngines();
@@ -89,6 +95,7 @@ void RegisterEasternSourceEngines() {
   RegisterOkean240SourceEngines();
 
   // Vector-06C.
+  RegisterVectorSourceEngines();
 
   // PMD 85.
 
@@ -98,4 +105,5 @@ void RegisterEasternSourceEngines() {
   RegisterLvovSourceEngines();
 
   // UKNC.
+  RegisterUKNCSourceEngines();
 }

@@ -10,6 +10,8 @@
 
 #include "platforms/eastern/CvSavePlatformElektronikaKR04UI.h"
 #include "platforms/eastern/CvSavePlatformOkean240UI.h"
+#include "platforms/eastern/CvSavePlatformUKNCUI.h"
+#include "platforms/eastern/CvSavePlatformVectorUI.h"
 
 void RegisterEasternDestEngineUIs() {
   // Corvette.
@@ -38,6 +40,7 @@ void RegisterEasternDestEngineUIs() {
   RegisterOkean240DestEngineUIs();
 
   // Vector-06C.
+  RegisterVectorDestEngineUIs();
 
   // PMD 85.
 
@@ -47,6 +50,7 @@ void RegisterEasternDestEngineUIs() {
   RegisterLvovDestEngineUIs();
 
   // UKNC.
+  RegisterUKNCDestEngineUIs();
 
   // Soyuz-Neon registers last of all writers: its modes are previews only.
   RegisterSoyuzNeonDestEngineUIs();

@@ -30,6 +30,8 @@
 #include "platforms/eastern/CvOpenPlatformDVK.h"
 #include "platforms/eastern/CvOpenPlatformIrisha.h"
 #include "platforms/eastern/CvOpenPlatformPP01.h"
+#include "platforms/eastern/CvOpenPlatformUKNC.h"
+#include "platforms/eastern/CvOpenPlatformVector.h"
 #include "platforms/msx/CvOpenPlatformMAG.h"
 #include "platforms/msx/CvOpenPlatformMSX.h"
 #include "platforms/eastern/CvOpenPlatformBK0010.h"
@@ -214,7 +216,9 @@ const TFamily Families[] = {
     {"BK-0011", RegisterBK0010SourceEngines},
     {"Elektronika KR-04", RegisterElektronikaKR04SourceEngines},
     {"Okean-240", RegisterOkean240SourceEngines},
+    {"Vector-06C", RegisterVectorSourceEngines},
     {"Lvov", RegisterLvovSourceEngines},
+    {"UKNC", RegisterUKNCSourceEngines},
 };
 
 std::vector<std::string> RegisteredSince(size_t AFirst) {

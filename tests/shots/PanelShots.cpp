@@ -40,6 +40,8 @@
 #include "platforms/zx/CvSavePlatformZXInterlacedUI.h"
 #include "platforms/zx/CvSavePlatformZXMultiGigascreen.h"
 #include "platforms/other/CvSavePlatformIBM.h"
+#include "platforms/eastern/CvSavePlatformUKNC.h"
+#include "platforms/eastern/CvSavePlatformVector.h"
 #include "platforms/other/CvSavePlatformSAMCoupe.h"
 #include "platforms/other/CvSavePlatformSymbOS.h"
 #include "platforms/other/CvSavePlatformTI99.h"
@@ -397,3 +399,15 @@ TEST_F(SymbOSPanels, Shots) {
 }
 
 }  // namespace symbospanels_shots
+namespace easternpanels_shots {
+
+class VectorUKNCPanels : public PanelFixture {};
+
+TEST_F(VectorUKNCPanels, Shots) {
+  Open<CvSavePlatformVector::TCvVectorEngine>(RainbowPicture(320, 200));
+  Shot("vector-256x256x4");
+  Open<CvSavePlatformUKNC::TCvUKNC640Engine>(RainbowPicture(320, 200));
+  Shot("uknc-640x288x3");
+}
+
+}  // namespace easternpanels_shots
