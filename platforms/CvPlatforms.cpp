@@ -14,6 +14,8 @@
 #include "platforms/other/CvSavePlatformIBM.h"
 #include "platforms/other/CvSavePlatformPico8.h"
 #include "platforms/other/CvSavePlatformSAMCoupe.h"
+#include "platforms/other/CvOpenPlatformSinclairQL.h"
+#include "platforms/other/CvSavePlatformSinclairQL.h"
 #include "platforms/western/CvOpenPlatformCommodore64.h"
 #include "platforms/other/CvOpenPlatformTI99.h"
 #include "platforms/other/CvSavePlatformTI99.h"
@@ -66,6 +68,8 @@ void RegisterPlatformDestEngines() {
   RegisterTI99DestEngines();
   // SAM Coupé.
   RegisterSAMCoupeDestEngines();
+  // Sinclair QL.
+  RegisterSinclairQLDestEngines();
   // IBM PC.
   RegisterIBMDestEngines();
   // The eastern machines.
@@ -98,6 +102,8 @@ void RegisterPlatformSourceEngines() {
   RegisterPlayStationSourceEngines();
   // SAM Coupé.
   RegisterSAMCoupeSourceEngines();
+  // Sinclair QL.
+  RegisterSinclairQLSourceEngines();
   // IBM PC.
   RegisterIBMSourceEngines();
   // The eastern machines.

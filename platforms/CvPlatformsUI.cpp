@@ -10,6 +10,7 @@
 #include "platforms/other/CvSavePlatformIBMUI.h"
 #include "platforms/other/CvSavePlatformPico8UI.h"
 #include "platforms/other/CvSavePlatformSAMCoupeUI.h"
+#include "platforms/other/CvSavePlatformSinclairQLUI.h"
 #include "platforms/other/CvSavePlatformTI99UI.h"
 #include "platforms/western/CvSavePlatformAmstradCPCUI.h"
 #include "platforms/western/CvSavePlatformAppleIIUI.h"
@@ -45,6 +46,7 @@ void RegisterPlatformDestEngineUIs() {
   RegisterPico8DestEngineUIs();
   RegisterTI99DestEngineUIs();
   RegisterSAMCoupeDestEngineUIs();
+  RegisterSinclairQLDestEngineUIs();
   RegisterIBMDestEngineUIs();
   RegisterEasternDestEngineUIs();
 }
