@@ -14,7 +14,9 @@
 #include "platforms/other/CvSavePlatformIBM.h"
 #include "platforms/other/CvSavePlatformPico8.h"
 #include "platforms/other/CvSavePlatformSAMCoupe.h"
+#include "platforms/other/CvOpenPlatformPC8000.h"
 #include "platforms/other/CvOpenPlatformSinclairQL.h"
+#include "platforms/other/CvSavePlatformPC8000.h"
 #include "platforms/other/CvSavePlatformSinclairQL.h"
 #include "platforms/western/CvOpenPlatformCommodore64.h"
 #include "platforms/other/CvOpenPlatformTI99.h"
@@ -68,8 +70,9 @@ void RegisterPlatformDestEngines() {
   RegisterTI99DestEngines();
   // SAM Coupé.
   RegisterSAMCoupeDestEngines();
-  // Sinclair QL.
+  // Sinclair QL, then PC8000.
   RegisterSinclairQLDestEngines();
+  RegisterPC8000DestEngines();
   // IBM PC.
   RegisterIBMDestEngines();
   // The eastern machines.
@@ -102,8 +105,9 @@ void RegisterPlatformSourceEngines() {
   RegisterPlayStationSourceEngines();
   // SAM Coupé.
   RegisterSAMCoupeSourceEngines();
-  // Sinclair QL.
+  // Sinclair QL, then PC8000.
   RegisterSinclairQLSourceEngines();
+  RegisterPC8000SourceEngines();
   // IBM PC.
   RegisterIBMSourceEngines();
   // The eastern machines.

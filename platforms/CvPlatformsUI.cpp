@@ -10,6 +10,7 @@
 #include "platforms/other/CvSavePlatformIBMUI.h"
 #include "platforms/other/CvSavePlatformPico8UI.h"
 #include "platforms/other/CvSavePlatformSAMCoupeUI.h"
+#include "platforms/other/CvSavePlatformPC8000UI.h"
 #include "platforms/other/CvSavePlatformSinclairQLUI.h"
 #include "platforms/other/CvSavePlatformTI99UI.h"
 #include "platforms/western/CvSavePlatformAmstradCPCUI.h"
@@ -47,6 +48,7 @@ void RegisterPlatformDestEngineUIs() {
   RegisterTI99DestEngineUIs();
   RegisterSAMCoupeDestEngineUIs();
   RegisterSinclairQLDestEngineUIs();
+  RegisterPC8000DestEngineUIs();
   RegisterIBMDestEngineUIs();
   RegisterEasternDestEngineUIs();
 }
