@@ -29,6 +29,8 @@
 #include "platforms/other/CvOpenPlatformOric.h"
 #include "platforms/other/CvOpenPlatformPlayStation.h"
 #include "platforms/other/CvOpenPlatformSAMCoupe.h"
+#include "platforms/other/CvOpenPlatformPC8000.h"
+#include "platforms/other/CvOpenPlatformSinclairQL.h"
 #include "platforms/western/CvOpenPlatformAmstradCPC.h"
 #include "platforms/western/CvOpenPlatformBBCMicro.h"
 #include "platforms/western/CvOpenPlatformCommodore64.h"
@@ -188,6 +190,8 @@ const TFamily Families[] = {
     {"TI-99/4A", RegisterTI99SourceEngines},
     {"PlayStation", RegisterPlayStationSourceEngines},
     {"SAM Coupé", RegisterSAMCoupeSourceEngines},
+    {"Sinclair QL", RegisterSinclairQLSourceEngines},
+    {"PC8000", RegisterPC8000SourceEngines},
     {"IBM", RegisterIBMSourceEngines},
 };
 
