@@ -19,6 +19,10 @@
 #include "platforms/other/CvSavePlatformPico8.h"
 #include "platforms/other/CvSavePlatformSAMCoupe.h"
 #include "platforms/other/CvSavePlatformSymbOS.h"
+#include "platforms/other/CvOpenPlatformPC8000.h"
+#include "platforms/other/CvOpenPlatformSinclairQL.h"
+#include "platforms/other/CvSavePlatformPC8000.h"
+#include "platforms/other/CvSavePlatformSinclairQL.h"
 #include "platforms/western/CvOpenPlatformCommodore64.h"
 #include "platforms/other/CvOpenPlatformTI99.h"
 #include "platforms/other/CvSavePlatformTI99.h"
@@ -71,6 +75,9 @@ void RegisterPlatformDestEngines() {
   RegisterTI99DestEngines();
   // SAM Coupé.
   RegisterSAMCoupeDestEngines();
+  // Sinclair QL, then PC8000.
+  RegisterSinclairQLDestEngines();
+  RegisterPC8000DestEngines();
   // IBM PC.
   RegisterIBMDestEngines();
   // SymbOS.
@@ -109,6 +116,9 @@ void RegisterPlatformSourceEngines() {
   RegisterPlayStationSourceEngines();
   // SAM Coupé.
   RegisterSAMCoupeSourceEngines();
+  // Sinclair QL, then PC8000.
+  RegisterSinclairQLSourceEngines();
+  RegisterPC8000SourceEngines();
   // Sega Master System.
   RegisterSegaMasterSystemSourceEngines();
   // IBM PC.

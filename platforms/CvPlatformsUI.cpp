@@ -11,6 +11,8 @@
 #include "platforms/other/CvSavePlatformPico8UI.h"
 #include "platforms/other/CvSavePlatformSAMCoupeUI.h"
 #include "platforms/other/CvSavePlatformSymbOSUI.h"
+#include "platforms/other/CvSavePlatformPC8000UI.h"
+#include "platforms/other/CvSavePlatformSinclairQLUI.h"
 #include "platforms/other/CvSavePlatformTI99UI.h"
 #include "platforms/western/CvSavePlatformAmstradCPCUI.h"
 #include "platforms/western/CvSavePlatformAppleIIUI.h"
@@ -46,6 +48,8 @@ void RegisterPlatformDestEngineUIs() {
   RegisterPico8DestEngineUIs();
   RegisterTI99DestEngineUIs();
   RegisterSAMCoupeDestEngineUIs();
+  RegisterSinclairQLDestEngineUIs();
+  RegisterPC8000DestEngineUIs();
   RegisterIBMDestEngineUIs();
   RegisterSymbOSDestEngineUIs();
   RegisterEasternDestEngineUIs();

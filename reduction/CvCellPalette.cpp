@@ -97,6 +97,16 @@ void AddPaperInkCandidates(TCvCellPaletteList& AList, const TCvPalette256* APale
       AList.Add(std::make_unique<TCvCellPaperIncPalette>(APalette, ACodes[i], ACodes[j]));
 }
 
+void AddNibblePaperInkCandidates(TCvCellPaletteList& AList, const TCvPalette256* APalette, bool AGray,
+                                 bool ASingles) {
+  static constexpr int32_t ColorNumbers[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+  static constexpr int32_t GrayNumbers[] = {1, 14, 15};
+  if (AGray)
+    AddPaperInkCandidates(AList, APalette, GrayNumbers, ASingles);
+  else
+    AddPaperInkCandidates(AList, APalette, ColorNumbers, ASingles);
+}
+
 TCvCellPaletteList::~TCvCellPaletteList() { Clear(); }
 
 void TCvCellPaletteList::Clear() {

@@ -150,6 +150,11 @@ private:
 // palette and the codes.
 void AddPaperInkCandidates(TCvCellPaletteList& AList, const TCvPalette256* APalette, std::span<const int32_t> ACodes,
                            bool ASingles);
+// The same over 16 colour numbers whose number 0 is never shown (the
+// TMS9918A's transparent code, the PC8000's second black): the numbers
+// 1..15, or with AGray black, gray and white (1, 14, 15).
+void AddNibblePaperInkCandidates(TCvCellPaletteList& AList, const TCvPalette256* APalette, bool AGray,
+                                 bool ASingles);
 
 // Dithering error deferred to pixels whose cell has not been processed yet:
 // one linear RGB entry per pixel of the image, row after row. While Mirrored

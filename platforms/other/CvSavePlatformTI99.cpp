@@ -398,17 +398,12 @@ void TCvTi9918A6448GigaScreen::SetPixel(int32_t X, int32_t Y, int32_t AColor) {
 // ---------------------------------------------------------------------------
 // Cells
 
-namespace {
-constexpr std::array<int32_t, 15> ColorCodes{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
-constexpr std::array<int32_t, 3> GrayCodes{1, 14, 15};
-}  // namespace
-
 TCvTiColorPaletteList::TCvTiColorPaletteList(const TCvPalette256* APalette, bool ACellMethodV2) {
-  AddPaperInkCandidates(*this, APalette, ColorCodes, !ACellMethodV2);
+  AddNibblePaperInkCandidates(*this, APalette, false, !ACellMethodV2);
 }
 
 TCvTiGrayPaletteList::TCvTiGrayPaletteList(const TCvPalette256* APalette, bool ACellMethodV2) {
-  AddPaperInkCandidates(*this, APalette, GrayCodes, !ACellMethodV2);
+  AddNibblePaperInkCandidates(*this, APalette, true, !ACellMethodV2);
 }
 
 std::unique_ptr<TCvBitmap> TCvTi9918AImage::CreateBitmap() {

@@ -44,6 +44,8 @@
 #include "platforms/other/CvOpenPlatformTRSE.h"
 #include "platforms/other/CvOpenPlatformSegaMasterSystem.h"
 #include "platforms/other/CvOpenPlatformSymbOS.h"
+#include "platforms/other/CvOpenPlatformPC8000.h"
+#include "platforms/other/CvOpenPlatformSinclairQL.h"
 #include "platforms/western/CvOpenPlatformAmstradCPC.h"
 #include "platforms/western/CvOpenPlatformBBCMicro.h"
 #include "platforms/western/CvOpenPlatformCommodore64.h"
@@ -205,6 +207,8 @@ const TFamily Families[] = {
     {"TI-99/4A", RegisterTI99SourceEngines},
     {"PlayStation", RegisterPlayStationSourceEngines},
     {"SAM Coupé", RegisterSAMCoupeSourceEngines},
+    {"Sinclair QL", RegisterSinclairQLSourceEngines},
+    {"PC8000", RegisterPC8000SourceEngines},
     {"Sega Master System", RegisterSegaMasterSystemSourceEngines},
     {"IBM", RegisterIBMSourceEngines},
     {"SymbOS", RegisterSymbOSSourceEngines},

@@ -44,6 +44,9 @@
 #include "platforms/eastern/CvSavePlatformVector.h"
 #include "platforms/other/CvSavePlatformSAMCoupe.h"
 #include "platforms/other/CvSavePlatformSymbOS.h"
+#include "platforms/other/CvSavePlatformPC8000.h"
+#include "platforms/other/CvSavePlatformSAMCoupe.h"
+#include "platforms/other/CvSavePlatformSinclairQL.h"
 #include "platforms/other/CvSavePlatformTI99.h"
 #include "platforms/zx/CvSavePlatformZXMulticolor.h"
 #include "platforms/zx/CvSavePlatformZXMulticolorUI.h"
@@ -340,6 +343,21 @@ TEST_F(SAMCoupePanels, Shots) {
 }
 
 }  // namespace sampanels_shots
+
+namespace qlpc8000panels_shots {
+
+class SinclairQLPC8000Panels : public PanelFixture {};
+
+TEST_F(SinclairQLPC8000Panels, Shots) {
+  Open<CvSavePlatformSinclairQL::TCvSinclairQL4Engine>(RainbowPicture(320, 200));
+  Shot("sinclair-ql-mode4");
+  Open<CvSavePlatformSinclairQL::TCvSinclairQL33Engine>(RainbowPicture(320, 200));
+  Shot("sinclair-ql-gd2-33");
+  Open<CvSavePlatformPC8000::TCvPC8000Engine>(RainbowPicture(320, 200));
+  Shot("pc8000");
+}
+
+}  // namespace qlpc8000panels_shots
 namespace appleiipanels_shots {
 
 using namespace CvSavePlatformAppleII;
