@@ -1,5 +1,6 @@
 #include "platforms/eastern/CvPlatformsEastern.h"
 #include "platforms/eastern/CvOpenPlatformAgat.h"
+#include "platforms/eastern/CvSavePlatformAgat.h"
 
 void RegisterEasternDestEngines() {
   // Corvette.
@@ -9,6 +10,7 @@ void RegisterEasternDestEngines() {
   // Elektronika MS 0515.
 
   // Agat.
+  CvSavePlatformAgat::RegisterAgatDestEngines();
 
   // PP-01.
 
