@@ -1,4 +1,5 @@
 #include "platforms/eastern/CvPlatformsEasternUI.h"
+#include "platforms/eastern/CvSavePlatformAgatWritersUI.h"
 
 void RegisterEasternDestEngineUIs() {
   // Corvette.
@@ -8,6 +9,7 @@ void RegisterEasternDestEngineUIs() {
   // Elektronika MS 0515.
 
   // Agat.
+  RegisterAgatDestEngineUIs();
 
   // PP-01.
 

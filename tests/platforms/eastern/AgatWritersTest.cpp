@@ -199,8 +199,11 @@ TEST(AgatWriters, FlagsOfEveryPaletteType) {
     const int32_t side = c.Engine == &four ? 64 : 256;
     const TRun run = Convert(*c.Engine, Gradient(side, side), Set(c.Type, M::pmColor));
     EXPECT_EQ(run.Trailer()[3], c.Flags);
-    if (c.Engine == &two && c.Type == T::ptGrayWRGB) EXPECT_EQ(Levels(run.Trailer(), 3), Levels(run.Trailer(), 4));
-    ExpectReadBack(run, c.Type == T::ptColored4096 ? T::ptColored4096 : c.Type == T::ptColored15 ? T::ptColored16 : c.Type);
+    // "White + Gray": white at positions 3 and 4.
+    if (c.Engine == &two && c.Type == T::ptGrayWRGB) {
+      EXPECT_EQ(Levels(run.Trailer(), 3), Levels(run.Trailer(), 4));
+    }
+    ExpectReadBack(run, c.Type == T::ptColored15 ? T::ptColored16 : c.Type);
   }
 }
 
