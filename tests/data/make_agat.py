@@ -163,7 +163,10 @@ def make_4bit():
     levels = [((i * 5) % 16, (i * 3 + 1) % 16, 15 - i) for i in range(16)]
     fil("agat_128x128x4_4096.fil", 80, 0xF0, bits4(128, 128, v16, False), 128, 128,
         lambda x, y: tuple(17 * c for c in levels[v16(x, y)]), levels=levels)
-    fil("agat_128x256x4.fil", 128, 0, bits4(128, 256, v16, True), 128, 256, lambda x, y: agat16(v16(x, y)))
+    # Every line differs from its neighbours, so that swapped halves show.
+    lines16 = lambda x, y: (x // 4 + 3 * y) % 16  # noqa: E731
+    fil("agat_128x256x4.fil", 128, 0, bits4(128, 256, lines16, True), 128, 256,
+        lambda x, y: agat16(lines16(x, y)))
     # Two frames: 8 base colours take the pair index a * 8 + b, 16 take a * 16 + b.
     fil("agat_64x64x4x2.fil", 77, 0, bits4(64, 64, v8, False) + bits4(64, 64, w8, False), 64, 64,
         lambda x, y: mix(BGR111[v8(x, y)], BGR111[w8(x, y)]))
