@@ -432,6 +432,7 @@ TEST(AgatWriters, RoundTripsOfTheOtherModes) {
       {make((TCvAgat7Engine128x128Ex*)nullptr), T::ptGray16, M::pmGray, T::ptGray16},
       {make((TCvAgat9Engine256x256*)nullptr), T::ptColoredBRGB, M::pmGray, T::ptColoredBRGB},
       {make((TCvAgat9Engine256x256*)nullptr), T::ptGrayBRGB, M::pmBlackWhite, T::ptGrayBRGB},
+      {make((TCvAgat9Engine256x256*)nullptr), T::ptColored4096, M::pmBlackWhite, T::ptColored4096},
       {make((TCvAgat9Engine256x256*)nullptr), T::ptColored4096, M::pmColorBright, T::ptColored4096},
       {make((TCvAgat9Engine256x256*)nullptr), T::ptColored4096, M::pmGray, T::ptColored4096},
       {make((TCvAgat9Engine256x256Ex*)nullptr), T::ptColoredWRGB, M::pmGray, T::ptColoredWRGB},
