@@ -23,6 +23,7 @@
 #include "platforms/eastern/CvOpenPlatformVector.h"
 #include "platforms/eastern/CvSavePlatformUKNC.h"
 #include "platforms/eastern/CvSavePlatformVector.h"
+#include "platforms/eastern/CvSavePlatformAgat.h"
 
 void RegisterEasternDestEngines() {
   // Corvette.
@@ -34,6 +35,7 @@ void RegisterEasternDestEngines() {
   // Elektronika MS 0515.
 
   // Agat.
+  CvSavePlatformAgat::RegisterAgatDestEngines();
 
   // PP-01.
   RegisterPP01DestEngines();

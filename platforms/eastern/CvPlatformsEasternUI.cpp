@@ -12,6 +12,7 @@
 #include "platforms/eastern/CvSavePlatformOkean240UI.h"
 #include "platforms/eastern/CvSavePlatformUKNCUI.h"
 #include "platforms/eastern/CvSavePlatformVectorUI.h"
+#include "platforms/eastern/CvSavePlatformAgatWritersUI.h"
 
 void RegisterEasternDestEngineUIs() {
   // Corvette.
@@ -23,6 +24,7 @@ void RegisterEasternDestEngineUIs() {
   // Elektronika MS 0515.
 
   // Agat.
+  RegisterAgatDestEngineUIs();
 
   // PP-01.
   RegisterPP01DestEngineUIs();
