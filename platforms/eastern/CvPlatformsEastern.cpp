@@ -1,7 +1,9 @@
 #include "platforms/eastern/CvPlatformsEastern.h"
 #include "platforms/eastern/CvOpenPlatformBK0010.h"
+#include "platforms/eastern/CvOpenPlatformElectronikaMS0515.h"
 #include "platforms/eastern/CvOpenPlatformLvov.h"
 #include "platforms/eastern/CvSavePlatformBK0010.h"
+#include "platforms/eastern/CvSavePlatformElectronikaMS0515.h"
 #include "platforms/eastern/CvSavePlatformLvov.h"
 
 void RegisterEasternDestEngines() {
@@ -10,6 +12,7 @@ void RegisterEasternDestEngines() {
   // DVK KCGD.
 
   // Elektronika MS 0515.
+  RegisterElectronikaMS0515DestEngines();
 
   // Agat.
 
@@ -44,6 +47,7 @@ void RegisterEasternSourceEngines() {
   // DVK KCGD.
 
   // Elektronika MS 0515.
+  RegisterElectronikaMS0515SourceEngines();
 
   // Agat.
 

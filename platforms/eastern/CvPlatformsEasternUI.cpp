@@ -1,5 +1,6 @@
 #include "platforms/eastern/CvPlatformsEasternUI.h"
 #include "platforms/eastern/CvSavePlatformBK0010UI.h"
+#include "platforms/eastern/CvSavePlatformElectronikaMS0515UI.h"
 #include "platforms/eastern/CvSavePlatformLvovUI.h"
 
 void RegisterEasternDestEngineUIs() {
@@ -8,6 +9,7 @@ void RegisterEasternDestEngineUIs() {
   // DVK KCGD.
 
   // Elektronika MS 0515.
+  RegisterElectronikaMS0515DestEngineUIs();
 
   // Agat.
 
