@@ -2,9 +2,11 @@
 #include "platforms/eastern/CvOpenPlatformBK0010.h"
 #include "platforms/eastern/CvOpenPlatformElectronikaMS0515.h"
 #include "platforms/eastern/CvOpenPlatformLvov.h"
+#include "platforms/eastern/CvOpenPlatformPMD85.h"
 #include "platforms/eastern/CvSavePlatformBK0010.h"
 #include "platforms/eastern/CvSavePlatformElectronikaMS0515.h"
 #include "platforms/eastern/CvSavePlatformLvov.h"
+#include "platforms/eastern/CvSavePlatformPMD85.h"
 
 void RegisterEasternDestEngines() {
   // Corvette.
@@ -30,6 +32,7 @@ void RegisterEasternDestEngines() {
   // Vector-06C.
 
   // PMD 85.
+  RegisterPMD85DestEngines();
 
   // Specialist.
 
@@ -65,6 +68,7 @@ void RegisterEasternSourceEngines() {
   // Vector-06C.
 
   // PMD 85.
+  RegisterPMD85SourceEngines();
 
   // Specialist.
 

@@ -2,6 +2,7 @@
 #include "platforms/eastern/CvSavePlatformBK0010UI.h"
 #include "platforms/eastern/CvSavePlatformElectronikaMS0515UI.h"
 #include "platforms/eastern/CvSavePlatformLvovUI.h"
+#include "platforms/eastern/CvSavePlatformPMD85UI.h"
 
 void RegisterEasternDestEngineUIs() {
   // Corvette.
@@ -27,6 +28,7 @@ void RegisterEasternDestEngineUIs() {
   // Vector-06C.
 
   // PMD 85.
+  RegisterPMD85DestEngineUIs();
 
   // Specialist.
 

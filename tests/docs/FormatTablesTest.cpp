@@ -28,6 +28,7 @@
 #include "platforms/eastern/CvOpenPlatformBK0010.h"
 #include "platforms/eastern/CvOpenPlatformElectronikaMS0515.h"
 #include "platforms/eastern/CvOpenPlatformLvov.h"
+#include "platforms/eastern/CvOpenPlatformPMD85.h"
 #include "platforms/other/CvOpenPlatformIBM.h"
 #include "platforms/other/CvOpenPlatformOric.h"
 #include "platforms/other/CvOpenPlatformPlayStation.h"
@@ -196,6 +197,7 @@ const TFamily Families[] = {
     {"IBM", RegisterIBMSourceEngines},
     {"Elektronika MC 0515", RegisterElectronikaMS0515SourceEngines},
     {"BK-0011", RegisterBK0010SourceEngines},
+    {"PMD 85", RegisterPMD85SourceEngines},
     {"Lvov", RegisterLvovSourceEngines},
 };
 
