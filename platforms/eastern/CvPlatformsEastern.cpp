@@ -3,10 +3,12 @@
 #include "platforms/eastern/CvOpenPlatformElectronikaMS0515.h"
 #include "platforms/eastern/CvOpenPlatformLvov.h"
 #include "platforms/eastern/CvOpenPlatformPMD85.h"
+#include "platforms/eastern/CvOpenPlatformSpecialist.h"
 #include "platforms/eastern/CvSavePlatformBK0010.h"
 #include "platforms/eastern/CvSavePlatformElectronikaMS0515.h"
 #include "platforms/eastern/CvSavePlatformLvov.h"
 #include "platforms/eastern/CvSavePlatformPMD85.h"
+#include "platforms/eastern/CvSavePlatformSpecialist.h"
 
 void RegisterEasternDestEngines() {
   // Corvette.
@@ -35,6 +37,7 @@ void RegisterEasternDestEngines() {
   RegisterPMD85DestEngines();
 
   // Specialist.
+  RegisterSpecialistDestEngines();
 
   // Lvov.
   RegisterLvovDestEngines();
@@ -71,6 +74,7 @@ void RegisterEasternSourceEngines() {
   RegisterPMD85SourceEngines();
 
   // Specialist.
+  RegisterSpecialistSourceEngines();
 
   // Lvov.
   RegisterLvovSourceEngines();

@@ -3,6 +3,7 @@
 #include "platforms/eastern/CvSavePlatformElectronikaMS0515UI.h"
 #include "platforms/eastern/CvSavePlatformLvovUI.h"
 #include "platforms/eastern/CvSavePlatformPMD85UI.h"
+#include "platforms/eastern/CvSavePlatformSpecialistUI.h"
 
 void RegisterEasternDestEngineUIs() {
   // Corvette.
@@ -31,6 +32,7 @@ void RegisterEasternDestEngineUIs() {
   RegisterPMD85DestEngineUIs();
 
   // Specialist.
+  RegisterSpecialistDestEngineUIs();
 
   // Lvov.
   RegisterLvovDestEngineUIs();

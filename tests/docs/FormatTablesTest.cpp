@@ -29,6 +29,7 @@
 #include "platforms/eastern/CvOpenPlatformElectronikaMS0515.h"
 #include "platforms/eastern/CvOpenPlatformLvov.h"
 #include "platforms/eastern/CvOpenPlatformPMD85.h"
+#include "platforms/eastern/CvOpenPlatformSpecialist.h"
 #include "platforms/other/CvOpenPlatformIBM.h"
 #include "platforms/other/CvOpenPlatformOric.h"
 #include "platforms/other/CvOpenPlatformPlayStation.h"
@@ -198,6 +199,7 @@ const TFamily Families[] = {
     {"Elektronika MC 0515", RegisterElectronikaMS0515SourceEngines},
     {"BK-0011", RegisterBK0010SourceEngines},
     {"PMD 85", RegisterPMD85SourceEngines},
+    {"Specialist", RegisterSpecialistSourceEngines},
     {"Lvov", RegisterLvovSourceEngines},
 };
 
