@@ -29,7 +29,8 @@ TEST_F(MS0515Panels, ColourModeEnablesUsageAndBlockLimits) {
     const char* Mode;
     bool Usage, Limits;
   };
-  for (const TCase& c : {TCase{"Gray", false, true}, TCase{"Black/white", false, false}, TCase{CColor.c_str(), true, true}}) {
+  const TCase cases[] = {{"Gray", false, true}, {"Black/white", false, false}, {CColor.c_str(), true, true}};
+  for (const TCase& c : cases) {
     SCOPED_TRACE(c.Mode);
     PickText(p.ModeCombo, c.Mode);
     EXPECT_EQ(p.ColorUsageCombo->isEnabled(), c.Usage);
