@@ -16,6 +16,28 @@ using namespace CvSavePlatformSpecialist;
 
 using SpecialistPanels = PanelFixture;
 
+// The pixel aspect pair the destination shows its results at.
+class TAspectRecorder : public QObject, public ICvDestClient {
+public:
+  void ResizedChanged(int32_t, const TBitmap32*, bool) override {}
+  void ResultChanged(uint64_t APixelAspect, int32_t, const TBitmap32*, const TCvBitmapList*, bool) override {
+    Aspect = APixelAspect;
+  }
+  void ResultPaletteChanged(const TCvPalette256*, int32_t, int32_t) override {}
+  uint64_t Aspect = 0;
+};
+
+TEST_F(SpecialistPanels, LineRowsAreShownThreeLinesHighAtTheOtherModesAspect) {
+  TAspectRecorder recorder;
+  Dest.AddClient(&recorder);
+  Open<TCvSpecialistLinesEngine>(RainbowPicture(32, 16));
+  // "23:75" times (1, 3): the 0.92:1 of the other modes.
+  EXPECT_EQ(recorder.Aspect, CvMakePair(300, 276));
+  Open<TCvSpecialistEngine>(RainbowPicture(32, 16));
+  EXPECT_EQ(recorder.Aspect, CvMakePair(100, 92));
+  Dest.RemoveClient(&recorder);
+}
+
 TEST_F(SpecialistPanels, GroupsOfEachMode) {
   struct TCase {
     const TCvDestEngineClass* Class;

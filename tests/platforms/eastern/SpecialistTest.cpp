@@ -143,13 +143,7 @@ TEST(SpecialistWriters, LineModeMakesTwoHundredFiftySixLinesOfEightySixRows) {
                                                     : TCvStdRGBColor{0, 0xFF, 0};
     EXPECT_EQ(run.Result->GetStdRGB(3, line), expected);
   }
-  // Each picture row is shown three lines high, at the pair of "0.92:1".
-  const auto options = engine.CreateOptions();
-  EXPECT_EQ(options->GetDefaultSize(), CvMakePair(384, 86));
-  EXPECT_EQ(options->PixelAspect(), TCvPixelAspect::pa23x75);
-  const uint64_t pair = options->GetPixelAspect(), factor = options->GetPixelAspectFactor();
-  EXPECT_EQ(CvMakePair(CvPairLow(pair) * CvPairLow(factor), CvPairHigh(pair) * CvPairHigh(factor)),
-            CvMakePair(300, 276));
+  EXPECT_EQ(engine.CreateOptions()->GetDefaultSize(), CvMakePair(384, 86));
 }
 
 // ---------------------------------------------------------------------------
