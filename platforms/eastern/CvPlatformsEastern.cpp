@@ -1,9 +1,15 @@
 #include "platforms/eastern/CvPlatformsEastern.h"
 #include "platforms/eastern/CvOpenPlatformAgat.h"
 #include "platforms/eastern/CvOpenPlatformBK0010.h"
+#include "platforms/eastern/CvOpenPlatformElectronikaMS0515.h"
 #include "platforms/eastern/CvOpenPlatformLvov.h"
+#include "platforms/eastern/CvOpenPlatformPMD85.h"
+#include "platforms/eastern/CvOpenPlatformSpecialist.h"
 #include "platforms/eastern/CvSavePlatformBK0010.h"
+#include "platforms/eastern/CvSavePlatformElectronikaMS0515.h"
 #include "platforms/eastern/CvSavePlatformLvov.h"
+#include "platforms/eastern/CvSavePlatformPMD85.h"
+#include "platforms/eastern/CvSavePlatformSpecialist.h"
 
 #include "platforms/eastern/CvOpenPlatformCorvette.h"
 #include "platforms/eastern/CvOpenPlatformDVK.h"
@@ -33,6 +39,7 @@ void RegisterEasternDestEngines() {
   RegisterDvkDestEngines();
 
   // Elektronika MS 0515.
+  RegisterElectronikaMS0515DestEngines();
 
   // Agat.
   CvSavePlatformAgat::RegisterAgatDestEngines();
@@ -56,8 +63,10 @@ void RegisterEasternDestEngines() {
   RegisterVectorDestEngines();
 
   // PMD 85.
+  RegisterPMD85DestEngines();
 
   // Specialist.
+  RegisterSpecialistDestEngines();
 
   // Lvov.
   RegisterLvovDestEngines();
@@ -77,6 +86,7 @@ void RegisterEasternSourceEngines() {
   RegisterDvkSourceEngines();
 
   // Elektronika MS 0515.
+  RegisterElectronikaMS0515SourceEngines();
 
   // Agat.
   CvOpenPlatformAgat::RegisterAgatSourceEngines();
@@ -100,8 +110,10 @@ void RegisterEasternSourceEngines() {
   RegisterVectorSourceEngines();
 
   // PMD 85.
+  RegisterPMD85SourceEngines();
 
   // Specialist.
+  RegisterSpecialistSourceEngines();
 
   // Lvov.
   RegisterLvovSourceEngines();

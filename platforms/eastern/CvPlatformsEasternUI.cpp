@@ -1,6 +1,9 @@
 #include "platforms/eastern/CvPlatformsEasternUI.h"
 #include "platforms/eastern/CvSavePlatformBK0010UI.h"
+#include "platforms/eastern/CvSavePlatformElectronikaMS0515UI.h"
 #include "platforms/eastern/CvSavePlatformLvovUI.h"
+#include "platforms/eastern/CvSavePlatformPMD85UI.h"
+#include "platforms/eastern/CvSavePlatformSpecialistUI.h"
 
 #include "platforms/eastern/CvSavePlatformCorvetteUI.h"
 #include "platforms/eastern/CvSavePlatformDVKUI.h"
@@ -22,6 +25,7 @@ void RegisterEasternDestEngineUIs() {
   RegisterDvkDestEngineUIs();
 
   // Elektronika MS 0515.
+  RegisterElectronikaMS0515DestEngineUIs();
 
   // Agat.
   RegisterAgatDestEngineUIs();
@@ -45,8 +49,10 @@ void RegisterEasternDestEngineUIs() {
   RegisterVectorDestEngineUIs();
 
   // PMD 85.
+  RegisterPMD85DestEngineUIs();
 
   // Specialist.
+  RegisterSpecialistDestEngineUIs();
 
   // Lvov.
   RegisterLvovDestEngineUIs();

@@ -35,7 +35,10 @@
 #include "platforms/msx/CvOpenPlatformMAG.h"
 #include "platforms/msx/CvOpenPlatformMSX.h"
 #include "platforms/eastern/CvOpenPlatformBK0010.h"
+#include "platforms/eastern/CvOpenPlatformElectronikaMS0515.h"
 #include "platforms/eastern/CvOpenPlatformLvov.h"
+#include "platforms/eastern/CvOpenPlatformPMD85.h"
+#include "platforms/eastern/CvOpenPlatformSpecialist.h"
 #include "platforms/other/CvOpenPlatformIBM.h"
 #include "platforms/other/CvOpenPlatformOric.h"
 #include "platforms/other/CvOpenPlatformPlayStation.h"
@@ -214,13 +217,17 @@ const TFamily Families[] = {
     {"SymbOS", RegisterSymbOSSourceEngines},
     {"Corvette", RegisterCorvetteSourceEngines},
     {"DVK KCGD", RegisterDvkSourceEngines},
+    {"Elektronika MC 0515", RegisterElectronikaMS0515SourceEngines},
     {"Agat", CvOpenPlatformAgat::RegisterAgatSourceEngines},
     {"PP01", RegisterPP01SourceEngines},
     {"Irisha", RegisterIrishaSourceEngines},
     {"BK-0011", RegisterBK0010SourceEngines},
+    {"BK-0011", RegisterBK0010SourceEngines},
     {"Elektronika KR-04", RegisterElektronikaKR04SourceEngines},
     {"Okean-240", RegisterOkean240SourceEngines},
     {"Vector-06C", RegisterVectorSourceEngines},
+    {"PMD 85", RegisterPMD85SourceEngines},
+    {"Specialist", RegisterSpecialistSourceEngines},
     {"Lvov", RegisterLvovSourceEngines},
     {"UKNC", RegisterUKNCSourceEngines},
 };
