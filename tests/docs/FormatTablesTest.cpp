@@ -222,7 +222,6 @@ const TFamily Families[] = {
     {"PP01", RegisterPP01SourceEngines},
     {"Irisha", RegisterIrishaSourceEngines},
     {"BK-0011", RegisterBK0010SourceEngines},
-    {"BK-0011", RegisterBK0010SourceEngines},
     {"Elektronika KR-04", RegisterElektronikaKR04SourceEngines},
     {"Okean-240", RegisterOkean240SourceEngines},
     {"Vector-06C", RegisterVectorSourceEngines},

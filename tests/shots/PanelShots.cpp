@@ -45,7 +45,6 @@
 #include "platforms/other/CvSavePlatformSAMCoupe.h"
 #include "platforms/other/CvSavePlatformSymbOS.h"
 #include "platforms/other/CvSavePlatformPC8000.h"
-#include "platforms/other/CvSavePlatformSAMCoupe.h"
 #include "platforms/other/CvSavePlatformSinclairQL.h"
 #include "platforms/other/CvSavePlatformTI99.h"
 #include "platforms/zx/CvSavePlatformZXMulticolor.h"
