@@ -86,6 +86,13 @@ TEST(TMainFormShots, MainFlows) {
     TCvDest* dest = form->Dest();
     ASSERT_TRUE(QTest::qWaitFor([dest] { return dest->ResultBitmap() && !dest->Busy(); }, 60000));
     Save(form.get(), "main-zx.png");
+    // Two of the eastern machines, each with its panel.
+    choose("Agat", "128x256x4");
+    ASSERT_TRUE(QTest::qWaitFor([dest] { return dest->ResultBitmap() && !dest->Busy(); }, 60000));
+    Save(form.get(), "main-agat.png");
+    choose("Vector-06C", "256x256x4");
+    ASSERT_TRUE(QTest::qWaitFor([dest] { return dest->ResultBitmap() && !dest->Busy(); }, 60000));
+    Save(form.get(), "main-vector.png");
 
     // The result's screen file opened again: the Import dialog.
     QTemporaryDir temporary;
