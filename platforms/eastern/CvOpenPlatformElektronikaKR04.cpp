@@ -96,15 +96,24 @@ std::unique_ptr<TCvBitmap> TCvKR04Engine::Load1bpp() {
   return bitmap;
 }
 
-std::unique_ptr<TCvBitmap> TCvKR04Engine::Load1bppFrames() {
-  LoadMixPalette(2);
+std::unique_ptr<TCvBitmap4> TCvKR04Engine::NewFramesPicture(int32_t ACount, TCvBitmap*& AFrame1,
+                                                             TCvBitmap*& AFrame2, const uint8_t*& AFirst,
+                                                             const uint8_t*& ASecond) {
+  LoadMixPalette(ACount);
   auto bitmap =
       MakeOpenedPicture(FWidth, FHeight, [&] { return std::make_unique<TCvBitmap4>(FWidth, FHeight, FPalette.get()); });
-  TCvBitmap* frame1 = bitmap->AddFrame(FPalette2.get());
-  TCvBitmap* frame2 = bitmap->AddFrame(FPalette2.get());
+  AFrame1 = bitmap->AddFrame(FPalette2.get());
+  AFrame2 = bitmap->AddFrame(FPalette2.get());
   const int64_t n = FLineBytes * FHeight;
-  const uint8_t* a = FData.Ptr(KR04HeaderSize, n);
-  const uint8_t* b = FData.Ptr(KR04HeaderSize + n, n);
+  AFirst = FData.Ptr(KR04HeaderSize, n);
+  ASecond = FData.Ptr(KR04HeaderSize + n, n);
+  return bitmap;
+}
+
+std::unique_ptr<TCvBitmap> TCvKR04Engine::Load1bppFrames() {
+  TCvBitmap *frame1 = nullptr, *frame2 = nullptr;
+  const uint8_t *a = nullptr, *b = nullptr;
+  auto bitmap = NewFramesPicture(2, frame1, frame2, a, b);
   for (int32_t y = 0; y < FHeight; ++y)
     for (int32_t c = 0; c * 8 < FWidth; ++c) {
       const int64_t offset = int64_t(y) * FLineBytes + c;
@@ -126,14 +135,9 @@ std::unique_ptr<TCvBitmap> TCvKR04Engine::Load2bpp() {
 }
 
 std::unique_ptr<TCvBitmap> TCvKR04Engine::Load2bppFrames() {
-  LoadMixPalette(4);
-  auto bitmap =
-      MakeOpenedPicture(FWidth, FHeight, [&] { return std::make_unique<TCvBitmap4>(FWidth, FHeight, FPalette.get()); });
-  TCvBitmap* frame1 = bitmap->AddFrame(FPalette2.get());
-  TCvBitmap* frame2 = bitmap->AddFrame(FPalette2.get());
-  const int64_t n = FLineBytes * FHeight;
-  const uint8_t* first = FData.Ptr(KR04HeaderSize, n);
-  const uint8_t* second = FData.Ptr(KR04HeaderSize + n, n);
+  TCvBitmap *frame1 = nullptr, *frame2 = nullptr;
+  const uint8_t *first = nullptr, *second = nullptr;
+  auto bitmap = NewFramesPicture(4, frame1, frame2, first, second);
   for (int32_t y = 0; y < FHeight; ++y) {
     const int64_t line = int64_t(y) * FLineBytes;
     for (int32_t x = 0; x < FWidth; ++x) {

@@ -18,6 +18,10 @@ public:
 private:
   void LoadPalette(int32_t ACount);
   void LoadMixPalette(int32_t ACount);
+  // The picture of a two-frame file over the mixes of ACount base colours,
+  // its two frames, and the bytes of the two stored frames.
+  std::unique_ptr<TCvBitmap4> NewFramesPicture(int32_t ACount, TCvBitmap*& AFrame1, TCvBitmap*& AFrame2,
+                                               const uint8_t*& AFirst, const uint8_t*& ASecond);
   std::unique_ptr<TCvBitmap> Load1bpp();
   std::unique_ptr<TCvBitmap> Load1bppFrames();
   std::unique_ptr<TCvBitmap> Load2bpp();

@@ -50,25 +50,34 @@ void TCvOkean240BaseEngine::SetGeometry(int32_t AWidth, int32_t ABits, int32_t A
   FDefaultPixelAspect = AAspect;
 }
 
+TCvDetectResult TCvOkean240BaseEngine::DetectColor(TCvLoadSource& ASource, int64_t ASize) {
+  const TCvDetectResult result = DetectSize(ASource, ASize);
+  if (result.Empty() || !IsOkeanPaletteByte(ASource.Bytes()[ASize - 1])) return {};
+  return result;
+}
+
+void TCvOkean240BaseEngine::InitColor(int64_t ASize, int32_t AFrames) {
+  if (FData.Size() != ASize || !IsOkeanPaletteByte(FData[ASize - 1])) RaiseInternalError();
+  SetGeometry(256, 2, AFrames, TCvPixelAspect::pa4x3);
+  FSuffix = GetPaletteText(FData[ASize - 1]);
+}
+
+void TCvOkean240BaseEngine::LoadColorPalette(TCvPalette256& APalette) const {
+  const uint8_t last = FData[FData.Size() - 1];
+  LoadOkeanPaletteWithBackground((last & 7) + 1, last >> 3, APalette);
+}
+
 // ---------------------------------------------------------------------------
 // Colour, one frame
 
 TCvOkean240Engine::TCvOkean240Engine(TCvLoadSource& ASource) : TCvOkean240BaseEngine(ASource) {
-  if (FData.Size() != OkeanColorSize || !IsOkeanPaletteByte(FData[OkeanColorSize - 1])) RaiseInternalError();
-  const uint8_t last = FData[OkeanColorSize - 1];
-  SetGeometry(256, 2, 1, TCvPixelAspect::pa4x3);
-  FSuffix = GetPaletteText(last);
+  InitColor(OkeanColorSize, 1);
 }
 
-TCvDetectResult TCvOkean240Engine::Detect(TCvLoadSource& ASource) {
-  const TCvDetectResult result = DetectSize(ASource, OkeanColorSize);
-  if (result.Empty() || !IsOkeanPaletteByte(ASource.Bytes()[OkeanColorSize - 1])) return {};
-  return result;
-}
+TCvDetectResult TCvOkean240Engine::Detect(TCvLoadSource& ASource) { return DetectColor(ASource, OkeanColorSize); }
 
 std::unique_ptr<TCvBitmap> TCvOkean240Engine::Load() {
-  const uint8_t last = FData[OkeanColorSize - 1];
-  LoadOkeanPaletteWithBackground((last & 7) + 1, last >> 3, *FPalette);
+  LoadColorPalette(*FPalette);
   FPaletteColumns = 4;
   auto bitmap = std::make_unique<TCvBitmap4>(256, 256, FPalette.get());
   const uint8_t* data = FData.Ptr(0, OkeanScreenSize);
@@ -82,22 +91,16 @@ std::unique_ptr<TCvBitmap> TCvOkean240Engine::Load() {
 // Colour, two frames
 
 TCvOkean240ExEngine::TCvOkean240ExEngine(TCvLoadSource& ASource) : TCvOkean240BaseEngine(ASource) {
-  if (FData.Size() != OkeanColorExSize || !IsOkeanPaletteByte(FData[OkeanColorExSize - 1])) RaiseInternalError();
-  const uint8_t last = FData[OkeanColorExSize - 1];
-  SetGeometry(256, 2, 2, TCvPixelAspect::pa4x3);
-  FSuffix = GetPaletteText(last);
+  InitColor(OkeanColorExSize, 2);
 }
 
 TCvDetectResult TCvOkean240ExEngine::Detect(TCvLoadSource& ASource) {
-  const TCvDetectResult result = DetectSize(ASource, OkeanColorExSize);
-  if (result.Empty() || !IsOkeanPaletteByte(ASource.Bytes()[OkeanColorExSize - 1])) return {};
-  return result;
+  return DetectColor(ASource, OkeanColorExSize);
 }
 
 std::unique_ptr<TCvBitmap> TCvOkean240ExEngine::Load() {
-  const uint8_t last = FData[OkeanColorExSize - 1];
   CreatePalette2();
-  LoadOkeanPaletteWithBackground((last & 7) + 1, last >> 3, *FPalette2);
+  LoadColorPalette(*FPalette2);
   FPalette->BuildMixes(FPalette2.get(), 100, 0);
   FPaletteColumns = 4;
   auto bitmap = std::make_unique<TCvBitmap4>(256, 256, FPalette.get());

@@ -23,6 +23,11 @@ protected:
   // The palette byte names a palette 0..6 and a background 0..7.
   static bool IsOkeanPaletteByte(uint8_t AByte) { return (AByte & 7) != 7 && AByte < 64; }
   void SetGeometry(int32_t AWidth, int32_t ABits, int32_t AFrames, TCvPixelAspect AAspect);
+  // The colour screen of AFrames frames, ASize bytes closed by the palette byte.
+  static TCvDetectResult DetectColor(TCvLoadSource& ASource, int64_t ASize);
+  void InitColor(int64_t ASize, int32_t AFrames);
+  // The palette and background the closing byte names, into APalette.
+  void LoadColorPalette(TCvPalette256& APalette) const;
 
   TCvByteView FData;
 };

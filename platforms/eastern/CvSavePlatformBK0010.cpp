@@ -63,10 +63,24 @@ int32_t ChooseBKColorPalette(const std::atomic<bool>* ACancel, TCvImage& AImage,
   return k;
 }
 
-int32_t BKMonoPaletteNumber(const TCvDestEngineOptions& AOptions) {
+// The palette number (1..16) of a grey or black-and-white conversion, with
+// "Auto" as palette 5, loaded into APalette and kept as palette index;
+// ADark and ABright are its darkest and brightest entries.
+int32_t UseBKMonoPalette(TCvDestEngineOptions& AOptions, TCvPalette256& APalette, int32_t& ADark,
+                         int32_t& ABright) {
   const int32_t k = AOptions.PaletteIndex() == 0 ? 5 : AOptions.PaletteIndex();
   if (k < 1 || k > BK0011PaletteCount) RaiseOSError(87);
+  AOptions.SetPaletteIndex(k - 1);
+  GetBK0011Palette(k, APalette);
+  double range = 0.0;
+  APalette.GetLuminanceRange(ADark, ABright, range);
   return k;
+}
+
+// A new list whose only stream is the ".bks" file of ASize bytes; its bytes.
+std::span<uint8_t> NewBKSFile(TCvStreamListPtr& AStreams, int32_t ASize) {
+  AStreams = std::make_unique<TCvStreamList>();
+  return BKStreamBytes(AStreams->Add("bks", ASize));
 }
 
 }  // namespace
@@ -295,14 +309,9 @@ std::unique_ptr<TCvBitmap> TCvBK1Engine::Convert(const std::atomic<bool>* ACance
   int32_t k = 0;
   switch (o.PaletteMode()) {
     case M::pmBlackWhite: {
-      k = BKMonoPaletteNumber(o);
-      o.SetPaletteIndex(k - 1);
-      GetBK0011Palette(k, main);
       int32_t dark = 0, bright = 0;
-      double range = 0.0;
-      main.GetLuminanceRange(dark, bright, range);
-      AStreams = std::make_unique<TCvStreamList>();
-      TCvBK1Screen screen(BKStreamBytes(AStreams->Add("bks", TCvBK1Screen::GetSize())), uint8_t(k - 1));
+      k = UseBKMonoPalette(o, main, dark, bright);
+      TCvBK1Screen screen(NewBKSFile(AStreams, TCvBK1Screen::GetSize()), uint8_t(k - 1));
       result = image->DitherMono(ACancel, o, &screen, &main, dark, bright);
       break;
     }
@@ -310,8 +319,7 @@ std::unique_ptr<TCvBitmap> TCvBK1Engine::Convert(const std::atomic<bool>* ACance
       k = ChooseBKColorPalette(ACancel, *image, o, AProgress, false);
       o.SetPaletteIndex(k - 1);
       GetBK0011Palette(k, main);
-      AStreams = std::make_unique<TCvStreamList>();
-      TCvBK1Screen screen(BKStreamBytes(AStreams->Add("bks", TCvBK1Screen::GetSize())), uint8_t(k - 1));
+      TCvBK1Screen screen(NewBKSFile(AStreams, TCvBK1Screen::GetSize()), uint8_t(k - 1));
       image->FitToOptionsPalette(o);
       result = image->DitherToPalette(ACancel, o, &screen, &main, nullptr);
       break;
@@ -332,8 +340,7 @@ std::unique_ptr<TCvBitmap> TCvBK1PCHGEngine::Convert(const std::atomic<bool>* AC
                                                      TCvDestEngineOptions* AOptions, TCvDestProgress* AProgress,
                                                      TCvStreamListPtr& AStreams) const {
   TCvDestEngineOptions& o = BKChecked(AOptions);
-  AStreams = std::make_unique<TCvStreamList>();
-  const std::span<uint8_t> file = BKStreamBytes(AStreams->Add("bks", BKPCHGFileSize));
+  const std::span<uint8_t> file = NewBKSFile(AStreams, BKPCHGFileSize);
   std::unique_ptr<TCvBK1PCHGImage> image = TCvPCHGFixedPaletteImage::Create<TCvBK1PCHGImage>(ABitmap32, &o);
   TCvBK1Screen screen(file, 0);
   std::unique_ptr<TCvBitmap> result =
@@ -356,23 +363,17 @@ std::unique_ptr<TCvBitmap> TCvBK2Engine::Convert(const std::atomic<bool>* ACance
   TCvPalette256& main = *o.GetPalette();
   switch (o.PaletteMode()) {
     case M::pmGray: {
-      const int32_t k = BKMonoPaletteNumber(o);
-      o.SetPaletteIndex(k - 1);
-      GetBK0011Palette(k, main);
       int32_t dark = 0, bright = 0;
-      double range = 0.0;
-      main.GetLuminanceRange(dark, bright, range);
+      const int32_t k = UseBKMonoPalette(o, main, dark, bright);
       GetBK0011MixPalette(k, o.MaxFlickering(), main);
-      AStreams = std::make_unique<TCvStreamList>();
-      TCvBK2Screen screen(BKStreamBytes(AStreams->Add("bks", TCvBK2Screen::GetSize())), uint8_t(k - 1));
+      TCvBK2Screen screen(NewBKSFile(AStreams, TCvBK2Screen::GetSize()), uint8_t(k - 1));
       return image->DitherFlickerTwoColors(ACancel, o, &screen, &main, dark, bright);
     }
     case M::pmColor: {
       const int32_t k = ChooseBKColorPalette(ACancel, *image, o, AProgress, true);
       o.SetPaletteIndex(k - 1);
       GetBK0011MixPalette(k, o.MaxFlickering(), main);
-      AStreams = std::make_unique<TCvStreamList>();
-      TCvBK2Screen screen(BKStreamBytes(AStreams->Add("bks", TCvBK2Screen::GetSize())), uint8_t(k - 1));
+      TCvBK2Screen screen(NewBKSFile(AStreams, TCvBK2Screen::GetSize()), uint8_t(k - 1));
       image->FitToOptionsPalette(o);
       return image->DitherFlickerPalette(ACancel, o, &screen, &main, nullptr);
     }
@@ -391,8 +392,7 @@ std::unique_ptr<TCvBitmap> TCvBKMonoEngine::Convert(const std::atomic<bool>* ACa
                                                     TCvStreamListPtr& AStreams) const {
   TCvDestEngineOptions& o = BKChecked(AOptions);
   std::unique_ptr<TCvImage> image = TCvImage::CreateFromBitmap32(ABitmap32, &o);
-  AStreams = std::make_unique<TCvStreamList>();
-  TCvBKMonoScreen screen(BKStreamBytes(AStreams->Add("bks", TCvBKMonoScreen::GetSize())));
+  TCvBKMonoScreen screen(NewBKSFile(AStreams, TCvBKMonoScreen::GetSize()));
   std::unique_ptr<TCvBitmap> result = image->DitherMono(ACancel, o, &screen, nullptr, 0, 1);
   AddBKCompanionFiles(*AStreams, false);
   return result;
@@ -409,8 +409,7 @@ std::unique_ptr<TCvBitmap> TCvBKMono2Engine::Convert(const std::atomic<bool>* AC
                                                      TCvStreamListPtr& AStreams) const {
   TCvDestEngineOptions& o = BKChecked(AOptions);
   std::unique_ptr<TCvImage> image = TCvImage::CreateFromBitmap32(ABitmap32, &o);
-  AStreams = std::make_unique<TCvStreamList>();
-  TCvBKMono2Screen screen(BKStreamBytes(AStreams->Add("bks", TCvBKMono2Screen::GetSize())));
+  TCvBKMono2Screen screen(NewBKSFile(AStreams, TCvBKMono2Screen::GetSize()));
   return image->DitherFlickerBW(ACancel, o, &screen);
 }
 
