@@ -77,6 +77,17 @@ struct TF18AFiles {
   }
 };
 
+// The defaults of both F18A modes.
+void SetF18ADefaults(TCvDestEngineOptions& AOptions) {
+  AOptions.SetPixelAspectIndex(TCvPixelAspect::pa1_138x1);
+  AOptions.SetPaletteUsage(TCvPaletteUsage::puBorderAndColorsLessOne);
+  AOptions.SetPaletteMode(TCvPaletteMode::pmColor);
+  AOptions.SetLimitErrorInsideBlock(false);
+  AOptions.SetLimitErrorAtBlockBoundary(false);
+  AOptions.SetDitherMethod(TCvDitherMethod::dmJarvisJudiceNinke);
+  AOptions.SetErrorDiffusion(90);
+}
+
 TF18AFiles AddF18AFiles(TCvStreamListPtr& AStreams, int32_t APaletteSize) {
   if (!AStreams) AStreams = std::make_unique<TCvStreamList>();
   TF18AFiles files;
@@ -98,13 +109,7 @@ TF18AFiles AddF18AFiles(TCvStreamListPtr& AStreams, int32_t APaletteSize) {
 // Options
 
 TCvTiF18AEngineOptions::TCvTiF18AEngineOptions() {
-  SetPixelAspectIndex(TCvPixelAspect::pa1_138x1);
-  SetPaletteUsage(TCvPaletteUsage::puBorderAndColorsLessOne);
-  SetPaletteMode(TCvPaletteMode::pmColor);
-  SetLimitErrorInsideBlock(false);
-  SetLimitErrorAtBlockBoundary(false);
-  SetDitherMethod(TCvDitherMethod::dmJarvisJudiceNinke);
-  SetErrorDiffusion(90);
+  SetF18ADefaults(*this);
 }
 
 int32_t TCvTiF18AEngineOptions::GetMaxFixedColors() const { return F18AColorCount(PaletteUsage()); }
@@ -115,13 +120,7 @@ void TCvTiF18AEngineOptions::UpdatePalette() {
 }
 
 TCvTiF18AScanlineEngineOptions::TCvTiF18AScanlineEngineOptions() {
-  SetPixelAspectIndex(TCvPixelAspect::pa1_138x1);
-  SetPaletteUsage(TCvPaletteUsage::puBorderAndColorsLessOne);
-  SetPaletteMode(TCvPaletteMode::pmColor);
-  SetLimitErrorInsideBlock(false);
-  SetLimitErrorAtBlockBoundary(false);
-  SetDitherMethod(TCvDitherMethod::dmJarvisJudiceNinke);
-  SetErrorDiffusion(90);
+  SetF18ADefaults(*this);
 }
 
 // ---------------------------------------------------------------------------
