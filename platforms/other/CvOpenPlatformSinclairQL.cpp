@@ -71,16 +71,20 @@ int32_t QLRGB(int32_t R, int32_t G, int32_t B) {
 // ---------------------------------------------------------------------------
 // Raw screens
 
-TCvSinclairQL4Engine::TCvSinclairQL4Engine(TCvLoadSource& ASource)
+TCvSinclairQLRawEngine::TCvSinclairQLRawEngine(TCvLoadSource& ASource, int32_t AWidth, int32_t ABits,
+                                               const char* AExtension, const char* ASuffix, TCvPixelAspect AAspect)
     : TCvSourceEngine(ASource), FData(ASource.Bytes()) {
   FPlatformName = QLPlatformText;
-  FWidth = 512;
+  FWidth = AWidth;
   FHeight = 256;
-  FBits = 2;
-  FDefaultExtension = ".scr4";
-  FSuffix = " QL mode 4 image";
-  SetQLAspect(FPixelAspects, FDefaultPixelAspect, TCvPixelAspect::pa2x3);
+  FBits = ABits;
+  FDefaultExtension = AExtension;
+  FSuffix = ASuffix;
+  SetQLAspect(FPixelAspects, FDefaultPixelAspect, AAspect);
 }
+
+TCvSinclairQL4Engine::TCvSinclairQL4Engine(TCvLoadSource& ASource)
+    : TCvSinclairQLRawEngine(ASource, 512, 2, ".scr4", " QL mode 4 image", TCvPixelAspect::pa2x3) {}
 
 TCvDetectResult TCvSinclairQL4Engine::Detect(TCvLoadSource& ASource) {
   return DetectQLRaw(ASource, ".scr4", ".qs4");
@@ -96,15 +100,7 @@ std::unique_ptr<TCvBitmap> TCvSinclairQL4Engine::Load() {
 }
 
 TCvSinclairQL8Engine::TCvSinclairQL8Engine(TCvLoadSource& ASource)
-    : TCvSourceEngine(ASource), FData(ASource.Bytes()) {
-  FPlatformName = QLPlatformText;
-  FWidth = 256;
-  FHeight = 256;
-  FBits = 3;
-  FDefaultExtension = ".scr8";
-  FSuffix = " QL mode 8 image";
-  SetQLAspect(FPixelAspects, FDefaultPixelAspect, TCvPixelAspect::pa4x3);
-}
+    : TCvSinclairQLRawEngine(ASource, 256, 3, ".scr8", " QL mode 8 image", TCvPixelAspect::pa4x3) {}
 
 TCvDetectResult TCvSinclairQL8Engine::Detect(TCvLoadSource& ASource) {
   return DetectQLRaw(ASource, ".scr8", ".qs8");

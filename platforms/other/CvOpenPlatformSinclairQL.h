@@ -10,26 +10,30 @@
 
 namespace CvOpenPlatformSinclairQL {
 
+// A raw screen of 256 rows; the two modes differ in width, depth, file
+// extension, name and pixel shape.
+class TCvSinclairQLRawEngine : public TCvSourceEngine {
+protected:
+  TCvSinclairQLRawEngine(TCvLoadSource& ASource, int32_t AWidth, int32_t ABits, const char* AExtension,
+                         const char* ASuffix, TCvPixelAspect AAspect);
+
+  TCvByteView FData;
+};
+
 // 512 x 256, 8 pixels a word: green bits in the first byte, red in the second.
-class TCvSinclairQL4Engine : public TCvSourceEngine {
+class TCvSinclairQL4Engine : public TCvSinclairQLRawEngine {
 public:
   explicit TCvSinclairQL4Engine(TCvLoadSource& ASource);
   static TCvDetectResult Detect(TCvLoadSource& ASource);
   std::unique_ptr<TCvBitmap> Load() override;
-
-private:
-  TCvByteView FData;
 };
 
 // 256 x 256, 4 pixels a word; the flash bits are ignored.
-class TCvSinclairQL8Engine : public TCvSourceEngine {
+class TCvSinclairQL8Engine : public TCvSinclairQLRawEngine {
 public:
   explicit TCvSinclairQL8Engine(TCvLoadSource& ASource);
   static TCvDetectResult Detect(TCvLoadSource& ASource);
   std::unique_ptr<TCvBitmap> Load() override;
-
-private:
-  TCvByteView FData;
 };
 
 // The header, then the rows; a row may hold more bytes than its pixels need.

@@ -217,30 +217,30 @@ std::unique_ptr<TCvBitmap> TCvTi9918A6448Engine::Load() {
 // ---------------------------------------------------------------------------
 // Run readers
 
-void TCvTiG6RunReader::Init(const uint8_t* AData, int64_t ASize) {
+template <class TWords>
+void TCvTiWordRunReader<TWords>::Init(const uint8_t* AData, int64_t ASize) {
   Data = AData;
   Left = AData ? std::max<int64_t>(ASize, 0) : 0;
   RunLeft = 0;
   Value = 0;
 }
 
-bool TCvTiG6RunReader::Next(int32_t& AValue) {
+template <class TWords>
+bool TCvTiWordRunReader<TWords>::Next(int32_t& AValue) {
   if (RunLeft == 0) {
     if (Left < 2) return false;
     const uint32_t w = uint32_t((Data[0] << 8) | Data[1]);
     Data += 2;
     Left -= 2;
-    // Runs never exceed the 512 pixels of a row: ten bits hold them.
-    RunLeft = int32_t(w & 0x3FF);
-    if (RunLeft == 0) return false;
-    Value = int32_t(w >> 12);
+    if (!TWords::Split(w, RunLeft, Value)) return false;
   }
   --RunLeft;
   AValue = Value;
   return true;
 }
 
-int64_t TCvTiG6RunReader::Advance(int64_t ACount) {
+template <class TWords>
+int64_t TCvTiWordRunReader<TWords>::Advance(int64_t ACount) {
   int64_t done = 0;
   int32_t value = 0;
   while (done < ACount) {
@@ -256,43 +256,23 @@ int64_t TCvTiG6RunReader::Advance(int64_t ACount) {
   return done;
 }
 
-void TCvTiG7RunReader::Init(const uint8_t* AData, int64_t ASize) {
-  Data = AData;
-  Left = AData ? std::max<int64_t>(ASize, 0) : 0;
-  RunLeft = 0;
-  Value = 0;
-}
-
-bool TCvTiG7RunReader::Next(int32_t& AValue) {
-  if (RunLeft == 0) {
-    if (Left < 2) return false;
-    const uint32_t w = uint32_t((Data[0] << 8) | Data[1]);
-    Data += 2;
-    Left -= 2;
-    RunLeft = int32_t(w & 0xFF);
-    if (RunLeft == 0) RunLeft = 256;
-    Value = int32_t(w >> 8);
-  }
-  --RunLeft;
-  AValue = Value;
+bool TCvTiG6Words::Split(uint32_t AWord, int32_t& ARun, int32_t& AValue) {
+  // Runs never exceed the 512 pixels of a row: ten bits hold them.
+  ARun = int32_t(AWord & 0x3FF);
+  if (ARun == 0) return false;
+  AValue = int32_t(AWord >> 12);
   return true;
 }
 
-int64_t TCvTiG7RunReader::Advance(int64_t ACount) {
-  int64_t done = 0;
-  int32_t value = 0;
-  while (done < ACount) {
-    if (RunLeft == 0) {
-      if (!Next(value)) break;
-      ++done;
-      continue;
-    }
-    const int64_t n = std::min<int64_t>(RunLeft, ACount - done);
-    RunLeft -= int32_t(n);
-    done += n;
-  }
-  return done;
+bool TCvTiG7Words::Split(uint32_t AWord, int32_t& ARun, int32_t& AValue) {
+  ARun = int32_t(AWord & 0xFF);
+  if (ARun == 0) ARun = 256;
+  AValue = int32_t(AWord >> 8);
+  return true;
 }
+
+template struct TCvTiWordRunReader<TCvTiG6Words>;
+template struct TCvTiWordRunReader<TCvTiG7Words>;
 
 void TCvTiFractalRunReader::Init(const uint8_t* AData, int64_t ASize) {
   Data = AData;

@@ -67,9 +67,10 @@ private:
 // ---------------------------------------------------------------------------
 // Geneve 9640 pictures
 
-// Graphics 6 runs: big-endian words, colour in bits 15-12, length in the
-// low 10 bits (0 ends the picture).
-struct TCvTiG6RunReader {
+// Runs in big-endian words, each split by TWords::Split into a length and a
+// colour (false ends the picture).
+template <class TWords>
+struct TCvTiWordRunReader {
   const uint8_t* Data = nullptr;
   int64_t Left = 0;
   int32_t RunLeft = 0;
@@ -81,18 +82,19 @@ struct TCvTiG6RunReader {
   int64_t Advance(int64_t ACount);
 };
 
-// Graphics 7 runs: colour in the high byte, length in the low (0 is 256).
-struct TCvTiG7RunReader {
-  const uint8_t* Data = nullptr;
-  int64_t Left = 0;
-  int32_t RunLeft = 0;
-  int32_t Value = 0;
-  void Init(const uint8_t* AData, int64_t ASize);
-  bool Next(int32_t& AValue);
-  // Passes over up to ACount pixels as Next would, a run at a time; the
-  // number passed.
-  int64_t Advance(int64_t ACount);
+// Graphics 6 runs: colour in bits 15-12, length in the low 10 bits (0 ends
+// the picture).
+struct TCvTiG6Words {
+  static bool Split(uint32_t AWord, int32_t& ARun, int32_t& AValue);
 };
+
+// Graphics 7 runs: colour in the high byte, length in the low (0 is 256).
+struct TCvTiG7Words {
+  static bool Split(uint32_t AWord, int32_t& ARun, int32_t& AValue);
+};
+
+using TCvTiG6RunReader = TCvTiWordRunReader<TCvTiG6Words>;
+using TCvTiG7RunReader = TCvTiWordRunReader<TCvTiG7Words>;
 
 // "FRACTALS!" codes: a word with bit 11 set starts a literal group (its top
 // nibble, then w and 0x1FF nibbles of the following bytes, high first, an

@@ -66,25 +66,6 @@ void TCvPC8000Screen::SetAttr(int32_t ACellX, int32_t ACellY, int32_t AAttr) {
 // ---------------------------------------------------------------------------
 // Cells
 
-TCvPC8000ColorPaletteList::TCvPC8000ColorPaletteList(const TCvPalette256* APalette, bool AV2) {
-  AddNibblePaperInkCandidates(*this, APalette, false, !AV2);
-}
-
-TCvPC8000GrayPaletteList::TCvPC8000GrayPaletteList(const TCvPalette256* APalette, bool AV2) {
-  AddNibblePaperInkCandidates(*this, APalette, true, !AV2);
-}
-
-std::unique_ptr<TCvBitmap> TCvPC8000ColorImage::CreateBitmap() {
-  return std::make_unique<TCvBitmap4>(Width(), Height(), FMainPalette);
-}
-
-std::unique_ptr<TCvCellPaletteList> TCvPC8000ColorImage::CreatePaletteList() {
-  // Ordered dithering has already turned the method to V2 here.
-  const bool v2 = CellMethod() == TCvCellMethod::cmV2;
-  if (FGrayList) return std::make_unique<TCvPC8000GrayPaletteList>(FMainPalette, v2);
-  return std::make_unique<TCvPC8000ColorPaletteList>(FMainPalette, v2);
-}
-
 int32_t TCvPC8000ColorImage::PairAttr(const TCvCellPaperIncPalette& APair) const {
   return ((APair.Paper() & 15) << 4) | (APair.Ink() & 15);
 }

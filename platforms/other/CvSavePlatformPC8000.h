@@ -11,6 +11,7 @@
 #include "core/CvBitmap.h"
 #include "core/CvPalette.h"
 #include "core/CvStream.h"
+#include "platforms/other/CvSavePlatformTI99.h"
 #include "reduction/CvCellImage.h"
 #include "reduction/CvCellPalette.h"
 
@@ -39,31 +40,16 @@ public:
   void SetAttr(int32_t ACellX, int32_t ACellY, int32_t AAttr) override;
 };
 
-// Over a palette whose index is the colour number: one-colour cells (V1
-// only), then the pairs of the numbers 1..15 (the first black, 0, is never used).
-class TCvPC8000ColorPaletteList : public TCvCellPaletteList {
+// The colour numbers are the TI-99/4A's colour codes, the first black (0)
+// never used just as the TI's transparent: the same cells and candidates, over
+// the colours or over black, gray and white (1, 14, 15).
+class TCvPC8000ColorImage : public CvSavePlatformTI99::TCvTi9918AImage {
 public:
-  TCvPC8000ColorPaletteList(const TCvPalette256* APalette, bool AV2);
-};
-// The same over black, gray and white (1, 14, 15).
-class TCvPC8000GrayPaletteList : public TCvCellPaletteList {
-public:
-  TCvPC8000GrayPaletteList(const TCvPalette256* APalette, bool AV2);
-};
-
-class TCvPC8000ColorImage : public TCvPaperInkCellImage {
-public:
-  using TCvPaperInkCellImage::TCvPaperInkCellImage;
-  void SetGrayList(bool AValue) { FGrayList = AValue; }
-  std::unique_ptr<TCvBitmap> CreateBitmap() override;
-  std::unique_ptr<TCvCellPaletteList> CreatePaletteList() override;
+  using TCvTi9918AImage::TCvTi9918AImage;
 
 protected:
   // Paper in the high nibble, ink in the low one.
   int32_t PairAttr(const TCvCellPaperIncPalette& APair) const override;
-
-private:
-  bool FGrayList = false;
 };
 
 using TCvStreamListPtr = std::unique_ptr<TCvStreamList>;

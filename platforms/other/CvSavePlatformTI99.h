@@ -355,8 +355,10 @@ private:
 // ---------------------------------------------------------------------------
 // Run writers of the V9938 picture files
 
-// Graphics 6 words: colour index in bits 15-12, length in bits 11-0.
-struct TCvTiG6RunWriter {
+// Runs of one value up to MaxRun long, each written as the big-endian word
+// TWords::Word makes of its value and length.
+template <class TWords>
+struct TCvTiWordRunWriter {
   TCvStream* Stream = nullptr;
   int32_t MaxRun = 0;
   int32_t Length = 0;
@@ -366,16 +368,18 @@ struct TCvTiG6RunWriter {
   void Flush();
 };
 
-// Graphics 7 words: colour in the high byte, length in the low (256 as 0).
-struct TCvTiG7RunWriter {
-  TCvStream* Stream = nullptr;
-  int32_t MaxRun = 0;
-  int32_t Length = 0;
-  int32_t Value = 0;
-  void Init(TCvStream* AStream, int32_t AMaxRun);
-  void Put(int32_t AValue);
-  void Flush();
+// Graphics 6 words: colour index in bits 15-12, length in bits 11-0.
+struct TCvTiG6RunWords {
+  static uint32_t Word(int32_t AValue, int32_t ALength);
 };
+
+// Graphics 7 words: colour in the high byte, length in the low (256 as 0).
+struct TCvTiG7RunWords {
+  static uint32_t Word(int32_t AValue, int32_t ALength);
+};
+
+using TCvTiG6RunWriter = TCvTiWordRunWriter<TCvTiG6RunWords>;
+using TCvTiG7RunWriter = TCvTiWordRunWriter<TCvTiG7RunWords>;
 
 // ---------------------------------------------------------------------------
 // Engines

@@ -63,19 +63,53 @@ void F18AQuantizeIfNeeded(const std::atomic<bool>* ACancel, const TBitmap32& ABi
   quantization.QuantizeImage(ACancel, image.get(), ACount, AGray, main, AOptions.GetFixedPalette(), ATarget);
 }
 
+// The pattern file with the colour and palette files behind it, added to
+// AStreams.
+struct TF18AFiles {
+  TCvTiPCMStream* Patterns = nullptr;
+  TCvTiPCMStream* Colors = nullptr;
+  TCvTiPCMStream* Palette = nullptr;
+
+  void PadToSector() const {
+    Patterns->PadToSector();
+    Colors->PadToSector();
+    Palette->PadToSector();
+  }
+};
+
+// The defaults of both F18A modes.
+void SetF18ADefaults(TCvDestEngineOptions& AOptions) {
+  AOptions.SetPixelAspectIndex(TCvPixelAspect::pa1_138x1);
+  AOptions.SetPaletteUsage(TCvPaletteUsage::puBorderAndColorsLessOne);
+  AOptions.SetPaletteMode(TCvPaletteMode::pmColor);
+  AOptions.SetLimitErrorInsideBlock(false);
+  AOptions.SetLimitErrorAtBlockBoundary(false);
+  AOptions.SetDitherMethod(TCvDitherMethod::dmJarvisJudiceNinke);
+  AOptions.SetErrorDiffusion(90);
+}
+
+TF18AFiles AddF18AFiles(TCvStreamListPtr& AStreams, int32_t APaletteSize) {
+  if (!AStreams) AStreams = std::make_unique<TCvStreamList>();
+  TF18AFiles files;
+  auto patternStream = std::make_unique<TCvTiPCMStream>(0, F18ATableSize, 0);
+  files.Patterns = patternStream.get();
+  AStreams->AddStream(std::move(patternStream));
+  auto colorStream = std::make_unique<TCvTiPCMStream>(1, F18ATableSize, 0);
+  files.Colors = colorStream.get();
+  files.Patterns->AddSubStream(std::move(colorStream));
+  auto paletteStream = std::make_unique<TCvTiPCMStream>(2, APaletteSize, 0);
+  files.Palette = paletteStream.get();
+  files.Patterns->AddSubStream(std::move(paletteStream));
+  return files;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
 // Options
 
 TCvTiF18AEngineOptions::TCvTiF18AEngineOptions() {
-  SetPixelAspectIndex(TCvPixelAspect::pa1_138x1);
-  SetPaletteUsage(TCvPaletteUsage::puBorderAndColorsLessOne);
-  SetPaletteMode(TCvPaletteMode::pmColor);
-  SetLimitErrorInsideBlock(false);
-  SetLimitErrorAtBlockBoundary(false);
-  SetDitherMethod(TCvDitherMethod::dmJarvisJudiceNinke);
-  SetErrorDiffusion(90);
+  SetF18ADefaults(*this);
 }
 
 int32_t TCvTiF18AEngineOptions::GetMaxFixedColors() const { return F18AColorCount(PaletteUsage()); }
@@ -86,13 +120,7 @@ void TCvTiF18AEngineOptions::UpdatePalette() {
 }
 
 TCvTiF18AScanlineEngineOptions::TCvTiF18AScanlineEngineOptions() {
-  SetPixelAspectIndex(TCvPixelAspect::pa1_138x1);
-  SetPaletteUsage(TCvPaletteUsage::puBorderAndColorsLessOne);
-  SetPaletteMode(TCvPaletteMode::pmColor);
-  SetLimitErrorInsideBlock(false);
-  SetLimitErrorAtBlockBoundary(false);
-  SetDitherMethod(TCvDitherMethod::dmJarvisJudiceNinke);
-  SetErrorDiffusion(90);
+  SetF18ADefaults(*this);
 }
 
 // ---------------------------------------------------------------------------
@@ -266,16 +294,10 @@ std::unique_ptr<TCvBitmap> TCvTiF18AEngine::Convert(const std::atomic<bool>* ACa
   if (mode != TCvPaletteMode::pmGray && mode != TCvPaletteMode::pmColor) RaiseInternalError();
   CheckFixedPalette(options, count);
 
-  if (!AStreams) AStreams = std::make_unique<TCvStreamList>();
-  auto patternStream = std::make_unique<TCvTiPCMStream>(0, F18ATableSize, 0);
-  TCvTiPCMStream* patterns = patternStream.get();
-  AStreams->AddStream(std::move(patternStream));
-  auto colorStream = std::make_unique<TCvTiPCMStream>(1, F18ATableSize, 0);
-  TCvTiPCMStream* colors = colorStream.get();
-  patterns->AddSubStream(std::move(colorStream));
-  auto paletteStream = std::make_unique<TCvTiPCMStream>(2, F18APaletteSize, 0);
-  TCvTiPCMStream* palette = paletteStream.get();
-  patterns->AddSubStream(std::move(paletteStream));
+  const TF18AFiles files = AddF18AFiles(AStreams, F18APaletteSize);
+  TCvTiPCMStream* patterns = files.Patterns;
+  TCvTiPCMStream* colors = files.Colors;
+  TCvTiPCMStream* palette = files.Palette;
   const std::span<uint8_t> words = F18APaletteWords(palette->DataBytes(), usage);
 
   const std::unique_ptr<TCvPaletteRGB> rgb =
@@ -324,9 +346,7 @@ std::unique_ptr<TCvBitmap> TCvTiF18AEngine::Convert(const std::atomic<bool>* ACa
     result = ConvertCells(ACancel, ABitmap32, options, false, AProgress, patterns->DataBytes(), colors->DataBytes());
     WriteF18APalette(words, *main, *rgb);
   }
-  patterns->PadToSector();
-  colors->PadToSector();
-  palette->PadToSector();
+  files.PadToSector();
   return result;
 }
 
@@ -340,23 +360,15 @@ std::unique_ptr<TCvBitmap> TCvTiF18AScanlineEngine::Convert(const std::atomic<bo
                                                             TCvDestProgress* AProgress,
                                                             TCvStreamListPtr& AStreams) const {
   if (!AOptions) RaiseInternalError();
-  if (!AStreams) AStreams = std::make_unique<TCvStreamList>();
-  auto patternStream = std::make_unique<TCvTiPCMStream>(0, F18ATableSize, 0);
-  TCvTiPCMStream* patterns = patternStream.get();
-  AStreams->AddStream(std::move(patternStream));
-  auto colorStream = std::make_unique<TCvTiPCMStream>(1, F18ATableSize, 0);
-  TCvTiPCMStream* colors = colorStream.get();
-  patterns->AddSubStream(std::move(colorStream));
-  auto paletteStream = std::make_unique<TCvTiPCMStream>(2, F18ATableSize, 0);
-  TCvTiPCMStream* palette = paletteStream.get();
-  patterns->AddSubStream(std::move(paletteStream));
+  const TF18AFiles files = AddF18AFiles(AStreams, F18ATableSize);
+  TCvTiPCMStream* patterns = files.Patterns;
+  TCvTiPCMStream* colors = files.Colors;
+  TCvTiPCMStream* palette = files.Palette;
   TCvTiColorScreen screen(patterns->DataBytes(), colors->DataBytes());
   TCvTiF18AScanlineImage image(8, 1, ABitmap32, AOptions);
   std::unique_ptr<TCvBitmap> result =
       image.ConvertScanlines(ACancel, *AOptions, AProgress, &screen, palette->DataBytes());
-  patterns->PadToSector();
-  colors->PadToSector();
-  palette->PadToSector();
+  files.PadToSector();
   return result;
 }
 

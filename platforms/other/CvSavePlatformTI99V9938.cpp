@@ -95,14 +95,16 @@ const TCvPaletteRGB& TiG6LevelsOf(const TCvPalette* APalette) {
 // ---------------------------------------------------------------------------
 // Run writers
 
-void TCvTiG6RunWriter::Init(TCvStream* AStream, int32_t AMaxRun) {
+template <class TWords>
+void TCvTiWordRunWriter<TWords>::Init(TCvStream* AStream, int32_t AMaxRun) {
   Stream = AStream;
   MaxRun = AMaxRun;
   Length = 0;
   Value = 0;
 }
 
-void TCvTiG6RunWriter::Put(int32_t AValue) {
+template <class TWords>
+void TCvTiWordRunWriter<TWords>::Put(int32_t AValue) {
   if (Length > 0) {
     if (AValue == Value) {
       if (++Length >= MaxRun) Flush();
@@ -114,38 +116,24 @@ void TCvTiG6RunWriter::Put(int32_t AValue) {
   Value = AValue;
 }
 
-void TCvTiG6RunWriter::Flush() {
+template <class TWords>
+void TCvTiWordRunWriter<TWords>::Flush() {
   if (Length == 0) return;
   if (!Stream) RaiseInternalError();
-  TiGPutWordBE(*Stream, uint32_t(((Value & 0xFF) << 12) | Length) & 0xFFFF);
+  TiGPutWordBE(*Stream, TWords::Word(Value, Length));
   Length = 0;
 }
 
-void TCvTiG7RunWriter::Init(TCvStream* AStream, int32_t AMaxRun) {
-  Stream = AStream;
-  MaxRun = AMaxRun;
-  Length = 0;
-  Value = 0;
+uint32_t TCvTiG6RunWords::Word(int32_t AValue, int32_t ALength) {
+  return uint32_t(((AValue & 0xFF) << 12) | ALength) & 0xFFFF;
 }
 
-void TCvTiG7RunWriter::Put(int32_t AValue) {
-  if (Length > 0) {
-    if (AValue == Value) {
-      if (++Length >= MaxRun) Flush();
-      return;
-    }
-    Flush();
-  }
-  Length = 1;
-  Value = AValue;
+uint32_t TCvTiG7RunWords::Word(int32_t AValue, int32_t ALength) {
+  return uint32_t(((AValue & 0xFF) << 8) | (ALength & 0xFF));
 }
 
-void TCvTiG7RunWriter::Flush() {
-  if (Length == 0) return;
-  if (!Stream) RaiseInternalError();
-  TiGPutWordBE(*Stream, uint32_t(((Value & 0xFF) << 8) | (Length & 0xFF)));
-  Length = 0;
-}
+template struct TCvTiWordRunWriter<TCvTiG6RunWords>;
+template struct TCvTiWordRunWriter<TCvTiG7RunWords>;
 
 // ---------------------------------------------------------------------------
 // Options

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "ReaderTestSupport.h"
+#include "WriterRunSupport.h"
 #include "core/CvExceptions.h"
 #include "core/CvStream.h"
 #include "platforms/other/CvOpenPlatformPC8000.h"
@@ -23,16 +24,14 @@ using namespace CvOpenPlatformPC8000;
 using namespace CvPlatformPC8000;
 using namespace CvSavePlatformPC8000;
 using namespace open_test;
+using namespace writer_run_test;
 
 namespace {
 
 using M = TCvPaletteMode;
 using T = TCvPaletteType;
 
-struct TRun {
-  std::unique_ptr<TCvDestEngineOptions> Options;
-  std::unique_ptr<TCvStreamList> Streams;
-  std::unique_ptr<TCvBitmap> Result;
+struct TRun : TWriterRun {
   TBytes File() const {
     const TCvStream& s = *Streams->GetStream(0);
     return TBytes(s.Memory(), s.Memory() + s.Size());
@@ -44,22 +43,16 @@ struct TRun {
   }
 };
 
-TRun Convert(M AMode, T AType, TCvCellMethod AMethod, const std::function<TColor32(int32_t, int32_t)>& APixel) {
+TRun Convert(M AMode, T AType, TCvCellMethod AMethod, const TPixelFn& APixel) {
   TCvPC8000Engine engine;
-  TRun run;
-  run.Options = engine.CreateOptions();
-  run.Options->BeginUpdate();
-  run.Options->SetPaletteMode(AMode);
-  run.Options->SetPaletteType(AType);
-  run.Options->SetCellMethod(AMethod);
-  run.Options->EndUpdate();
-  TBitmap32 picture(256, 192);
-  for (int32_t y = 0; y < 192; ++y)
-    for (int32_t x = 0; x < 256; ++x) picture.SetPixel(x, y, APixel(x, y));
-  const std::atomic<bool> cancel{false};
-  TCvDestProgress progress;
-  run.Result = engine.Convert(&cancel, picture, nullptr, nullptr, run.Options.get(), &progress, run.Streams);
-  return run;
+  return RunWriterOn<TRun>(
+      engine,
+      [&](TCvDestEngineOptions& AOptions) {
+        AOptions.SetPaletteMode(AMode);
+        AOptions.SetPaletteType(AType);
+        AOptions.SetCellMethod(AMethod);
+      },
+      [&](const TCvDestEngineOptions&) { return DrawPicture(256, 192, APixel); });
 }
 
 TColor32 Photo(int32_t x, int32_t y) {

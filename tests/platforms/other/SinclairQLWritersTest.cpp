@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ReaderTestSupport.h"
+#include "WriterRunSupport.h"
 #include "core/CvExceptions.h"
 #include "core/CvRound.h"
 #include "core/CvStream.h"
@@ -25,16 +26,12 @@ namespace sinclair_ql_writers_test {
 using namespace CvPlatformSinclairQL;
 using namespace CvSavePlatformSinclairQL;
 using namespace open_test;
+using namespace writer_run_test;
 
 namespace {
 
 using M = TCvPaletteMode;
-using TPixelFn = std::function<TColor32(int32_t, int32_t)>;
-
-struct TRun {
-  std::unique_ptr<TCvDestEngineOptions> Options;
-  std::unique_ptr<TCvStreamList> Streams;
-  std::unique_ptr<TCvBitmap> Result;
+struct TRun : TWriterRun {
   TBytes Bytes(int32_t AIndex) const {
     const TCvStream& s = *Streams->GetStream(AIndex);
     return TBytes(s.Memory(), s.Memory() + s.Size());
@@ -43,22 +40,14 @@ struct TRun {
 };
 
 TRun Convert(const TCvDestEngine& AEngine, int32_t AWidth, int32_t AHeight, M AMode, const TPixelFn& APixel,
-             const std::function<void(TCvDestEngineOptions&)>& ASetUp = nullptr,
-             const std::atomic<bool>* ACancel = nullptr) {
-  TRun run;
-  run.Options = const_cast<TCvDestEngine&>(AEngine).CreateOptions();
-  run.Options->BeginUpdate();
-  run.Options->SetPaletteMode(AMode);
-  if (ASetUp) ASetUp(*run.Options);
-  run.Options->EndUpdate();
-  TBitmap32 picture(AWidth, AHeight);
-  for (int32_t y = 0; y < AHeight; ++y)
-    for (int32_t x = 0; x < AWidth; ++x) picture.SetPixel(x, y, APixel(x, y));
-  const std::atomic<bool> cancel{false};
-  TCvDestProgress progress;
-  run.Result = AEngine.Convert(ACancel ? ACancel : &cancel, picture, nullptr, nullptr, run.Options.get(),
-                               &progress, run.Streams);
-  return run;
+             const TSetUpFn& ASetUp = nullptr, const std::atomic<bool>* ACancel = nullptr) {
+  return RunWriterOn<TRun>(
+      const_cast<TCvDestEngine&>(AEngine),
+      [&](TCvDestEngineOptions& AOptions) {
+        AOptions.SetPaletteMode(AMode);
+        if (ASetUp) ASetUp(AOptions);
+      },
+      [&](const TCvDestEngineOptions&) { return DrawPicture(AWidth, AHeight, APixel); }, ACancel);
 }
 
 TColor32 Photo(int32_t x, int32_t y) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ReaderTestSupport.h"
+#include "WriterRunSupport.h"
 #include "core/CvExceptions.h"
 #include "core/CvImage.h"
 #include "core/CvStream.h"
@@ -25,16 +26,14 @@ namespace ti99_f18a_writers_test {
 
 using namespace CvSavePlatformTI99;
 using namespace open_test;
+using namespace writer_run_test;
 
 namespace {
 
 using M = TCvPaletteMode;
 using U = TCvPaletteUsage;
 
-struct TRun {
-  std::unique_ptr<TCvDestEngineOptions> Options;
-  std::unique_ptr<TCvStreamList> Streams;
-  std::unique_ptr<TCvBitmap> Result;
+struct TRun : TWriterRun {
   // 0 patterns, 1 colours, 2 palette: the data behind the header, unpadded.
   TBytes Data(int32_t AFile, int32_t ASize) const {
     const TCvStream* main = Streams->GetStream(0);
@@ -51,21 +50,10 @@ struct TRun {
   }
 };
 
-using TPixel = std::function<TColor32(int32_t, int32_t)>;
+using TPixel = TPixelFn;
 
-TRun Convert(TCvDestEngine& AEngine, const TPixel& APixel, const std::function<void(TCvDestEngineOptions&)>& ASetUp) {
-  TRun run;
-  run.Options = AEngine.CreateOptions();
-  run.Options->BeginUpdate();
-  ASetUp(*run.Options);
-  run.Options->EndUpdate();
-  TBitmap32 picture(256, 192);
-  for (int32_t y = 0; y < 192; ++y)
-    for (int32_t x = 0; x < 256; ++x) picture.SetPixel(x, y, APixel(x, y));
-  const std::atomic<bool> cancel{false};
-  TCvDestProgress progress;
-  run.Result = AEngine.Convert(&cancel, picture, nullptr, nullptr, run.Options.get(), &progress, run.Streams);
-  return run;
+TRun Convert(TCvDestEngine& AEngine, const TPixel& APixel, const TSetUpFn& ASetUp) {
+  return RunWriterOn<TRun>(AEngine, ASetUp, [&](const TCvDestEngineOptions&) { return DrawPicture(256, 192, APixel); });
 }
 
 // Blocks of 8 x 4 pixels in a few hundred colours: enough for every colour

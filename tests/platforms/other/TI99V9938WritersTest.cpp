@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ReaderTestSupport.h"
+#include "WriterRunSupport.h"
 #include "core/CvStream.h"
 #include "platforms/other/CvOpenPlatformTI99.h"
 #include "platforms/other/CvSavePlatformTI99.h"
@@ -21,15 +22,13 @@ namespace ti99_v9938_writers_test {
 
 using namespace CvSavePlatformTI99;
 using namespace open_test;
+using namespace writer_run_test;
 
 namespace {
 
 using M = TCvPaletteMode;
 
-struct TRun {
-  std::unique_ptr<TCvDestEngineOptions> Options;
-  std::unique_ptr<TCvStreamList> Streams;
-  std::unique_ptr<TCvBitmap> Result;
+struct TRun : TWriterRun {
   TBytes File(int32_t AIndex) const {
     const TCvStream* s = Streams->GetStream(AIndex);
     return TBytes(s->Memory(), s->Memory() + s->Size());
@@ -42,20 +41,10 @@ struct TRun {
   }
 };
 
-TRun Convert(TCvDestEngine& AEngine, const std::function<TColor32(int32_t, int32_t)>& APixel,
-             const std::function<void(TCvDestEngineOptions&)>& ASetUp) {
-  TRun run;
-  run.Options = AEngine.CreateOptions();
-  run.Options->BeginUpdate();
-  ASetUp(*run.Options);
-  run.Options->EndUpdate();
-  TBitmap32 picture(run.Options->GetWidth(), run.Options->GetHeight());
-  for (int32_t y = 0; y < picture.Height(); ++y)
-    for (int32_t x = 0; x < picture.Width(); ++x) picture.SetPixel(x, y, APixel(x, y));
-  const std::atomic<bool> cancel{false};
-  TCvDestProgress progress;
-  run.Result = AEngine.Convert(&cancel, picture, nullptr, nullptr, run.Options.get(), &progress, run.Streams);
-  return run;
+TRun Convert(TCvDestEngine& AEngine, const TPixelFn& APixel, const TSetUpFn& ASetUp) {
+  return RunWriterOn<TRun>(AEngine, ASetUp, [&](const TCvDestEngineOptions& AOptions) {
+    return DrawPicture(AOptions.GetWidth(), AOptions.GetHeight(), APixel);
+  });
 }
 
 uint32_t WordAt(const TBytes& AData, size_t AOffset) { return uint32_t((AData[AOffset] << 8) | AData[AOffset + 1]); }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ReaderTestSupport.h"
+#include "WriterRunSupport.h"
 #include "core/CvExceptions.h"
 #include "core/CvStream.h"
 #include "platforms/other/CvOpenPlatformTI99.h"
@@ -25,6 +26,7 @@ namespace ti99_writers_test {
 using namespace CvPlatformTI99;
 using namespace CvSavePlatformTI99;
 using namespace open_test;
+using namespace writer_run_test;
 
 namespace {
 
@@ -277,30 +279,17 @@ TEST(TI99Cells, DualMaxFlickeringLeavesPairsUsable) {
   }
 }
 
-struct TRun {
-  std::unique_ptr<TCvDestEngineOptions> Options;
-  std::unique_ptr<TCvStreamList> Streams;
-  std::unique_ptr<TCvBitmap> Result;
+struct TRun : TWriterRun {
   const TCvStream& Stream(int32_t AIndex = -1) const {
     const TCvStream* main = Streams->GetStream(0);
     return AIndex < 0 ? *main : *main->GetSubStream(AIndex);
   }
 };
 
-TRun Convert(TCvDestEngine& AEngine, const std::function<TColor32(int32_t, int32_t)>& APixel,
-             const std::function<void(TCvDestEngineOptions&)>& ASetUp) {
-  TRun run;
-  run.Options = AEngine.CreateOptions();
-  run.Options->BeginUpdate();
-  ASetUp(*run.Options);
-  run.Options->EndUpdate();
-  TBitmap32 picture(run.Options->GetWidth(), run.Options->GetHeight());
-  for (int32_t y = 0; y < picture.Height(); ++y)
-    for (int32_t x = 0; x < picture.Width(); ++x) picture.SetPixel(x, y, APixel(x, y));
-  const std::atomic<bool> cancel{false};
-  TCvDestProgress progress;
-  run.Result = AEngine.Convert(&cancel, picture, nullptr, nullptr, run.Options.get(), &progress, run.Streams);
-  return run;
+TRun Convert(TCvDestEngine& AEngine, const TPixelFn& APixel, const TSetUpFn& ASetUp) {
+  return RunWriterOn<TRun>(AEngine, ASetUp, [&](const TCvDestEngineOptions& AOptions) {
+    return DrawPicture(AOptions.GetWidth(), AOptions.GetHeight(), APixel);
+  });
 }
 
 TColor32 Gradient(int32_t x, int32_t y) {
