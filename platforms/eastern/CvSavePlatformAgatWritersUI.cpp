@@ -12,13 +12,6 @@ using T = TCvPaletteType;
 
 constexpr TCvDestEngineUIEx::TModeSet AgatModeBit(M AMode) { return TCvDestEngineUIEx::ModeBit(AMode); }
 
-// The options' full palette as colours (empty when it has none).
-void AgatTakeFullPalette(const TCvDestEngineOptions* AOptions, TCvPalette256& APalette) {
-  const TCvPalette* full = AOptions->GetFullPalette();
-  APalette.Clear();
-  if (full) APalette.AssignColors(full);
-}
-
 }  // namespace
 
 void TCvAgatWriterEngineUI::CreateAgatCommentControls() {
@@ -29,32 +22,24 @@ void TCvAgatWriterEngineUI::CreateAgatCommentControls() {
   CommentEdit->SetTrimmedText(QString::fromStdString(Options()->Comment()));
 }
 
-TCvAgat7EngineUI::TCvAgat7EngineUI(QWidget* AOwner, TCvDestEngineOptions* AOptions, bool AGigascreen)
-    : TCvAgatWriterEngineUI(AOwner, AOptions), FGigascreen(AGigascreen) {
-  if (Options()->PixelAspect() == TCvPixelAspect::pa8x3)
-    CreatePositionControls({TCvPixelAspect::pa2x1, TCvPixelAspect::pa3x1}, false);
-  else
-    CreatePositionControls({}, false);
+void TCvAgatColorWriterEngineUI::CreatePaletteTypeControls(std::initializer_list<T> ATypes) {
   CreatePaletteSeparator();
   CreateCustomPaletteControls();
-  CustomPaletteCombo->AddPaletteType(T::ptGray8);
-  CustomPaletteCombo->AddPaletteType(T::ptGray16);
-  CustomPaletteCombo->AddPaletteType(T::ptColored8);
-  if (!FGigascreen) CustomPaletteCombo->AddPaletteType(T::ptColored15);
-  CustomPaletteCombo->AddPaletteType(T::ptColored16);
-  CustomPaletteCombo->AddPaletteType(T::ptColored4096);
+  for (T type : ATypes) CustomPaletteCombo->AddPaletteType(type);
   CustomPaletteCombo->SetPaletteType(Options()->PaletteType());
-  TModeSet modes = AgatModeBit(M::pmGray) | AgatModeBit(M::pmColor);
-  if (!FGigascreen) modes |= AgatModeBit(M::pmBlackWhite);
-  CreateModeControls(modes);
-  CreateDestPalette(16, FGigascreen ? 16 : 1, true);
+}
+
+void TCvAgatColorWriterEngineUI::CreateColorModeControls(TModeSet AModes, int32_t AColors) {
+  if (!FGigascreen) AModes |= AgatModeBit(M::pmBlackWhite);
+  CreateModeControls(AModes);
+  CreateDestPalette(AColors, FGigascreen ? AColors : 1, true);
   CreateFixedPaletteControls(16, 1);
   if (FGigascreen) CreateMaxFlickeringControls();
   CreateDitheringControls(false, false);
   CreateAgatCommentControls();
 }
 
-void TCvAgat7EngineUI::ArrangeControls(const TvelShellUI& AUI, int32_t& ATop) {
+void TCvAgatColorWriterEngineUI::ArrangeControls(const TvelShellUI& AUI, int32_t& ATop) {
   TCvDestEngineUIEx::ArrangeControls(AUI, ATop);
   ArrangePositionControls(AUI, ATop);
   ArrangePaletteControls(AUI, ATop);
@@ -63,10 +48,28 @@ void TCvAgat7EngineUI::ArrangeControls(const TvelShellUI& AUI, int32_t& ATop) {
   ArrangeCommentControls(AUI, ATop);
 }
 
-void TCvAgat7EngineUI::EditPalette(TCvPalette256& APalette, int32_t) {
-  AgatTakeFullPalette(Options(), APalette);
-  TCvAgatWriterEngineUI::EditPalette(APalette, 96);
+void TCvAgatColorWriterEngineUI::EditFullPalette(TCvPalette256& APalette, int32_t AColumns) {
+  const TCvPalette* full = Options()->GetFullPalette();
+  APalette.Clear();
+  if (full) APalette.AssignColors(full);
+  TCvAgatWriterEngineUI::EditPalette(APalette, AColumns);
 }
+
+TCvAgat7EngineUI::TCvAgat7EngineUI(QWidget* AOwner, TCvDestEngineOptions* AOptions, bool AGigascreen)
+    : TCvAgatColorWriterEngineUI(AOwner, AOptions, AGigascreen) {
+  if (Options()->PixelAspect() == TCvPixelAspect::pa8x3)
+    CreatePositionControls({TCvPixelAspect::pa2x1, TCvPixelAspect::pa3x1}, false);
+  else
+    CreatePositionControls({}, false);
+  if (Gigascreen())
+    CreatePaletteTypeControls({T::ptGray8, T::ptGray16, T::ptColored8, T::ptColored16, T::ptColored4096});
+  else
+    CreatePaletteTypeControls(
+        {T::ptGray8, T::ptGray16, T::ptColored8, T::ptColored15, T::ptColored16, T::ptColored4096});
+  CreateColorModeControls(AgatModeBit(M::pmGray) | AgatModeBit(M::pmColor), 16);
+}
+
+void TCvAgat7EngineUI::EditPalette(TCvPalette256& APalette, int32_t) { EditFullPalette(APalette, 96); }
 
 TCvAgat7_128x128PCHGEngineUI::TCvAgat7_128x128PCHGEngineUI(QWidget* AOwner, TCvDestEngineOptions* AOptions)
     : TCvAgatWriterEngineUI(AOwner, AOptions) {
@@ -88,37 +91,17 @@ void TCvAgat7_128x128PCHGEngineUI::ArrangeControls(const TvelShellUI& AUI, int32
 }
 
 TCvAgat9Engine256x256UI::TCvAgat9Engine256x256UI(QWidget* AOwner, TCvDestEngineOptions* AOptions, bool AGigascreen)
-    : TCvAgatWriterEngineUI(AOwner, AOptions), FGigascreen(AGigascreen) {
+    : TCvAgatColorWriterEngineUI(AOwner, AOptions, AGigascreen) {
   CreatePositionControls({}, false);
-  CreatePaletteSeparator();
-  CreateCustomPaletteControls();
-  for (T type : {T::ptGrayBRGB, T::ptGrayWRGB, T::ptColoredBRGB, T::ptColoredWRGB, T::ptColored4096})
-    CustomPaletteCombo->AddPaletteType(type);
-  CustomPaletteCombo->SetPaletteType(Options()->PaletteType());
-  TModeSet modes = AgatModeBit(M::pmGray) | AgatModeBit(M::pmColorBright) |
-                   AgatModeBit(M::pmColorBrightBruteforce) | AgatModeBit(M::pmColor);
-  if (!FGigascreen) modes |= AgatModeBit(M::pmBlackWhite);
-  CreateModeControls(modes);
-  CreateDestPalette(4, FGigascreen ? 4 : 1, true);
-  CreateFixedPaletteControls(16, 1);
-  if (FGigascreen) CreateMaxFlickeringControls();
-  CreateDitheringControls(false, false);
-  CreateAgatCommentControls();
-}
-
-void TCvAgat9Engine256x256UI::ArrangeControls(const TvelShellUI& AUI, int32_t& ATop) {
-  TCvDestEngineUIEx::ArrangeControls(AUI, ATop);
-  ArrangePositionControls(AUI, ATop);
-  ArrangePaletteControls(AUI, ATop);
-  ArrangeMaxFlickeringControls(AUI, ATop);
-  ArrangeDitheringControls(AUI, ATop);
-  ArrangeCommentControls(AUI, ATop);
+  CreatePaletteTypeControls({T::ptGrayBRGB, T::ptGrayWRGB, T::ptColoredBRGB, T::ptColoredWRGB, T::ptColored4096});
+  CreateColorModeControls(AgatModeBit(M::pmGray) | AgatModeBit(M::pmColorBright) |
+                              AgatModeBit(M::pmColorBrightBruteforce) | AgatModeBit(M::pmColor),
+                          4);
 }
 
 void TCvAgat9Engine256x256UI::EditPalette(TCvPalette256& APalette, int32_t) {
   if (Options()->PaletteType() == T::ptColored4096) return;
-  AgatTakeFullPalette(Options(), APalette);
-  TCvAgatWriterEngineUI::EditPalette(APalette, 8);
+  EditFullPalette(APalette, 8);
 }
 
 TCvAgat7Engine256x256UI::TCvAgat7Engine256x256UI(QWidget* AOwner, TCvDestEngineOptions* AOptions)

@@ -2,6 +2,8 @@
 // The option panels of the Agat writers. Every one edits its comment on the
 // Agat's 16 x 12 grid (TCvAgatEngineUI) and keeps the comment's leading
 // blanks, which place text on that grid.
+#include <initializer_list>
+
 #include "platforms/eastern/CvSavePlatformAgatUI.h"
 
 namespace CvSavePlatformAgat {
@@ -15,16 +17,30 @@ protected:
   void CreateAgatCommentControls();
 };
 
-// The 4-bit modes: 16 colours, or pairs of them in the two-frame modes.
-class TCvAgat7EngineUI : public TCvAgatWriterEngineUI {
+// The colour modes: a palette type and a mode, and in the two-frame modes a
+// second frame and its flicker limit instead of black and white.
+class TCvAgatColorWriterEngineUI : public TCvAgatWriterEngineUI {
 public:
-  TCvAgat7EngineUI(QWidget* AOwner, TCvDestEngineOptions* AOptions, bool AGigascreen = false);
+  TCvAgatColorWriterEngineUI(QWidget* AOwner, TCvDestEngineOptions* AOptions, bool AGigascreen)
+      : TCvAgatWriterEngineUI(AOwner, AOptions), FGigascreen(AGigascreen) {}
   void ArrangeControls(const TvelShellUI& AUI, int32_t& ATop) override;
-  void EditPalette(TCvPalette256& APalette, int32_t AColumns) override;
   bool Gigascreen() const { return FGigascreen; }
+
+protected:
+  void CreatePaletteTypeControls(std::initializer_list<TCvPaletteType> ATypes);
+  void CreateColorModeControls(TModeSet AModes, int32_t AColors);
+  // Shows the full palette of the chosen type, AColumns colours a row.
+  void EditFullPalette(TCvPalette256& APalette, int32_t AColumns);
 
 private:
   bool FGigascreen;
+};
+
+// The 4-bit modes: 16 colours, or pairs of them in the two-frame modes.
+class TCvAgat7EngineUI : public TCvAgatColorWriterEngineUI {
+public:
+  TCvAgat7EngineUI(QWidget* AOwner, TCvDestEngineOptions* AOptions, bool AGigascreen = false);
+  void EditPalette(TCvPalette256& APalette, int32_t AColumns) override;
 };
 
 class TCvAgat7EngineExUI : public TCvAgat7EngineUI {
@@ -40,15 +56,10 @@ public:
 };
 
 // The 2-bit modes: 4 colours, or pairs of them in the two-frame mode.
-class TCvAgat9Engine256x256UI : public TCvAgatWriterEngineUI {
+class TCvAgat9Engine256x256UI : public TCvAgatColorWriterEngineUI {
 public:
   TCvAgat9Engine256x256UI(QWidget* AOwner, TCvDestEngineOptions* AOptions, bool AGigascreen = false);
-  void ArrangeControls(const TvelShellUI& AUI, int32_t& ATop) override;
   void EditPalette(TCvPalette256& APalette, int32_t AColumns) override;
-  bool Gigascreen() const { return FGigascreen; }
-
-private:
-  bool FGigascreen;
 };
 
 class TCvAgat9Engine256x256ExUI : public TCvAgat9Engine256x256UI {

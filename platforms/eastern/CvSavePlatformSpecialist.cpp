@@ -30,6 +30,12 @@ void AddSpecialistAllPairs(TCvCellPaletteList& AList, const TCvPalette256* APale
     for (int32_t j = i + 1; j < ACount; ++j) AddSpecialistPair(AList, APalette, i, j);
 }
 
+// The leftmost of a byte's eight pixels is its bit 7.
+void SetSpecialistPixelBit(uint8_t& AByte, int32_t X, int32_t AColor) {
+  const uint8_t mask = uint8_t(0x80 >> (X % 8));
+  AByte = AColor != 0 ? uint8_t(AByte | mask) : uint8_t(AByte & ~mask);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -72,9 +78,7 @@ int32_t TCvSpecialistBWScreen::GetPixel(int32_t X, int32_t Y) const {
 void TCvSpecialistBWScreen::SetPixel(int32_t X, int32_t Y, int32_t AColor) {
   CheckXY(X, Y);
   X = MapX(X);
-  uint8_t& b = ByteAt(SpecialistPlaneOffset(X, Y));
-  const uint8_t mask = uint8_t(0x80 >> (X % 8));
-  b = AColor != 0 ? uint8_t(b | mask) : uint8_t(b & ~mask);
+  SetSpecialistPixelBit(ByteAt(SpecialistPlaneOffset(X, Y)), X, AColor);
 }
 
 TCvSpecialistColorScreen::TCvSpecialistColorScreen(std::span<uint8_t> ABuffer, uint8_t AModeByte)
@@ -87,9 +91,7 @@ TCvSpecialistColorScreen::TCvSpecialistColorScreen(std::span<uint8_t> ABuffer, u
 void TCvSpecialistColorScreen::SetPixel(int32_t X, int32_t Y, int32_t AColor) {
   CheckXY(X, Y);
   X = MapX(X);
-  uint8_t& b = ByteAt(SpecialistPlaneOffset(X, Y));
-  const uint8_t mask = uint8_t(0x80 >> (X % 8));
-  b = AColor != 0 ? uint8_t(b | mask) : uint8_t(b & ~mask);
+  SetSpecialistPixelBit(ByteAt(SpecialistPlaneOffset(X, Y)), X, AColor);
 }
 
 void TCvSpecialistColorScreen::SetAttr(int32_t ACellX, int32_t ACellY, int32_t ACode) {

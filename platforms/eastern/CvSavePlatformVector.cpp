@@ -36,22 +36,13 @@ TCvStreamList& VectorStreamList(TCvStreamListPtr& AStreams) {
   return *AStreams;
 }
 
-void AddVectorSPR(TCvStreamListPtr& AStreams, const TCvBitmapData& AScreen, const TCvPalette256& APalette,
-                  const TCvPalette256& AMaster, const std::vector<uint8_t>* APals) {
-  TCvVectorSPRScreen spr(AScreen, APalette, AMaster);
-  TCvStream* stream = VectorStreamList(AStreams).Add("spr", 0);
-  spr.SaveToStream(*stream);
-  if (APals) {
-    TCvStream* pals = stream->AddNewSubStream("pals", int32_t(APals->size()));
-    std::copy(APals->begin(), APals->end(), pals->Memory());
-  }
-}
-
-void AddVectorRMB(TCvStreamListPtr& AStreams, const TCvBitmapData& AScreen, const TCvPalette256& APalette,
-                  const TCvPalette256& AMaster, const std::vector<uint8_t>* APals) {
-  TCvVectorRMBScreen rmb(AScreen, APalette, AMaster);
-  TCvStream* stream = VectorStreamList(AStreams).Add("rmb", 0);
-  rmb.SaveToStream(*stream);
+template <class TScreen>
+void AddVectorPicture(TCvStreamListPtr& AStreams, const char* AExtension, const TCvBitmapData& AScreen,
+                      const TCvPalette256& APalette, const TCvPalette256& AMaster,
+                      const std::vector<uint8_t>* APals) {
+  TScreen picture(AScreen, APalette, AMaster);
+  TCvStream* stream = VectorStreamList(AStreams).Add(AExtension, 0);
+  picture.SaveToStream(*stream);
   if (APals) {
     TCvStream* pals = stream->AddNewSubStream("pals", int32_t(APals->size()));
     std::copy(APals->begin(), APals->end(), pals->Memory());
@@ -326,8 +317,9 @@ std::unique_ptr<TCvBitmap> TCvVectorEngine::Convert(const std::atomic<bool>* ACa
     }
     default: RaiseInternalError();
   }
-  if (width == 256 && height == 256) AddVectorSPR(AStreams, screen, *main, master, nullptr);
-  if (width % 8 == 0) AddVectorRMB(AStreams, screen, *main, master, nullptr);
+  if (width == 256 && height == 256)
+    AddVectorPicture<TCvVectorSPRScreen>(AStreams, "spr", screen, *main, master, nullptr);
+  if (width % 8 == 0) AddVectorPicture<TCvVectorRMBScreen>(AStreams, "rmb", screen, *main, master, nullptr);
   return result;
 }
 
@@ -362,8 +354,8 @@ std::unique_ptr<TCvBitmap> TCvVectorPCHG1Engine::Convert(const std::atomic<bool>
   std::vector<uint8_t> bits(VectorScreenSize, 0);
   TCvScreen4 screen(256, 256, bits);
   std::unique_ptr<TCvBitmap> result = pchg.Convert(ACancel, options, &screen, lines, &master);
-  AddVectorSPR(AStreams, screen, pchg.LinePalette0(), master, &pchg.Changes());
-  AddVectorRMB(AStreams, screen, pchg.LinePalette0(), master, &pchg.Changes());
+  AddVectorPicture<TCvVectorSPRScreen>(AStreams, "spr", screen, pchg.LinePalette0(), master, &pchg.Changes());
+  AddVectorPicture<TCvVectorRMBScreen>(AStreams, "rmb", screen, pchg.LinePalette0(), master, &pchg.Changes());
   TCvPalette256* main = options.GetPalette();
   main->Clear();
   if (pchg.UsedColors()) main->Assign(pchg.UsedColors());
