@@ -47,6 +47,14 @@ inline void RegisterOnce(const char* AClassName, void (*ARegister)()) {
   ARegister();
 }
 
+// The registered readers whose class names begin with APrefix.
+inline TCvSourceEngineClassList RegisteredReaders(const char* APrefix) {
+  TCvSourceEngineClassList classes;
+  for (const TCvSourceEngineClass& c : SourceEngineRegistry())
+    if (c.ClassName.rfind(APrefix, 0) == 0) classes.push_back(c);
+  return classes;
+}
+
 // A fresh folder under the system's temporary folder for the running test,
 // removed with everything in it at the end.
 class TTempFolder {

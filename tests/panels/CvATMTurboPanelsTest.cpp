@@ -15,14 +15,6 @@ using CvSavePlatformATMTurbo::TCvATMMultiColorEngine;
 
 class ATMTurboPanels : public PanelFixture {
 protected:
-  std::vector<TColor32> Preview() const {
-    const TBitmap32* result = Dest.ResultBitmap32();
-    std::vector<TColor32> pixels;
-    if (!result) return pixels;
-    for (int32_t y = 0; y < result->Height(); ++y)
-      pixels.insert(pixels.end(), result->ScanLine(y), result->ScanLine(y) + result->Width());
-    return pixels;
-  }
   void ExpectPaletteGroup() {
     TCvDestEngineUIEx& p = *Panel;
     ASSERT_NE(p.WidthEdit, nullptr);

@@ -21,11 +21,6 @@ protected:
   amiga_test::TBMHD Header() const { return amiga_test::ReadBMHD(Chunks().at("BMHD")); }
   uint32_t DisplayMode() const { return amiga_test::BE32(Chunks().at("CAMG"), 0); }
   std::map<std::string, amiga_test::TBytes> Chunks() const { return amiga_test::ChunkMap(File(0)); }
-  std::vector<std::string> FixedPalettesOffered() const {
-    std::vector<std::string> names = Items(Panel->FixedPaletteCombo);
-    names.erase(names.begin());  // "None"
-    return names;
-  }
 };
 
 template <class T>
@@ -175,17 +170,9 @@ TEST_F(AmigaPanels, PlanesEhbHamAndUsageReachTheFile) {
 }
 
 TEST_F(AmigaPanels, BorderUsageOffersOnlyFixedPalettesStartingWithTheFillColour) {
-  TCvPaletteList& library = *PaletteLibrary();
-  const auto add = [&](const char* AName, std::initializer_list<TCvStdRGBColor> AColors) {
-    auto palette = std::make_shared<TCvPalette256>();
-    for (const TCvStdRGBColor& color : AColors) palette->AddStdRGB(color);
-    palette->SetName(AName);
-    palette->SetFileName(std::string(AName) + ".pal");
-    library.AddOrReplace(palette);
-  };
   // 12-bit colours, which the high-resolution modes can show.
-  add("black first", {{0, 0, 0}, {255, 0, 0}, {0, 0, 255}});
-  add("red first", {{255, 0, 0}, {0, 0, 0}, {0, 255, 0}});
+  AddLibraryPalette("black first", {{0, 0, 0}, {255, 0, 0}, {0, 0, 255}});
+  AddLibraryPalette("red first", {{255, 0, 0}, {0, 0, 0}, {0, 255, 0}});
   Open<TCvAmigaOCSPAL640x256Engine>(RainbowPicture(64, 48));
   ASSERT_EQ(Panel->UsageCombo->GetUsage(), TCvPaletteUsage::puBorderAndColorsLessOne);
   EXPECT_EQ(FixedPalettesOffered(), std::vector<std::string>({"black first"}));

@@ -17,25 +17,7 @@ namespace {
 using namespace panel_test;
 using namespace CvSavePlatformAmstradCPC;
 
-class AmstradCPCPanels : public PanelFixture {
-protected:
-  // Opens AClass's panel with the mode 1 writers in plain colour: their
-  // default four-ink search tries every set of corner inks, too slow here.
-  void OpenQuick(const TCvDestEngineClass* AClass) {
-    Panel.reset();
-    Dest.SetEngine(AClass);
-    if (Dest.Options()->PaletteMode() == TCvPaletteMode::pmColorBrightBruteforce) {
-      Dest.Options()->BeginUpdate();
-      Dest.Options()->SetPaletteMode(TCvPaletteMode::pmColor);
-      Dest.Options()->EndUpdate();
-    }
-    Source.LoadFromStream("p.png", EncodePng(RainbowPicture(32, 16).View()));
-    Dest.SetSource(&Source);
-    Panel.reset(dynamic_cast<TCvDestEngineUIEx*>(Dest.CreateEngineUI(&Owner)));
-    ASSERT_TRUE(Panel);
-    Convert();
-  }
-};
+class AmstradCPCPanels : public PanelFixture {};
 
 const std::vector<std::string> CKinds{"Gate Array (sRGB)", "Gate Array (RGB)", "ASIC (sRGB)", "ASIC (RGB)"};
 const std::vector<std::string> CMode0Modes{"Black/white", "Gray", CColor, "Custom"};
@@ -71,7 +53,7 @@ TEST_F(AmstradCPCPanels, GroupsOfEachModeInOrder) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Class->GetModeName());
-    OpenQuick(c.Class);
+    OpenInPlainColour(c.Class);
     TCvDestEngineUIEx& p = *Panel;
     EXPECT_EQ(p.WidthEdit, nullptr);
     ASSERT_NE(p.AspectCombo, nullptr);

@@ -39,15 +39,7 @@ TEST_F(CorvettePanels, GroupsInOrder) {
   EXPECT_EQ(p.PaletteStrip->Rows(), 1);
   ASSERT_NE(p.FixedPaletteStrip, nullptr);
   Arrange();
-  ExpectTopDown({{"size", p.WidthEdit},
-                 {"position", p.PositionCombo},
-                 {"palette", p.PaletteSeparator},
-                 {"kind", p.CustomPaletteCombo},
-                 {"mode", p.ModeCombo},
-                 {"colours", p.PaletteStrip},
-                 {"fixed", p.FixedPaletteCombo},
-                 {"dithering", p.DitheringSeparator},
-                 {"method", p.MethodCombo}});
+  ExpectSizedPaletteGroupsTopDown(p);
   // The picture's own size: only the file that keeps its size.
   EXPECT_EQ(Extensions(), (std::vector<std::string>{"win"}));
 }

@@ -27,15 +27,7 @@ TEST_F(DVKPanels, GroupsInOrder) {
   EXPECT_EQ(p.PaletteStrip->Rows(), 4);
   ASSERT_NE(p.FixedPaletteStrip, nullptr);
   Arrange();
-  ExpectTopDown({{"size", p.WidthEdit},
-                 {"position", p.PositionCombo},
-                 {"palette", p.PaletteSeparator},
-                 {"kind", p.CustomPaletteCombo},
-                 {"mode", p.ModeCombo},
-                 {"colours", p.PaletteStrip},
-                 {"fixed", p.FixedPaletteCombo},
-                 {"dithering", p.DitheringSeparator},
-                 {"method", p.MethodCombo}});
+  ExpectSizedPaletteGroupsTopDown(p);
   // The picture's own size, in whole words.
   EXPECT_EQ(File().size(), size_t(32 / 4 * 2 * 16 + 20));
 }

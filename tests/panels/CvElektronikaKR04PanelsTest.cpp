@@ -14,25 +14,7 @@ namespace {
 using namespace panel_test;
 using namespace CvSavePlatformElektronikaKR04;
 
-class ElektronikaKR04Panels : public PanelFixture {
-protected:
-  // Opens AClass's panel, the EGA modes in plain colour: their default
-  // search tries every set of four corner colours, too slow here.
-  void OpenQuick(const TCvDestEngineClass* AClass) {
-    Panel.reset();
-    Dest.SetEngine(AClass);
-    if (Dest.Options()->PaletteMode() == TCvPaletteMode::pmColorBrightBruteforce) {
-      Dest.Options()->BeginUpdate();
-      Dest.Options()->SetPaletteMode(TCvPaletteMode::pmColor);
-      Dest.Options()->EndUpdate();
-    }
-    Source.LoadFromStream("p.png", EncodePng(RainbowPicture(32, 16).View()));
-    Dest.SetSource(&Source);
-    Panel.reset(dynamic_cast<TCvDestEngineUIEx*>(Dest.CreateEngineUI(&Owner)));
-    ASSERT_TRUE(Panel);
-    Convert();
-  }
-};
+class ElektronikaKR04Panels : public PanelFixture {};
 
 TEST_F(ElektronikaKR04Panels, GroupsOfEachModeInOrder) {
   struct TCase {
@@ -58,7 +40,7 @@ TEST_F(ElektronikaKR04Panels, GroupsOfEachModeInOrder) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Class->GetModeName());
-    OpenQuick(c.Class);
+    OpenInPlainColour(c.Class);
     TCvDestEngineUIEx& p = *Panel;
     ASSERT_NE(p.WidthEdit, nullptr);
     ASSERT_NE(p.NativeDimensionButton, nullptr);
@@ -107,7 +89,7 @@ TEST_F(ElektronikaKR04Panels, CustomPicksFromTheEGAColoursEightARow) {
   for (const TCvDestEngineClass* c :
        {CvEngineClass<TCvElektronikaKR04EGAEngine>(), CvEngineClass<TCvElektronikaKR04EGAGigaEngine>()}) {
     SCOPED_TRACE(c->GetModeName());
-    OpenQuick(c);
+    OpenInPlainColour(c);
     PickText(Panel->ModeCombo, "Custom");
     ASSERT_TRUE(Panel->EditPaletteButton->isEnabled());
     Panel->EditPaletteButton->click();
@@ -119,7 +101,7 @@ TEST_F(ElektronikaKR04Panels, CustomPicksFromTheEGAColoursEightARow) {
 }
 
 TEST_F(ElektronikaKR04Panels, ControlsChangeTheFile) {
-  OpenQuick(CvEngineClass<TCvElektronikaKR04EGAEngine>());
+  OpenInPlainColour(CvEngineClass<TCvElektronikaKR04EGAEngine>());
   const TBytes file = File();
   ASSERT_EQ(std::string(file.begin(), file.begin() + 4), "KR04");
   ASSERT_EQ(file.size(), 12u + (file[8] + 3) / 4 * file[10]);
@@ -127,7 +109,7 @@ TEST_F(ElektronikaKR04Panels, ControlsChangeTheFile) {
       {"mode", [](TCvDestEngineUIEx& P) { PickText(P.ModeCombo, "Gray"); }},
       {"dithering", [](TCvDestEngineUIEx& P) { Pick(P.MethodCombo, 0); }},
   });
-  OpenQuick(CvEngineClass<TCvElektronikaKR04BRGBGigaEngine>());
+  OpenInPlainColour(CvEngineClass<TCvElektronikaKR04BRGBGigaEngine>());
   ExpectEachChangesTheFiles({
       {"max flickering", [](TCvDestEngineUIEx& P) { P.MaxFlickeringTrackBar->setValue(10); }},
       {"mode", [](TCvDestEngineUIEx& P) { PickText(P.ModeCombo, "Gray"); }},

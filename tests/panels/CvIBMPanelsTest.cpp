@@ -24,17 +24,7 @@ void PickEx(TCvComboBoxEx* ACombo, int AIndex) {
   ACombo->Change();
 }
 
-class IBMPanels : public PanelFixture {
-protected:
-  std::vector<TColor32> Preview() const {
-    const TBitmap32* result = Dest.ResultBitmap32();
-    std::vector<TColor32> pixels;
-    if (!result) return pixels;
-    for (int32_t y = 0; y < result->Height(); ++y)
-      pixels.insert(pixels.end(), result->ScanLine(y), result->ScanLine(y) + result->Width());
-    return pixels;
-  }
-};
+class IBMPanels : public PanelFixture {};
 
 const std::vector<std::string> CEGAModes{"Black/white", "Gray", CColor, "Custom"};
 const std::vector<std::string> CVGAModes{"Black/white", "Gray", CColor};

@@ -19,17 +19,12 @@ protected:
   // Opens AClass's panel on palette 1 and background 0: "Auto" for both
   // would try 35 pairs on the whole screen, too slow here.
   void OpenQuick(const TCvDestEngineClass* AClass) {
-    Panel.reset();
-    Dest.SetEngine(AClass);
-    Dest.Options()->BeginUpdate();
-    Dest.Options()->SetPaletteIndex(1);
-    Dest.Options()->SetBorderColorIndex(1);
-    Dest.Options()->EndUpdate();
-    Source.LoadFromStream("p.png", EncodePng(RainbowPicture(32, 16).View()));
-    Dest.SetSource(&Source);
-    Panel.reset(dynamic_cast<TCvDestEngineUIEx*>(Dest.CreateEngineUI(&Owner)));
-    ASSERT_TRUE(Panel);
-    Convert();
+    OpenFile(AClass, "p.png", EncodePng(RainbowPicture(32, 16).View()), [](TCvDestEngineOptions& AOptions) {
+      AOptions.BeginUpdate();
+      AOptions.SetPaletteIndex(1);
+      AOptions.SetBorderColorIndex(1);
+      AOptions.EndUpdate();
+    });
   }
 };
 

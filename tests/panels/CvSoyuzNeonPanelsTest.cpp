@@ -12,17 +12,7 @@ namespace {
 using namespace panel_test;
 using namespace CvSavePlatformSoyuzNeon;
 
-class SoyuzNeonPanels : public PanelFixture {
-protected:
-  std::vector<TColor32> Preview() const {
-    const TBitmap32* result = Dest.ResultBitmap32();
-    std::vector<TColor32> pixels;
-    if (!result) return pixels;
-    for (int32_t y = 0; y < result->Height(); ++y)
-      pixels.insert(pixels.end(), result->ScanLine(y), result->ScanLine(y) + result->Width());
-    return pixels;
-  }
-};
+class SoyuzNeonPanels : public PanelFixture {};
 
 TEST_F(SoyuzNeonPanels, PaletteSectionOfEachMode) {
   const std::vector<std::string> plain{"Black/white", "Gray", CColor};

@@ -18,14 +18,7 @@ namespace {
 using namespace panel_test;
 using namespace CvSavePlatformTI99;
 
-class TI99Panels : public PanelFixture {
-protected:
-  std::vector<std::string> FixedPalettesOffered() const {
-    std::vector<std::string> names = Items(Panel->FixedPaletteCombo);
-    names.erase(names.begin());  // "None"
-    return names;
-  }
-};
+class TI99Panels : public PanelFixture {};
 
 const std::vector<std::string> TiPalettes{"MSX", "Coleco ADAM", "Convert9918"};
 
@@ -149,16 +142,8 @@ TEST_F(TI99Panels, F18AAndV9938Groups) {
 }
 
 TEST_F(TI99Panels, F18ABorderUsageOffersOnlyFixedPalettesBeginningWithBlack) {
-  TCvPaletteList& library = *PaletteLibrary();
-  const auto add = [&](const char* AName, std::initializer_list<TCvStdRGBColor> AColors) {
-    auto palette = std::make_shared<TCvPalette256>();
-    for (const TCvStdRGBColor& color : AColors) palette->AddStdRGB(color);
-    palette->SetName(AName);
-    palette->SetFileName(std::string(AName) + ".pal");
-    library.AddOrReplace(palette);
-  };
-  add("ti black first", {{0, 0, 0}, {255, 0, 0}, {0, 0, 255}});
-  add("ti red first", {{255, 0, 0}, {0, 0, 0}, {0, 255, 0}});
+  AddLibraryPalette("ti black first", {{0, 0, 0}, {255, 0, 0}, {0, 0, 255}});
+  AddLibraryPalette("ti red first", {{255, 0, 0}, {0, 0, 0}, {0, 255, 0}});
   Open<TCvTiF18AEngine>(RainbowPicture(64, 48));
   ASSERT_EQ(Panel->UsageCombo->GetUsage(), TCvPaletteUsage::puBorderAndColorsLessOne);
   auto offered = [&](const char* AName) {

@@ -34,21 +34,11 @@ class VectorPanels : public PanelFixture {
 protected:
   // A per-line mode's panel over Bands, without dithering.
   void OpenPerLine(const TCvDestEngineClass* AClass) {
-    Panel.reset();
-    Dest.SetEngine(AClass);
-    Dest.Options()->BeginUpdate();
-    Dest.Options()->SetDitherMethod(TCvDitherMethod::dmNone);
-    Dest.Options()->EndUpdate();
-    Source.LoadFromStream("p.png", EncodePng(Bands().View()));
-    Dest.SetSource(&Source);
-    Panel.reset(dynamic_cast<TCvDestEngineUIEx*>(Dest.CreateEngineUI(&Owner)));
-    ASSERT_TRUE(Panel);
-    Convert();
-  }
-  std::vector<std::string> FixedPalettesOffered() const {
-    std::vector<std::string> names = Items(Panel->FixedPaletteCombo);
-    names.erase(names.begin());  // "None"
-    return names;
+    OpenFile(AClass, "p.png", EncodePng(Bands().View()), [](TCvDestEngineOptions& AOptions) {
+      AOptions.BeginUpdate();
+      AOptions.SetDitherMethod(TCvDitherMethod::dmNone);
+      AOptions.EndUpdate();
+    });
   }
   // Every file with its ".pals" behind it.
   TBytes AllFiles() const {
@@ -131,17 +121,9 @@ TEST_F(VectorPanels, CustomColoursAreChosenAmongThe256OfTheKind) {
 }
 
 TEST_F(VectorPanels, BorderUsageOffersOnlyFixedPalettesStartingWithBlack) {
-  TCvPaletteList& library = *PaletteLibrary();
-  const auto add = [&](const char* AName, std::initializer_list<TCvStdRGBColor> AColors) {
-    auto palette = std::make_shared<TCvPalette256>();
-    for (const TCvStdRGBColor& color : AColors) palette->AddStdRGB(color);
-    palette->SetName(AName);
-    palette->SetFileName(std::string(AName) + ".pal");
-    library.AddOrReplace(palette);
-  };
   // Colours every kind has.
-  add("black first", {{0, 0, 0}, {255, 0, 0}, {0, 0, 255}});
-  add("red first", {{255, 0, 0}, {0, 0, 0}, {0, 255, 0}});
+  AddLibraryPalette("black first", {{0, 0, 0}, {255, 0, 0}, {0, 0, 255}});
+  AddLibraryPalette("red first", {{255, 0, 0}, {0, 0, 0}, {0, 255, 0}});
   Open<TCvVectorEngine>(Picture());
   EXPECT_EQ(FixedPalettesOffered(), std::vector<std::string>({"black first"}));
   for (int usage : {0, 2}) {

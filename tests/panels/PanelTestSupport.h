@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -83,6 +84,16 @@ public:
   QColor Answer;
 };
 
+// Puts a palette of AColors named AName into the library, as a file the
+// user added.
+inline void AddLibraryPalette(const char* AName, std::initializer_list<TCvStdRGBColor> AColors) {
+  auto palette = std::make_shared<TCvPalette256>();
+  for (const TCvStdRGBColor& color : AColors) palette->AddStdRGB(color);
+  palette->SetName(AName);
+  palette->SetFileName(std::string(AName) + ".pal");
+  PaletteLibrary()->AddOrReplace(palette);
+}
+
 // One user action on a panel, named for the failure message, and what to
 // check once the files are written again.
 struct TControlChange {
@@ -108,16 +119,44 @@ protected:
   void Open(const TCvDestEngineClass* AClass, const TCvPicture& APicture) {
     OpenFile(AClass, "p.png", EncodePng(APicture.View()));
   }
-  // The picture comes as the file AFile named AName.
-  void OpenFile(const TCvDestEngineClass* AClass, const char* AName, const TBytes& AFile) {
+  // The picture comes as the file AFile named AName; ASetUp sees the
+  // mode's options before the picture arrives.
+  void OpenFile(const TCvDestEngineClass* AClass, const char* AName, const TBytes& AFile,
+                const std::function<void(TCvDestEngineOptions&)>& ASetUp = {}) {
     // The window drops the old mode's panel before it changes the mode.
     Panel.reset();
     Dest.SetEngine(AClass);
+    if (ASetUp) ASetUp(*Dest.Options());
     Source.LoadFromStream(AName, AFile);
     Dest.SetSource(&Source);
     Panel.reset(dynamic_cast<TCvDestEngineUIEx*>(Dest.CreateEngineUI(&Owner)));
     ASSERT_TRUE(Panel);
     Convert();
+  }
+  // Opens AClass's panel with a writer that searches every set of corner
+  // colours by default in plain colour instead: the search is too slow here.
+  void OpenInPlainColour(const TCvDestEngineClass* AClass) {
+    OpenFile(AClass, "p.png", EncodePng(RainbowPicture(32, 16).View()), [](TCvDestEngineOptions& AOptions) {
+      if (AOptions.PaletteMode() != TCvPaletteMode::pmColorBrightBruteforce) return;
+      AOptions.BeginUpdate();
+      AOptions.SetPaletteMode(TCvPaletteMode::pmColor);
+      AOptions.EndUpdate();
+    });
+  }
+  // The shown picture's pixels, row by row; empty before there is one.
+  std::vector<TColor32> Preview() const {
+    const TBitmap32* result = Dest.ResultBitmap32();
+    std::vector<TColor32> pixels;
+    if (!result) return pixels;
+    for (int32_t y = 0; y < result->Height(); ++y)
+      pixels.insert(pixels.end(), result->ScanLine(y), result->ScanLine(y) + result->Width());
+    return pixels;
+  }
+  // The fixed palettes the list offers, past its "None".
+  std::vector<std::string> FixedPalettesOffered() const {
+    std::vector<std::string> names = Items(Panel->FixedPaletteCombo);
+    names.erase(names.begin());
+    return names;
   }
   // Runs the resize and the conversion to their end.
   void Convert() {
@@ -202,6 +241,20 @@ inline void ExpectTopDown(const std::vector<std::pair<const char*, const QWidget
     EXPECT_LT(AControls[i - 1].second->y(), AControls[i].second->y())
         << AControls[i - 1].first << " above " << AControls[i].first;
   }
+}
+
+// The groups of a panel whose picture takes a size and whose palette has
+// a kind, a mode, a strip of colours and the fixed palettes.
+inline void ExpectSizedPaletteGroupsTopDown(const TCvDestEngineUIEx& p) {
+  ExpectTopDown({{"size", p.WidthEdit},
+                 {"position", p.PositionCombo},
+                 {"palette", p.PaletteSeparator},
+                 {"kind", p.CustomPaletteCombo},
+                 {"mode", p.ModeCombo},
+                 {"colours", p.PaletteStrip},
+                 {"fixed", p.FixedPaletteCombo},
+                 {"dithering", p.DitheringSeparator},
+                 {"method", p.MethodCombo}});
 }
 
 }  // namespace panel_test

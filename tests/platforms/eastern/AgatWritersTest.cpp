@@ -20,6 +20,7 @@
 #include "platforms/eastern/CvOpenPlatformAgat.h"
 #include "platforms/eastern/CvPlatformAgat.h"
 #include "platforms/eastern/CvSavePlatformAgat.h"
+#include "platforms/western/WesternWriterSupport.h"
 
 namespace agat_writers_test {
 
@@ -72,14 +73,7 @@ TRun Convert(TCvDestEngine& AEngine, const TBitmap32& APicture, const TSetUp& AS
   return run;
 }
 
-TBitmap32 Gradient(int32_t AWidth, int32_t AHeight) {
-  TBitmap32 picture(AWidth, AHeight);
-  for (int32_t y = 0; y < AHeight; ++y)
-    for (int32_t x = 0; x < AWidth; ++x)
-      picture.ScanLine(y)[x] = CvColor32(uint8_t(x * 255 / AWidth), uint8_t(y * 255 / AHeight),
-                                         uint8_t(255 - (x + y) * 127 / (AWidth + AHeight)));
-  return picture;
-}
+using western_writer_test::Gradient;
 
 // AColor at (x, y) := APaint(x, y).
 TBitmap32 Paint(int32_t AWidth, int32_t AHeight, const std::function<TCvStdRGBColor(int32_t, int32_t)>& APaint) {

@@ -247,9 +247,7 @@ TEST(MS0515RoundTrip, EveryModeOpensAsItsPreview) {
 
 TEST(MS0515Readers, DamagedFilesEndInAPictureOrAClearError) {
   RegisterMS0515Readers();
-  TCvSourceEngineClassList classes;
-  for (const TCvSourceEngineClass& c : SourceEngineRegistry())
-    if (c.ClassName.rfind("TCvMS0515", 0) == 0) classes.push_back(c);
+  const TCvSourceEngineClassList classes = RegisteredReaders("TCvMS0515");
   ASSERT_EQ(classes.size(), 2u);
   ExpectReadersSurviveDamage(TBytes(16000, 0xC7), "a.scr", classes, 4);
 }

@@ -3,7 +3,6 @@
 // the header cannot hold, and round trips through the reader.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -16,6 +15,7 @@
 #include "platforms/eastern/CvOpenPlatformElektronikaKR04.h"
 #include "platforms/eastern/CvPlatformElektronikaKR04.h"
 #include "platforms/eastern/CvSavePlatformElektronikaKR04.h"
+#include "platforms/western/WesternWriterSupport.h"
 
 namespace elektronika_kr04_test {
 
@@ -23,48 +23,19 @@ using namespace CvPlatformElektronikaKR04;
 using namespace CvSavePlatformElektronikaKR04;
 using namespace CvOpenPlatformElektronikaKR04;
 using namespace open_test;
+using western_writer_test::Convert;
+using western_writer_test::Gradient;
+using western_writer_test::Rgb;
+using western_writer_test::TRun;
+using western_writer_test::Word;
 
 namespace {
 
 using M = TCvPaletteMode;
 using TSetUp = std::function<void(TCvDestEngineOptions&)>;
 
-struct TRun {
-  std::unique_ptr<TCvDestEngineOptions> Options;
-  std::unique_ptr<TCvBitmap> Result;
-  std::unique_ptr<TCvStreamList> Streams;
-  TBytes File() const {
-    const TCvStream* s = Streams->GetStream(0);
-    return TBytes(s->Memory(), s->Memory() + s->Size());
-  }
-};
-
-TRun Convert(TCvDestEngine& AEngine, const TBitmap32& APicture, const TSetUp& ASetUp = {}) {
-  TRun run;
-  run.Options = AEngine.CreateOptions();
-  run.Options->BeginUpdate();
-  if (ASetUp) ASetUp(*run.Options);
-  run.Options->EndUpdate();
-  std::atomic<bool> cancel{false};
-  TCvDestProgress progress;
-  run.Result = AEngine.Convert(&cancel, APicture, nullptr, nullptr, run.Options.get(), &progress, run.Streams);
-  return run;
-}
-
 TSetUp Mode(M AMode) {
   return [=](TCvDestEngineOptions& O) { O.SetPaletteMode(AMode); };
-}
-
-TColor32 Rgb(uint32_t ARGB) { return CvColor32(uint8_t(ARGB >> 16), uint8_t(ARGB >> 8), uint8_t(ARGB)); }
-
-// Hues and brightness across a small picture.
-TBitmap32 Gradient(int32_t AWidth, int32_t AHeight) {
-  TBitmap32 picture(AWidth, AHeight);
-  for (int32_t y = 0; y < AHeight; ++y)
-    for (int32_t x = 0; x < AWidth; ++x)
-      picture.ScanLine(y)[x] = CvColor32(uint8_t(x * 255 / AWidth), uint8_t(y * 255 / AHeight),
-                                         uint8_t(255 - (x + y) * 127 / (AWidth + AHeight)));
-  return picture;
 }
 
 // Vertical stripes of the given colours, one colour a column in turn.
@@ -74,8 +45,6 @@ TBitmap32 Stripes(int32_t AWidth, int32_t AHeight, const std::vector<uint32_t>& 
     for (int32_t x = 0; x < AWidth; ++x) picture.ScanLine(y)[x] = Rgb(AColors[size_t(x) % AColors.size()]);
   return picture;
 }
-
-uint16_t Word(const TBytes& ABytes, size_t AOffset) { return uint16_t(ABytes.at(AOffset) | (ABytes.at(AOffset + 1) << 8)); }
 
 uint32_t OSErrorCode(const std::function<void()>& AAction) {
   try {

@@ -18,6 +18,7 @@
 #include "platforms/eastern/CvOpenPlatformOkean240.h"
 #include "platforms/eastern/CvPlatformOkean240.h"
 #include "platforms/eastern/CvSavePlatformOkean240.h"
+#include "platforms/western/WesternWriterSupport.h"
 
 namespace okean240_test {
 
@@ -67,14 +68,7 @@ TSetUp Choose(int32_t APalette, int32_t ABackground, M AMode = M::pmColor) {
   };
 }
 
-TBitmap32 Gradient(int32_t AWidth, int32_t AHeight) {
-  TBitmap32 picture(AWidth, AHeight);
-  for (int32_t y = 0; y < AHeight; ++y)
-    for (int32_t x = 0; x < AWidth; ++x)
-      picture.ScanLine(y)[x] = CvColor32(uint8_t(x * 255 / AWidth), uint8_t(y * 255 / AHeight),
-                                         uint8_t(255 - (x + y) * 127 / (AWidth + AHeight)));
-  return picture;
-}
+using western_writer_test::Gradient;
 
 // ---------------------------------------------------------------------------
 // Screens

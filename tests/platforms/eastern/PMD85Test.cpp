@@ -281,9 +281,7 @@ TEST(PMD85Readers, EveryFileOfTheSizeGoesToAllSevenTheNamedOneFirst) {
 
 TEST(PMD85Readers, DamagedFilesEndInAPictureOrAClearError) {
   RegisterPMD85Readers();
-  TCvSourceEngineClassList classes;
-  for (const TCvSourceEngineClass& c : SourceEngineRegistry())
-    if (c.ClassName.rfind("TCvPMD85", 0) == 0) classes.push_back(c);
+  const TCvSourceEngineClassList classes = RegisteredReaders("TCvPMD85");
   ASSERT_EQ(classes.size(), 7u);
   ExpectReadersSurviveDamage(TBytes(16384, 0xE5), "a.85b", classes, 4);
 }

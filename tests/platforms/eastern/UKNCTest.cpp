@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +19,7 @@
 #include "platforms/eastern/CvOpenPlatformUKNC.h"
 #include "platforms/eastern/CvPlatformUKNC.h"
 #include "platforms/eastern/CvSavePlatformUKNC.h"
+#include "platforms/western/WesternWriterSupport.h"
 
 // The helpers and using-directives of this file stay out of the other test
 // files compiled with it in one batch.
@@ -35,36 +35,12 @@ namespace {
 
 using M = TCvPaletteMode;
 
-struct TRun {
-  std::unique_ptr<TCvDestEngineOptions> Options;
-  std::unique_ptr<TCvStreamList> Streams;
-  std::unique_ptr<TCvBitmap> Result;
-  TBytes File() const {
-    const TCvStream& s = *Streams->GetStream(0);
-    return TBytes(s.Memory(), s.Memory() + s.Size());
-  }
-};
-
-TBitmap32 Gradient(int32_t AWidth, int32_t AHeight) {
-  TBitmap32 picture(AWidth, AHeight);
-  for (int32_t y = 0; y < AHeight; ++y)
-    for (int32_t x = 0; x < AWidth; ++x)
-      picture.ScanLine(y)[x] = CvColor32(uint8_t(x * 255 / AWidth), uint8_t(y * 255 / AHeight),
-                                         uint8_t(255 - (x + y) * 127 / (AWidth + AHeight)));
-  return picture;
-}
+using western_writer_test::Gradient;
+using western_writer_test::TRun;
 
 TRun Convert(const TBitmap32& APicture, const std::function<void(TCvDestEngineOptions&)>& ASetUp = nullptr) {
   TCvUKNC640Engine engine;
-  TRun run;
-  run.Options = engine.CreateOptions();
-  run.Options->BeginUpdate();
-  if (ASetUp) ASetUp(*run.Options);
-  run.Options->EndUpdate();
-  std::atomic<bool> cancel{false};
-  TCvDestProgress progress;
-  run.Result = engine.Convert(&cancel, APicture, nullptr, nullptr, run.Options.get(), &progress, run.Streams);
-  return run;
+  return western_writer_test::Convert(engine, APicture, ASetUp);
 }
 
 std::function<void(TCvDestEngineOptions&)> Mode(M AMode) {

@@ -18,6 +18,7 @@
 #include "platforms/eastern/CvOpenPlatformVector.h"
 #include "platforms/eastern/CvPlatformVector.h"
 #include "platforms/eastern/CvSavePlatformVector.h"
+#include "platforms/western/WesternWriterSupport.h"
 
 // The helpers and using-directives of this file stay out of the other test
 // files compiled with it in one batch.
@@ -100,14 +101,7 @@ TBytes Pack(const TBytes& AScreen) {
 // A Draw file: 18 header bytes, the packed bytes.
 TBytes Spr(const TBytes& APacked) { return Concat({TBytes(18, 0), APacked}); }
 
-TBitmap32 Gradient(int32_t AWidth, int32_t AHeight) {
-  TBitmap32 picture(AWidth, AHeight);
-  for (int32_t y = 0; y < AHeight; ++y)
-    for (int32_t x = 0; x < AWidth; ++x)
-      picture.ScanLine(y)[x] = CvColor32(uint8_t(x * 255 / AWidth), uint8_t(y * 255 / AHeight),
-                                         uint8_t(255 - (x + y) * 127 / (AWidth + AHeight)));
-  return picture;
-}
+using western_writer_test::Gradient;
 
 // 256 x 256 in blocks of 24 colours, 8 on a line (quick per-line palettes).
 TBitmap32 Bands() {

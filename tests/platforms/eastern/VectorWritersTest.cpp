@@ -13,6 +13,7 @@
 #include "core/CvStream.h"
 #include "platforms/eastern/CvPlatformVector.h"
 #include "platforms/eastern/CvSavePlatformVector.h"
+#include "platforms/western/WesternWriterSupport.h"
 
 // The helpers and using-directives of this file stay out of the other test
 // files compiled with it in one batch.
@@ -42,14 +43,7 @@ struct TRun {
   static TBytes Bytes(const TCvStream& AStream) { return TBytes(AStream.Memory(), AStream.Memory() + AStream.Size()); }
 };
 
-TBitmap32 Gradient(int32_t AWidth, int32_t AHeight) {
-  TBitmap32 picture(AWidth, AHeight);
-  for (int32_t y = 0; y < AHeight; ++y)
-    for (int32_t x = 0; x < AWidth; ++x)
-      picture.ScanLine(y)[x] = CvColor32(uint8_t(x * 255 / AWidth), uint8_t(y * 255 / AHeight),
-                                         uint8_t(255 - (x + y) * 127 / (AWidth + AHeight)));
-  return picture;
-}
+using western_writer_test::Gradient;
 
 // 256 x 256 in blocks of 32 x 16 of 24 colours, 8 on a line: the lines
 // need palette changes, and each finds its colours quickly.
