@@ -13,20 +13,6 @@ constexpr std::array<char32_t, 32> CvCp1252High = {
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,  // 98..9F
 };
 
-void AppendUtf8(std::string& AOut, char32_t ACode) {
-  if (ACode < 0x80) {
-    AOut.push_back(char(ACode));
-  } else if (ACode < 0x800) {
-    AOut.push_back(char(0xC0 | (ACode >> 6)));
-    AOut.push_back(char(0x80 | (ACode & 0x3F)));
-  } else {
-    // Every character of the code page lies in the Basic Multilingual Plane.
-    AOut.push_back(char(0xE0 | (ACode >> 12)));
-    AOut.push_back(char(0x80 | ((ACode >> 6) & 0x3F)));
-    AOut.push_back(char(0x80 | (ACode & 0x3F)));
-  }
-}
-
 // The Windows-1252 byte of a code point, or -1.
 int AnsiByteOf(char32_t ACode) {
   if (ACode < 0x80 || (ACode >= 0xA0 && ACode <= 0xFF)) return int(ACode);
@@ -36,6 +22,24 @@ int AnsiByteOf(char32_t ACode) {
 }
 
 }  // namespace
+
+void AppendUtf8(std::string& AOut, char32_t ACode) {
+  if (ACode < 0x80) {
+    AOut.push_back(char(ACode));
+  } else if (ACode < 0x800) {
+    AOut.push_back(char(0xC0 | (ACode >> 6)));
+    AOut.push_back(char(0x80 | (ACode & 0x3F)));
+  } else if (ACode < 0x10000) {
+    AOut.push_back(char(0xE0 | (ACode >> 12)));
+    AOut.push_back(char(0x80 | ((ACode >> 6) & 0x3F)));
+    AOut.push_back(char(0x80 | (ACode & 0x3F)));
+  } else {
+    AOut.push_back(char(0xF0 | (ACode >> 18)));
+    AOut.push_back(char(0x80 | ((ACode >> 12) & 0x3F)));
+    AOut.push_back(char(0x80 | ((ACode >> 6) & 0x3F)));
+    AOut.push_back(char(0x80 | (ACode & 0x3F)));
+  }
+}
 
 std::string AnsiToUtf8(std::string_view AText) {
   std::string result;

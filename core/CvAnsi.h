@@ -20,3 +20,6 @@ std::string Utf8ToAnsi(std::string_view AText);
 // AText) into ACode, AIndex moved past it. A malformed sequence answers
 // false and moves AIndex by one byte.
 bool ReadUtf8Char(std::string_view AText, size_t& AIndex, char32_t& ACode);
+
+// Appends the UTF-8 form of one code point (below 0x110000).
+void AppendUtf8(std::string& AOut, char32_t ACode);

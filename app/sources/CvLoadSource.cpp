@@ -6,6 +6,7 @@
 
 #include "app/sources/CvDepack.h"
 #include "app/sources/CvSourceEngines.h"
+#include "core/CvAnsi.h"
 
 namespace fs = std::filesystem;
 
@@ -21,19 +22,6 @@ char32_t LowerCodePoint(char32_t C) {
   if (C >= 0x410 && C <= 0x42F) return C + 0x20;                // Cyrillic
   if (C >= 0x400 && C <= 0x40F) return C + 0x50;                // Cyrillic with marks
   return C;
-}
-
-void AppendUtf8(std::string& AOut, char32_t C) {
-  if (C < 0x80) {
-    AOut.push_back(char(C));
-  } else if (C < 0x800) {
-    AOut.push_back(char(0xC0 | (C >> 6)));
-    AOut.push_back(char(0x80 | (C & 0x3F)));
-  } else {
-    AOut.push_back(char(0xE0 | (C >> 12)));
-    AOut.push_back(char(0x80 | ((C >> 6) & 0x3F)));
-    AOut.push_back(char(0x80 | (C & 0x3F)));
-  }
 }
 
 // Names a reader may ask for: a plain name inside the folder, nothing that

@@ -100,21 +100,7 @@ std::string AgatUnitsToUtf8(std::u16string_view AUnits) {
     } else if (code >= 0xD800 && code <= 0xDFFF) {
       code = AgatReplacementUnit;
     }
-    if (code < 0x80) {
-      result += char(code);
-    } else if (code < 0x800) {
-      result += char(0xC0 | (code >> 6));
-      result += char(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-      result += char(0xE0 | (code >> 12));
-      result += char(0x80 | ((code >> 6) & 0x3F));
-      result += char(0x80 | (code & 0x3F));
-    } else {
-      result += char(0xF0 | (code >> 18));
-      result += char(0x80 | ((code >> 12) & 0x3F));
-      result += char(0x80 | ((code >> 6) & 0x3F));
-      result += char(0x80 | (code & 0x3F));
-    }
+    AppendUtf8(result, code);
   }
   return result;
 }
