@@ -197,6 +197,8 @@ public:
   // colours of APalette (crosses where there is none) right of a 3-pixel
   // transparent margin; AMask marks the margin white.
   static void DrawPaletteImage(const TCvPalette256* APalette, QImage& AImage, QImage& AMask);
+  // Appends the picture of APalette, as DrawPaletteImage draws it, to AList.
+  static void AddPalettePicture(TCvImageList& AList, const TCvPalette256& APalette);
 
   void UsageChange();
   void PlaneCountChange();

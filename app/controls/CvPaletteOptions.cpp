@@ -417,6 +417,13 @@ void TCvDestEngineUIEx::DrawPaletteImage(const TCvPalette256* APalette, QImage& 
     for (int x = 3; x < AMask.width(); ++x) AMask.setPixel(x, y, qRgb(0, 0, 0));
 }
 
+void TCvDestEngineUIEx::AddPalettePicture(TCvImageList& AList, const TCvPalette256& APalette) {
+  QImage image(AList.Width(), AList.Height(), QImage::Format_RGB32);
+  QImage mask(AList.Width(), AList.Height(), QImage::Format_RGB32);
+  DrawPaletteImage(&APalette, image, mask);
+  AList.Add(image, mask);
+}
+
 // ---------------------------------------------------------------------------
 // Coupled controls
 

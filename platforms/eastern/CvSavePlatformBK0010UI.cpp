@@ -61,10 +61,7 @@ void TCvBKEngineUI::FillBKPalettePictures(int32_t ALineHeight) {
   TCvPalette256 palette;
   for (int32_t k = 0; k <= BK0011PaletteCount; ++k) {
     GetBK0011Palette(k, palette);
-    QImage image(PaletteImages->Width(), height, QImage::Format_RGB32);
-    QImage mask(PaletteImages->Width(), height, QImage::Format_RGB32);
-    DrawPaletteImage(&palette, image, mask);
-    PaletteImages->Add(image, mask);
+    AddPalettePicture(*PaletteImages, palette);
   }
   PaletteIndexCombo->SetImages(PaletteImages);
   for (int i = 0; i < PaletteIndexCombo->count(); ++i)

@@ -58,10 +58,7 @@ void TCvLvovEngineUI::FillLvovPalettePictures(int32_t ALineHeight) {
       DecodeLvovPalettePort(colors, LvovPorts[size_t(i - 1)], true);
       LoadLvovPalette(colors, palette);
     }
-    QImage image(PaletteImages->Width(), height, QImage::Format_RGB32);
-    QImage mask(PaletteImages->Width(), height, QImage::Format_RGB32);
-    DrawPaletteImage(&palette, image, mask);
-    PaletteImages->Add(image, mask);
+    AddPalettePicture(*PaletteImages, palette);
   }
   PaletteIndexCombo->SetImages(PaletteImages);
   for (int i = 0; i < PaletteIndexCombo->count(); ++i)

@@ -40,13 +40,6 @@ void AddEmptyPicture(TCvImageList& AList) {
   AList.Add(image, mask);
 }
 
-void AddPalettePicture(TCvImageList& AList, const TCvPalette256& APalette) {
-  QImage image(AList.Width(), AList.Height(), QImage::Format_RGB32);
-  QImage mask(AList.Width(), AList.Height(), QImage::Format_RGB32);
-  TCvDestEngineUIEx::DrawPaletteImage(&APalette, image, mask);
-  AList.Add(image, mask);
-}
-
 }  // namespace
 
 TCvOkeanEngineUI::TCvOkeanEngineUI(QWidget* AOwner, TCvDestEngineOptions* AOptions, bool AGigascreen)

@@ -89,20 +89,14 @@ void TCvCGA320x200UI::FillPictures(int32_t ALineHeight) {
     options->SetBorderColorIndex(0);
     options->SetPaletteType(type);
     options->EndUpdate();
-    QImage image(PaletteImages->Width(), height, QImage::Format_RGB32);
-    QImage mask(PaletteImages->Width(), height, QImage::Format_RGB32);
-    DrawPaletteImage(options->GetPalette(), image, mask);
-    PaletteImages->Add(image, mask);
+    AddPalettePicture(*PaletteImages, *options->GetPalette());
   }
   delete BorderColorImages;
   BorderColorImages = new TCvImageList(this, height + 3, height);
   for (const TCvStdRGBColor& color : CvPlatformIBM::CGAColors) {
     TCvPalette256 one;
     one.AddStdRGB(color);
-    QImage image(BorderColorImages->Width(), height, QImage::Format_RGB32);
-    QImage mask(BorderColorImages->Width(), height, QImage::Format_RGB32);
-    DrawPaletteImage(&one, image, mask);
-    BorderColorImages->Add(image, mask);
+    AddPalettePicture(*BorderColorImages, one);
   }
   CustomPaletteComboEx->SetImages(PaletteImages);
   for (int i = 0; i < CustomPaletteComboEx->count(); ++i)
