@@ -313,6 +313,20 @@ def make_fixed():
     v16 = lambda x, y: (x // 2 + y) % 16  # noqa: E731
     data = bits4(128, 128, v16, False)
     save("fixed_128x128x4.fil", header(8192) + data, 128, 128, lambda x, y: AGAT_COLORS[v16(x, y)])
+    # One reader per data size ranks first; these are the others.
+    save("fixed_64x64x4.fil", header(2048) + bits4(64, 64, v16, False), 64, 64,
+         lambda x, y: AGAT_COLORS[v16(x, y)])
+    # Every line differs from its neighbours, so that swapped halves show.
+    lines16 = lambda x, y: (x // 4 + 3 * y) % 16  # noqa: E731
+    save("fixed_128x256x4.fil", header(16384) + bits4(128, 256, lines16, True), 128, 256,
+         lambda x, y: AGAT_COLORS[lines16(x, y)])
+    lr = lambda x, y: (x + 5 * y) % 16  # noqa: E731
+    data = bytearray(1024)
+    for i in range(24):
+        row = (i % 8) * 128 + ((i // 8) % 4) * 40
+        for j in range(40):
+            data[row + j] = lr(j, 2 * i) | (lr(j, 2 * i + 1) << 4)
+    save("fixed_lr.fil", header(1024) + data, 40, 48, lambda x, y: LORES[lr(x, y)])
 
 
 def main():

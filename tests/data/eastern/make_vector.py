@@ -9,6 +9,7 @@ never from the files:
   plain.spr      Draw screen in literal and run groups, zero padding
   lines.spr      Draw screen with lines.pals beside it (two changes a line)
   small.rmb      REMBRANDT plane file, 128 x 100, padded to 256-byte blocks
+  small.rbr      the same plane file under REMBRANDT's other extension
 
 Run from anywhere: python3 tests/data/eastern/make_vector.py
 """
@@ -170,7 +171,7 @@ def make_lines_spr():
     write_png(os.path.join(HERE, "lines.spr.png"), 256, 256, lambda x, y: rgb(rows[y][value(x, y)]))
 
 
-def make_small_rmb():
+def make_small_rmb(name):
     width, height = 128, 100
     codes = [255, 0, 7, 56, 192, 63, 199, 248, 18, 36, 73, 100, 146, 164, 200, 219]
     line_bytes = width // 8
@@ -185,16 +186,17 @@ def make_small_rmb():
         for plane in planes:
             data.extend(plane)
     data.extend(b"\0" * (-len(data) % 256))
-    with open(os.path.join(HERE, "small.rmb"), "wb") as f:
+    with open(os.path.join(HERE, name), "wb") as f:
         f.write(data)
-    write_png(os.path.join(HERE, "small.rmb.png"), width, height, lambda x, y: rgb(codes[value(x, y)]))
+    write_png(os.path.join(HERE, name + ".png"), width, height, lambda x, y: rgb(codes[value(x, y)]))
 
 
 def main():
     make_karandash()
     make_plain_spr()
     make_lines_spr()
-    make_small_rmb()
+    make_small_rmb("small.rmb")
+    make_small_rmb("small.rbr")
 
 
 if __name__ == "__main__":
