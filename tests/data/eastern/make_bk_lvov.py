@@ -102,20 +102,49 @@ def bk_fixtures():
     save("bk_screen.bin", bytes([0x40, 0x00, 0x40, 0x00]) + bk_screen(diagonal))
     write_png(os.path.join(HERE, "bk_screen.bin.png"), 256, 256, lambda x, y: BK_PALETTES[0][diagonal(x, y)])
 
+    # A bare .pic screen is four colours of palette 0.
+    def bands(x, y):
+        return (x // 7 + y // 2) % 4
 
-def lvov_fixtures():
-    width, height = 200, 225
+    save("bk_plain.pic", bk_screen(bands))
+    write_png(os.path.join(HERE, "bk_plain.pic.png"), 256, 256, lambda x, y: BK_PALETTES[0][bands(x, y)])
 
-    def value(x, y):
-        return (x // 2 + y // 4) % 4
+    # Black-and-white screens: 512 pixels a line, the leftmost in bit 0 of each byte.
+    def bw_screen(bit):
+        screen = bytearray(16384)
+        for y in range(256):
+            for x in range(512):
+                if bit(x, y):
+                    screen[y * 64 + x // 8] |= 1 << (x % 8)
+        return screen
 
+    def bw_first(x, y):
+        return (x * 7 + y * 3) % 5 < 2
+
+    def bw_second(x, y):
+        return (x // 3 + y // 2) % 3 == 0
+
+    save("bk_bw.bks", bw_screen(bw_first))
+    write_png(os.path.join(HERE, "bk_bw.bks.png"), 512, 256, lambda x, y: WHITE if bw_first(x, y) else BLACK)
+
+    save("bk_bw_frames.bks", bw_screen(bw_first) + bw_screen(bw_second))
+    write_png(os.path.join(HERE, "bk_bw_frames.bks.png"), 512, 256,
+              lambda x, y: mix(WHITE if bw_first(x, y) else BLACK, WHITE if bw_second(x, y) else BLACK))
+
+
+def lvov_screen(name, width, height, value):
     screen = bytearray(height * (width // 4))
     for y in range(height):
         for x in range(width):
             v, k = value(x, y), x % 4
             screen[y * (width // 4) + x // 4] |= ((v & 1) << (3 - k)) | ((v >> 1) << (7 - k))
-    save("lvov_small.lvs", screen + bytes([15]))
-    write_png(os.path.join(HERE, "lvov_small.lvs.png"), width, height, lambda x, y: LVOV_PORT15[value(x, y)])
+    save(name, screen + bytes([15]))
+    write_png(os.path.join(HERE, name + ".png"), width, height, lambda x, y: LVOV_PORT15[value(x, y)])
+
+
+def lvov_fixtures():
+    lvov_screen("lvov_small.lvs", 200, 225, lambda x, y: (x // 2 + y // 4) % 4)
+    lvov_screen("lvov_full.lvs", 256, 256, lambda x, y: (x // 5 + y // 3) % 4)
 
 
 if __name__ == "__main__":
