@@ -7,25 +7,8 @@
 #include "platforms/msx/CvOpenPlatformMAG.h"
 #include "platforms/msx/CvOpenPlatformMSX.h"
 #include "platforms/msx/CvSavePlatformMSX.h"
-#include "platforms/other/CvOpenPlatformIBM.h"
-#include "platforms/other/CvOpenPlatformOric.h"
-#include "platforms/other/CvOpenPlatformPlayStation.h"
-#include "platforms/other/CvOpenPlatformRiscOS.h"
-#include "platforms/other/CvOpenPlatformSAMCoupe.h"
-#include "platforms/other/CvOpenPlatformTRSE.h"
-#include "platforms/other/CvOpenPlatformSegaMasterSystem.h"
-#include "platforms/other/CvOpenPlatformSymbOS.h"
-#include "platforms/other/CvSavePlatformIBM.h"
-#include "platforms/other/CvSavePlatformPico8.h"
-#include "platforms/other/CvSavePlatformSAMCoupe.h"
-#include "platforms/other/CvSavePlatformSymbOS.h"
-#include "platforms/other/CvOpenPlatformPC8000.h"
-#include "platforms/other/CvOpenPlatformSinclairQL.h"
-#include "platforms/other/CvSavePlatformPC8000.h"
-#include "platforms/other/CvSavePlatformSinclairQL.h"
+#include "platforms/other/CvPlatformsOther.h"
 #include "platforms/western/CvOpenPlatformCommodore64.h"
-#include "platforms/other/CvOpenPlatformTI99.h"
-#include "platforms/other/CvSavePlatformTI99.h"
 #include "platforms/western/CvOpenPlatformAmstradCPC.h"
 #include "platforms/western/CvOpenPlatformBBCMicro.h"
 #include "platforms/western/CvOpenPlatformAppleII.h"
@@ -69,19 +52,8 @@ void RegisterPlatformDestEngines() {
   RegisterBBCMicroEngines();
   // Commodore 64.
   RegisterCommodore64Engines();
-  // Pico-8.
-  RegisterPico8DestEngines();
-  // TI-99/4A.
-  RegisterTI99DestEngines();
-  // SAM Coupé.
-  RegisterSAMCoupeDestEngines();
-  // Sinclair QL, then PC8000.
-  RegisterSinclairQLDestEngines();
-  RegisterPC8000DestEngines();
-  // IBM PC.
-  RegisterIBMDestEngines();
-  // SymbOS.
-  RegisterSymbOSDestEngines();
+  // The other machines and consoles.
+  RegisterOtherDestEngines();
   // The eastern machines.
   RegisterEasternDestEngines();
 }
@@ -104,27 +76,8 @@ void RegisterPlatformSourceEngines() {
   CvOpenPlatformAmstradCPC::RegisterAmstradCPCSourceEngines();
   // Apple II, Apple IIGS and MacPaint.
   RegisterAppleIISourceEngines();
-  // TRSE image files, first of the other machines' readers.
-  RegisterTRSESourceEngines();
-  // RISC OS.
-  RegisterRiscOSSourceEngines();
-  // Oric.
-  RegisterOricSourceEngines();
-  // TI-99/4A.
-  RegisterTI99SourceEngines();
-  // PlayStation.
-  RegisterPlayStationSourceEngines();
-  // SAM Coupé.
-  RegisterSAMCoupeSourceEngines();
-  // Sinclair QL, then PC8000.
-  RegisterSinclairQLSourceEngines();
-  RegisterPC8000SourceEngines();
-  // Sega Master System.
-  RegisterSegaMasterSystemSourceEngines();
-  // IBM PC.
-  RegisterIBMSourceEngines();
-  // SymbOS.
-  RegisterSymbOSSourceEngines();
+  // The other machines and consoles.
+  RegisterOtherSourceEngines();
   // The eastern machines.
   RegisterEasternSourceEngines();
 }

@@ -7,13 +7,7 @@
 #include "platforms/msx/CvSavePlatformMSXUI.h"
 #include "platforms/msx/CvSavePlatformMSXYJKUI.h"
 #include "platforms/msx/CvSavePlatformV9990UI.h"
-#include "platforms/other/CvSavePlatformIBMUI.h"
-#include "platforms/other/CvSavePlatformPico8UI.h"
-#include "platforms/other/CvSavePlatformSAMCoupeUI.h"
-#include "platforms/other/CvSavePlatformSymbOSUI.h"
-#include "platforms/other/CvSavePlatformPC8000UI.h"
-#include "platforms/other/CvSavePlatformSinclairQLUI.h"
-#include "platforms/other/CvSavePlatformTI99UI.h"
+#include "platforms/other/CvPlatformsOtherUI.h"
 #include "platforms/western/CvSavePlatformAmstradCPCUI.h"
 #include "platforms/western/CvSavePlatformAppleIIUI.h"
 #include "platforms/western/CvSavePlatformBBCMicroUI.h"
@@ -45,12 +39,6 @@ void RegisterPlatformDestEngineUIs() {
   RegisterAppleIIDestEngineUIs();
   RegisterBBCMicroDestEngineUIs();
   RegisterCommodore64DestEngineUIs();
-  RegisterPico8DestEngineUIs();
-  RegisterTI99DestEngineUIs();
-  RegisterSAMCoupeDestEngineUIs();
-  RegisterSinclairQLDestEngineUIs();
-  RegisterPC8000DestEngineUIs();
-  RegisterIBMDestEngineUIs();
-  RegisterSymbOSDestEngineUIs();
+  RegisterOtherDestEngineUIs();
   RegisterEasternDestEngineUIs();
 }

@@ -274,19 +274,11 @@ std::unique_ptr<TCvBitmap> TCvEGAEngine::Convert(const std::atomic<bool>* ACance
   }
 }
 
-#define CV_IBM_MODE_CLASS(NAME, CAPTION, OPTIONS)                                                  \
-  std::string NAME::GetModeName() const { return CAPTION; }                                        \
-  std::unique_ptr<TCvDestEngineOptions> NAME::CreateOptions() {                                    \
-    return TCvDestEngineOptions::Create<OPTIONS>();                                                \
-  }
-
-CV_IBM_MODE_CLASS(TCvEGA320x200Engine, "EGA 320x200x4", TCvEGA320x200EngineOptions)
-CV_IBM_MODE_CLASS(TCvEGA640x200Engine, "EGA 640x200x4", TCvEGA640x200EngineOptions)
-CV_IBM_MODE_CLASS(TCvEGA640x350Engine, "EGA 640x350x4", TCvEGA640x350EngineOptions)
-CV_IBM_MODE_CLASS(TCvVGA320x200Engine, "VGA 320x200x8", TCvVGA320x200EngineOptions)
-CV_IBM_MODE_CLASS(TCvVGA640x480Engine, "VGA 640x480x4", TCvVGA640x480EngineOptions)
-
-#undef CV_IBM_MODE_CLASS
+CV_MODE_CLASS_OPS(TCvEGA320x200Engine, "EGA 320x200x4", TCvEGA320x200EngineOptions)
+CV_MODE_CLASS_OPS(TCvEGA640x200Engine, "EGA 640x200x4", TCvEGA640x200EngineOptions)
+CV_MODE_CLASS_OPS(TCvEGA640x350Engine, "EGA 640x350x4", TCvEGA640x350EngineOptions)
+CV_MODE_CLASS_OPS(TCvVGA320x200Engine, "VGA 320x200x8", TCvVGA320x200EngineOptions)
+CV_MODE_CLASS_OPS(TCvVGA640x480Engine, "VGA 640x480x4", TCvVGA640x480EngineOptions)
 
 // ---------------------------------------------------------------------------
 // VGA

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/dests/CvDestEngines.h"
+#include "platforms/other/CvSaveModeClasses.h"
 #include "core/CvBitmap.h"
 #include "core/CvPalette.h"
 #include "core/CvStream.h"
@@ -96,45 +97,28 @@ public:
   std::string GetPlatformName() const override { return IBMPlatformName; }
 };
 
-#define CV_IBM_CONVERT                                                                                          \
-  std::unique_ptr<TCvBitmap> Convert(const std::atomic<bool>* ACancel, const TBitmap32& ABitmap32,             \
-                                     const TCvPalette256* ASourcePalette1, const TCvPalette256* ASourcePalette2, \
-                                     TCvDestEngineOptions* AOptions, TCvDestProgress* AProgress,               \
-                                     TCvStreamListPtr& AStreams) const override;
-
-#define CV_IBM_MODE(NAME, BASE, CONVERT)                                  \
-  class NAME : public BASE {                                              \
-  public:                                                                 \
-    std::string GetModeName() const override;                             \
-    std::unique_ptr<TCvDestEngineOptions> CreateOptions() override;       \
-    CONVERT                                                               \
-  };
-
 class TCvCGA160x100Engine : public TCvIBMEngine {
 public:
   std::string GetModeName() const override;
   int32_t GetPreviewZoom() const override { return 2; }
   std::unique_ptr<TCvDestEngineOptions> CreateOptions() override;
-  CV_IBM_CONVERT
+  CV_MODE_CONVERT_DECL
 };
 
-CV_IBM_MODE(TCvCGA320x200Engine, TCvIBMEngine, CV_IBM_CONVERT)
-CV_IBM_MODE(TCvCGAMonoEngine, TCvIBMEngine, CV_IBM_CONVERT)
+CV_MODE_CLASS(TCvCGA320x200Engine, TCvIBMEngine, CV_MODE_CONVERT_DECL)
+CV_MODE_CLASS(TCvCGAMonoEngine, TCvIBMEngine, CV_MODE_CONVERT_DECL)
 
 // The conversion of the three EGA modes.
 class TCvEGAEngine : public TCvIBMEngine {
 public:
-  CV_IBM_CONVERT
+  CV_MODE_CONVERT_DECL
 };
 
-CV_IBM_MODE(TCvEGA320x200Engine, TCvEGAEngine, )
-CV_IBM_MODE(TCvEGA640x200Engine, TCvEGAEngine, )
-CV_IBM_MODE(TCvEGA640x350Engine, TCvEGAEngine, )
-CV_IBM_MODE(TCvVGA320x200Engine, TCvIBMEngine, CV_IBM_CONVERT)
-CV_IBM_MODE(TCvVGA640x480Engine, TCvIBMEngine, CV_IBM_CONVERT)
-
-#undef CV_IBM_MODE
-#undef CV_IBM_CONVERT
+CV_MODE_CLASS(TCvEGA320x200Engine, TCvEGAEngine)
+CV_MODE_CLASS(TCvEGA640x200Engine, TCvEGAEngine)
+CV_MODE_CLASS(TCvEGA640x350Engine, TCvEGAEngine)
+CV_MODE_CLASS(TCvVGA320x200Engine, TCvIBMEngine, CV_MODE_CONVERT_DECL)
+CV_MODE_CLASS(TCvVGA640x480Engine, TCvIBMEngine, CV_MODE_CONVERT_DECL)
 
 }  // namespace CvSavePlatformIBM
 

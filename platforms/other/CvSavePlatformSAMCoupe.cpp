@@ -247,19 +247,11 @@ std::unique_ptr<TCvBitmap> ConvertPCHG(const std::atomic<bool>* ACancel, const T
 
 }  // namespace
 
-#define CV_SAM_ENGINE_CLASS_OPS(NAME, MODE_NAME, OPTIONS)                                        \
-  std::string NAME::GetModeName() const { return MODE_NAME; }                                   \
-  std::unique_ptr<TCvDestEngineOptions> NAME::CreateOptions() {                                 \
-    return TCvDestEngineOptions::Create<OPTIONS>();                                             \
-  }
-
-CV_SAM_ENGINE_CLASS_OPS(TCvSAMCoupeMode3Engine, "3 512x192x2", TCvSAMCoupeMode3EngineOptions)
-CV_SAM_ENGINE_CLASS_OPS(TCvSAMCoupeMode4Engine, "4 256x192x4", TCvSAMCoupeMode4EngineOptions)
-CV_SAM_ENGINE_CLASS_OPS(TCvSAMCoupeMode4InterlacedEngine, "4 256x384x4 Interlaced",
-                        TCvSAMCoupeMode4InterlacedEngineOptions)
-CV_SAM_ENGINE_CLASS_OPS(TCvSAMCoupeMode4PCHGEngine, "4 256x192x4 PCHG 1/127", TCvSAMCoupeMode4EngineOptions)
-
-#undef CV_SAM_ENGINE_CLASS_OPS
+CV_MODE_CLASS_OPS(TCvSAMCoupeMode3Engine, "3 512x192x2", TCvSAMCoupeMode3EngineOptions)
+CV_MODE_CLASS_OPS(TCvSAMCoupeMode4Engine, "4 256x192x4", TCvSAMCoupeMode4EngineOptions)
+CV_MODE_CLASS_OPS(TCvSAMCoupeMode4InterlacedEngine, "4 256x384x4 Interlaced",
+                  TCvSAMCoupeMode4InterlacedEngineOptions)
+CV_MODE_CLASS_OPS(TCvSAMCoupeMode4PCHGEngine, "4 256x192x4 PCHG 1/127", TCvSAMCoupeMode4EngineOptions)
 
 std::unique_ptr<TCvBitmap> TCvSAMCoupeMode3Engine::Convert(const std::atomic<bool>* ACancel,
                                                            const TBitmap32& ABitmap32, const TCvPalette256*,

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "app/dests/CvDestEngines.h"
+#include "platforms/other/CvSaveModeClasses.h"
 #include "core/CvBitmap.h"
 #include "core/CvPalette.h"
 #include "core/CvStream.h"
@@ -99,23 +100,10 @@ public:
   std::string GetPlatformName() const override { return SAMCoupePlatformName; }
 };
 
-#define CV_SAM_ENGINE(NAME)                                                                                     \
-  class NAME : public TCvSAMCoupeEngine {                                                                       \
-  public:                                                                                                       \
-    std::string GetModeName() const override;                                                                   \
-    std::unique_ptr<TCvDestEngineOptions> CreateOptions() override;                                            \
-    std::unique_ptr<TCvBitmap> Convert(const std::atomic<bool>* ACancel, const TBitmap32& ABitmap32,           \
-                                       const TCvPalette256* ASourcePalette1,                                   \
-                                       const TCvPalette256* ASourcePalette2, TCvDestEngineOptions* AOptions,   \
-                                       TCvDestProgress* AProgress, TCvStreamListPtr& AStreams) const override; \
-  };
-
-CV_SAM_ENGINE(TCvSAMCoupeMode3Engine)
-CV_SAM_ENGINE(TCvSAMCoupeMode4Engine)
-CV_SAM_ENGINE(TCvSAMCoupeMode4InterlacedEngine)
-CV_SAM_ENGINE(TCvSAMCoupeMode4PCHGEngine)
-
-#undef CV_SAM_ENGINE
+CV_MODE_CLASS(TCvSAMCoupeMode3Engine, TCvSAMCoupeEngine, CV_MODE_CONVERT_DECL)
+CV_MODE_CLASS(TCvSAMCoupeMode4Engine, TCvSAMCoupeEngine, CV_MODE_CONVERT_DECL)
+CV_MODE_CLASS(TCvSAMCoupeMode4InterlacedEngine, TCvSAMCoupeEngine, CV_MODE_CONVERT_DECL)
+CV_MODE_CLASS(TCvSAMCoupeMode4PCHGEngine, TCvSAMCoupeEngine, CV_MODE_CONVERT_DECL)
 
 }  // namespace CvSavePlatformSAMCoupe
 

@@ -291,19 +291,11 @@ std::unique_ptr<TCvBitmap> ConvertQLScreen(const TBitmap32& ABitmap32, TCvDestEn
 
 }  // namespace
 
-#define CV_QL_ENGINE_CLASS_OPS(NAME, MODE_NAME, OPTIONS)                                         \
-  std::string NAME::GetModeName() const { return MODE_NAME; }                                   \
-  std::unique_ptr<TCvDestEngineOptions> NAME::CreateOptions() {                                 \
-    return TCvDestEngineOptions::Create<OPTIONS>();                                             \
-  }
-
-CV_QL_ENGINE_CLASS_OPS(TCvSinclairQL4Engine, "QL 4 512x256x2", TCvSinclairQL4EngineOptions)
-CV_QL_ENGINE_CLASS_OPS(TCvSinclairQL8Engine, "QL 8 256x256x3", TCvSinclairQL8EngineOptions)
-CV_QL_ENGINE_CLASS_OPS(TCvSinclairQL16Engine, "GD2 16", TCvSinclairQL16EngineOptions)
-CV_QL_ENGINE_CLASS_OPS(TCvSinclairQL32Engine, "GD2 32", TCvSinclairQL32EngineOptions)
-CV_QL_ENGINE_CLASS_OPS(TCvSinclairQL33Engine, "GD2 33", TCvSinclairQL32EngineOptions)
-
-#undef CV_QL_ENGINE_CLASS_OPS
+CV_MODE_CLASS_OPS(TCvSinclairQL4Engine, "QL 4 512x256x2", TCvSinclairQL4EngineOptions)
+CV_MODE_CLASS_OPS(TCvSinclairQL8Engine, "QL 8 256x256x3", TCvSinclairQL8EngineOptions)
+CV_MODE_CLASS_OPS(TCvSinclairQL16Engine, "GD2 16", TCvSinclairQL16EngineOptions)
+CV_MODE_CLASS_OPS(TCvSinclairQL32Engine, "GD2 32", TCvSinclairQL32EngineOptions)
+CV_MODE_CLASS_OPS(TCvSinclairQL33Engine, "GD2 33", TCvSinclairQL32EngineOptions)
 
 std::unique_ptr<TCvBitmap> TCvSinclairQL4Engine::Convert(const std::atomic<bool>* ACancel,
                                                          const TBitmap32& ABitmap32, const TCvPalette256*,

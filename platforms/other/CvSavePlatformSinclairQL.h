@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/dests/CvDestEngines.h"
+#include "platforms/other/CvSaveModeClasses.h"
 #include "core/CvBitmap.h"
 #include "core/CvImage.h"
 #include "core/CvPalette.h"
@@ -103,24 +104,11 @@ public:
   std::string GetPlatformName() const override { return SinclairQLPlatformName; }
 };
 
-#define CV_QL_ENGINE(NAME)                                                                                      \
-  class NAME : public TCvSinclairQLEngine {                                                                     \
-  public:                                                                                                       \
-    std::string GetModeName() const override;                                                                   \
-    std::unique_ptr<TCvDestEngineOptions> CreateOptions() override;                                            \
-    std::unique_ptr<TCvBitmap> Convert(const std::atomic<bool>* ACancel, const TBitmap32& ABitmap32,           \
-                                       const TCvPalette256* ASourcePalette1,                                   \
-                                       const TCvPalette256* ASourcePalette2, TCvDestEngineOptions* AOptions,   \
-                                       TCvDestProgress* AProgress, TCvStreamListPtr& AStreams) const override; \
-  };
-
-CV_QL_ENGINE(TCvSinclairQL4Engine)
-CV_QL_ENGINE(TCvSinclairQL8Engine)
-CV_QL_ENGINE(TCvSinclairQL16Engine)
-CV_QL_ENGINE(TCvSinclairQL32Engine)
-CV_QL_ENGINE(TCvSinclairQL33Engine)
-
-#undef CV_QL_ENGINE
+CV_MODE_CLASS(TCvSinclairQL4Engine, TCvSinclairQLEngine, CV_MODE_CONVERT_DECL)
+CV_MODE_CLASS(TCvSinclairQL8Engine, TCvSinclairQLEngine, CV_MODE_CONVERT_DECL)
+CV_MODE_CLASS(TCvSinclairQL16Engine, TCvSinclairQLEngine, CV_MODE_CONVERT_DECL)
+CV_MODE_CLASS(TCvSinclairQL32Engine, TCvSinclairQLEngine, CV_MODE_CONVERT_DECL)
+CV_MODE_CLASS(TCvSinclairQL33Engine, TCvSinclairQLEngine, CV_MODE_CONVERT_DECL)
 
 }  // namespace CvSavePlatformSinclairQL
 

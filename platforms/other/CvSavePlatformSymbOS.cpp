@@ -207,23 +207,17 @@ std::unique_ptr<TCvBitmap> TCvSymbOSEngine::Convert(const std::atomic<bool>* ACa
   return result;
 }
 
-#define CV_SYMBOS_ENGINE_OPS(NAME, MODE_NAME, OPTIONS)                                                        \
-  std::string NAME::GetModeName() const { return MODE_NAME; }                                                 \
-  std::unique_ptr<TCvDestEngineOptions> NAME::CreateOptions() { return TCvDestEngineOptions::Create<OPTIONS>(); }
-
-CV_SYMBOS_ENGINE_OPS(TCvSymbOSAmstradCPC320x200x2Engine, "Amstrad CPC 320x200x2",
-                     TCvSymbOSAmstradCPC320x200x2EngineOptions)
-CV_SYMBOS_ENGINE_OPS(TCvSymbOSAmstradCPC640x200x1Engine, "Amstrad CPC 640x200x1",
-                     TCvSymbOSAmstradCPC640x200x1EngineOptions)
-CV_SYMBOS_ENGINE_OPS(TCvSymbOSAmstradPCW720x256x1Engine, "Amstrad PCW/Joyce 720x256x1",
-                     TCvSymbOSAmstradPCW720x256x1EngineOptions)
-CV_SYMBOS_ENGINE_OPS(TCvSymbOSAmstradNC480x128x1Engine, "Amstrad NC 480x128x1",
-                     TCvSymbOSAmstradNC480x128x1EngineOptions)
-CV_SYMBOS_ENGINE_OPS(TCvSymbOSMSX256x212x4Engine, "MSX 256x212x4", TCvSymbOSMSX256x212x4EngineOptions)
-CV_SYMBOS_ENGINE_OPS(TCvSymbOSMSX512x212x2Engine, "MSX 512x212x2", TCvSymbOSMSX512x212x2EngineOptions)
-CV_SYMBOS_ENGINE_OPS(TCvSymbOSMSX512x212x4Engine, "MSX 512x212x4", TCvSymbOSMSX512x212x4EngineOptions)
-
-#undef CV_SYMBOS_ENGINE_OPS
+CV_MODE_CLASS_OPS(TCvSymbOSAmstradCPC320x200x2Engine, "Amstrad CPC 320x200x2",
+                  TCvSymbOSAmstradCPC320x200x2EngineOptions)
+CV_MODE_CLASS_OPS(TCvSymbOSAmstradCPC640x200x1Engine, "Amstrad CPC 640x200x1",
+                  TCvSymbOSAmstradCPC640x200x1EngineOptions)
+CV_MODE_CLASS_OPS(TCvSymbOSAmstradPCW720x256x1Engine, "Amstrad PCW/Joyce 720x256x1",
+                  TCvSymbOSAmstradPCW720x256x1EngineOptions)
+CV_MODE_CLASS_OPS(TCvSymbOSAmstradNC480x128x1Engine, "Amstrad NC 480x128x1",
+                  TCvSymbOSAmstradNC480x128x1EngineOptions)
+CV_MODE_CLASS_OPS(TCvSymbOSMSX256x212x4Engine, "MSX 256x212x4", TCvSymbOSMSX256x212x4EngineOptions)
+CV_MODE_CLASS_OPS(TCvSymbOSMSX512x212x2Engine, "MSX 512x212x2", TCvSymbOSMSX512x212x2EngineOptions)
+CV_MODE_CLASS_OPS(TCvSymbOSMSX512x212x4Engine, "MSX 512x212x4", TCvSymbOSMSX512x212x4EngineOptions)
 
 }  // namespace CvSavePlatformSymbOS
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/dests/CvDestEngines.h"
+#include "platforms/other/CvSaveModeClasses.h"
 #include "core/CvBitmap.h"
 #include "core/CvStream.h"
 
@@ -94,22 +95,13 @@ public:
                                      TCvStreamListPtr& AStreams) const override;
 };
 
-#define CV_SYMBOS_ENGINE(NAME)                                              \
-  class NAME : public TCvSymbOSEngine {                                     \
-  public:                                                                   \
-    std::string GetModeName() const override;                               \
-    std::unique_ptr<TCvDestEngineOptions> CreateOptions() override;        \
-  };
-
-CV_SYMBOS_ENGINE(TCvSymbOSAmstradCPC320x200x2Engine)
-CV_SYMBOS_ENGINE(TCvSymbOSAmstradCPC640x200x1Engine)
-CV_SYMBOS_ENGINE(TCvSymbOSAmstradPCW720x256x1Engine)
-CV_SYMBOS_ENGINE(TCvSymbOSAmstradNC480x128x1Engine)
-CV_SYMBOS_ENGINE(TCvSymbOSMSX256x212x4Engine)
-CV_SYMBOS_ENGINE(TCvSymbOSMSX512x212x2Engine)
-CV_SYMBOS_ENGINE(TCvSymbOSMSX512x212x4Engine)
-
-#undef CV_SYMBOS_ENGINE
+CV_MODE_CLASS(TCvSymbOSAmstradCPC320x200x2Engine, TCvSymbOSEngine)
+CV_MODE_CLASS(TCvSymbOSAmstradCPC640x200x1Engine, TCvSymbOSEngine)
+CV_MODE_CLASS(TCvSymbOSAmstradPCW720x256x1Engine, TCvSymbOSEngine)
+CV_MODE_CLASS(TCvSymbOSAmstradNC480x128x1Engine, TCvSymbOSEngine)
+CV_MODE_CLASS(TCvSymbOSMSX256x212x4Engine, TCvSymbOSEngine)
+CV_MODE_CLASS(TCvSymbOSMSX512x212x2Engine, TCvSymbOSEngine)
+CV_MODE_CLASS(TCvSymbOSMSX512x212x4Engine, TCvSymbOSEngine)
 
 }  // namespace CvSavePlatformSymbOS
 

@@ -275,6 +275,7 @@ public:
   void UpdateNearestClusters();
 
 private:
+  bool MoveWorstFromFullCluster(bool ASingle);
   void CalcMaxDistances();
   void CheckCancel() const { CheckAbort(FCancel); }
 

@@ -386,9 +386,14 @@ void TCvULAPlusQuantization::Seed() {
   }
 }
 
-bool TCvULAPlusQuantization::MoveFromFullCluster() {
-  const auto hasRoom = [](const TCvULAPlusCluster* C) {
-    return C->PaperPalette()->Count() < HalfSize && C->InkPalette()->Count() < HalfSize;
+// A pair moves only into a cluster with room in both halves; a single
+// colour needs room in one. Either way the worst member of the full clusters
+// goes to the nearest cluster with room.
+bool TCvULAPlusQuantization::MoveWorstFromFullCluster(bool ASingle) {
+  const auto hasRoom = [ASingle](const TCvULAPlusCluster* C) {
+    const bool paperRoom = C->PaperPalette()->Count() < HalfSize;
+    const bool inkRoom = C->InkPalette()->Count() < HalfSize;
+    return ASingle ? paperRoom || inkRoom : paperRoom && inkRoom;
   };
   bool anyRoom = false;
   for (const auto& cluster : FClusters) anyRoom = anyRoom || hasRoom(cluster.get());
@@ -396,7 +401,7 @@ bool TCvULAPlusQuantization::MoveFromFullCluster() {
   TCvULAPlusColor* worst = nullptr;
   for (const auto& cluster : FClusters) {
     if (hasRoom(cluster.get())) continue;
-    TCvULAPlusColor* proposal = cluster->FindWorstPair();
+    TCvULAPlusColor* proposal = ASingle ? cluster->FindWorstSingle() : cluster->FindWorstPair();
     if (proposal && (!worst || proposal->Score > worst->Score)) worst = proposal;
   }
   if (!worst) return false;
@@ -415,34 +420,9 @@ bool TCvULAPlusQuantization::MoveFromFullCluster() {
   return true;
 }
 
-bool TCvULAPlusQuantization::MoveSingleFromFullCluster() {
-  const auto hasRoom = [](const TCvULAPlusCluster* C) {
-    return C->PaperPalette()->Count() < HalfSize || C->InkPalette()->Count() < HalfSize;
-  };
-  bool anyRoom = false;
-  for (const auto& cluster : FClusters) anyRoom = anyRoom || hasRoom(cluster.get());
-  if (!anyRoom) return false;
-  TCvULAPlusColor* worst = nullptr;
-  for (const auto& cluster : FClusters) {
-    if (hasRoom(cluster.get())) continue;
-    TCvULAPlusColor* proposal = cluster->FindWorstSingle();
-    if (proposal && (!worst || proposal->Score > worst->Score)) worst = proposal;
-  }
-  if (!worst) return false;
-  TCvULAPlusCluster* target = nullptr;
-  double best = 0.0;
-  for (const auto& cluster : FClusters) {
-    if (!hasRoom(cluster.get())) continue;
-    const double d = worst->DistanceToCluster(cluster.get());
-    if (!target || d < best) {
-      target = cluster.get();
-      best = d;
-    }
-  }
-  worst->Cluster->Remove(worst);
-  target->Add(worst);
-  return true;
-}
+bool TCvULAPlusQuantization::MoveFromFullCluster() { return MoveWorstFromFullCluster(false); }
+
+bool TCvULAPlusQuantization::MoveSingleFromFullCluster() { return MoveWorstFromFullCluster(true); }
 
 void TCvULAPlusQuantization::Iterate() {
   constexpr int32_t MaxRounds = 200;
