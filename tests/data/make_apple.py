@@ -92,9 +92,35 @@ def dhr_dots(data, y, g):
             (main[row + 1] & 0x7F) << 21)
 
 
+def make_dlr():
+    """80 x 48: two halves laid out as LR; a byte of the first half gives
+    column 2j + 1, the byte at the same place in the second half column 2j."""
+    def colour(x, y):
+        return (x * 5 + y * 3 + x * y // 7) % 16
+    data = bytearray(1920)
+    for r in range(24):
+        for j in range(40):
+            data[r * 40 + j] = colour(2 * j + 1, 2 * r) | colour(2 * j + 1, 2 * r + 1) << 4
+            data[960 + r * 40 + j] = colour(2 * j, 2 * r) | colour(2 * j, 2 * r + 1) << 4
+    save("pattern.dlo", data, 80, 48, lambda x, y: rgb(WIKIPEDIA[colour(x, y)]))
+
+
+def make_dhr_colour():
+    """A 16384-byte screen named ".dhgr", read in colour: 28 dots of four
+    bytes (aux, main, aux, main) give 7 pixels of four dots each, the four
+    dots rotated left by one bit to make the colour number."""
+    data = bytearray(16384)
+    for y in range(192):
+        for i in range(40):
+            data[hires_row(y) + i] = (y * 13 + i * 7 + (i >> 2)) & 0xFF
+            data[8192 + hires_row(y) + i] = (y * 5 + i * 19 + 3) & 0xFF
+    rotate = [0, 2, 4, 6, 8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15]
+    save("colour.dhgr", data, 140, 192,
+         lambda x, y: rgb(WIKIPEDIA[rotate[(dhr_dots(data, y, x // 7) >> (4 * (x % 7))) & 15]]))
+
+
 def make_dhr():
-    """A 16384-byte screen named ".dhr": the black and white reader's name.
-    (The colour rule is checked by the writers' round trip.)"""
+    """A 16384-byte screen named ".dhr": the black and white reader's name."""
     data = bytearray(16384)
     for y in range(192):
         for i in range(40):
@@ -161,6 +187,40 @@ def make_3201():
     tables = b"".join(words([colour(y, 15 - i) for i in range(16)]) for y in range(200))
     data = bytes([0xC1, 0xD0, 0xD0, 0x00]) + tables + pack_bytes(nibble_rows(200, entry))
     save("many.3201", data, 320, 200, lambda x, y: iigs(colour(y, entry(x, y))))
+
+
+def make_3200():
+    """A packed 32 KB screen dump: pixels, one control byte per row (its low
+    nibble the row's table, 0 or 9; junk in the high nibble), 56 spare
+    bytes, 16 tables. The two tables hold the same 16 colours in other
+    orders, so the picture has 16 colours."""
+    colours = [0x000, 0xF00, 0x0F0, 0x00F, 0xFF0, 0x0FF, 0xF0F, 0xFFF,
+               0x800, 0x080, 0x008, 0x888, 0x444, 0xC84, 0x48C, 0x8C4]
+    tables = [[0x123] * 16 for _ in range(16)]
+    tables[0] = colours
+    tables[9] = colours[8:] + colours[:8]
+
+    def table(y):
+        return 9 if (y // 3) % 2 else 0
+
+    def entry(x, y):
+        return (x // 7 + y // 2) % 16
+    dump = nibble_rows(200, entry) + bytes(table(y) | ((y * 16) & 0xF0) for y in range(200)) + bytes(56)
+    dump += b"".join(words(t) for t in tables)
+    assert len(dump) == 32768
+    save("dump.3200", pack_bytes(dump), 320, 200, lambda x, y: iigs(tables[table(y)][entry(x, y)]))
+
+
+def make_sh3():
+    """38400 bytes: the pixels, then 200 tables in reverse order (the word at
+    table offset 30 is colour 0); 160 colours in all."""
+    def colour(y, i):
+        return ((y // 20) << 8) | (i << 4) | ((y // 20 + i) % 16)
+
+    def entry(x, y):
+        return (x // 4 + y * 3) % 16
+    tables = b"".join(words([colour(y, 15 - i) for i in range(16)]) for y in range(200))
+    save("rows.sh3", nibble_rows(200, entry) + tables, 320, 200, lambda x, y: iigs(colour(y, entry(x, y))))
 
 
 def make_pnt():
@@ -306,7 +366,11 @@ def main():
     make_lr()
     make_hr()
     make_dhr()
+    make_dlr()
+    make_dhr_colour()
     make_3201()
+    make_3200()
+    make_sh3()
     make_pnt()
     make_apf()
     make_macpaint()

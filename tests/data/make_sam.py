@@ -128,6 +128,12 @@ def main():
     value3 = lambda x, y: (screen3[y * 128 + x // 4] >> (6 - 2 * (x % 4))) & 3
     save("mode3.ss3", screen3 + block(clut3, clut3[:4]) + b"\xff", 512, 192,
          lambda x, y: sam_color(clut3[exchange[value3(x, y)]]))
+    # Mode 3 with a line table: the running CLUT has 4 entries, so the
+    # record for entry 6 changes nothing.
+    records3 = [(20, 1, 100, 0), (60, 6, 50, 0), (100, 3, 17, 0), (100, 3, 90, 0), (150, 0, 127, 0)]
+    cluts3 = running_cluts(clut3[:4], records3, 4)
+    save("mode3_lines.ss3", screen3 + block(clut3, clut3[:4]) + records_bytes(records3), 512, 192,
+         lambda x, y: sam_color(cluts3[y][exchange[value3(x, y)]]))
 
     # Mode 4 with a line table: two pixels a byte, high nibble left.
     screen4 = bytes(((y + c) * 9 + (c >> 3)) & 0xFF for y in range(192) for c in range(128))

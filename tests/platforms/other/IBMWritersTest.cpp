@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/CvExceptions.h"
+#include "core/CvRound.h"
 #include "core/CvStream.h"
 #include "platforms/other/CvPlatformIBM.h"
 #include "platforms/other/CvSavePlatformIBM.h"
@@ -83,21 +84,39 @@ std::vector<int32_t> Rgbs(const TCvPalette256& APalette) {
   return rgbs;
 }
 
-TEST(IBMWriters, EveryModeConvertsWithoutANativeFile) {
+// Each mode in its default palette mode shows no more colours than its
+// adapter can at once, and only colours the adapter has: the 16 CGA
+// colours, 16 of the 64 EGA colours (levels 0, 85, 170, 255) or 6-bit VGA
+// levels. No mode writes a native file.
+TEST(IBMWriters, EveryModeShowsOnlyItsAdaptersColours) {
+  const auto onLevels = [](const std::set<int32_t>& ALevels) {
+    return [ALevels](int32_t ARgb) {
+      return ALevels.count(ARgb >> 16) && ALevels.count((ARgb >> 8) & 255) && ALevels.count(ARgb & 255);
+    };
+  };
+  std::set<int32_t> vgaLevels;
+  for (int32_t i = 0; i < 64; ++i) vgaLevels.insert(CvRound(i * 255.0 / 63.0));
+  const std::set<int32_t> cga = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+                                 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+  const auto isCga = [&](int32_t ARgb) { return cga.count(ARgb) > 0; };
+  const auto isBlackOrWhite = [](int32_t ARgb) { return ARgb == 0x000000 || ARgb == 0xFFFFFF; };
+  const std::function<bool(int32_t)> ega = onLevels({0, 85, 170, 255}), vga = onLevels(vgaLevels);
   struct TCase {
     std::unique_ptr<TCvDestEngine> Engine;
     const char* Name;
     int32_t Width, Height;
+    std::function<bool(int32_t)> Allowed;
+    size_t MaxColors;
   };
   TCase cases[] = {
-      {std::make_unique<TCvCGA160x100Engine>(), "CGA 160x100x4", 160, 100},
-      {std::make_unique<TCvCGA320x200Engine>(), "CGA 320x200x2", 320, 200},
-      {std::make_unique<TCvCGAMonoEngine>(), "CGA 640x200x1", 640, 200},
-      {std::make_unique<TCvEGA320x200Engine>(), "EGA 320x200x4", 320, 200},
-      {std::make_unique<TCvEGA640x200Engine>(), "EGA 640x200x4", 640, 200},
-      {std::make_unique<TCvEGA640x350Engine>(), "EGA 640x350x4", 640, 350},
-      {std::make_unique<TCvVGA320x200Engine>(), "VGA 320x200x8", 320, 200},
-      {std::make_unique<TCvVGA640x480Engine>(), "VGA 640x480x4", 640, 480},
+      {std::make_unique<TCvCGA160x100Engine>(), "CGA 160x100x4", 160, 100, isCga, 16},
+      {std::make_unique<TCvCGA320x200Engine>(), "CGA 320x200x2", 320, 200, isCga, 4},
+      {std::make_unique<TCvCGAMonoEngine>(), "CGA 640x200x1", 640, 200, isBlackOrWhite, 2},
+      {std::make_unique<TCvEGA320x200Engine>(), "EGA 320x200x4", 320, 200, ega, 16},
+      {std::make_unique<TCvEGA640x200Engine>(), "EGA 640x200x4", 640, 200, ega, 16},
+      {std::make_unique<TCvEGA640x350Engine>(), "EGA 640x350x4", 640, 350, ega, 16},
+      {std::make_unique<TCvVGA320x200Engine>(), "VGA 320x200x8", 320, 200, vga, 256},
+      {std::make_unique<TCvVGA640x480Engine>(), "VGA 640x480x4", 640, 480, vga, 16},
   };
   for (TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -109,9 +128,11 @@ TEST(IBMWriters, EveryModeConvertsWithoutANativeFile) {
     TCvDestEngine& engine = *c.Engine;
     const TRun run = Convert(std::move(engine), options->PaletteMode(), Gradient);
     ASSERT_NE(run.Result, nullptr);
-    EXPECT_EQ(run.Result->Width(), 32);
     EXPECT_EQ(run.Streams, nullptr);
-    EXPECT_GT(run.Indices().size(), 1u);
+    const std::set<int32_t> colors = run.Colors();
+    EXPECT_GT(colors.size(), 1u);
+    EXPECT_LE(colors.size(), c.MaxColors);
+    for (const int32_t rgb : colors) EXPECT_TRUE(c.Allowed(rgb)) << std::hex << rgb;
   }
 }
 

@@ -1,5 +1,6 @@
 // The TIM reader: the header check, the colour table rows as palette
-// variants, the widths of each kind and a header whose sizes would wrap.
+// variants that colour the picture, the widths of each kind and a header
+// whose sizes would wrap.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -79,21 +80,53 @@ TEST(PlayStationTim, KindsWidthsAndEvidence) {
   }
 }
 
-TEST(PlayStationTim, TableRowsAreVariants) {
-  TBytes data = Tim(8, 2, 1, 3);
-  ASSERT_EQ(data[8], 108);  // the table block's length
-  TExactSource source(data, "a.tim");
-  auto reader = MakeReader<TCvPlayStationSourceEngine>(*source);
-  ASSERT_EQ(reader->GetPaletteVariantCount(), 3);
-  EXPECT_EQ(reader->GetPaletteVariant(0), "Clut 1");
-  EXPECT_EQ(reader->GetPaletteVariant(2), "Clut 3");
-  // Entry e of the table holds e in both bytes: Clut 2 starts at entry 16.
-  reader->SetPaletteVariant("Clut 2");
-  auto bitmap = reader->Load();
-  const uint32_t word = 16 | 16 << 8;
-  const uint8_t red = uint8_t(((word & 31) * 255 + 15) / 31);
-  EXPECT_EQ(bitmap->Palette()->GetStdRGB(0).R, red);
-  EXPECT_EQ(bitmap->Palette()->Count(), 16);
+// A 4-bit TIM of four pixels (entries 0, 1, 2, 15) over a table of three
+// rows, each with its own colours: the chosen row colours the picture, the
+// first when none is chosen.
+TEST(PlayStationTim, ChosenTableRowColoursThePicture) {
+  // Entry words: red bits 0-4, green 5-9, blue 10-14 (bit 15 ignored).
+  const uint16_t rows[3][4] = {{31, 8 << 5, 16 << 10, 0x7FFF},
+                               {31 << 5, 8 << 10, 16, 0x8000},
+                               {31 << 10, 8, 16 << 5, 31 | 31 << 5}};
+  TBytes data;
+  Put32(data, 16);
+  Put32(data, 8);
+  Put32(data, 3 * 32 + 12);
+  Put32(data, 0);
+  Put16(data, 16);
+  Put16(data, 3);
+  for (const auto& row : rows)
+    for (int32_t e = 0; e < 16; ++e) Put16(data, e == 15 ? row[3] : e < 3 ? row[e] : 0);
+  Put32(data, 2 + 12);
+  Put32(data, 0);
+  Put16(data, 1);
+  Put16(data, 1);
+  data.push_back(0x10);  // entries 0, 1: the left pixel in the low nibble
+  data.push_back(0xF2);  // entries 2, 15
+  // 5-bit levels 8, 16 and 31 as bytes: 66, 132, 255.
+  struct TCase {
+    const char* Variant;
+    uint32_t Colors[4];
+  };
+  const TCase cases[] = {
+      {nullptr, {0xFF0000, 0x004200, 0x000084, 0xFFFFFF}},
+      {"Clut 1", {0xFF0000, 0x004200, 0x000084, 0xFFFFFF}},
+      {"Clut 2", {0x00FF00, 0x000042, 0x840000, 0x000000}},
+      {"Clut 3", {0x0000FF, 0x420000, 0x008400, 0xFFFF00}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Variant ? c.Variant : "none chosen");
+    TExactSource source(data, "a.tim");
+    auto reader = MakeReader<TCvPlayStationSourceEngine>(*source);
+    ASSERT_EQ(reader->GetPaletteVariantCount(), 3);
+    if (c.Variant) reader->SetPaletteVariant(c.Variant);
+    const auto bitmap = reader->Load();
+    ASSERT_EQ(bitmap->Width(), 4);
+    for (int32_t x = 0; x < 4; ++x) {
+      const TCvStdRGBColor color = bitmap->GetStdRGB(x, 0);
+      EXPECT_EQ((uint32_t(color.R) << 16) | (uint32_t(color.G) << 8) | color.B, c.Colors[x]) << x;
+    }
+  }
 }
 
 TEST(PlayStationTim, SizesThatWouldWrapIn32BitsAreRefused) {

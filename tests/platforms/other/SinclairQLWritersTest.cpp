@@ -203,6 +203,26 @@ TEST(SinclairQLWriters, PaletteColoursAreStoredWordForWord) {
     }
 }
 
+// Byte 2 lies in the straight part of the sRGB curve, halfway in linear
+// light between black (even level 0) and byte 4 (odd level 1): both
+// palettes are equally near, and the odd levels win.
+TEST(SinclairQLWriters, GD233TieGoesToTheOddLevels) {
+  TCvSinclairQL33Engine gd33;
+  for (const M mode : {M::pmColor, M::pmGray}) {
+    SCOPED_TRACE(int(mode));
+    const TRun run = Convert(gd33, 1, 1, mode, [](int32_t, int32_t) { return CvColor32(2, 2, 2); });
+    const TBytes pic = run.Bytes(0);
+    ASSERT_EQ(pic.size(), 12u);
+    // Level index 0 of the odd palette in every channel, W = 1.
+    EXPECT_EQ(pic[10], 0x00);
+    EXPECT_EQ(pic[11], 0x01);
+    const TCvStdRGBColor shown = run.Result->GetStdRGB(0, 0);
+    EXPECT_EQ(int(shown.R), 4);
+    EXPECT_EQ(int(shown.G), 4);
+    EXPECT_EQ(int(shown.B), 4);
+  }
+}
+
 TEST(SinclairQLWriters, OrderedDitheringTurnsSerpentineOffAndCancelStops) {
   TCvSinclairQL32Engine gd32;
   TCvSinclairQL33Engine gd33;

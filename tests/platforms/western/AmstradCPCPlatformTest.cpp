@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "core/CvExceptions.h"
+#include "core/CvRound.h"
+#include "platforms/western/CvOpenPlatformAmstradCPC.h"
 #include "platforms/western/CvPlatformAmstradCPC.h"
 
 // The helpers and using-directives of this file stay out of the other test
@@ -24,7 +26,7 @@ using T = TCvPaletteType;
 // The sRGB byte of a linear value, by the standard's transfer function.
 uint8_t SRGBByte(double ALinear) {
   const double v = ALinear <= 0.0031308 ? 12.92 * ALinear : 1.055 * std::pow(ALinear, 1 / 2.4) - 0.055;
-  return uint8_t(std::lround(v * 255.0));
+  return CvRoundByte(v * 255.0);
 }
 
 TEST(AmstradCPCPalette, InksOfEachKind) {
@@ -53,6 +55,73 @@ TEST(AmstradCPCPalette, InksOfEachKind) {
     EXPECT_EQ(int(color.R), int(c.Expected.R));
     EXPECT_EQ(int(color.G), int(c.Expected.G));
     EXPECT_EQ(int(color.B), int(c.Expected.B));
+  }
+}
+
+// Every ink of every kind, from the two chips' measured levels in percent:
+// the RGB kinds scale a percentage to a byte, the sRGB kinds take it as
+// linear light. Each ink's hardware code is read back to its ink number.
+TEST(AmstradCPCPalette, EveryInkOfEveryKind) {
+  struct TLevels {
+    double R, G, B;
+  };
+  struct TInk {
+    uint8_t Hardware;
+    TLevels GateArray, ASIC;
+  };
+  const TInk table[27] = {
+      {0x54, {0, 0.9615, 0.4808}, {0.823, 2.8807, 0.823}},               // ink 0
+      {0x44, {0, 0.9615, 41.8269}, {2.0576, 2.4691, 38.6831}},           // ink 1
+      {0x55, {4.8077, 0.9615, 95.6731}, {2.0576, 2.8807, 94.6502}},      // ink 2
+      {0x5C, {42.3077, 0.9615, 0.4808}, {40.3292, 2.4691, 0}},           // ink 3
+      {0x58, {41.3462, 0.9615, 40.8654}, {40.7407, 2.8807, 39.0947}},    // ink 4
+      {0x5D, {42.3077, 0.9615, 94.7115}, {40.7407, 2.8807, 94.6502}},    // ink 5
+      {0x4C, {95.1923, 1.9231, 2.4038}, {99.177, 2.8807, 1.6461}},       // ink 6
+      {0x45, {94.2308, 0.9615, 40.8654}, {100, 2.8807, 39.0947}},        // ink 7
+      {0x4D, {95.1923, 0.9615, 95.6731}, {99.177, 2.8807, 95.0617}},     // ink 8
+      {0x56, {0.9615, 47.1154, 0.4808}, {1.6461, 40.3292, 1.2346}},      // ink 9
+      {0x46, {0, 47.1154, 40.8654}, {1.6461, 40.3292, 39.0947}},         // ink 10
+      {0x57, {4.8077, 48.0769, 95.6731}, {2.0576, 40.3292, 94.6502}},    // ink 11
+      {0x5E, {43.2692, 48.0769, 0.4808}, {40.7407, 40.3292, 1.6461}},    // ink 12
+      {0x40, {43.2692, 49.0385, 41.8269}, {40.7407, 40.3292, 39.0947}},  // ink 13
+      {0x5F, {43.2692, 48.0769, 96.6346}, {40.7407, 40.3292, 94.6502}},  // ink 14
+      {0x4E, {95.1923, 49.0385, 5.2885}, {99.177, 40.3292, 1.6461}},     // ink 15
+      {0x47, {95.1923, 49.0385, 41.8269}, {99.177, 40.3292, 38.6831}},   // ink 16
+      {0x4F, {98.0769, 50, 97.5962}, {99.177, 40.3292, 94.6502}},        // ink 17
+      {0x52, {0.9615, 94.2308, 0.4808}, {1.6461, 95.8848, 0.823}},       // ink 18
+      {0x42, {0, 95.1923, 41.8269}, {1.6461, 95.8848, 38.2716}},         // ink 19
+      {0x53, {5.7692, 95.1923, 94.7115}, {1.6461, 95.8848, 94.6502}},    // ink 20
+      {0x5A, {44.2308, 96.1538, 1.4423}, {40.7407, 95.8848, 0}},         // ink 21
+      {0x59, {44.2308, 95.1923, 41.8269}, {40.7407, 95.8848, 39.0947}},  // ink 22
+      {0x5B, {44.2308, 95.1923, 95.6731}, {40.7407, 95.8848, 94.6502}},  // ink 23
+      {0x4A, {95.1923, 95.1923, 5.2885}, {99.5885, 95.8848, 1.6461}},    // ink 24
+      {0x43, {95.1923, 95.1923, 42.7885}, {99.177, 95.8848, 38.6831}},   // ink 25
+      {0x4B, {100, 95.1923, 97.5962}, {99.177, 95.8848, 94.2387}},       // ink 26
+  };
+  const auto scaled = [](double APercent) { return CvRoundByte(APercent * 255.0 / 100.0); };
+  const auto linear = [](double APercent) { return SRGBByte(APercent / 100.0); };
+  struct TKind {
+    T Kind;
+    bool ASIC, Linear;
+  };
+  for (const TKind& kind : {TKind{T::ptCPCGateArray, false, true}, TKind{T::ptCPCGateArrayRGB, false, false},
+                            TKind{T::ptCPCASIC, true, true}, TKind{T::ptCPCASICRGB, true, false}}) {
+    TCvPalette256 inks;
+    GetAmstradCPCPalette(inks, kind.Kind);
+    ASSERT_EQ(inks.Count(), 27);
+    for (int32_t ink = 0; ink < 27; ++ink) {
+      SCOPED_TRACE(testing::Message() << "kind " << int(kind.Kind) << " ink " << ink);
+      const TLevels& l = kind.ASIC ? table[ink].ASIC : table[ink].GateArray;
+      const auto byte = [&](double APercent) { return int(kind.Linear ? linear(APercent) : scaled(APercent)); };
+      const TCvStdRGBColor color = inks.GetStdRGB(ink);
+      EXPECT_EQ(int(color.R), byte(l.R));
+      EXPECT_EQ(int(color.G), byte(l.G));
+      EXPECT_EQ(int(color.B), byte(l.B));
+    }
+  }
+  for (uint8_t ink = 0; ink < 27; ++ink) {
+    EXPECT_EQ(CPCInkHardwareColor[ink], table[ink].Hardware) << int(ink);
+    EXPECT_EQ(CvOpenPlatformAmstradCPC::HardwareToFirmwareInk(table[ink].Hardware), ink) << int(ink);
   }
 }
 
@@ -162,8 +231,9 @@ TEST(AmstradCPCHeader, Recognition) {
     TBytes changed = header;
     const int delta = int(c.Value) - int(changed[c.Offset]);
     changed[c.Offset] = c.Value;
-    if (c.Recognised && c.Offset <= 0x42) {
-      // The checksum follows the change, as a writer would store it.
+    if (c.Offset <= 0x42) {
+      // The checksum follows the change, as a writer would store it, so
+      // only the field itself can refuse the header.
       const uint16_t sum = uint16_t(changed[0x43] + (changed[0x44] << 8) + delta);
       changed[0x43] = uint8_t(sum);
       changed[0x44] = uint8_t(sum >> 8);

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "WesternWriterSupport.h"
@@ -405,6 +407,65 @@ TEST(AmstradCPCPerfectPix, ModeRIsOneWiderWithHalfBrightEdges) {
   EXPECT_EQ(frames->GetBitmap(1)->GetPixel(0, 0), 0);
   EXPECT_EQ(frames->GetBitmap(1)->GetPixel(3, 0), 1);
   EXPECT_EQ(frames->GetBitmap(1)->GetPixel(W, 0), 1);
+}
+
+// ---------------------------------------------------------------------------
+// Damaged companions
+
+// The intact main file of a fixture whose companion ADamagedName comes
+// from a damaged copy; its other companions from its folder.
+class TDamagedCompanionSource : public TCvLoadSource {
+public:
+  TDamagedCompanionSource(TCvFileLoadSource& AMain, const std::string& ADamagedName, const TCvLoadSource& ACopy)
+      : FFolder(AMain) {
+    SetFile(AMain.Name(), AMain.Data(), AMain.Size());
+    Damaged.Name = ADamagedName;
+    Damaged.Extension = fs::path(ADamagedName).extension().string();
+    Damaged.Data = ACopy.Data();
+    Damaged.Size = ACopy.Size();
+  }
+  const TCvLoadSourceRec* FindCompanion(const std::string& AName) override {
+    std::string a = AName, b = Damaged.Name;
+    for (std::string* text : {&a, &b})
+      for (char& c : *text) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return a == b ? &Damaged : FFolder.FindCompanion(AName);
+  }
+
+private:
+  TCvLoadSourceRec Damaged;
+  TCvFileLoadSource& FFolder;
+};
+
+// The reader walk over tests/data cuts and changes the main files; the
+// ".pal", ".kit", ".gfx", ".eve" and ".odd" files beside them are read by
+// the same readers and must be survived just as well: cut at every length
+// and with bytes changed, each fixture ends in a picture or a clear error.
+TEST(AmstradCPCCompanions, DamagedCompanionsEndInAPictureOrAClearError) {
+  RegisterReaders();
+  const TCvSourceEngineClassList readers = RegisteredReaders("TCvAmstradCPC");
+  ASSERT_EQ(readers.size(), 11u);
+  const fs::path folder = fs::path(CV_TEST_DATA_DIR) / "cpc";
+  const std::pair<const char*, const char*> pairs[] = {
+      {"pal.scr", "pal.pal"}, {"KIT.SCR", "KIT.KIT"}, {"pic.cm5", "pic.gfx"}, {"b0.pph", "b0.eve"},
+      {"b0.pph", "b0.odd"},   {"b1.pph", "b1.odd"},   {"r.pph", "r.eve"},
+  };
+  for (const auto& [mainName, companionName] : pairs) {
+    SCOPED_TRACE(companionName);
+    TCvFileLoadSource main(folder / mainName);
+    const TCvLoadSourceRec* companion = main.FindCompanion(companionName);
+    ASSERT_NE(companion, nullptr);
+    // The intact pair is read by its reader.
+    bool accepted = false;
+    for (const TCvSourceEngineClass& reader : readers) accepted |= !reader.Detect(main).Empty();
+    ASSERT_TRUE(accepted);
+    const TBytes bytes(companion->Data, companion->Data + companion->Size);
+    const auto check = [&](TCvLoadSource& ACopy) {
+      TDamagedCompanionSource source(main, companionName, ACopy);
+      ExpectReadersCope(source, readers);
+    };
+    ForEachTruncation(bytes, companionName, [&](TCvLoadSource& ACopy, size_t) { check(ACopy); });
+    ForEachMutation(bytes, companionName, 16, check);
+  }
 }
 
 }  // namespace AmstradCPCReadersTest

@@ -162,6 +162,35 @@ TEST(AmstradCPCPairPens, PairThatAddsNothingIsConsumed) {
   EXPECT_EQ(std::set<int32_t>(pens.begin() + 2, pens.end()), std::set<int32_t>({9, 3}));
 }
 
+// With room for one pen, the order of a pair decides which ink is taken:
+// the pair scan keeps the first of equal scores, and within the pair the
+// ink with more single-colour pixels goes first, the lower ink on a tie.
+TEST(AmstradCPCPairPens, TiesKeepTheFirstPairAndItsLowerInk) {
+  const TCvPalette256 inks = Inks();
+  struct TCount {
+    int32_t I, J, Pixels;
+  };
+  struct TCase {
+    const char* Name;
+    std::vector<TCount> Counts;
+    int32_t Expected;
+  };
+  const TCase cases[] = {
+      {"equal single counts", {{4, 4, 5}, {9, 9, 5}, {4, 9, 1}}, 4},
+      {"the higher ink used more alone", {{4, 4, 3}, {9, 9, 5}, {4, 9, 1}}, 9},
+      {"two pairs of equal score", {{2, 3, 10}, {5, 6, 10}}, 2},
+      {"a later pair scoring more", {{2, 3, 10}, {5, 6, 11}}, 5},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TCvPairHistogram histogram{};
+    for (const TCount& count : c.Counts) histogram[size_t(count.I)][size_t(count.J)] = count.Pixels;
+    TCvPalette256 target;
+    ChoosePairPalette(histogram, 1, inks, target);
+    EXPECT_EQ(InkNumbers(target, inks), std::vector<int32_t>{c.Expected});
+  }
+}
+
 TEST(AmstradCPCPairPens, SixteenFixedInksAreThePens) {
   const TCvPalette256 inks = Inks();
   std::vector<int32_t> fixedInks;
