@@ -372,6 +372,7 @@ std::unique_ptr<TCvBitmap> TCvCommodore64CommonEngine::AssembleTwoFrames(
 // Family bases
 
 std::unique_ptr<TCvBitmap> TCvCommodore64CommonTextEngine::Load() {
+  UnpackOnce();
   LoadSelectedPalette();
   auto bitmap = std::make_unique<TCvBitmap4>(320, 200, FPalette.get());
   const int32_t background = FBackground & 15;
@@ -399,6 +400,7 @@ TCvCommodore64CommonLoResEngine::TCvCommodore64CommonLoResEngine(TCvLoadSource& 
 }
 
 std::unique_ptr<TCvBitmap> TCvCommodore64CommonLoResEngine::Load() {
+  UnpackOnce();
   LoadSelectedPalette();
   auto bitmap = std::make_unique<TCvBitmap4>(160, 200, FPalette.get());
   DrawLoRes(*bitmap, FData.Bitmap, FData.Background, FData.Screen, FData.ColorRam);
@@ -415,6 +417,7 @@ void TCvCommodore64CommonLoResGigascreenEngine::AfterConstruction() {
 }
 
 std::unique_ptr<TCvBitmap> TCvCommodore64CommonLoResGigascreenEngine::Load() {
+  UnpackOnce();
   LoadSelectedPalette();
   return AssembleTwoFrames(FWide, [&](TCvBitmap& AFrame, int32_t AIndex) {
     const TCvCommodore64LoResData& d = FFrames[size_t(AIndex)];
@@ -430,6 +433,7 @@ TCvCommodore64CommonLoResFLIEngine::TCvCommodore64CommonLoResFLIEngine(TCvLoadSo
 }
 
 std::unique_ptr<TCvBitmap> TCvCommodore64CommonLoResFLIEngine::Load() {
+  UnpackOnce();
   LoadSelectedPalette();
   auto bitmap = std::make_unique<TCvBitmap4>(160, 200, FPalette.get());
   DrawLoResFLI(*bitmap, FData.Bitmap, FData.Background, FData.LineBackgrounds, FData.Screens, FData.ColorRam);
@@ -452,6 +456,7 @@ void TCvCommodore64CommonLoResFLIGigascreenEngine::AfterConstruction() {
 }
 
 std::unique_ptr<TCvBitmap> TCvCommodore64CommonLoResFLIGigascreenEngine::Load() {
+  UnpackOnce();
   LoadSelectedPalette();
   return AssembleTwoFrames(FWide, [&](TCvBitmap& AFrame, int32_t AIndex) {
     const TCvCommodore64LoResFLIData& d = FFrames[size_t(AIndex)];
@@ -466,6 +471,7 @@ TCvCommodore64CommonHiResEngine::TCvCommodore64CommonHiResEngine(TCvLoadSource& 
 }
 
 std::unique_ptr<TCvBitmap> TCvCommodore64CommonHiResEngine::Load() {
+  UnpackOnce();
   LoadSelectedPalette();
   auto bitmap = std::make_unique<TCvBitmap4>(320, 200, FPalette.get());
   DrawHiRes(*bitmap, FData.Bitmap, FData.Screen);
@@ -480,7 +486,7 @@ TCvCommodore64Common4btEngine::TCvCommodore64Common4btEngine(TCvLoadSource& ASou
 std::unique_ptr<TCvBitmap> TCvCommodore64Common4btEngine::Load() {
   // GoDot's 16 grey-ordered values as colour numbers.
   static constexpr uint8_t GoDotColors[16] = {0, 6, 9, 11, 2, 4, 8, 12, 14, 10, 5, 15, 3, 7, 13, 1};
-  if (FUnpacked.empty()) Unpack();
+  UnpackOnce();
   LoadSelectedPalette();
   auto bitmap = MakeOpenedPicture(FWidth, FHeight,
                                   [&] { return std::make_unique<TCvBitmap4>(FWidth, FHeight, FPalette.get()); });
@@ -503,6 +509,7 @@ TCvCommodore64CommonHiResGigascreenEngine::TCvCommodore64CommonHiResGigascreenEn
 }
 
 std::unique_ptr<TCvBitmap> TCvCommodore64CommonHiResGigascreenEngine::Load() {
+  UnpackOnce();
   LoadSelectedPalette();
   return AssembleTwoFrames(false, [&](TCvBitmap& AFrame, int32_t AIndex) {
     DrawHiRes(AFrame, FFrames[size_t(AIndex)].Bitmap, FFrames[size_t(AIndex)].Screen);
@@ -515,6 +522,7 @@ TCvCommodore64CommonHiResFLIEngine::TCvCommodore64CommonHiResFLIEngine(TCvLoadSo
 }
 
 std::unique_ptr<TCvBitmap> TCvCommodore64CommonHiResFLIEngine::Load() {
+  UnpackOnce();
   LoadSelectedPalette();
   auto bitmap = std::make_unique<TCvBitmap4>(FWidth, FHeight, FPalette.get());
   DrawHiResFLI(*bitmap, FData.Bitmap, FData.Screens);
@@ -527,6 +535,7 @@ TCvCommodore64CommonHiResFLIGigascreenEngine::TCvCommodore64CommonHiResFLIGigasc
 }
 
 std::unique_ptr<TCvBitmap> TCvCommodore64CommonHiResFLIGigascreenEngine::Load() {
+  UnpackOnce();
   LoadSelectedPalette();
   return AssembleTwoFrames(false, [&](TCvBitmap& AFrame, int32_t AIndex) {
     DrawHiResFLI(AFrame, FFrames[size_t(AIndex)].Bitmap, FFrames[size_t(AIndex)].Screens);
@@ -1021,11 +1030,6 @@ void TCvCommodore64LoResBdpEngine::Unpack() {
   FData = LoResData(BufferView(FUnpacked), 0, 8000, 9000, 10000);
 }
 
-std::unique_ptr<TCvBitmap> TCvCommodore64LoResBdpEngine::Load() {
-  if (FUnpacked.empty()) Unpack();
-  return TCvCommodore64CommonLoResEngine::Load();
-}
-
 TCvCommodore64LoResAmiEngine::TCvCommodore64LoResAmiEngine(TCvLoadSource& ASource)
     : TCvCommodore64CommonLoResEngine(ASource) {
   SetTexts("Amica Paint", "ami");
@@ -1045,11 +1049,6 @@ void TCvCommodore64LoResAmiEngine::Unpack() {
   InitAmi(reader, Source().Bytes());
   UnpackInto(reader, FUnpacked, 0, BdpUnpackedSize);
   FData = LoResData(BufferView(FUnpacked), 0, 8000, 9000, 10000);
-}
-
-std::unique_ptr<TCvBitmap> TCvCommodore64LoResAmiEngine::Load() {
-  if (FUnpacked.empty()) Unpack();
-  return TCvCommodore64CommonLoResEngine::Load();
 }
 
 TCvCommodore64LoResGgEngine::TCvCommodore64LoResGgEngine(TCvLoadSource& ASource)
@@ -1073,11 +1072,6 @@ void TCvCommodore64LoResGgEngine::Unpack() {
   FData = LoResData(BufferView(FUnpacked), 2, 8002, 9002, 10002);
 }
 
-std::unique_ptr<TCvBitmap> TCvCommodore64LoResGgEngine::Load() {
-  if (FUnpacked.empty()) Unpack();
-  return TCvCommodore64CommonLoResEngine::Load();
-}
-
 TCvCommodore64LoResDrpEngine::TCvCommodore64LoResDrpEngine(TCvLoadSource& ASource)
     : TCvCommodore64CommonLoResEngine(ASource) {
   SetTexts("Drazpaint", "drp");
@@ -1098,11 +1092,6 @@ void TCvCommodore64LoResDrpEngine::Unpack() {
   InitDrp(reader, Source().Bytes());
   UnpackInto(reader, FUnpacked, 2, DrpUnpackedSize);
   FData = LoResData(BufferView(FUnpacked), 2050, 1026, 2, 10050);
-}
-
-std::unique_ptr<TCvBitmap> TCvCommodore64LoResDrpEngine::Load() {
-  if (FUnpacked.empty()) Unpack();
-  return TCvCommodore64CommonLoResEngine::Load();
 }
 
 // ---------------------------------------------------------------------------
@@ -1241,11 +1230,6 @@ void TCvCommodore64LoResGigascreenDrlEngine::Unpack() {
   const TCvByteView image = BufferView(FUnpacked);
   DrazLaceFrames(image, FFrames);
   FWide = image.Byte(10052) == 1;
-}
-
-std::unique_ptr<TCvBitmap> TCvCommodore64LoResGigascreenDrlEngine::Load() {
-  if (FUnpacked.empty()) Unpack();
-  return TCvCommodore64CommonLoResGigascreenEngine::Load();
 }
 
 TCvCommodore64LoResGigascreenMleEngine::TCvCommodore64LoResGigascreenMleEngine(TCvLoadSource& ASource)
@@ -1406,11 +1390,6 @@ void TCvCommodore64LoResFLIFbiEngine::Unpack() {
   uint8_t b = 0;
   for (int32_t i = FlipUnpacked - 1; i >= 0 && reader.ReadByte(b); --i) FUnpacked[size_t(i)] = b;
   FData = FliAreas(BufferView(FUnpacked), 9216, 1024, 0, 0, TCvByteView());
-}
-
-std::unique_ptr<TCvBitmap> TCvCommodore64LoResFLIFbiEngine::Load() {
-  if (FUnpacked.empty()) Unpack();
-  return TCvCommodore64CommonLoResFLIEngine::Load();
 }
 
 TCvCommodore64LoResFLIFprEngine::TCvCommodore64LoResFLIFprEngine(TCvLoadSource& ASource)
@@ -1589,11 +1568,6 @@ void TCvCommodore64LoResFLIGigascreenPppEngine::Unpack() {
   SetFliPair(FFrames, BufferView(FUnpacked), {9218, 1026, 25602, 17410, 2}, 0, {}, {});
 }
 
-std::unique_ptr<TCvBitmap> TCvCommodore64LoResFLIGigascreenPppEngine::Load() {
-  if (FUnpacked.empty()) Unpack();
-  return TCvCommodore64CommonLoResFLIGigascreenEngine::Load();
-}
-
 TCvCommodore64LoResFLIGigascreenGunEngine::TCvCommodore64LoResFLIGigascreenGunEngine(TCvLoadSource& ASource)
     : TCvCommodore64CommonLoResFLIGigascreenEngine(ASource) {
   SetTexts("Gunpaint", "gun");
@@ -1635,11 +1609,6 @@ void TCvCommodore64LoResFLIGigascreenFp2Engine::Unpack() {
   const TCvByteView image = BufferView(FUnpacked);
   JoinLineTable(FLineTable, image, 16200, 100, 33576);
   SetFliPair(FFrames, image, {8192, 0, 25576, 17384, 16384}, 0, BufferView(FLineTable), BufferView(FLineTable));
-}
-
-std::unique_ptr<TCvBitmap> TCvCommodore64LoResFLIGigascreenFp2Engine::Load() {
-  if (FUnpacked.empty()) Unpack();
-  return TCvCommodore64CommonLoResFLIGigascreenEngine::Load();
 }
 
 // ---------------------------------------------------------------------------
@@ -1733,11 +1702,6 @@ void TCvCommodore64HiResJJEngine::Unpack() {
   FData.Screen = BufferView(FUnpacked).Sub(2, Commodore64ScreenSize);
 }
 
-std::unique_ptr<TCvBitmap> TCvCommodore64HiResJJEngine::Load() {
-  if (FUnpacked.empty()) Unpack();
-  return TCvCommodore64CommonHiResEngine::Load();
-}
-
 // ---------------------------------------------------------------------------
 // UFLI
 
@@ -1786,7 +1750,7 @@ void TCvCommodore64HiResUflEngine::SetUflLayout(const TCvByteView& AImage) {
 
 std::unique_ptr<TCvBitmap> TCvCommodore64HiResUflEngine::Load() {
   if (LoadAddress(Source()) == 0x8000) {
-    if (FUnpacked.empty()) Unpack();
+    UnpackOnce();
   } else {
     SetUflLayout(Source().Bytes().Sub(0, UflImageSize));
   }
@@ -1917,7 +1881,7 @@ void TCvCommodore64LoHiResShpEngine::Unpack() {
 }
 
 std::unique_ptr<TCvBitmap> TCvCommodore64LoHiResShpEngine::Load() {
-  if (FUnpacked.empty()) Unpack();
+  UnpackOnce();
   LoadSelectedPalette();
   auto bitmap = std::make_unique<TCvBitmap4>(FWidth, FHeight, FPalette.get());
   const TCvByteView area = BufferView(FUnpacked);
@@ -2113,11 +2077,6 @@ void TCvCommodore64HiResFLIGigascreenEcpEngine::Unpack() {
   FFrames[1] = HiResFLIData(BufferView(FUnpacked), 16386, 24578, 200);
 }
 
-std::unique_ptr<TCvBitmap> TCvCommodore64HiResFLIGigascreenEcpEngine::Load() {
-  if (FUnpacked.empty()) Unpack();
-  return TCvCommodore64CommonHiResFLIGigascreenEngine::Load();
-}
-
 void TCvHimRleReader::Init(const uint8_t* AData, int32_t ASize, int32_t AOffset) {
   Data = AData;
   Offset = std::max(AOffset, 0);
@@ -2186,11 +2145,6 @@ void TCvCommodore64HiResFLIHimEngine::Unpack() {
   uint8_t b = 0;
   for (int32_t i = HimImageSize - 1; i >= 0 && reader.ReadByte(b); --i) FUnpacked[size_t(i)] = b;
   FData = HiResFLIData(BufferView(FUnpacked), 322, 8234, 192);
-}
-
-std::unique_ptr<TCvBitmap> TCvCommodore64HiResFLIHimEngine::Load() {
-  if (FUnpacked.empty()) Unpack();
-  return TCvCommodore64CommonHiResFLIEngine::Load();
 }
 
 TCvCommodore64HiResGigascreenIheEngine::TCvCommodore64HiResGigascreenIheEngine(TCvLoadSource& ASource)

@@ -80,6 +80,9 @@ public:
   void SetWideOrNarrow(bool AWide);
   // The main palette := the 16 colours of the selected palette type.
   void LoadSelectedPalette();
+  // Packed readers decode their file into FUnpacked and point their views
+  // into it; the others have nothing to unpack.
+  virtual void Unpack() {}
 
   // Decoders. Every one reads through the views (a short area raises the
   // truncation error) and writes only inside ABitmap.
@@ -118,6 +121,12 @@ public:
   static TCvDetectResult SizeEvidence(bool AExtension);
 
 protected:
+  // Unpacks on the first Load only (or not at all where the constructor
+  // has, since it needed the data): every family's Load starts with it.
+  void UnpackOnce() {
+    if (FUnpacked.empty()) Unpack();
+  }
+  std::vector<uint8_t> FUnpacked;
   // The main palette := the n x n mixes of the loaded palette, a bitmap of
   // the reader's size over it with two frames drawn by ADraw(frame, 0 or 1),
   // frame 2 shifted right by one pixel when AShift, the result combined.
@@ -218,12 +227,9 @@ protected:
 class TCvCommodore64Common4btEngine : public TCvCommodore64CommonEngine {
 public:
   explicit TCvCommodore64Common4btEngine(TCvLoadSource& ASource);
-  virtual void Unpack() = 0;
-  // Unpacks first when no buffer exists; the cells fill FWidth x FHeight.
+  void Unpack() override = 0;
+  // The cells fill FWidth x FHeight.
   std::unique_ptr<TCvBitmap> Load() override;
-
-protected:
-  std::vector<uint8_t> FUnpacked;
 };
 
 class TCvCommodore64CommonHiResGigascreenEngine : public TCvCommodore64CommonEngine {
@@ -354,50 +360,34 @@ private:
   uint8_t FColor = 0;
 };
 
-// The packed multicolour readers unpack on the first Load into their own
+// The packed multicolour readers unpack on the first Load into a
 // zero-filled buffer; data ending early leave zeros.
 class TCvCommodore64LoResBdpEngine : public TCvCommodore64CommonLoResEngine {
 public:
   explicit TCvCommodore64LoResBdpEngine(TCvLoadSource& ASource);
   static TCvDetectResult Detect(TCvLoadSource& ASource);
-  std::unique_ptr<TCvBitmap> Load() override;
-  void Unpack();
-
-private:
-  std::vector<uint8_t> FUnpacked;
+  void Unpack() override;
 };
 
 class TCvCommodore64LoResAmiEngine : public TCvCommodore64CommonLoResEngine {
 public:
   explicit TCvCommodore64LoResAmiEngine(TCvLoadSource& ASource);
   static TCvDetectResult Detect(TCvLoadSource& ASource);
-  std::unique_ptr<TCvBitmap> Load() override;
-  void Unpack();
-
-private:
-  std::vector<uint8_t> FUnpacked;
+  void Unpack() override;
 };
 
 class TCvCommodore64LoResGgEngine : public TCvCommodore64CommonLoResEngine {
 public:
   explicit TCvCommodore64LoResGgEngine(TCvLoadSource& ASource);
   static TCvDetectResult Detect(TCvLoadSource& ASource);
-  std::unique_ptr<TCvBitmap> Load() override;
-  void Unpack();
-
-private:
-  std::vector<uint8_t> FUnpacked;
+  void Unpack() override;
 };
 
 class TCvCommodore64LoResDrpEngine : public TCvCommodore64CommonLoResEngine {
 public:
   explicit TCvCommodore64LoResDrpEngine(TCvLoadSource& ASource);
   static TCvDetectResult Detect(TCvLoadSource& ASource);
-  std::unique_ptr<TCvBitmap> Load() override;
-  void Unpack();
-
-private:
-  std::vector<uint8_t> FUnpacked;
+  void Unpack() override;
 };
 
 // Centauri Logo-Editor: four colours for the whole picture, 160 x 200 x 2.
@@ -432,11 +422,7 @@ class TCvCommodore64LoResGigascreenDrlEngine : public TCvCommodore64CommonLoResG
 public:
   explicit TCvCommodore64LoResGigascreenDrlEngine(TCvLoadSource& ASource);
   static TCvDetectResult Detect(TCvLoadSource& ASource);
-  std::unique_ptr<TCvBitmap> Load() override;
-  void Unpack();
-
-private:
-  std::vector<uint8_t> FUnpacked;
+  void Unpack() override;
 };
 
 // Multi-Lace Editor: 320 x 56 in four fixed colours per frame.
@@ -471,11 +457,7 @@ class TCvCommodore64LoResFLIFbiEngine : public TCvCommodore64CommonLoResFLIEngin
 public:
   explicit TCvCommodore64LoResFLIFbiEngine(TCvLoadSource& ASource);
   static TCvDetectResult Detect(TCvLoadSource& ASource);
-  std::unique_ptr<TCvBitmap> Load() override;
-  void Unpack();
-
-private:
-  std::vector<uint8_t> FUnpacked;
+  void Unpack() override;
 };
 
 // FLI Profi: FLI with a sprite layer over the first twelve pixels.
@@ -509,11 +491,7 @@ class TCvCommodore64LoResFLIGigascreenPppEngine : public TCvCommodore64CommonLoR
 public:
   explicit TCvCommodore64LoResFLIGigascreenPppEngine(TCvLoadSource& ASource);
   static TCvDetectResult Detect(TCvLoadSource& ASource);
-  std::unique_ptr<TCvBitmap> Load() override;
-  void Unpack();
-
-private:
-  std::vector<uint8_t> FUnpacked;
+  void Unpack() override;
 };
 
 class TCvCommodore64LoResFLIGigascreenGunEngine : public TCvCommodore64CommonLoResFLIGigascreenEngine {
@@ -527,11 +505,7 @@ class TCvCommodore64LoResFLIGigascreenFp2Engine : public TCvCommodore64CommonLoR
 public:
   explicit TCvCommodore64LoResFLIGigascreenFp2Engine(TCvLoadSource& ASource);
   static TCvDetectResult Detect(TCvLoadSource& ASource);
-  std::unique_ptr<TCvBitmap> Load() override;
-  void Unpack();
-
-private:
-  std::vector<uint8_t> FUnpacked;
+  void Unpack() override;
 };
 
 // ---------------------------------------------------------------------------
@@ -549,11 +523,7 @@ class TCvCommodore64HiResJJEngine : public TCvCommodore64CommonHiResEngine {
 public:
   explicit TCvCommodore64HiResJJEngine(TCvLoadSource& ASource);
   static TCvDetectResult Detect(TCvLoadSource& ASource);
-  std::unique_ptr<TCvBitmap> Load() override;
-  void Unpack();
-
-private:
-  std::vector<uint8_t> FUnpacked;
+  void Unpack() override;
 };
 
 // UFLI: two-line screen banks and a sprite layer under the bitmap; packed
@@ -563,12 +533,11 @@ public:
   explicit TCvCommodore64HiResUflEngine(TCvLoadSource& ASource);
   static TCvDetectResult Detect(TCvLoadSource& ASource);
   std::unique_ptr<TCvBitmap> Load() override;
-  void Unpack();
+  void Unpack() override;
   // The areas of the 16194-byte image AImage.
   void SetUflLayout(const TCvByteView& AImage);
 
 private:
-  std::vector<uint8_t> FUnpacked;
   TCvByteView FBanks;
   TCvByteView FSprites;
   TCvByteView FSpriteColors;  // from byte 4081 of the image on
@@ -580,12 +549,12 @@ public:
   explicit TCvCommodore64LoHiResShpEngine(TCvLoadSource& ASource);
   static TCvDetectResult Detect(TCvLoadSource& ASource);
   std::unique_ptr<TCvBitmap> Load() override;
-  void Unpack();
+  // The bitmap from 0, the screen from 8000, the colour RAM from 9000.
+  void Unpack() override;
 
 private:
   uint8_t FType = 0;
   uint8_t FBackground = 0;
-  std::vector<uint8_t> FUnpacked;  // bitmap from 0, screen from 8000, colour RAM from 9000
 };
 
 class TCvCommodore64LoHiRes4btEngine : public TCvCommodore64Common4btEngine {
@@ -659,11 +628,7 @@ class TCvCommodore64HiResFLIHimEngine : public TCvCommodore64CommonHiResFLIEngin
 public:
   explicit TCvCommodore64HiResFLIHimEngine(TCvLoadSource& ASource);
   static TCvDetectResult Detect(TCvLoadSource& ASource);
-  std::unique_ptr<TCvBitmap> Load() override;
-  void Unpack();
-
-private:
-  std::vector<uint8_t> FUnpacked;
+  void Unpack() override;
 };
 
 class TCvCommodore64HiResFLIGigascreenEngine : public TCvCommodore64CommonHiResFLIGigascreenEngine {
@@ -676,11 +641,7 @@ class TCvCommodore64HiResFLIGigascreenEcpEngine : public TCvCommodore64CommonHiR
 public:
   explicit TCvCommodore64HiResFLIGigascreenEcpEngine(TCvLoadSource& ASource);
   static TCvDetectResult Detect(TCvLoadSource& ASource);
-  std::unique_ptr<TCvBitmap> Load() override;
-  void Unpack();
-
-private:
-  std::vector<uint8_t> FUnpacked;
+  void Unpack() override;
 };
 
 // Registers the Commodore 64 readers in their fixed order. The program's

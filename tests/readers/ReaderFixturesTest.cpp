@@ -1,10 +1,11 @@
-// Reader fixtures as data: every native file under tests/data/<family>/
-// that has its expected picture beside it (NAME.EXT.png) is opened through
-// the reader registry, detection and ranking included, and the first
-// candidate's picture must equal the expected one pixel for pixel. The same
-// files, cut short at every length and with bytes changed at random, must
-// end in a picture or a clear error with every reader. Files without a
-// picture beside them are companions (palette or raster files) found by name.
+// Reader fixtures as data: every native file under tests/data/<family>/ (or
+// a folder inside it) that has its expected picture beside it (NAME.EXT.png)
+// is opened through the reader registry, detection and ranking included,
+// and the first candidate's picture must equal the expected one pixel for
+// pixel. The same files, cut short at every length and with bytes changed
+// at random, must end in a picture or a clear error with every reader. Files
+// without a picture beside them are companions (palette or raster files)
+// found by name.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -36,7 +37,7 @@ void RegisterAllReaders() {
 
 struct TFixtureFile {
   fs::path Path;
-  std::string Label;  // family/file
+  std::string Label;  // family/file or family/folder/file
 };
 
 void PrintTo(const TFixtureFile& AFile, std::ostream* AOut) { *AOut << AFile.Label; }
@@ -46,12 +47,13 @@ std::vector<TFixtureFile> FixtureFiles() {
   const fs::path root = CV_TEST_DATA_DIR;
   for (const fs::directory_entry& family : fs::directory_iterator(root)) {
     if (!family.is_directory()) continue;
-    for (const fs::directory_entry& file : fs::directory_iterator(family.path())) {
+    // A family may keep the files of another maker in a folder of their own.
+    for (const fs::directory_entry& file : fs::recursive_directory_iterator(family.path())) {
       if (!file.is_regular_file() || file.path().extension() == ".png") continue;
       fs::path expected = file.path();
       expected += ".png";
       if (!fs::exists(expected)) continue;
-      result.push_back({file.path(), family.path().filename().string() + "/" + file.path().filename().string()});
+      result.push_back({file.path(), fs::relative(file.path(), root).generic_string()});
     }
   }
   std::sort(result.begin(), result.end(), [](const auto& A, const auto& B) { return A.Label < B.Label; });

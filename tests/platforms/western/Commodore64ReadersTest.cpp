@@ -179,18 +179,35 @@ TEST_F(Commodore64Decoders, TwoFramesMixAndShiftTheSecondAtDoubleWidth) {
 // ---------------------------------------------------------------------------
 // Character generator
 
-TEST(Commodore64CharRom, ShapesAndReversedHalf) {
-  const auto line = [](int32_t ACode) {
-    return TBytes(Commodore64CharRom.begin() + ACode * 8, Commodore64CharRom.begin() + ACode * 8 + 8);
+// Glyphs drawn from the machine's character set, '#' a set bit. The
+// reversed at sign keeps line 5 of the machine's ROM (#..##..#, where the
+// inverse of the at sign's line would be #..###.#).
+TEST(Commodore64CharRom, GlyphShapes) {
+  struct TGlyph {
+    int32_t Code;
+    std::vector<std::string> Rows;
   };
-  EXPECT_EQ(line(0), (TBytes{0x3C, 0x66, 0x6E, 0x6E, 0x60, 0x62, 0x3C, 0x00}));
-  EXPECT_EQ(line(1), (TBytes{0x18, 0x3C, 0x66, 0x7E, 0x66, 0x66, 0x66, 0x00}));
-  EXPECT_EQ(line(128), (TBytes{0xC3, 0x99, 0x91, 0x91, 0x9F, 0x99, 0xC3, 0xFF}));
-  EXPECT_EQ(line(32), TBytes(8, 0));
-  int32_t differences = 0;
-  for (size_t i = 0; i < 1024; ++i)
-    if (Commodore64CharRom[i + 1024] != uint8_t(~Commodore64CharRom[i])) ++differences;
-  EXPECT_EQ(differences, 1);
+  const TGlyph glyphs[] = {
+      {1, {"...##...", "..####..", ".##..##.", ".######.", ".##..##.", ".##..##.", ".##..##.", "........"}},
+      {2, {".#####..", ".##..##.", ".##..##.", ".#####..", ".##..##.", ".##..##.", ".#####..", "........"}},
+      {3, {"..####..", ".##..##.", ".##.....", ".##.....", ".##.....", ".##..##.", "..####..", "........"}},
+      {0, {"..####..", ".##..##.", ".##.###.", ".##.###.", ".##.....", ".##...#.", "..####..", "........"}},
+      {32, {"........", "........", "........", "........", "........", "........", "........", "........"}},
+      {128, {"##....##", "#..##..#", "#..#...#", "#..#...#", "#..#####", "#..##..#", "##....##", "########"}},
+      {129, {"###..###", "##....##", "#..##..#", "#......#", "#..##..#", "#..##..#", "#..##..#", "########"}},
+      {131, {"##....##", "#..##..#", "#..#####", "#..#####", "#..#####", "#..##..#", "##....##", "########"}},
+  };
+  for (const TGlyph& g : glyphs) {
+    SCOPED_TRACE(g.Code);
+    std::vector<std::string> rows;
+    for (size_t line = 0; line < 8; ++line) {
+      std::string row;
+      for (int32_t bit = 7; bit >= 0; --bit)
+        row += (Commodore64CharRom[size_t(g.Code) * 8 + line] >> bit) & 1 ? '#' : '.';
+      rows.push_back(row);
+    }
+    EXPECT_EQ(rows, g.Rows);
+  }
 }
 
 // ---------------------------------------------------------------------------

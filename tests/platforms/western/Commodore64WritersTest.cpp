@@ -504,6 +504,33 @@ TEST(Commodore64Writers, KoaColourCellsHoldTheBackground) {
     }
 }
 
+// The background pass on one cell: 16 pixels of a dark blue two fifths of
+// the way from black to blue 6 in linear light, 14 white (1) and 2 red (2).
+// The trial keeps black, blue, red and white. Mapped one by one with the
+// error spread (Floyd-Steinberg at 90%), 5 of the dark pixels take blue, so
+// black covers 11 pixels and white, with 14, is the background. Mapped
+// without the error every dark pixel is black (16 against 14), and counting
+// every pixel on the cell's first (darkest) colour gives black all 32.
+TEST(Commodore64Background, TheTrialSpreadsTheErrorAndCountsEachPixelOnItsColour) {
+  const char* rows[] = {"dddd", "dddd", "dddd", "dddd", "wwww", "wwww", "wwww", "wwrr"};
+  TBitmap32 picture(4, 8);
+  for (int32_t y = 0; y < 8; ++y)
+    for (int32_t x = 0; x < 4; ++x) {
+      const char c = rows[y][x];
+      picture.ScanLine(y)[x] = Rgb(c == 'd' ? 0x20174E : c == 'r' ? 0x68372B : 0xFFFFFF);
+    }
+  TCvCommandore160x200Engine engine;
+  const TBytes file = Convert(engine, picture, [](TCvDestEngineOptions& O) {
+                        O.SetPaletteMode(M::pmColor);
+                        O.SetDitherMethod(TCvDitherMethod::dmFloydSteinberg);
+                        O.SetErrorDiffusion(90);
+                      }).File();
+  EXPECT_EQ(int(file[10002]), 1);
+  // The cell holds the other three: black (colour memory), red and blue.
+  EXPECT_EQ(int(file[9002]), 0);
+  EXPECT_EQ(int(file[8002]), 0x62);
+}
+
 TEST(Commodore64Writers, CancelledConversionRaisesAbort) {
   TCvCommandore160x200Engine engine;
   auto options = engine.CreateOptions();
