@@ -111,7 +111,9 @@ TEST_F(EveryWriterPanel, CustomColoursReachTheFiles) {
   for (int32_t y = 0; y < 16; ++y) std::fill(gray.ScanLine(y), gray.ScanLine(y) + 3 * 32, uint8_t(128));
   const TBytes png = EncodePng(gray.View());
   const TCvStdRGBColor targets[2] = {{255, 0, 0}, {0, 0, 255}};
-  // These two drop the chosen colours today; they rejoin the table once mended.
+  // These two lose the chosen ink today: their pens come from the masked
+  // k-means, which places no required colour on a picture of fewer colours
+  // than pens when there are no fixed colours. They rejoin once mended.
   const std::set<std::string> dropping{"Amstrad CPC / 1 384x272x2 overscan", "Amstrad CPC / B1 384x272x4"};
   for (const TCustomMode& mode : modes) {
     if (dropping.count(mode.Name)) continue;
@@ -135,8 +137,9 @@ TEST_F(EveryWriterPanel, CustomColoursReachTheFiles) {
           << ColorName(chosen) << " is not among the result's colours";
       files[choice] = Files();
     }
-    if (!files[0].empty() || !files[1].empty())
+    if (!files[0].empty() || !files[1].empty()) {
       EXPECT_NE(files[0], files[1]) << "the files do not depend on the chosen colours";
+    }
   }
 }
 
