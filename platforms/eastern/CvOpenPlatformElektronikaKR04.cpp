@@ -28,8 +28,11 @@ int32_t KR04PairValue(uint8_t AByte, int32_t K) { return ((AByte >> K) & 1) | ((
 }  // namespace
 
 TCvKR04Engine::TCvKR04Engine(TCvLoadSource& ASource) : TCvSourceEngine(ASource), FData(ASource.Bytes()) {
-  if (FData.Size() <= KR04HeaderSize || !IsKR04File(FData)) RaiseInternalError();
+  // Made without detection (a chosen reader), a header promising more than
+  // the file holds is refused with its size, any other mismatch as damage.
+  if (FData.Size() <= KR04HeaderSize) RaiseTruncatedData();
   CheckPictureFillable(KR04PictureFill(FData));
+  if (!IsKR04File(FData)) RaiseTruncatedData();
   FPlatformName = "Elektronika KR-04";
   FDefaultExtension = ".krs";
   FFlags = FData[KR04FlagsOffset];

@@ -19,7 +19,9 @@ uint8_t Level5(uint32_t AValue) { return uint8_t(((AValue & 31) * 255 + 15) / 31
 
 TCvPlayStationSourceEngine::TCvPlayStationSourceEngine(TCvLoadSource& ASource) : TCvSourceEngine(ASource) {
   const TCvByteView data = ASource.Bytes();
-  if (CheckTimHeader(data.Data(), data.Size()) < 0) RaiseInternalError();
+  // Made without detection (a chosen reader), blocks that do not fit the
+  // file are refused as damaged.
+  if (CheckTimHeader(data.Data(), data.Size()) < 0) RaiseTruncatedData();
   FPlatformName = "PlayStation";
   FDefaultExtension = ".tim";
   const uint32_t kind = data.LongWord(4) & 15;

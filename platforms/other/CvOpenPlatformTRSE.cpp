@@ -138,7 +138,9 @@ void SetTrseAspects(TCvPixelAspects& AAspects, std::initializer_list<TCvPixelAsp
 
 TCvTRSEEngine::TCvTRSEEngine(TCvLoadSource& ASource) : TCvSourceEngine(ASource) {
   const std::optional<TTrseLayout> layout = ProbeTRSE(ASource.Bytes());
-  if (!layout) RaiseInternalError();
+  // Made without detection (a chosen reader), a layout that does not fit
+  // the file is refused as damaged.
+  if (!layout) RaiseTruncatedData();
   FImageType = layout->Type;
   FTrailer = layout->Trailer;
   FData = layout->Data;

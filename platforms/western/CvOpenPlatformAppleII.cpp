@@ -656,7 +656,9 @@ bool ParseAppleIIGSAPF(const TCvByteView& AData, TCvAppleIIGSAPFInfo& AInfo) {
 }
 
 TCvAppleIIGSAPFEngine::TCvAppleIIGSAPFEngine(TCvLoadSource& ASource) : TCvAppleIIGSEngine(ASource) {
-  if (!ParseAppleIIGSAPF(FData, FInfo)) RaiseInternalError();
+  // Made without detection (a chosen reader), a file that is no whole APF
+  // file is refused as damaged.
+  if (!ParseAppleIIGSAPF(FData, FInfo)) RaiseTruncatedData();
   CheckPictureFillable(APFFill(FInfo));
   FWidth = FInfo.PixelsPerLine;
   FHeight = FInfo.LineCount;

@@ -476,6 +476,53 @@ TEST(SaveStreamTree, AFailedCompanionUndoesTheWholeSave) {
   }
 }
 
+// Files of a read-only folder are written in place, each over the last: a
+// companion that fails after them puts back the old bytes of every one.
+TEST(SaveStreamTree, AFailedCompanionRestoresTheFilesWrittenInPlace) {
+  TempFolder folder;
+  const fs::path scr = folder.Path() / "pic.scr";
+  const fs::path big = folder.Path() / "pic.big";
+  WriteText(scr, "much longer old content");
+  WriteText(big, "old big");
+  OwnedBySaver(scr);
+  OwnedBySaver(big);
+  OwnedBySaver(folder.Path());
+  fs::permissions(folder.Path(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                     fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+  TCvStreamList list;
+  TCvStream& stream = *list.AddFilled("scr", 3, 7);
+  stream.AddNewSubStream("big", 64 * 1024);
+  std::string message;
+  {
+    TFileSizeLimit limit(4096);
+    message = RunAsSaver([&] { SaveStreamTree(stream, scr); });
+  }
+  fs::permissions(folder.Path(), fs::perms::owner_all);
+  EXPECT_EQ(message, "Cannot write file \"" + big.string() + "\". " + std::strerror(EFBIG));
+  EXPECT_EQ(FileBytes(scr), Text("much longer old content"));
+  EXPECT_EQ(FileBytes(big), Text("old big"));
+  EXPECT_EQ(FolderNames(folder.Path()), (std::vector<std::string>{"pic.big", "pic.scr"}));
+}
+
+// Old files replaced by a save of several keep no second name behind: the
+// folder holds the saved files alone, each under its one name.
+TEST(SaveStreamTree, ASaveOfSeveralFilesLeavesNoBackupBehind) {
+  TempFolder folder;
+  for (const char* name : {"pic.scr", "pic.pal", "pic.mc"}) WriteText(folder.Path() / name, "old");
+  TCvStreamList list;
+  TCvStream& stream = *list.AddFilled("scr", 3, 7);
+  stream.AddNewSubStream("pal", 2);
+  stream.AddNewSubStream("mc", 1);
+  SaveStreamTree(stream, folder.Path() / "pic.scr");
+  EXPECT_EQ(FolderNames(folder.Path()), (std::vector<std::string>{"pic.mc", "pic.pal", "pic.scr"}));
+  for (const char* name : {"pic.scr", "pic.pal", "pic.mc"}) {
+    struct stat saved{};
+    ASSERT_EQ(::stat((folder.Path() / name).c_str(), &saved), 0) << name;
+    EXPECT_EQ(saved.st_nlink, 1u) << name;
+  }
+  EXPECT_EQ(FileBytes(folder.Path() / "pic.scr"), (std::vector<uint8_t>{7, 7, 7}));
+}
+
 TEST(SaveStreamTree, AReplacedFileKeepsItsOwner) {
   if (geteuid() != 0) GTEST_SKIP() << "only root can make a file of another user's to replace";
   TempFolder folder;

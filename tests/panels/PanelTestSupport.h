@@ -49,6 +49,16 @@ inline TCvPicture RainbowPicture(int32_t AWidth, int32_t AHeight) {
   return picture;
 }
 
+// Thrown by the helpers at a failure the test cannot go on from (no panel,
+// no result, no such item): the test ends there as failed, where carrying on
+// would run into a null panel and take the whole program down with it.
+struct TTestStopped {};
+
+[[noreturn]] inline void StopTest(const std::string& AWhy) {
+  ADD_FAILURE() << AWhy;
+  throw TTestStopped{};
+}
+
 inline std::vector<std::string> Items(const QComboBox* ACombo) {
   std::vector<std::string> items;
   for (int i = 0; i < ACombo->count(); ++i) items.push_back(ACombo->itemText(i).toStdString());
@@ -63,12 +73,16 @@ inline std::vector<std::string> Sorted(std::vector<std::string> AItems) {
 
 // The user picks item AIndex.
 inline void Pick(TCvComboBox* ACombo, int AIndex) {
-  ASSERT_GE(AIndex, 0);
+  if (AIndex < 0) StopTest("no such item");
   ACombo->setCurrentIndex(AIndex);
   ACombo->Change();
 }
 
-inline void PickText(TCvComboBox* ACombo, const char* AText) { Pick(ACombo, ACombo->findText(QString::fromUtf8(AText))); }
+inline void PickText(TCvComboBox* ACombo, const char* AText) {
+  const int index = ACombo->findText(QString::fromUtf8(AText));
+  if (index < 0) StopTest(std::string("no item \"") + AText + "\"");
+  Pick(ACombo, index);
+}
 
 const std::string CColor = "\xD0\xA1olor";  // begins with the Cyrillic Es
 
@@ -130,7 +144,7 @@ protected:
     Source.LoadFromStream(AName, AFile);
     Dest.SetSource(&Source);
     Panel.reset(dynamic_cast<TCvDestEngineUIEx*>(Dest.CreateEngineUI(&Owner)));
-    ASSERT_TRUE(Panel);
+    if (!Panel) StopTest(std::string("no option panel for ") + AClass->GetModeName());
     Convert();
   }
   // Opens AClass's panel with a writer that searches every set of corner
@@ -168,7 +182,7 @@ protected:
       if (Dest.ResultBitmap() && !Dest.WorkThread() && !Dest.ResizeThread()) return;
       QTest::qWait(1);
     }
-    FAIL() << "no result: " << Dest.ErrorMessage();
+    StopTest("no result: " + Dest.ErrorMessage());
   }
   // Every written file, one after the other.
   TBytes Files() const {
@@ -181,17 +195,14 @@ protected:
     return bytes;
   }
   TBytes File(int32_t AIndex = 0) const {
-    if (!Dest.Streams()) {
-      ADD_FAILURE() << "no files written";
-      return {};
-    }
+    if (!Dest.Streams()) StopTest("no files written");
     const TCvStream& stream = *Dest.Streams()->GetStream(AIndex);
     return TBytes(stream.Memory(), stream.Memory() + stream.Size());
   }
   // Each change, made after the ones before it, gives other files.
   void ExpectEachChangesTheFiles(const std::vector<TControlChange>& AChanges) {
     TBytes before = Files();
-    ASSERT_FALSE(before.empty());
+    if (before.empty()) StopTest("no files written");
     for (const TControlChange& change : AChanges) {
       change.Act(*Panel);
       Convert();

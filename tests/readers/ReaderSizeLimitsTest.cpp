@@ -75,6 +75,10 @@ struct TCase {
   std::function<TBytes()> Valid;           // a small file the reader opens
   std::function<void(TBytes&)> Enlarge;    // makes its header declare Size x Size
   int32_t Size = 8000;                     // 2048 or 2000 where the header allows no more
+  // The reader's own clear error, where its header must match the file's
+  // size or the reader checks at loading, before the picture is made;
+  // null for the size check the readers share, which refuses at once.
+  const char* Error = nullptr;
 };
 
 void PrintTo(const TCase& ACase, std::ostream* AOut) { *AOut << ACase.Name; }
@@ -99,6 +103,13 @@ void EnlargeDLOC(TBytes& AFile) {
   PutWordBE(AFile, dloc, 2000);
   PutWordBE(AFile, dloc + 2, 2000);
 }
+
+void PutLongLE(TBytes& AFile, size_t AOffset, uint32_t AValue) {
+  PutWordLE(AFile, AOffset, int32_t(AValue & 0xFFFF));
+  PutWordLE(AFile, AOffset + 2, int32_t(AValue >> 16));
+}
+
+constexpr const char* Damaged = "The file is truncated or damaged";
 
 void EnlargeGEM(TBytes& AFile) {
   PutWordBE(AFile, 12, 8000);
@@ -162,6 +173,57 @@ const TCase Cases[] = {
        PutWordBE(AFile, 10, 7999);
        PutWordBE(AFile, 12, 7999);
      }},
+    {"StarPainter", "TCvCommodore64HiResBWGREngine", [] { return ReadFixture("c64/star.gr"); },
+     [](TBytes& AFile) {
+       // Cells across and down.
+       AFile[0] = 250;
+       AFile[1] = 250;
+     },
+     2000, Damaged},
+    {"AppleIIGSPreferred", "TCvAppleIIGSAPFEngine", [] { return ReadFixture("apple/note.shr"); },
+     [](TBytes& AFile) {
+       // The MAIN block's width; its height is the count of line entries there are.
+       PutWordLE(AFile, 4 + 1 + 4 + 2, 8000);
+     },
+     8000, Damaged},
+    {"TRSE", "TCvTRSEEngine", [] { return ReadFixture("trse/bk.flf"); },
+     [](TBytes& AFile) {
+       PutLongLE(AFile, 13, 8000);
+       PutLongLE(AFile, 17, 8000);
+     },
+     8000, Damaged},
+    {"RiscOSSprite", "TCvAcornSpriteEngine", [] { return ReadFixture("riscos/mode12.acorn"); },
+     [](TBytes& AFile) {
+       // Words across less one, lines less one.
+       PutLongLE(AFile, 0x1C, 999);
+       PutLongLE(AFile, 0x20, 7999);
+     },
+     8000, "The RISC OS sprite file is damaged"},
+    {"PlayStationTIM", "TCvPlayStationSourceEngine", [] { return ReadFixture("playstation/direct24.tim"); },
+     [](TBytes& AFile) {
+       // 16-bit units across: two of them hold three bytes of a 24-bit pixel.
+       PutWordLE(AFile, 16, 12000);
+       PutWordLE(AFile, 18, 8000);
+     },
+     8000, Damaged},
+    {"SinclairQLPIC", "TCvSinclairQLPICEngine", [] { return ReadFixture("ql/gd2_16.pic"); },
+     [](TBytes& AFile) {
+       PutWordBE(AFile, 2, 8000);
+       PutWordBE(AFile, 4, 8000);
+       PutWordBE(AFile, 6, 8000);
+     },
+     8000, Damaged},
+    {"DVK", "TCvDVKEngine", [] { return ReadFixture("eastern/ramp.pic"); },
+     [](TBytes& AFile) {
+       PutWordLE(AFile, 0, 8000);
+       PutWordLE(AFile, 2, 8000);
+     },
+     8000, Damaged},
+    {"KR04", "TCvKR04Engine", [] { return ReadFixture("eastern/kr04_bw.krs"); },
+     [](TBytes& AFile) {
+       PutWordLE(AFile, 8, 8000);
+       PutWordLE(AFile, 10, 8000);
+     }},
 };
 
 const TCvSourceEngineClass& RegisteredClass(const std::string& AName) {
@@ -193,14 +255,17 @@ TEST_P(ReaderSizeLimits, AHugeDeclaredPictureIsRefusedAndTheSmallOneOpens) {
   test.Enlarge(huge);
   TExactSource source(huge, "huge");
   EXPECT_TRUE(engineClass.Detect(*source).Empty());
+  std::string message;
   try {
-    engineClass.Create(*source);
+    const std::unique_ptr<TCvSourceEngine> engine = engineClass.Create(*source);
+    if (test.Error) engine->Load();
     FAIL() << "opened";
   } catch (const Exception& E) {
-    const std::string size = std::to_string(test.Size);
-    EXPECT_NE(E.Message().find("too short for a " + size + " x " + size + " picture"), std::string::npos)
-        << E.Message();
+    message = E.Message();
   }
+  const std::string size = std::to_string(test.Size);
+  const std::string expected = test.Error ? test.Error : "too short for a " + size + " x " + size + " picture";
+  EXPECT_NE(message.find(expected), std::string::npos) << message;
   // Through the registry the reader is no candidate; whatever else takes the
   // file opens it or fails clearly.
   const std::unique_ptr<TCvSourceEngineList> engines = source->FindEngines();
