@@ -245,7 +245,7 @@ TCvQuantizationColor* TCvQuantization::NewColorObject(size_t ARoom) {
     // Blocks grow with the list, so a long run of single additions still
     // allocates rarely.
     const size_t size = std::max(ARoom, std::clamp<size_t>(FColors.size(), 64, 65536));
-    FColorBlocks.push_back(std::make_unique<TCvQuantizationColor[]>(size));
+    FColorBlocks.push_back(std::make_unique_for_overwrite<TCvQuantizationColor[]>(size));
     FBlockNext = FColorBlocks.back().get();
     FBlockEnd = FBlockNext + size;
   }
@@ -945,10 +945,15 @@ private:
     int32_t Member;   // position in its cluster's members
     int32_t Nearest;  // -1 for none
     // A lower bound on the distance to every candidate but BoundCluster,
-    // valid while BoundEpoch is FEpoch (see UpdateNearestClusters).
+    // valid while BoundEpoch is FEpoch (see UpdateNearestClusters), and one
+    // on every candidate but BoundCluster and Second, the runner-up of the
+    // last search: a colour between two clusters then only needs the two
+    // measured.
     int32_t BoundCluster;
     uint32_t BoundEpoch;
     double BoundOthers;
+    int32_t Second;  // -1 for none
+    double BoundRest;
   };
 
   // Runs AStep(part, first, last) over 0..ACount-1 cut into parts of equal
@@ -1016,6 +1021,8 @@ void TCvQuantizationKMeans::Load() {
     c.BoundCluster = -1;
     c.BoundEpoch = 0;
     c.BoundOthers = 0.0;
+    c.Second = -1;
+    c.BoundRest = 0.0;
   }
   FChanged.clear();
   FLastOrder.clear();
@@ -1181,36 +1188,70 @@ void TCvQuantizationKMeans::UpdateNearest() {
       const int32_t own = c.Cluster >= 0 ? orderOf[size_t(c.Cluster)] : -1;
       double ownDist = 0.0;
       if (own >= 0) {
-        ownDist = std::sqrt(Dist2(v, middles[size_t(own)]));
-        double others = nearestOther[size_t(own)] - ownDist;
-        if (c.BoundEpoch == epoch && c.BoundCluster == c.Cluster) {
-          // A listed other is at least the old bound less its move away,
-          // an unlisted one at least as far as the list reaches less ownDist.
-          others = std::max(others, c.BoundOthers - (own == farthestMoved ? secondDrift : drift));
-          others = std::max(others, std::min(c.BoundOthers - listDrift[size_t(own)], beyond[size_t(own)] - ownDist));
-        }
+        const double own2 = Dist2(v, middles[size_t(own)]);
+        ownDist = std::sqrt(own2);
+        // A listed other is at least its old bound less its move away, an
+        // unlisted one at least as far as the list reaches less ownDist.
+        auto boundNow = [&](double AOld) {
+          return std::max({nearestOther[size_t(own)] - ownDist,
+                           AOld - (own == farthestMoved ? secondDrift : drift),
+                           std::min(AOld - listDrift[size_t(own)], beyond[size_t(own)] - ownDist)});
+        };
+        const bool bounded = c.BoundEpoch == epoch && c.BoundCluster == c.Cluster;
+        const double others = bounded ? boundNow(c.BoundOthers) : nearestOther[size_t(own)] - ownDist;
         if (clearlyAbove(others, ownDist)) {
           c.Nearest = c.Cluster;
           c.BoundCluster = c.Cluster;
           c.BoundOthers = others;
+          if (bounded)
+            c.BoundRest = std::max(boundNow(c.BoundRest), others);
+          else
+            c.Second = -1;
           c.BoundEpoch = epoch;
           continue;
         }
+        const int32_t second = bounded && c.Second >= 0 ? orderOf[size_t(c.Second)] : -1;
+        if (second >= 0) {
+          const double rest = boundNow(c.BoundRest);
+          if (clearlyAbove(rest, ownDist)) {
+            // Only the runner-up can be nearer: the plain scan's answer is
+            // the nearer of the two, the earlier one on a tie.
+            const double second2 = Dist2(v, middles[size_t(second)]);
+            const bool swap = second2 < own2 || (second2 == own2 && second < own);
+            const int32_t winner = swap ? c.Second : c.Cluster;
+            const int32_t loser = swap ? c.Cluster : c.Second;
+            c.Nearest = winner;
+            c.BoundCluster = winner;
+            c.BoundOthers = std::min(std::sqrt(swap ? own2 : second2), rest);
+            c.Second = loser;
+            c.BoundRest = rest;
+            c.BoundEpoch = epoch;
+            if (swap) moved.push_back(i);
+            continue;
+          }
+        }
       }
-      int32_t best = INT32_MAX;
-      double bestDist = std::numeric_limits<double>::infinity();
-      double secondDist = std::numeric_limits<double>::infinity();
-      double secondRoot = std::numeric_limits<double>::infinity();
+      // The search also keeps the runner-up and the third distance, and how
+      // near the candidates it passed over may lie at least.
+      constexpr double kInf = std::numeric_limits<double>::infinity();
+      int32_t best = INT32_MAX, runnerUp = -1;
+      double bestDist = kInf, secondDist = kInf, thirdDist = kInf, secondRoot = kInf;
+      double passedOver = kInf;
       auto consider = [&](const TCand& e) {
         const double dr = e.R - v.R, dg = e.G - v.G, db = e.B - v.B;
         const double d = CvLumR * dr * dr + CvLumG * dg * dg + CvLumB * db * db;
         if (d < bestDist || (d == bestDist && e.Order < best)) {
+          thirdDist = secondDist;
           secondDist = bestDist;
+          runnerUp = best == INT32_MAX ? -1 : best;
           bestDist = d;
           best = e.Order;
         } else if (d < secondDist) {
+          thirdDist = secondDist;
           secondDist = d;
+          runnerUp = e.Order;
         } else {
+          thirdDist = std::min(thirdDist, d);
           return;
         }
         secondRoot = std::sqrt(secondDist);
@@ -1221,12 +1262,19 @@ void TCvQuantizationKMeans::UpdateNearest() {
         const int32_t* index = &byApart[size_t(own) * listed];
         for (size_t k = 0; k < listed && !settled; ++k) {
           settled = clearlyAbove(dist[k] - ownDist, secondRoot);
-          if (!settled) consider(inOrder[size_t(index[k])]);
+          if (settled)
+            passedOver = dist[k] - ownDist;
+          else
+            consider(inOrder[size_t(index[k])]);
         }
-        settled = settled || listed == n || clearlyAbove(beyond[size_t(own)] - ownDist, secondRoot);
+        if (!settled) {
+          passedOver = listed == n ? kInf : beyond[size_t(own)] - ownDist;
+          settled = listed == n || clearlyAbove(passedOver, secondRoot);
+        }
         if (!settled) {
           best = INT32_MAX;
-          bestDist = secondDist = secondRoot = std::numeric_limits<double>::infinity();
+          runnerUp = -1;
+          bestDist = secondDist = thirdDist = secondRoot = passedOver = kInf;
         }
       }
       if (!settled) {
@@ -1235,18 +1283,26 @@ void TCvQuantizationKMeans::UpdateNearest() {
                                     byGreen.begin());
         for (size_t k = start; k < n; ++k) {
           const double dg = byGreen[k].G - v.G;
-          if (CvLumG * dg * dg > secondDist) break;
+          if (CvLumG * dg * dg > secondDist) {
+            passedOver = std::min(passedOver, std::sqrt(CvLumG * dg * dg));
+            break;
+          }
           consider(byGreen[k]);
         }
         for (size_t k = start; k-- > 0;) {
           const double dg = byGreen[k].G - v.G;
-          if (CvLumG * dg * dg > secondDist) break;
+          if (CvLumG * dg * dg > secondDist) {
+            passedOver = std::min(passedOver, std::sqrt(CvLumG * dg * dg));
+            break;
+          }
           consider(byGreen[k]);
         }
       }
       c.Nearest = FOrder[size_t(best)];
       c.BoundCluster = c.Nearest;
       c.BoundOthers = secondRoot;
+      c.Second = runnerUp >= 0 ? FOrder[size_t(runnerUp)] : -1;
+      c.BoundRest = std::min(std::sqrt(thirdDist), passedOver);
       c.BoundEpoch = epoch;
       if (c.Nearest != c.Cluster) moved.push_back(i);
     }
