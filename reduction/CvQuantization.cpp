@@ -1017,7 +1017,9 @@ void TCvQuantizationKMeans::Load() {
     c.Weight = o->Weight;
     c.Cluster = o->Cluster ? o->Cluster->FSearchIndex : -1;
     c.Member = o->Cluster ? o->FMemberIndex : -1;
-    c.Nearest = -1;
+    // Kept for a loop that ends right after a split: the objects keep the
+    // answers of the last search.
+    c.Nearest = o->NearestCluster ? o->NearestCluster->FSearchIndex : -1;
     c.BoundCluster = -1;
     c.BoundEpoch = 0;
     c.BoundOthers = 0.0;
@@ -1173,6 +1175,10 @@ void TCvQuantizationKMeans::UpdateNearest() {
   std::stable_sort(byGreen.begin(), byGreen.end(), [](const TCand& A, const TCand& B) { return A.G < B.G; });
 
   auto clearlyAbove = [](double ABound, double ADistance) { return ABound > ADistance * (1.0 + 1e-9) + 1e-12; };
+  // The plain scan's order: nearer, or as near and earlier in the list.
+  auto nearer = [](double ADist, int32_t AOrder, double ABest, int32_t ABestOrder) {
+    return ADist < ABest || (ADist == ABest && AOrder < ABestOrder);
+  };
 
   std::vector<std::vector<int32_t>> changed(64);
   const int32_t parts = ForParts(int32_t(FColors.size()), [&](int32_t APart, int32_t AFirst, int32_t ALast) {
@@ -1217,7 +1223,7 @@ void TCvQuantizationKMeans::UpdateNearest() {
             // Only the runner-up can be nearer: the plain scan's answer is
             // the nearer of the two, the earlier one on a tie.
             const double second2 = Dist2(v, middles[size_t(second)]);
-            const bool swap = second2 < own2 || (second2 == own2 && second < own);
+            const bool swap = nearer(second2, second, own2, own);
             const int32_t winner = swap ? c.Second : c.Cluster;
             const int32_t loser = swap ? c.Cluster : c.Second;
             c.Nearest = winner;
@@ -1240,7 +1246,7 @@ void TCvQuantizationKMeans::UpdateNearest() {
       auto consider = [&](const TCand& e) {
         const double dr = e.R - v.R, dg = e.G - v.G, db = e.B - v.B;
         const double d = CvLumR * dr * dr + CvLumG * dg * dg + CvLumB * db * db;
-        if (d < bestDist || (d == bestDist && e.Order < best)) {
+        if (nearer(d, e.Order, bestDist, best)) {
           thirdDist = secondDist;
           secondDist = bestDist;
           runnerUp = best == INT32_MAX ? -1 : best;
