@@ -243,8 +243,10 @@ void TCvQuantization::AddColor(const TCvStdRGBColor& AColor, uint32_t AWeight) {
 TCvQuantizationColor* TCvQuantization::NewColorObject(size_t ARoom) {
   if (FBlockNext == FBlockEnd) {
     // Blocks grow with the list, so a long run of single additions still
-    // allocates rarely.
-    const size_t size = std::max(ARoom, std::clamp<size_t>(FColors.size(), 64, 65536));
+    // allocates rarely; a few megabytes at most, a size the allocator keeps
+    // for the next conversion instead of asking the system for fresh pages.
+    constexpr size_t kMost = 32768;
+    const size_t size = std::min(std::max(ARoom, std::clamp<size_t>(FColors.size(), 64, kMost)), kMost);
     FColorBlocks.push_back(std::make_unique_for_overwrite<TCvQuantizationColor[]>(size));
     FBlockNext = FColorBlocks.back().get();
     FBlockEnd = FBlockNext + size;
