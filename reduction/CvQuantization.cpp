@@ -940,6 +940,7 @@ private:
     bool MiddleValid = false;
   };
   // Clusters are named by their slot in FClusters, which they keep while loaded.
+  static constexpr size_t kNear = 3;
   struct TColor {
     double R, G, B;
     uint32_t Weight;
@@ -948,13 +949,13 @@ private:
     int32_t Nearest;  // -1 for none
     // A lower bound on the distance to every candidate but BoundCluster,
     // valid while BoundEpoch is FEpoch (see UpdateNearestClusters), and one
-    // on every candidate but BoundCluster and Second, the runner-up of the
-    // last search: a colour between two clusters then only needs the two
+    // on every candidate but BoundCluster and Near, the runners-up of the
+    // last search: a colour where a few clusters meet then only needs those
     // measured.
     int32_t BoundCluster;
     uint32_t BoundEpoch;
     double BoundOthers;
-    int32_t Second;  // -1 for none
+    std::array<int32_t, kNear> Near;  // -1 where none
     double BoundRest;
   };
 
@@ -1025,7 +1026,7 @@ void TCvQuantizationKMeans::Load() {
     c.BoundCluster = -1;
     c.BoundEpoch = 0;
     c.BoundOthers = 0.0;
-    c.Second = -1;
+    c.Near.fill(-1);
     c.BoundRest = 0.0;
   }
   FChanged.clear();
@@ -1075,7 +1076,7 @@ void TCvQuantizationKMeans::Store() {
 }
 
 void TCvQuantizationKMeans::UpdateMiddles() {
-  Q.ParallelStep(ClusterCount(), [this](int32_t AFirst, int32_t ALast) {
+  auto update = [this](int32_t AFirst, int32_t ALast) {
     for (int32_t k = AFirst; k <= ALast; ++k) {
       TCluster& c = FClusters[size_t(FOrder[size_t(k)])];
       if (c.Fixed || c.Members.empty() || c.MiddleValid) continue;
@@ -1095,7 +1096,18 @@ void TCvQuantizationKMeans::UpdateMiddles() {
       c.StdRGB = StdOfLinear(c.Middle);
       c.MiddleValid = true;
     }
-  });
+  };
+  // Late passes change few clusters: then a round trip through the job pool
+  // costs more than the sums.
+  size_t members = 0;
+  for (int32_t slot : FOrder) {
+    const TCluster& c = FClusters[size_t(slot)];
+    if (!c.Fixed && !c.MiddleValid) members += c.Members.size();
+  }
+  if (members < 65536)
+    update(0, ClusterCount() - 1);
+  else
+    Q.ParallelStep(ClusterCount(), update);
 }
 
 void TCvQuantizationKMeans::UpdateNearest() {
@@ -1214,55 +1226,72 @@ void TCvQuantizationKMeans::UpdateNearest() {
           if (bounded)
             c.BoundRest = std::max(boundNow(c.BoundRest), others);
           else
-            c.Second = -1;
+            c.Near.fill(-1);
           c.BoundEpoch = epoch;
           continue;
         }
-        const int32_t second = bounded && c.Second >= 0 ? orderOf[size_t(c.Second)] : -1;
-        if (second >= 0) {
+        if (bounded && c.Near[0] >= 0) {
           const double rest = boundNow(c.BoundRest);
           if (clearlyAbove(rest, ownDist)) {
-            // Only the runner-up can be nearer: the plain scan's answer is
-            // the nearer of the two, the earlier one on a tie.
-            const double second2 = Dist2(v, middles[size_t(second)]);
-            const bool swap = nearer(second2, second, own2, own);
-            const int32_t winner = swap ? c.Second : c.Cluster;
-            const int32_t loser = swap ? c.Cluster : c.Second;
+            // Only the runners-up can be nearer: the plain scan's answer is
+            // the nearest of these, the earliest one on a tie.
+            int32_t best = own;
+            double best2 = own2, second2 = std::numeric_limits<double>::infinity();
+            for (int32_t slot : c.Near) {
+              if (slot < 0) break;
+              const int32_t o = orderOf[size_t(slot)];
+              const double d2 = Dist2(v, middles[size_t(o)]);
+              if (nearer(d2, o, best2, best)) {
+                second2 = best2;
+                best2 = d2;
+                best = o;
+              } else if (d2 < second2) {
+                second2 = d2;
+              }
+            }
+            const int32_t winner = FOrder[size_t(best)];
+            if (winner != c.Cluster)
+              for (int32_t& slot : c.Near)
+                if (slot == winner) slot = c.Cluster;
             c.Nearest = winner;
             c.BoundCluster = winner;
-            c.BoundOthers = std::min(std::sqrt(swap ? own2 : second2), rest);
-            c.Second = loser;
+            c.BoundOthers = std::min(std::sqrt(second2), rest);
             c.BoundRest = rest;
             c.BoundEpoch = epoch;
-            if (swap) moved.push_back(i);
+            if (winner != c.Cluster) moved.push_back(i);
             continue;
           }
         }
       }
-      // The search also keeps the runner-up and the third distance, and how
-      // near the candidates it passed over may lie at least.
+      // The search also keeps the runners-up, the distance of the next one,
+      // and how near the candidates it passed over may lie at least.
       constexpr double kInf = std::numeric_limits<double>::infinity();
-      int32_t best = INT32_MAX, runnerUp = -1;
-      double bestDist = kInf, secondDist = kInf, thirdDist = kInf, secondRoot = kInf;
+      struct TFound {
+        double Dist;
+        int32_t Order;
+      };
+      std::array<TFound, kNear + 1> top;
+      size_t found = 0;
+      int32_t best = INT32_MAX;
+      double bestDist = kInf, secondDist = kInf, restDist = kInf, secondRoot = kInf;
       double passedOver = kInf;
       auto consider = [&](const TCand& e) {
         const double dr = e.R - v.R, dg = e.G - v.G, db = e.B - v.B;
         const double d = CvLumR * dr * dr + CvLumG * dg * dg + CvLumB * db * db;
-        if (nearer(d, e.Order, bestDist, best)) {
-          thirdDist = secondDist;
-          secondDist = bestDist;
-          runnerUp = best == INT32_MAX ? -1 : best;
-          bestDist = d;
-          best = e.Order;
-        } else if (d < secondDist) {
-          thirdDist = secondDist;
-          secondDist = d;
-          runnerUp = e.Order;
-        } else {
-          thirdDist = std::min(thirdDist, d);
+        if (found == top.size() && !nearer(d, e.Order, top[found - 1].Dist, top[found - 1].Order)) {
+          restDist = std::min(restDist, d);
           return;
         }
-        secondRoot = std::sqrt(secondDist);
+        if (found == top.size()) restDist = std::min(restDist, top[--found].Dist);
+        size_t k = found++;
+        for (; k > 0 && nearer(d, e.Order, top[k - 1].Dist, top[k - 1].Order); --k) top[k] = top[k - 1];
+        top[k] = {d, e.Order};
+        best = top[0].Order;
+        bestDist = top[0].Dist;
+        if (found > 1 && top[1].Dist != secondDist) {
+          secondDist = top[1].Dist;
+          secondRoot = std::sqrt(secondDist);
+        }
       };
       bool settled = false;
       if (own >= 0) {
@@ -1280,9 +1309,9 @@ void TCvQuantizationKMeans::UpdateNearest() {
           settled = listed == n || clearlyAbove(passedOver, secondRoot);
         }
         if (!settled) {
+          found = 0;
           best = INT32_MAX;
-          runnerUp = -1;
-          bestDist = secondDist = thirdDist = secondRoot = passedOver = kInf;
+          bestDist = secondDist = restDist = secondRoot = passedOver = kInf;
         }
       }
       if (!settled) {
@@ -1309,8 +1338,8 @@ void TCvQuantizationKMeans::UpdateNearest() {
       c.Nearest = FOrder[size_t(best)];
       c.BoundCluster = c.Nearest;
       c.BoundOthers = secondRoot;
-      c.Second = runnerUp >= 0 ? FOrder[size_t(runnerUp)] : -1;
-      c.BoundRest = std::min(std::sqrt(thirdDist), passedOver);
+      for (size_t k = 0; k < kNear; ++k) c.Near[k] = k + 1 < found ? FOrder[size_t(top[k + 1].Order)] : -1;
+      c.BoundRest = std::min(std::sqrt(restDist), passedOver);
       c.BoundEpoch = epoch;
       if (c.Nearest != c.Cluster) moved.push_back(i);
     }
