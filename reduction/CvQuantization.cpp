@@ -511,22 +511,9 @@ void PlaceColors(std::vector<TCvQuantizationColor*>& AColors, int32_t AFirst,
 
 using TCvCutItem = TCvKeyedColor<TCvStdRGBColor>;
 
-// The median cut of AItems[AFirst..ALast] into at most ACount clusters.
-void CutRange(TCvQuantization& AQuantization, std::vector<TCvCutItem>& AItems, int32_t AFirst, int32_t ALast,
-              int32_t ACount) {
-  const std::atomic<bool>* abort = AQuantization.Abort();
-  CheckAbort(abort);
-  if (ALast < AFirst) return;
-  if (ACount <= 1 || AFirst == ALast) {
-    TCvQuantizationCluster* cluster = nullptr;
-    for (int32_t i = AFirst; i <= ALast; ++i) {
-      TCvQuantizationColor* c = AItems[size_t(i)].Color;
-      if (c->Cluster) continue;
-      if (!cluster) cluster = AQuantization.NewCluster();
-      cluster->AddColor(c);
-    }
-    return;
-  }
+// One step of the median cut: AItems[AFirst..ALast] sorted by the channel
+// whose weighted linear span is widest (ties to green, then red).
+void SortForCut(std::vector<TCvCutItem>& AItems, int32_t AFirst, int32_t ALast, const std::atomic<bool>* AAbort) {
   uint8_t lo[3] = {255, 255, 255}, hi[3] = {0, 0, 0};
   for (int32_t i = AFirst; i <= ALast; ++i) {
     const TCvStdRGBColor& s = AItems[size_t(i)].Keys;
@@ -543,14 +530,11 @@ void CutRange(TCvQuantization& AQuantization, std::vector<TCvCutItem>& AItems, i
   if (spanR > m) m = spanR;
   if (spanB > m) m = spanB;
   if (m == spanG)
-    QuickSort(AItems, AFirst, ALast, [](const TCvCutItem& c) { return c.Keys.G; }, abort);
+    QuickSort(AItems, AFirst, ALast, [](const TCvCutItem& c) { return c.Keys.G; }, AAbort);
   else if (m == spanR)
-    QuickSort(AItems, AFirst, ALast, [](const TCvCutItem& c) { return c.Keys.R; }, abort);
+    QuickSort(AItems, AFirst, ALast, [](const TCvCutItem& c) { return c.Keys.R; }, AAbort);
   else
-    QuickSort(AItems, AFirst, ALast, [](const TCvCutItem& c) { return c.Keys.B; }, abort);
-  const int32_t mid = AFirst + (ALast - AFirst) / 2;
-  CutRange(AQuantization, AItems, AFirst, mid, ACount / 2);
-  CutRange(AQuantization, AItems, mid + 1, ALast, ACount - ACount / 2);
+    QuickSort(AItems, AFirst, ALast, [](const TCvCutItem& c) { return c.Keys.B; }, AAbort);
 }
 }  // namespace
 
@@ -575,7 +559,58 @@ void TCvQuantization::SplitRange(int32_t AFirst, int32_t ALast, int32_t ACount) 
     TCvQuantizationColor* c = FColors[size_t(AFirst) + i];
     items[i] = {c->StdRGB, c};
   }
-  CutRange(*this, items, 0, int32_t(items.size()) - 1, ACount);
+  // The recursive cut taken level by level: the ranges of one level are
+  // apart and sort on their own, on the job pool; the leaves, in the order
+  // the recursion would meet them, then make the clusters.
+  struct TCut {
+    int32_t First, Last, Count;
+    bool Leaf() const { return Count <= 1 || First == Last; }
+  };
+  std::vector<TCut> cuts = {{0, int32_t(items.size()) - 1, ACount}};
+  for (;;) {
+    std::vector<const TCut*> open;
+    size_t openItems = 0;
+    for (const TCut& c : cuts)
+      if (!c.Leaf()) {
+        open.push_back(&c);
+        openItems += size_t(c.Last - c.First) + 1;
+      }
+    if (open.empty()) break;
+    auto sortCuts = [&](int32_t AFirstCut, int32_t ALastCut) {
+      for (int32_t k = AFirstCut; k <= ALastCut; ++k) {
+        CheckAbort();
+        SortForCut(items, open[size_t(k)]->First, open[size_t(k)]->Last, FAbort);
+      }
+    };
+    // A level of a few thousand colours is not worth a round trip.
+    if (open.size() == 1 || openItems < 16384)
+      sortCuts(0, int32_t(open.size()) - 1);
+    else
+      ParallelStep(int32_t(open.size()), sortCuts);
+    std::vector<TCut> next;
+    for (const TCut& c : cuts) {
+      if (c.Leaf()) {
+        next.push_back(c);
+        continue;
+      }
+      const int32_t mid = c.First + (c.Last - c.First) / 2;
+      next.push_back({c.First, mid, c.Count / 2});
+      next.push_back({mid + 1, c.Last, c.Count - c.Count / 2});
+    }
+    cuts.swap(next);
+  }
+  for (const TCut& c : cuts) {
+    CheckAbort();
+    // Colours that already have a cluster stay in it; a cut that gathers
+    // none makes no cluster.
+    TCvQuantizationCluster* cluster = nullptr;
+    for (int32_t i = c.First; i <= c.Last; ++i) {
+      TCvQuantizationColor* color = items[size_t(i)].Color;
+      if (color->Cluster) continue;
+      if (!cluster) cluster = NewCluster();
+      cluster->AddColor(color);
+    }
+  }
   PlaceColors(FColors, AFirst, items);
 }
 
