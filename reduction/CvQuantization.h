@@ -177,8 +177,8 @@ protected:
   void DropEmptyClusters();
   // Moves every colour to its nearest cluster; returns how many moved.
   int32_t MoveToNearest();
-  // The k-means loop on the cluster objects themselves, step by step as
-  // described; Run gives the same on flat copies (TCvQuantizationKMeans).
+  // The k-means loop on the cluster objects themselves, one plain step
+  // after another: what Run's flat copies (TCvQuantizationKMeans) must match.
   void RunReference(int32_t ALimit);
   void FinishPalette(TCvPalette256* AResult, const std::vector<TCvLinRGBColor>& AMiddles);
   // Runs AStep(first, last) over 0..ACount-1, in chunks on the job pool
