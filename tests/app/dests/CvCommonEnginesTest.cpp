@@ -8,6 +8,7 @@
 #include "app/dests/CvCommonEngines.h"
 #include "core/CvBitmap.h"
 #include "core/CvPictureCodec.h"
+#include "core/CvReferencePaths.h"
 #include "core/CvStream.h"
 
 namespace {
@@ -255,5 +256,40 @@ TEST(CvCommonEngines, PaletteModeGivesTheRecordedResult) {
     ASSERT_TRUE(result) << c.Name;
     EXPECT_EQ(ResultSum(*result, *options->GetPalette()), c.Sum)
         << c.Name << ": 0x" << std::hex << ResultSum(*result, *options->GetPalette());
+  }
+}
+
+// The trial dithering answers from its first rows when those already hold
+// more colours than a palette: the same result as the whole trial, also
+// where the first rows overflow (a photo), where only the whole picture
+// does (flat rows on top) and where nothing does (few colours, kept as
+// they are).
+TEST(CvCommonEngines, PaletteModeTrialFromTheFirstRowsAsFromTheWhole) {
+  TBitmap32 banded(120, 200);
+  TBitmap32 few(120, 200);
+  for (int32_t y = 0; y < banded.Height(); ++y)
+    for (int32_t x = 0; x < banded.Width(); ++x) {
+      banded.SetPixel(x, y, y < 150 ? CvColor32(40, 80, 120) : CvColor32(uint8_t(x * 2), uint8_t(y), uint8_t(x ^ y)));
+      few.SetPixel(x, y, (x / 10 + y / 10) % 3 == 0 ? CvColor32(200, 30, 30) : CvColor32(20, 20, 90));
+    }
+  const struct {
+    const char* Name;
+    TBitmap32 Picture;
+  } cases[] = {{"photo", Photo("coffee.png", 120, 200)}, {"banded", banded}, {"few colours", few}};
+  for (const auto& c : cases) {
+    uint64_t sums[2] = {};
+    for (bool reference : {true, false}) {
+      SetReferencePaths(reference);
+      TCvCustomPaletteEngine engine;
+      std::unique_ptr<TCvDestEngineOptions> options = engine.CreateOptions();
+      std::atomic<bool> cancel{false};
+      TCvDestProgress progress;
+      std::unique_ptr<TCvStreamList> streams;
+      const std::unique_ptr<TCvBitmap> result =
+          engine.Convert(&cancel, c.Picture, nullptr, nullptr, options.get(), &progress, streams);
+      sums[reference ? 0 : 1] = ResultSum(*result, *options->GetPalette());
+    }
+    SetReferencePaths(false);
+    EXPECT_EQ(sums[1], sums[0]) << c.Name;
   }
 }
