@@ -73,9 +73,9 @@ BENCHMARK(BM_Pipeline<TCvCustomOriginalPaletteEngine>)
     ->UseRealTime();
 
 // "Palette" at the picture's own size, as "Common" modes convert it: with
-// reference:1 the plain k-means steps, the whole trial dithering and the
-// plain nearest-colour search they stand in for, with reference:0 the fast
-// paths (the same files), one after the other in one run.
+// reference:1 the plain k-means steps and the whole trial dithering, with
+// reference:0 the fast paths that stand in for them (the same result), one
+// after the other in one run.
 void BM_PaletteFullHd(benchmark::State& AState) {
   const TBitmap32& source = FullHd();
   TCvCustomPaletteEngine engine;

@@ -1,8 +1,8 @@
 #pragma once
 // A switch back to the plain algorithms that the fast paths (the quantiser's
-// k-means steps, the trial dithering's early answer, the nearest-colour
-// search of large palettes) stand in for. Tests compare the two, benchmarks
-// time the two in one run; nothing a user can reach sets it.
+// k-means steps, the trial dithering's early answer) stand in for. Tests
+// compare the two, benchmarks time the two in one run; nothing a user can
+// reach sets it.
 
 bool ReferencePaths();
 void SetReferencePaths(bool AValue);
