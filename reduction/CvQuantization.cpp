@@ -261,7 +261,7 @@ void TCvQuantization::CollectImageColors(TCvImage* AImage) {
   // list as adding pixel by pixel, without inserting into the middle of it.
   const int32_t w = AImage->Width(), h = AImage->Height();
   std::vector<uint32_t> keys(size_t(w) * size_t(h));
-  ParallelStep(h, [&](int32_t AFirst, int32_t ALast) {
+  auto gather = [&](int32_t AFirst, int32_t ALast) {
     for (int32_t y = AFirst; y <= ALast; ++y) {
       uint32_t* row = keys.data() + size_t(y) * size_t(w);
       for (int32_t x = 0; x < w; ++x) {
@@ -269,7 +269,13 @@ void TCvQuantization::CollectImageColors(TCvImage* AImage) {
         row[x] = PackRGB(AImage->GetPixels(x, y)->GetStdRGB());
       }
     }
-  });
+  };
+  // Small pictures (the per-line palettes quantise one row at a time) are
+  // not worth a round trip through the job pool.
+  if (keys.size() < 65536)
+    gather(0, h - 1);
+  else
+    ParallelStep(h, gather);
   if (!FColors.empty()) {
     for (uint32_t k : keys) AddRGB(uint8_t(k >> 16), uint8_t(k >> 8), uint8_t(k), 1);
     return;
