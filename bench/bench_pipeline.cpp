@@ -1,12 +1,14 @@
 // The conversion pipeline without a window: a full-HD photo resized to
 // 320 x 200 and converted by each "Common" writer with its default options,
-// and the "Palette" writer on the full-HD photo itself.
+// and the "Palette" writer on the full-HD photo itself, before and after its
+// fast paths.
 #include <benchmark/benchmark.h>
 
 #include "bench/BenchPhoto.h"
 #include "app/controls/CvDestWorkers.h"
 #include "app/dests/CvCommonEngines.h"
 #include "core/CvPictureCodec.h"
+#include "core/CvReferencePaths.h"
 #include "core/CvStream.h"
 #include "platform/CvResampler.h"
 
@@ -70,19 +72,30 @@ BENCHMARK(BM_Pipeline<TCvCustomOriginalPaletteEngine>)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// "Palette" at the picture's own size, as "Common" modes convert it.
+// "Palette" at the picture's own size, as "Common" modes convert it: with
+// reference:1 the plain k-means steps and the whole trial dithering, with
+// reference:0 the fast paths that stand in for them (the same result), one
+// after the other in one run.
 void BM_PaletteFullHd(benchmark::State& AState) {
   const TBitmap32& source = FullHd();
   TCvCustomPaletteEngine engine;
   std::atomic<bool> cancel{false};
   TCvDestProgress progress;
+  SetReferencePaths(AState.range(0) != 0);
   for (auto _ : AState) {
     auto options = engine.CreateOptions();
     std::unique_ptr<TCvStreamList> streams;
     benchmark::DoNotOptimize(engine.Convert(&cancel, source, nullptr, nullptr, options.get(), &progress, streams));
   }
+  SetReferencePaths(false);
 }
 // CPU time of every thread: the quantiser and the dithering run on the job pool.
-BENCHMARK(BM_PaletteFullHd)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_PaletteFullHd)
+    ->ArgName("reference")
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 }  // namespace

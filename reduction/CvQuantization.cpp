@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "core/CvImage.h"
+#include "core/CvReferencePaths.h"
 #include "core/CvRound.h"
 
 namespace {
@@ -60,6 +61,21 @@ private:
 };
 
 }  // namespace
+
+template <class TStep>
+void TCvQuantization::ParallelStep(int32_t ACount, TStep AStep) {
+  if (ACount <= 0) return;
+  if (FSingleThreaded || ProcessorCount() < 2) {
+    AStep(0, ACount - 1);
+    return;
+  }
+  TCvJobList list;
+  TCvJobRange range;
+  range.Init(ACount, 0);
+  int32_t first, last;
+  while (range.Next(first, last)) list.AddNew<TCvQuantizationStepJob<TStep>>(this, first, last, AStep);
+  list.Run(FAbort);
+}
 
 // ---------------------------------------------------------------- colours
 
@@ -155,7 +171,7 @@ TCvQuantization::~TCvQuantization() { TCvQuantization::Clear(); }
 
 TCvQuantizationColor* TCvQuantization::GetColor(int32_t AIndex) const {
   if (AIndex < 0 || AIndex >= ColorCount()) RaiseInternalError();
-  return FColors[AIndex].get();
+  return FColors[AIndex];
 }
 
 TCvQuantizationCluster* TCvQuantization::GetClusters(int32_t AIndex) const {
@@ -189,7 +205,9 @@ void TCvQuantization::Clear() {
   ++FBoundEpoch;
   while (!FPairs.empty()) FPairs.pop_back();
   while (!FClusters.empty()) FClusters.pop_back();
-  while (!FColors.empty()) FColors.pop_back();
+  FColors.clear();
+  FColorBlocks.clear();
+  FBlockNext = FBlockEnd = nullptr;
   for (auto& row : FPairClusters) row.fill(nullptr);
 }
 
@@ -210,45 +228,73 @@ void TCvQuantization::AddRGB(uint8_t R, uint8_t G, uint8_t B, uint32_t AWeight) 
 void TCvQuantization::AddColor(const TCvStdRGBColor& AColor, uint32_t AWeight) {
   const uint32_t key = PackRGB(AColor);
   auto it = std::lower_bound(FColors.begin(), FColors.end(), key,
-                             [](const std::unique_ptr<TCvQuantizationColor>& c, uint32_t k) { return PackRGB(c->StdRGB) < k; });
+                             [](const TCvQuantizationColor* c, uint32_t k) { return PackRGB(c->StdRGB) < k; });
   if (it != FColors.end() && PackRGB((*it)->StdRGB) == key) {
     (*it)->Weight += AWeight;
     return;
   }
-  auto c = std::make_unique<TCvQuantizationColor>();
-  c->Owner = this;
+  TCvQuantizationColor* c = NewColorObject(1);
   c->StdRGB = AColor;
   c->LinRGB = {CvSRGBToLinearTable[AColor.R], CvSRGBToLinearTable[AColor.G], CvSRGBToLinearTable[AColor.B]};
   c->Weight = AWeight;
-  FColors.insert(it, std::move(c));
+  FColors.insert(it, c);
+}
+
+TCvQuantizationColor* TCvQuantization::NewColorObject(size_t ARoom) {
+  if (FBlockNext == FBlockEnd) {
+    // Blocks grow with the list, so a long run of single additions still
+    // allocates rarely; a few megabytes at most, a size the allocator keeps
+    // for the next conversion instead of asking the system for fresh pages.
+    constexpr size_t kMost = 32768;
+    const size_t size = std::min(std::max(ARoom, std::clamp<size_t>(FColors.size(), 64, kMost)), kMost);
+    FColorBlocks.push_back(std::make_unique_for_overwrite<TCvQuantizationColor[]>(size));
+    FBlockNext = FColorBlocks.back().get();
+    FBlockEnd = FBlockNext + size;
+  }
+  TCvQuantizationColor* c = FBlockNext++;
+  c->Owner = this;
+  return c;
 }
 
 void TCvQuantization::CollectImageColors(TCvImage* AImage) {
   // Gathering the keys and sorting them once ends in the same sorted, merged
   // list as adding pixel by pixel, without inserting into the middle of it.
   const int32_t w = AImage->Width(), h = AImage->Height();
-  std::vector<uint32_t> keys;
-  keys.reserve(size_t(w) * size_t(h));
-  for (int32_t y = 0; y < h; ++y)
-    for (int32_t x = 0; x < w; ++x) {
-      CheckAbort();
-      keys.push_back(PackRGB(AImage->GetPixels(x, y)->GetStdRGB()));
+  std::vector<uint32_t> keys(size_t(w) * size_t(h));
+  auto gather = [&](int32_t AFirst, int32_t ALast) {
+    for (int32_t y = AFirst; y <= ALast; ++y) {
+      uint32_t* row = keys.data() + size_t(y) * size_t(w);
+      for (int32_t x = 0; x < w; ++x) {
+        CheckAbort();
+        row[x] = PackRGB(AImage->GetPixels(x, y)->GetStdRGB());
+      }
     }
+  };
+  // Small pictures (the per-line palettes quantise one row at a time) are
+  // not worth a round trip through the job pool.
+  if (keys.size() < 65536)
+    gather(0, h - 1);
+  else
+    ParallelStep(h, gather);
   if (!FColors.empty()) {
     for (uint32_t k : keys) AddRGB(uint8_t(k >> 16), uint8_t(k >> 8), uint8_t(k), 1);
     return;
   }
   SortColorKeys(keys);
+  std::vector<std::pair<uint32_t, uint32_t>> runs;  // key, count
   for (size_t i = 0; i < keys.size();) {
     size_t j = i;
     while (j < keys.size() && keys[j] == keys[i]) ++j;
-    auto c = std::make_unique<TCvQuantizationColor>();
-    c->Owner = this;
-    c->StdRGB = {uint8_t(keys[i] >> 16), uint8_t(keys[i] >> 8), uint8_t(keys[i])};
-    c->LinRGB = {CvSRGBToLinearTable[c->StdRGB.R], CvSRGBToLinearTable[c->StdRGB.G], CvSRGBToLinearTable[c->StdRGB.B]};
-    c->Weight = uint32_t(std::min<size_t>(j - i, UINT32_MAX));
-    FColors.push_back(std::move(c));
+    runs.push_back({keys[i], uint32_t(std::min<size_t>(j - i, UINT32_MAX))});
     i = j;
+  }
+  FColors.reserve(runs.size());
+  for (const auto& [key, count] : runs) {
+    TCvQuantizationColor* c = NewColorObject(runs.size());
+    c->StdRGB = {uint8_t(key >> 16), uint8_t(key >> 8), uint8_t(key)};
+    c->LinRGB = {CvSRGBToLinearTable[c->StdRGB.R], CvSRGBToLinearTable[c->StdRGB.G], CvSRGBToLinearTable[c->StdRGB.B]};
+    c->Weight = count;
+    FColors.push_back(c);
   }
 }
 
@@ -413,7 +459,7 @@ void TCvQuantization::MakeClusters() {
     AssignFixedColors();
     Run();
   } else {
-    for (auto& c : FColors) NewCluster()->AddColor(c.get());
+    for (TCvQuantizationColor* c : FColors) NewCluster()->AddColor(c);
   }
 }
 
@@ -464,30 +510,16 @@ struct TCvKeyedColor {
 // Ends an in-place sort of the colour list: positions AFirst.. take the
 // colours in the order of AItems. The list keeps owning the same colours.
 template <class TKeys>
-void PlaceColors(std::vector<std::unique_ptr<TCvQuantizationColor>>& AColors, int32_t AFirst,
+void PlaceColors(std::vector<TCvQuantizationColor*>& AColors, int32_t AFirst,
                  const std::vector<TCvKeyedColor<TKeys>>& AItems) {
-  for (size_t i = 0; i < AItems.size(); ++i) static_cast<void>(AColors[size_t(AFirst) + i].release());
-  for (size_t i = 0; i < AItems.size(); ++i) AColors[size_t(AFirst) + i].reset(AItems[i].Color);
+  for (size_t i = 0; i < AItems.size(); ++i) AColors[size_t(AFirst) + i] = AItems[i].Color;
 }
 
 using TCvCutItem = TCvKeyedColor<TCvStdRGBColor>;
 
-// The median cut of AItems[AFirst..ALast] into at most ACount clusters.
-void CutRange(TCvQuantization& AQuantization, std::vector<TCvCutItem>& AItems, int32_t AFirst, int32_t ALast,
-              int32_t ACount) {
-  const std::atomic<bool>* abort = AQuantization.Abort();
-  CheckAbort(abort);
-  if (ALast < AFirst) return;
-  if (ACount <= 1 || AFirst == ALast) {
-    TCvQuantizationCluster* cluster = nullptr;
-    for (int32_t i = AFirst; i <= ALast; ++i) {
-      TCvQuantizationColor* c = AItems[size_t(i)].Color;
-      if (c->Cluster) continue;
-      if (!cluster) cluster = AQuantization.NewCluster();
-      cluster->AddColor(c);
-    }
-    return;
-  }
+// One step of the median cut: AItems[AFirst..ALast] sorted by the channel
+// whose weighted linear span is widest (ties to green, then red).
+void SortForCut(std::vector<TCvCutItem>& AItems, int32_t AFirst, int32_t ALast, const std::atomic<bool>* AAbort) {
   uint8_t lo[3] = {255, 255, 255}, hi[3] = {0, 0, 0};
   for (int32_t i = AFirst; i <= ALast; ++i) {
     const TCvStdRGBColor& s = AItems[size_t(i)].Keys;
@@ -504,14 +536,11 @@ void CutRange(TCvQuantization& AQuantization, std::vector<TCvCutItem>& AItems, i
   if (spanR > m) m = spanR;
   if (spanB > m) m = spanB;
   if (m == spanG)
-    QuickSort(AItems, AFirst, ALast, [](const TCvCutItem& c) { return c.Keys.G; }, abort);
+    QuickSort(AItems, AFirst, ALast, [](const TCvCutItem& c) { return c.Keys.G; }, AAbort);
   else if (m == spanR)
-    QuickSort(AItems, AFirst, ALast, [](const TCvCutItem& c) { return c.Keys.R; }, abort);
+    QuickSort(AItems, AFirst, ALast, [](const TCvCutItem& c) { return c.Keys.R; }, AAbort);
   else
-    QuickSort(AItems, AFirst, ALast, [](const TCvCutItem& c) { return c.Keys.B; }, abort);
-  const int32_t mid = AFirst + (ALast - AFirst) / 2;
-  CutRange(AQuantization, AItems, AFirst, mid, ACount / 2);
-  CutRange(AQuantization, AItems, mid + 1, ALast, ACount - ACount / 2);
+    QuickSort(AItems, AFirst, ALast, [](const TCvCutItem& c) { return c.Keys.B; }, AAbort);
 }
 }  // namespace
 
@@ -519,7 +548,7 @@ void TCvQuantization::SortByDistance(int32_t AFirst, int32_t ALast) {
   if (ALast < AFirst) return;
   std::vector<TCvKeyedColor<double>> items(size_t(ALast - AFirst) + 1);
   for (size_t i = 0; i < items.size(); ++i) {
-    TCvQuantizationColor* c = FColors[size_t(AFirst) + i].get();
+    TCvQuantizationColor* c = FColors[size_t(AFirst) + i];
     items[i] = {c->Distance, c};
   }
   QuickSort(items, 0, int32_t(items.size()) - 1, [](const TCvKeyedColor<double>& c) { return c.Keys; }, FAbort);
@@ -533,10 +562,61 @@ void TCvQuantization::SplitRange(int32_t AFirst, int32_t ALast, int32_t ACount) 
   }
   std::vector<TCvCutItem> items(size_t(ALast - AFirst) + 1);
   for (size_t i = 0; i < items.size(); ++i) {
-    TCvQuantizationColor* c = FColors[size_t(AFirst) + i].get();
+    TCvQuantizationColor* c = FColors[size_t(AFirst) + i];
     items[i] = {c->StdRGB, c};
   }
-  CutRange(*this, items, 0, int32_t(items.size()) - 1, ACount);
+  // The recursive cut taken level by level: the ranges of one level are
+  // apart and sort on their own, on the job pool; the leaves, in the order
+  // the recursion would meet them, then make the clusters.
+  struct TCut {
+    int32_t First, Last, Count;
+    bool Leaf() const { return Count <= 1 || First == Last; }
+  };
+  std::vector<TCut> cuts = {{0, int32_t(items.size()) - 1, ACount}};
+  for (;;) {
+    std::vector<const TCut*> open;
+    size_t openItems = 0;
+    for (const TCut& c : cuts)
+      if (!c.Leaf()) {
+        open.push_back(&c);
+        openItems += size_t(c.Last - c.First) + 1;
+      }
+    if (open.empty()) break;
+    auto sortCuts = [&](int32_t AFirstCut, int32_t ALastCut) {
+      for (int32_t k = AFirstCut; k <= ALastCut; ++k) {
+        CheckAbort();
+        SortForCut(items, open[size_t(k)]->First, open[size_t(k)]->Last, FAbort);
+      }
+    };
+    // A level of a few thousand colours is not worth a round trip.
+    if (open.size() == 1 || openItems < 16384)
+      sortCuts(0, int32_t(open.size()) - 1);
+    else
+      ParallelStep(int32_t(open.size()), sortCuts);
+    std::vector<TCut> next;
+    for (const TCut& c : cuts) {
+      if (c.Leaf()) {
+        next.push_back(c);
+        continue;
+      }
+      const int32_t mid = c.First + (c.Last - c.First) / 2;
+      next.push_back({c.First, mid, c.Count / 2});
+      next.push_back({mid + 1, c.Last, c.Count - c.Count / 2});
+    }
+    cuts.swap(next);
+  }
+  for (const TCut& c : cuts) {
+    CheckAbort();
+    // Colours that already have a cluster stay in it; a cut that gathers
+    // none makes no cluster.
+    TCvQuantizationCluster* cluster = nullptr;
+    for (int32_t i = c.First; i <= c.Last; ++i) {
+      TCvQuantizationColor* color = items[size_t(i)].Color;
+      if (color->Cluster) continue;
+      if (!cluster) cluster = NewCluster();
+      cluster->AddColor(color);
+    }
+  }
   PlaceColors(FColors, AFirst, items);
 }
 
@@ -578,25 +658,10 @@ void TCvQuantization::AssignFixedColors() {
   }
 }
 
-template <class TStep>
-void TCvQuantization::ParallelStep(int32_t ACount, TStep AStep) {
-  if (ACount <= 0) return;
-  if (FSingleThreaded || ProcessorCount() < 2) {
-    AStep(0, ACount - 1);
-    return;
-  }
-  TCvJobList list;
-  TCvJobRange range;
-  range.Init(ACount, 0);
-  int32_t first, last;
-  while (range.Next(first, last)) list.AddNew<TCvQuantizationStepJob<TStep>>(this, first, last, AStep);
-  list.Run(FAbort);
-}
-
 const std::vector<TCvQuantizationColor*>& TCvQuantization::ColorsInMemory() {
   if (FColorsInMemory.size() != FColors.size()) {
     FColorsInMemory.clear();
-    for (auto& c : FColors) FColorsInMemory.push_back(c.get());
+    FColorsInMemory = FColors;
     std::sort(FColorsInMemory.begin(), FColorsInMemory.end(), std::less<TCvQuantizationColor*>());
   }
   return FColorsInMemory;
@@ -808,10 +873,10 @@ void TCvQuantization::UpdateColorDistances() {
 
 int32_t TCvQuantization::MoveToNearest() {
   int32_t moved = 0;
-  for (auto& c : FColors) {
+  for (TCvQuantizationColor* c : FColors) {
     if (c->NearestCluster == c->Cluster || !c->NearestCluster) continue;
-    if (c->Cluster) c->Cluster->RemoveColor(c.get());
-    c->NearestCluster->AddColor(c.get());
+    if (c->Cluster) c->Cluster->RemoveColor(c);
+    c->NearestCluster->AddColor(c);
     ++moved;
   }
   return moved;
@@ -826,7 +891,7 @@ TCvQuantizationColor* TCvQuantization::FarthestUnclaimedColor() {
   UpdateColorDistances();
   SortByDistance(0, ColorCount() - 1);
   for (int32_t i = ColorCount() - 1; i >= 0; --i) {
-    TCvQuantizationColor* c = FColors[i].get();
+    TCvQuantizationColor* c = FColors[i];
     TCvStdRGBColor s;
     SnapStdRGB(s, c->LinRGB);
     const bool taken = std::any_of(FClusters.begin(), FClusters.end(),
@@ -854,11 +919,7 @@ int32_t ClusterLimitOf(int32_t ACount, const TCvPalette256* AFixedPalette, int32
 }
 }  // namespace
 
-void TCvQuantization::Run() {
-  if (ClusterCount() > FCount) RaiseInternalError();
-  int32_t fixedClusters = 0;
-  for (auto& c : FClusters) fixedClusters += c->Fixed ? 1 : 0;
-  const int32_t limit = ClusterLimitOf(FCount, FFixedPalette, fixedClusters);
+void TCvQuantization::RunReference(int32_t ALimit) {
   // Every pass either settles or changes the clustering; the cap only
   // guarantees an end on pathological inputs.
   for (int32_t pass = 0; pass < 2000; ++pass) {
@@ -871,9 +932,528 @@ void TCvQuantization::Run() {
     const int32_t before = ClusterCount();
     DropEmptyClusters();
     if (ClusterCount() != before) changed = true;
-    if (ClusterCount() < limit && SplitFarthest()) changed = true;
+    if (ClusterCount() < ALimit && SplitFarthest()) changed = true;
     if (!changed) break;
   }
+}
+
+// ---------------------------------------------------------------- k-means on flat copies
+
+// The k-means loop of Run on flat copies of the colours and clusters: each
+// colour's linear value, weight and cluster side by side, each cluster's
+// members with their values, so that a pass streams through memory instead
+// of reaching into a colour object per member. Every step is the one the
+// objects take (the same sums in the same member order, the same nearest
+// clusters, the same moves in list order), so Store leaves the objects as
+// the steps on them would have.
+class TCvQuantizationKMeans {
+public:
+  explicit TCvQuantizationKMeans(TCvQuantization& AOwner) : Q(AOwner) {}
+
+  // Copies the colour list and the clusters; bounds start again.
+  void Load();
+  // Puts the clusters back in list order (the dropped ones freed), with
+  // their members in order, middles and flags, and every colour's cluster
+  // and nearest cluster. Distances are left to be measured again: they
+  // depend only on a colour's cluster middle, which is unchanged where a
+  // distance was still valid.
+  void Store();
+
+  int32_t ClusterCount() const { return int32_t(FOrder.size()); }
+  void UpdateMiddles();
+  void UpdateNearest();
+  int32_t MoveToNearest();
+  bool DropEmpty();
+
+private:
+  struct TMember {
+    double R, G, B;
+    uint32_t Weight;
+    int32_t Color;  // position in the colour list
+  };
+  struct TCluster {
+    TCvQuantizationCluster* Object = nullptr;
+    std::vector<TMember> Members;
+    TCvLinRGBColor Middle{};
+    double Luminance = 0.0;
+    TCvStdRGBColor StdRGB{};
+    bool Fixed = false;
+    bool MiddleValid = false;
+  };
+  // Clusters are named by their slot in FClusters, which they keep while loaded.
+  static constexpr size_t kNear = 3;
+  struct TColor {
+    double R, G, B;
+    uint32_t Weight;
+    int32_t Cluster;  // -1 for none
+    int32_t Member;   // position in its cluster's members
+    int32_t Nearest;  // -1 for none
+    // A lower bound on the distance to every candidate but BoundCluster,
+    // valid while BoundEpoch is FEpoch (see UpdateNearestClusters), and one
+    // on every candidate but BoundCluster and Near, the runners-up of the
+    // last search: a colour where a few clusters meet then only needs those
+    // measured.
+    int32_t BoundCluster;
+    uint32_t BoundEpoch;
+    double BoundOthers;
+    std::array<int32_t, kNear> Near;  // -1 where none
+    double BoundRest;
+  };
+
+  // Runs AStep(part, first, last) over 0..ACount-1 cut into parts of equal
+  // size, the parts on the job pool; the cut depends only on ACount.
+  template <class TStep>
+  int32_t ForParts(int32_t ACount, TStep AStep);
+
+  TCvQuantization& Q;
+  std::vector<TColor> FColors;
+  std::vector<TCluster> FClusters;
+  std::vector<int32_t> FOrder;    // the cluster list: slots in list order
+  std::vector<int32_t> FChanged;  // colours whose nearest cluster is another, in list order
+  std::vector<int32_t> FLastOrder;
+  std::vector<TCvLinRGBColor> FLastMiddles;
+  uint32_t FEpoch = 0;
+};
+
+template <class TStep>
+int32_t TCvQuantizationKMeans::ForParts(int32_t ACount, TStep AStep) {
+  // Small lists are not worth a round trip through the job pool.
+  constexpr int32_t kPartSize = 4096;
+  const int32_t parts = std::clamp((ACount + kPartSize - 1) / kPartSize, 1, 64);
+  auto run = [&](int32_t AFirst, int32_t ALast) {
+    for (int32_t part = AFirst; part <= ALast; ++part)
+      AStep(part, int32_t(int64_t(ACount) * part / parts), int32_t(int64_t(ACount) * (part + 1) / parts) - 1);
+  };
+  if (parts == 1)
+    run(0, 0);
+  else
+    Q.ParallelStep(parts, run);
+  return parts;
+}
+
+void TCvQuantizationKMeans::Load() {
+  const size_t n = Q.FColors.size();
+  for (size_t p = 0; p < n; ++p) Q.FColors[p]->FListIndex = int32_t(p);
+  FClusters.assign(Q.FClusters.size(), TCluster{});
+  FOrder.resize(Q.FClusters.size());
+  for (size_t k = 0; k < Q.FClusters.size(); ++k) {
+    TCvQuantizationCluster* o = Q.FClusters[k].get();
+    o->FSearchIndex = int32_t(k);
+    TCluster& c = FClusters[k];
+    c.Object = o;
+    c.Middle = o->Middle;
+    c.Luminance = o->Luminance;
+    c.StdRGB = o->StdRGB;
+    c.Fixed = o->Fixed;
+    c.MiddleValid = o->MiddleValid;
+    c.Members.reserve(o->FColors.size());
+    for (const TCvQuantizationColor* m : o->FColors)
+      c.Members.push_back({m->LinRGB.R, m->LinRGB.G, m->LinRGB.B, m->Weight, m->FListIndex});
+    FOrder[k] = int32_t(k);
+  }
+  FColors.resize(n);
+  for (size_t p = 0; p < n; ++p) {
+    const TCvQuantizationColor* o = Q.FColors[p];
+    TColor& c = FColors[p];
+    c.R = o->LinRGB.R;
+    c.G = o->LinRGB.G;
+    c.B = o->LinRGB.B;
+    c.Weight = o->Weight;
+    c.Cluster = o->Cluster ? o->Cluster->FSearchIndex : -1;
+    c.Member = o->Cluster ? o->FMemberIndex : -1;
+    // Kept for a loop that ends right after a split: the objects keep the
+    // answers of the last search.
+    c.Nearest = o->NearestCluster ? o->NearestCluster->FSearchIndex : -1;
+    c.BoundCluster = -1;
+    c.BoundEpoch = 0;
+    c.BoundOthers = 0.0;
+    c.Near.fill(-1);
+    c.BoundRest = 0.0;
+  }
+  FChanged.clear();
+  FLastOrder.clear();
+  FLastMiddles.clear();
+  FEpoch = 1;
+}
+
+void TCvQuantizationKMeans::Store() {
+  for (TCluster& c : FClusters) c.Object->FColors.clear();
+  for (int32_t slot : FOrder) {
+    TCluster& c = FClusters[size_t(slot)];
+    TCvQuantizationCluster* o = c.Object;
+    o->FColors.resize(c.Members.size());
+    for (size_t i = 0; i < c.Members.size(); ++i) {
+      TCvQuantizationColor* m = Q.FColors[size_t(c.Members[i].Color)];
+      o->FColors[i] = m;
+      m->Cluster = o;
+      m->FMemberIndex = int32_t(i);
+    }
+    o->Middle = c.Middle;
+    o->Luminance = c.Luminance;
+    o->StdRGB = c.StdRGB;
+    o->MiddleValid = c.MiddleValid;
+  }
+  for (size_t p = 0; p < FColors.size(); ++p) {
+    TCvQuantizationColor* o = Q.FColors[p];
+    const TColor& c = FColors[p];
+    if (c.Cluster < 0) {
+      o->Cluster = nullptr;
+      o->FMemberIndex = -1;
+    }
+    o->NearestCluster = c.Nearest >= 0 ? FClusters[size_t(c.Nearest)].Object : nullptr;
+    o->DistanceValid = false;
+  }
+  // The cluster list: the loaded slots in list order; the dropped ones,
+  // already without members, are freed with the old list.
+  std::vector<std::unique_ptr<TCvQuantizationCluster>> list;
+  list.reserve(FOrder.size());
+  for (int32_t slot : FOrder) list.push_back(std::move(Q.FClusters[size_t(slot)]));
+  Q.FClusters.swap(list);
+  list.clear();
+  // The objects' own bounds were not kept up to date.
+  ++Q.FBoundEpoch;
+  Q.FLastCandidates.clear();
+  Q.FLastMiddles.clear();
+}
+
+void TCvQuantizationKMeans::UpdateMiddles() {
+  auto update = [this](int32_t AFirst, int32_t ALast) {
+    for (int32_t k = AFirst; k <= ALast; ++k) {
+      TCluster& c = FClusters[size_t(FOrder[size_t(k)])];
+      if (c.Fixed || c.Members.empty() || c.MiddleValid) continue;
+      // TCvQuantizationCluster::ComputeMean, then SnapMiddle.
+      uint64_t w = 0;
+      double r = 0, g = 0, b = 0;
+      for (const TMember& m : c.Members) {
+        w += m.Weight;
+        r += double(m.Weight) * m.R;
+        g += double(m.Weight) * m.G;
+        b += double(m.Weight) * m.B;
+      }
+      const double dw = double(w);
+      const TCvLinRGBColor mean{r / dw, g / dw, b / dw};
+      Q.SnapLinRGB(c.Middle, mean);
+      c.Luminance = Luma(c.Middle);
+      c.StdRGB = StdOfLinear(c.Middle);
+      c.MiddleValid = true;
+    }
+  };
+  // Late passes change few clusters: then a round trip through the job pool
+  // costs more than the sums.
+  size_t members = 0;
+  for (int32_t slot : FOrder) {
+    const TCluster& c = FClusters[size_t(slot)];
+    if (!c.Fixed && !c.MiddleValid) members += c.Members.size();
+  }
+  if (members < 65536)
+    update(0, ClusterCount() - 1);
+  else
+    Q.ParallelStep(ClusterCount(), update);
+}
+
+void TCvQuantizationKMeans::UpdateNearest() {
+  // The search of UpdateNearestClusters, on the flat copies; see there.
+  const size_t n = FOrder.size();
+  std::vector<int32_t> orderOf(FClusters.size(), -1);
+  for (size_t k = 0; k < n; ++k) orderOf[size_t(FOrder[k])] = int32_t(k);
+  std::vector<TCvLinRGBColor> middles(n);
+  for (size_t k = 0; k < n; ++k) middles[k] = FClusters[size_t(FOrder[k])].Middle;
+  double drift = 0.0, secondDrift = 0.0;
+  int32_t farthestMoved = -1;
+  std::vector<double> drifts(n, 0.0);
+  if (FOrder == FLastOrder) {
+    for (size_t k = 0; k < n; ++k) {
+      const double d = std::sqrt(Dist2(middles[k], FLastMiddles[k]));
+      drifts[k] = d;
+      if (d > drift) {
+        secondDrift = drift;
+        drift = d;
+        farthestMoved = int32_t(k);
+      } else if (d > secondDrift) {
+        secondDrift = d;
+      }
+    }
+  } else {
+    ++FEpoch;
+  }
+  FLastOrder = FOrder;
+  FLastMiddles = middles;
+  const uint32_t epoch = FEpoch;
+
+  struct TCand {
+    double R, G, B;
+    int32_t Order;
+  };
+  std::vector<TCand> inOrder(n);
+  for (size_t k = 0; k < n; ++k) inOrder[k] = {middles[k].R, middles[k].G, middles[k].B, int32_t(k)};
+
+  constexpr size_t kListed = 32;
+  const size_t listed = std::min(n, kListed);
+  std::vector<double> apart(n * listed);
+  std::vector<int32_t> byApart(n * listed);
+  std::vector<double> beyond(n, std::numeric_limits<double>::infinity());
+  std::vector<double> nearestOther(n, std::numeric_limits<double>::infinity());
+  // How far the listed others of each candidate moved at most: only they can
+  // have come nearer than the rest lie anyway, so this bounds a colour's
+  // others more tightly than the farthest move of all.
+  std::vector<double> listDrift(n, 0.0);
+  auto listNearest = [&](int32_t AFirst, int32_t ALast) {
+    std::vector<std::pair<double, int32_t>> row(n);
+    for (int32_t a = AFirst; a <= ALast; ++a) {
+      double nearest2 = std::numeric_limits<double>::infinity();
+      for (size_t k = 0; k < n; ++k) {
+        const double d2 = Dist2(middles[size_t(a)], middles[k]);
+        row[k] = {d2, int32_t(k)};
+        if (k != size_t(a)) nearest2 = std::min(nearest2, d2);
+      }
+      nearestOther[size_t(a)] = std::sqrt(nearest2);
+      if (listed < n) {
+        std::nth_element(row.begin(), row.begin() + std::ptrdiff_t(listed), row.end());
+        beyond[size_t(a)] = std::sqrt(row[listed].first);
+      }
+      std::sort(row.begin(), row.begin() + std::ptrdiff_t(listed));
+      double moved = 0.0;
+      for (size_t k = 0; k < listed; ++k) {
+        apart[size_t(a) * listed + k] = std::sqrt(row[k].first);
+        byApart[size_t(a) * listed + k] = row[k].second;
+        if (row[k].second != a) moved = std::max(moved, drifts[size_t(row[k].second)]);
+      }
+      listDrift[size_t(a)] = moved;
+    }
+  };
+  if (n >= 64)
+    Q.ParallelStep(int32_t(n), listNearest);
+  else if (n > 0)
+    listNearest(0, int32_t(n) - 1);
+
+  std::vector<TCand> byGreen(inOrder);
+  std::stable_sort(byGreen.begin(), byGreen.end(), [](const TCand& A, const TCand& B) { return A.G < B.G; });
+
+  auto clearlyAbove = [](double ABound, double ADistance) { return ABound > ADistance * (1.0 + 1e-9) + 1e-12; };
+  // The plain scan's order: nearer, or as near and earlier in the list.
+  auto nearer = [](double ADist, int32_t AOrder, double ABest, int32_t ABestOrder) {
+    return ADist < ABest || (ADist == ABest && AOrder < ABestOrder);
+  };
+
+  std::vector<std::vector<int32_t>> changed(64);
+  const int32_t parts = ForParts(int32_t(FColors.size()), [&](int32_t APart, int32_t AFirst, int32_t ALast) {
+    std::vector<int32_t>& moved = changed[size_t(APart)];
+    moved.clear();
+    for (int32_t i = AFirst; i <= ALast; ++i) {
+      TColor& c = FColors[size_t(i)];
+      if (n == 0) {
+        c.Nearest = -1;
+        continue;
+      }
+      const TCvLinRGBColor v{c.R, c.G, c.B};
+      const int32_t own = c.Cluster >= 0 ? orderOf[size_t(c.Cluster)] : -1;
+      double ownDist = 0.0;
+      if (own >= 0) {
+        const double own2 = Dist2(v, middles[size_t(own)]);
+        ownDist = std::sqrt(own2);
+        // A listed other is at least its old bound less its move away, an
+        // unlisted one at least as far as the list reaches less ownDist.
+        auto boundNow = [&](double AOld) {
+          return std::max({nearestOther[size_t(own)] - ownDist,
+                           AOld - (own == farthestMoved ? secondDrift : drift),
+                           std::min(AOld - listDrift[size_t(own)], beyond[size_t(own)] - ownDist)});
+        };
+        const bool bounded = c.BoundEpoch == epoch && c.BoundCluster == c.Cluster;
+        const double others = bounded ? boundNow(c.BoundOthers) : nearestOther[size_t(own)] - ownDist;
+        if (clearlyAbove(others, ownDist)) {
+          c.Nearest = c.Cluster;
+          c.BoundCluster = c.Cluster;
+          c.BoundOthers = others;
+          if (bounded)
+            c.BoundRest = std::max(boundNow(c.BoundRest), others);
+          else
+            c.Near.fill(-1);
+          c.BoundEpoch = epoch;
+          continue;
+        }
+        if (bounded && c.Near[0] >= 0) {
+          const double rest = boundNow(c.BoundRest);
+          if (clearlyAbove(rest, ownDist)) {
+            // Only the runners-up can be nearer: the plain scan's answer is
+            // the nearest of these, the earliest one on a tie.
+            int32_t best = own;
+            double best2 = own2, second2 = std::numeric_limits<double>::infinity();
+            for (int32_t slot : c.Near) {
+              if (slot < 0) break;
+              const int32_t o = orderOf[size_t(slot)];
+              const double d2 = Dist2(v, middles[size_t(o)]);
+              if (nearer(d2, o, best2, best)) {
+                second2 = best2;
+                best2 = d2;
+                best = o;
+              } else if (d2 < second2) {
+                second2 = d2;
+              }
+            }
+            const int32_t winner = FOrder[size_t(best)];
+            if (winner != c.Cluster)
+              for (int32_t& slot : c.Near)
+                if (slot == winner) slot = c.Cluster;
+            c.Nearest = winner;
+            c.BoundCluster = winner;
+            c.BoundOthers = std::min(std::sqrt(second2), rest);
+            c.BoundRest = rest;
+            c.BoundEpoch = epoch;
+            if (winner != c.Cluster) moved.push_back(i);
+            continue;
+          }
+        }
+      }
+      // The search also keeps the runners-up, the distance of the next one,
+      // and how near the candidates it passed over may lie at least.
+      constexpr double kInf = std::numeric_limits<double>::infinity();
+      struct TFound {
+        double Dist;
+        int32_t Order;
+      };
+      std::array<TFound, kNear + 1> top;
+      size_t found = 0;
+      int32_t best = INT32_MAX;
+      double bestDist = kInf, secondDist = kInf, restDist = kInf, secondRoot = kInf;
+      double passedOver = kInf;
+      auto consider = [&](const TCand& e) {
+        const double dr = e.R - v.R, dg = e.G - v.G, db = e.B - v.B;
+        const double d = CvLumR * dr * dr + CvLumG * dg * dg + CvLumB * db * db;
+        if (found == top.size() && !nearer(d, e.Order, top[found - 1].Dist, top[found - 1].Order)) {
+          restDist = std::min(restDist, d);
+          return;
+        }
+        if (found == top.size()) restDist = std::min(restDist, top[--found].Dist);
+        size_t k = found++;
+        for (; k > 0 && nearer(d, e.Order, top[k - 1].Dist, top[k - 1].Order); --k) top[k] = top[k - 1];
+        top[k] = {d, e.Order};
+        best = top[0].Order;
+        bestDist = top[0].Dist;
+        if (found > 1 && top[1].Dist != secondDist) {
+          secondDist = top[1].Dist;
+          secondRoot = std::sqrt(secondDist);
+        }
+      };
+      bool settled = false;
+      if (own >= 0) {
+        const double* dist = &apart[size_t(own) * listed];
+        const int32_t* index = &byApart[size_t(own) * listed];
+        for (size_t k = 0; k < listed && !settled; ++k) {
+          settled = clearlyAbove(dist[k] - ownDist, secondRoot);
+          if (settled)
+            passedOver = dist[k] - ownDist;
+          else
+            consider(inOrder[size_t(index[k])]);
+        }
+        if (!settled) {
+          passedOver = listed == n ? kInf : beyond[size_t(own)] - ownDist;
+          settled = listed == n || clearlyAbove(passedOver, secondRoot);
+        }
+        if (!settled) {
+          found = 0;
+          best = INT32_MAX;
+          bestDist = secondDist = restDist = secondRoot = passedOver = kInf;
+        }
+      }
+      if (!settled) {
+        const size_t start = size_t(std::lower_bound(byGreen.begin(), byGreen.end(), v.G,
+                                                     [](const TCand& E, double G) { return E.G < G; }) -
+                                    byGreen.begin());
+        for (size_t k = start; k < n; ++k) {
+          const double dg = byGreen[k].G - v.G;
+          if (CvLumG * dg * dg > secondDist) {
+            passedOver = std::min(passedOver, std::sqrt(CvLumG * dg * dg));
+            break;
+          }
+          consider(byGreen[k]);
+        }
+        for (size_t k = start; k-- > 0;) {
+          const double dg = byGreen[k].G - v.G;
+          if (CvLumG * dg * dg > secondDist) {
+            passedOver = std::min(passedOver, std::sqrt(CvLumG * dg * dg));
+            break;
+          }
+          consider(byGreen[k]);
+        }
+      }
+      c.Nearest = FOrder[size_t(best)];
+      c.BoundCluster = c.Nearest;
+      c.BoundOthers = secondRoot;
+      for (size_t k = 0; k < kNear; ++k) c.Near[k] = k + 1 < found ? FOrder[size_t(top[k + 1].Order)] : -1;
+      c.BoundRest = std::min(std::sqrt(restDist), passedOver);
+      c.BoundEpoch = epoch;
+      if (c.Nearest != c.Cluster) moved.push_back(i);
+    }
+  });
+  FChanged.clear();
+  for (int32_t part = 0; part < parts; ++part)
+    FChanged.insert(FChanged.end(), changed[size_t(part)].begin(), changed[size_t(part)].end());
+}
+
+int32_t TCvQuantizationKMeans::MoveToNearest() {
+  for (int32_t p : FChanged) {
+    TColor& c = FColors[size_t(p)];
+    if (c.Cluster >= 0) {
+      // TCvQuantizationCluster::RemoveColor: the last member takes its place.
+      std::vector<TMember>& from = FClusters[size_t(c.Cluster)].Members;
+      const size_t i = size_t(c.Member);
+      from[i] = from.back();
+      FColors[size_t(from[i].Color)].Member = int32_t(i);
+      from.pop_back();
+      FClusters[size_t(c.Cluster)].MiddleValid = false;
+    }
+    TCluster& to = FClusters[size_t(c.Nearest)];
+    c.Member = int32_t(to.Members.size());
+    to.Members.push_back({c.R, c.G, c.B, c.Weight, p});
+    to.MiddleValid = false;
+    c.Cluster = c.Nearest;
+  }
+  return int32_t(FChanged.size());
+}
+
+bool TCvQuantizationKMeans::DropEmpty() {
+  bool dropped = false;
+  for (size_t i = FOrder.size(); i-- > 0;) {
+    const TCluster& c = FClusters[size_t(FOrder[i])];
+    if (!c.Fixed && c.Members.empty()) {
+      FOrder.erase(FOrder.begin() + std::ptrdiff_t(i));
+      dropped = true;
+    }
+  }
+  return dropped;
+}
+
+void TCvQuantization::Run() {
+  if (ClusterCount() > FCount) RaiseInternalError();
+  int32_t fixedClusters = 0;
+  for (auto& c : FClusters) fixedClusters += c->Fixed ? 1 : 0;
+  const int32_t limit = ClusterLimitOf(FCount, FFixedPalette, fixedClusters);
+  // The flat copies know only plain clusters: no pairs, none left out.
+  const bool plain =
+      FPairs.empty() && std::none_of(FClusters.begin(), FClusters.end(), [](const auto& c) { return c->Excluded; });
+  if (ReferencePaths() || !plain) {
+    RunReference(limit);
+    return;
+  }
+  TCvQuantizationKMeans kmeans(*this);
+  kmeans.Load();
+  for (int32_t pass = 0; pass < 2000; ++pass) {
+    CheckAbort();
+    kmeans.UpdateMiddles();
+    CheckAbort();
+    kmeans.UpdateNearest();
+    CheckAbort();
+    bool changed = kmeans.MoveToNearest() > 0;
+    if (kmeans.DropEmpty()) changed = true;
+    if (kmeans.ClusterCount() < limit) {
+      // Splits are rare: they run on the objects.
+      kmeans.Store();
+      if (SplitFarthest()) changed = true;
+      kmeans.Load();
+    }
+    if (!changed) break;
+  }
+  kmeans.Store();
 }
 
 // ---------------------------------------------------------------- snapping

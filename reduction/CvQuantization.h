@@ -17,6 +17,7 @@ class TCvImage;
 class TCvQuantization;
 class TCvQuantizationCluster;
 class TCvEHBQuantizationCluster;
+class TCvQuantizationKMeans;
 
 // One distinct source colour with the summed weight of its occurrences.
 class TCvQuantizationColor {
@@ -35,7 +36,9 @@ public:
 private:
   friend class TCvQuantizationCluster;
   friend class TCvQuantization;
+  friend class TCvQuantizationKMeans;
   int32_t FMemberIndex = -1;  // position in its cluster's member list
+  int32_t FListIndex = -1;    // position in the colour list, while the k-means loop copies it
   // A lower bound on the distance to every search candidate but
   // FBoundCluster, valid while FBoundEpoch is the owner's: it lets the
   // nearest-cluster step keep a colour whose cluster stays strictly nearest
@@ -73,6 +76,7 @@ public:
 
 private:
   friend class TCvQuantization;
+  friend class TCvQuantizationKMeans;
   // Members are removed by swapping in the last one, so a move costs O(1);
   // the order of members only changes the rounding of sums.
   std::vector<TCvQuantizationColor*> FColors;
@@ -154,6 +158,7 @@ public:
 
 protected:
   friend class TCvEHBQuantizationCluster;
+  friend class TCvQuantizationKMeans;
 
   void CheckAbort() const { ::CheckAbort(FAbort); }
   void CollectImageColors(TCvImage* AImage);
@@ -172,6 +177,9 @@ protected:
   void DropEmptyClusters();
   // Moves every colour to its nearest cluster; returns how many moved.
   int32_t MoveToNearest();
+  // The k-means loop on the cluster objects themselves, one plain step
+  // after another: what Run's flat copies (TCvQuantizationKMeans) must match.
+  void RunReference(int32_t ALimit);
   void FinishPalette(TCvPalette256* AResult, const std::vector<TCvLinRGBColor>& AMiddles);
   // Runs AStep(first, last) over 0..ACount-1, in chunks on the job pool
   // unless single-threaded.
@@ -199,7 +207,15 @@ protected:
   bool FGrayscale = false;
   double FMaxLumaDiff = 1.0;
   bool FSingleThreaded = false;
-  std::vector<std::unique_ptr<TCvQuantizationColor>> FColors;
+  // The colour list; the colours themselves live in FColorBlocks, a few
+  // large blocks instead of one allocation per colour.
+  std::vector<TCvQuantizationColor*> FColors;
+  std::vector<std::unique_ptr<TCvQuantizationColor[]>> FColorBlocks;
+  TCvQuantizationColor* FBlockNext = nullptr;  // the unused end of the last block
+  TCvQuantizationColor* FBlockEnd = nullptr;
+  // A fresh colour of this quantiser, not yet in the list; ARoom is how many
+  // more are coming (the size of a new block).
+  TCvQuantizationColor* NewColorObject(size_t ARoom);
   std::vector<std::unique_ptr<TCvQuantizationCluster>> FClusters;
   std::vector<std::unique_ptr<TCvEHBQuantizationCluster>> FPairs;
   std::array<std::array<TCvQuantizationCluster*, 16>, 16> FPairClusters{};

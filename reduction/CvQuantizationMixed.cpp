@@ -51,7 +51,7 @@ void TCvQuantization::MakeMixedClusters() {
     InitMixedClusters();
     RunMixed();
   } else {
-    for (auto& c : FColors) NewCluster()->AddColor(c.get());
+    for (TCvQuantizationColor* c : FColors) NewCluster()->AddColor(c);
   }
 }
 

@@ -1,10 +1,12 @@
 // The palette choices writers share: keep what a trial dithering uses, fall
 // back on k-means, or try every four-colour set on the job pool.
+#include <algorithm>
 #include <cstring>
 
 #include "app/dests/CvDestEngines.h"
 #include "core/CvImage.h"
 #include "core/CvPaletteSets.h"
+#include "core/CvReferencePaths.h"
 #include "reduction/CvQuantization.h"
 
 namespace {
@@ -17,6 +19,33 @@ void RestoreCopy(TCvImage& ADest, const TCvImage& ASource) {
   ADest.SetTotalError(0.0);
 }
 
+// True when the trial dithering of AImage's first rows already uses more
+// colours than a palette holds (with the fixed and masked ones): the whole
+// trial then overflows too, as the dithering carries errors only forwards
+// and downwards, so those rows come out the same. A photo shows that within
+// a few rows, long before the whole picture is dithered.
+bool TrialOverflowsInFirstRows(const std::atomic<bool>* ACancel, const TCvImage& AImage,
+                               const TCvPalette* ASourcePalette, TCvDestEngineOptions* AOptions, bool AWithMask) {
+  constexpr int32_t kPixels = 16384;
+  const int32_t rows = std::max(1, kPixels / std::max(1, AImage.Width()));
+  if (rows >= AImage.Height()) return false;
+  try {
+    TCvImage first(AImage.Width(), rows);
+    first.CopyRowsFrom(AImage, 0, rows);
+    first.DitherInPlace(ACancel, *AOptions, ASourcePalette, false, 0, 0);
+    TCvPalette256 colors;
+    colors.AppendColors(AOptions->GetFixedPalette());
+    if (AWithMask && AOptions->PaletteMode() == TCvPaletteMode::pmCustom)
+      colors.AddMaskedColors(AOptions->ColorMask(), ASourcePalette);
+    first.AddColorsToPalette(colors, 0, 0);
+  } catch (const ETooManyColors&) {
+    return true;
+  } catch (const Exception&) {
+    // Left to the whole trial, which meets the same.
+  }
+  return false;
+}
+
 // The trial both SelectPalette and QuantizePalette start with: AImage
 // dithered to ASourcePalette, the main palette := the fixed colours, the
 // masked colours of the custom mode when AWithMask, and every colour the
@@ -26,6 +55,10 @@ void RestoreCopy(TCvImage& ADest, const TCvImage& ASource) {
 void TrialColors(const std::atomic<bool>* ACancel, const TCvImage& AImage, const TCvPalette* ASourcePalette,
                  TCvDestEngineOptions* AOptions, bool AWithMask, TCvPalette256* AUsed) {
   TCvPalette256* main = AOptions->GetPalette();
+  if (!ReferencePaths() && TrialOverflowsInFirstRows(ACancel, AImage, ASourcePalette, AOptions, AWithMask)) {
+    main->Clear();
+    return;
+  }
   try {
     std::unique_ptr<TCvImage> trial = TCvImage::CreateCopy(AImage);
     trial->DitherInPlace(ACancel, *AOptions, ASourcePalette, false, 0, 0);

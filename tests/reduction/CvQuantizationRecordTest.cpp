@@ -13,6 +13,7 @@
 #include "core/CvImage.h"
 #include "core/CvPaletteRGB.h"
 #include "core/CvPictureCodec.h"
+#include "core/CvReferencePaths.h"
 #include "reduction/CvQuantization.h"
 
 namespace {
@@ -186,5 +187,93 @@ TEST(CvQuantizationRecord, SameColoursAsRecorded) {
       EXPECT_EQ(result.Count(), c.Entries) << c.Name << (single ? ", one thread" : ", job pool");
       EXPECT_EQ(Checksum(result, *q), c.Sum) << c.Name << (single ? ", one thread" : ", job pool") << ": 0x"
                                              << std::hex << Checksum(result, *q);
+    }
+}
+
+namespace {
+
+// Everything the k-means loop leaves behind: per cluster in list order its
+// flags, the exact bits of its middle and its members in order; per colour
+// in list order the place of its cluster and of its nearest cluster.
+std::vector<uint64_t> EndState(const TCvQuantization& AQ, const TCvPalette256& AResult) {
+  std::vector<uint64_t> state;
+  for (int32_t i = 0; i < AResult.Count(); ++i) state.push_back(uint32_t(AResult.GetRGBQuad(i)));
+  std::map<const TCvQuantizationCluster*, uint64_t> place;
+  for (int32_t i = 0; i < AQ.ClusterCount(); ++i) {
+    const TCvQuantizationCluster* c = AQ.GetClusters(i);
+    place[c] = uint64_t(i);
+    state.push_back(uint64_t(c->Fixed) << 1 | uint64_t(c->MiddleValid));
+    for (double v : {c->Middle.R, c->Middle.G, c->Middle.B}) state.push_back(std::bit_cast<uint64_t>(v));
+    for (int32_t m = 0; m < c->Count(); ++m) {
+      const TCvStdRGBColor s = c->GetColor(m)->StdRGB;
+      state.push_back(uint64_t(s.R) << 16 | uint64_t(s.G) << 8 | s.B);
+    }
+  }
+  for (int32_t i = 0; i < AQ.ColorCount(); ++i) {
+    const TCvQuantizationColor* c = AQ.GetColor(i);
+    state.push_back(c->Cluster ? place.at(c->Cluster) : ~0ull);
+    state.push_back(c->NearestCluster ? place.at(c->NearestCluster) : ~0ull);
+  }
+  return state;
+}
+
+}  // namespace
+
+// The k-means loop on its flat copies, with its bounds and two-cluster
+// shortcut, against the plain steps on the objects: pictures with equal
+// middles (exact ties between clusters), neighbouring colours one step
+// apart (near ties), emptied clusters that are split again, and fixed
+// clusters.
+TEST(CvQuantizationRecord, FastStepsEndWhereThePlainStepsEnd) {
+  const auto rgb111 = TCvPaletteRGB::Create(TCvPaletteType::ptRGB111, false);
+  const auto rgb222 = TCvPaletteRGB::Create(TCvPaletteType::ptRGB222, false);
+  const auto rgb444 = TCvPaletteRGB::Create(TCvPaletteType::ptRGB444, false);
+  const auto grays = Painted(64, 4, [](int32_t x, int32_t y) {
+    const uint32_t v = uint32_t(y * 64 + x);
+    return v << 16 | v << 8 | v;
+  });
+  // Pairs of colours one byte apart in one channel, on a coarse lattice.
+  const auto pairs = Painted(32, 32, [](int32_t x, int32_t y) {
+    const uint32_t i = uint32_t(y * 32 + x) / 2;
+    const uint32_t r = (i & 7) * 36, g = ((i >> 3) & 7) * 36, b = ((i >> 6) & 7) * 36;
+    return (r << 16 | g << 8 | b) + uint32_t(x & 1) * (1u << (8 * (i % 3)));
+  });
+  std::mt19937 rng(11);
+  std::vector<uint32_t> noise(40 * 40);
+  for (auto& n : noise) n = rng() & 0xF0F0F0;
+  const auto random = Painted(40, 40, [&noise](int32_t x, int32_t y) { return noise[size_t(y * 40 + x)]; });
+  const auto coffee = Photo("coffee.png", 48, 32);
+  const TCvPalette256 fixed = PaletteOf({0x000000, 0xFFFFFF, 0x3060C0});
+  const struct {
+    const char* Name;
+    TRecordedRun Run;
+  } cases[] = {
+      {"grays, 16 of RGB222",
+       [&](auto& q, auto& r) { q.QuantizeImage(nullptr, grays.get(), 16, false, &r, nullptr, rgb222.get()); }},
+      {"grays, 4 of RGB111",
+       [&](auto& q, auto& r) { q.QuantizeImage(nullptr, grays.get(), 4, false, &r, nullptr, rgb111.get()); }},
+      {"grays, 8 of RGB222",
+       [&](auto& q, auto& r) { q.QuantizeImage(nullptr, grays.get(), 8, false, &r, nullptr, rgb222.get()); }},
+      {"grays, 12", [&](auto& q, auto& r) { q.QuantizeImage(nullptr, grays.get(), 12, false, &r, nullptr, nullptr); }},
+      {"pairs, 40", [&](auto& q, auto& r) { q.QuantizeImage(nullptr, pairs.get(), 40, false, &r, nullptr, nullptr); }},
+      {"pairs, 64 of RGB444",
+       [&](auto& q, auto& r) { q.QuantizeImage(nullptr, pairs.get(), 64, false, &r, nullptr, rgb444.get()); }},
+      {"noise, 24", [&](auto& q, auto& r) { q.QuantizeImage(nullptr, random.get(), 24, false, &r, nullptr, nullptr); }},
+      {"coffee 48x32, 16, fixed, RGB444",
+       [&](auto& q, auto& r) { q.QuantizeImage(nullptr, coffee.get(), 16, false, &r, &fixed, rgb444.get()); }},
+  };
+  for (const auto& c : cases)
+    for (bool single : {true, false}) {
+      std::vector<uint64_t> ends[2];
+      for (bool reference : {true, false}) {
+        SetReferencePaths(reference);
+        TCvQuantization q;
+        q.SetSingleThreaded(single);
+        TCvPalette256 result;
+        c.Run(q, result);
+        ends[reference ? 0 : 1] = EndState(q, result);
+      }
+      SetReferencePaths(false);
+      EXPECT_EQ(ends[1], ends[0]) << c.Name << (single ? ", one thread" : ", job pool");
     }
 }

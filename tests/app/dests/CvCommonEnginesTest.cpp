@@ -1,8 +1,14 @@
 // The "Common" writers convert a small picture to the expected pixels.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
+#include <string>
+
 #include "app/dests/CvCommonEngines.h"
 #include "core/CvBitmap.h"
+#include "core/CvPictureCodec.h"
+#include "core/CvReferencePaths.h"
 #include "core/CvStream.h"
 
 namespace {
@@ -165,3 +171,125 @@ TEST(CvCommonEngines, OriginalPaletteWithoutFilePaletteKeepsThePicture) {
 }
 
 }  // namespace
+
+namespace {
+
+// A shared photo sampled to AWidth x AHeight (nearest pixel).
+TBitmap32 Photo(const char* AName, int32_t AWidth, int32_t AHeight) {
+  static std::map<std::string, TCvPicture> loaded;
+  auto it = loaded.find(AName);
+  if (it == loaded.end())
+    it = loaded.emplace(AName, LoadPictureFromFile(std::string(CV_SHARED_DATA_DIR "/") + AName)).first;
+  const TCvPicture& p = it->second;
+  TBitmap32 result(AWidth, AHeight);
+  for (int32_t y = 0; y < AHeight; ++y)
+    for (int32_t x = 0; x < AWidth; ++x)
+      result.SetPixel(x, y, 0xFF000000u | p.GetPixel(x * p.Width() / AWidth, y * p.Height() / AHeight));
+  return result;
+}
+
+// FNV-1a over the result's depth, its pixels and its palette, then the main
+// palette the conversion leaves in the options.
+uint64_t ResultSum(const TCvBitmap& AResult, const TCvPalette256& AMain) {
+  uint64_t h = 14695981039346656037ull;
+  auto add = [&h](uint32_t AValue) {
+    for (int i = 0; i < 4; ++i) h = (h ^ ((AValue >> (8 * i)) & 0xFF)) * 1099511628211ull;
+  };
+  auto addPalette = [&](const TCvPalette256* APalette) {
+    add(APalette ? uint32_t(APalette->Count()) : 0xFFFFFFFFu);
+    for (int32_t i = 0; APalette && i < APalette->Count(); ++i) add(uint32_t(APalette->GetRGBQuad(i)));
+  };
+  add(uint32_t(AResult.BitsPerPixel()));
+  for (int32_t v : PixelsOf(AResult)) add(uint32_t(v));
+  addPalette(AResult.Palette());
+  addPalette(&AMain);
+  return h;
+}
+
+}  // namespace
+
+// The whole "Palette" conversion with default options (an optimised palette
+// of 256 colours in 24-bit colour, then dithering) gives what it gave before
+// its quantiser and searches were made faster, byte for byte.
+TEST(CvCommonEngines, PaletteModeGivesTheRecordedResult) {
+  // Flat on top, a rich gradient below: the first rows of the trial dithering
+  // hold few colours, the whole picture far more than 256.
+  TBitmap32 banded(180, 120);
+  for (int32_t y = 0; y < banded.Height(); ++y)
+    for (int32_t x = 0; x < banded.Width(); ++x)
+      banded.SetPixel(x, y, y < 40 ? CvColor32(90, 90, 90) : CvColor32(uint8_t(x * 17 / 12), uint8_t(y * 2), uint8_t((x * y) & 255)));
+  auto defaults = [](TCvDestEngineOptions&) {};
+  const struct {
+    const char* Name;
+    TBitmap32 Picture;
+    std::function<void(TCvDestEngineOptions&)> SetUp;
+    uint64_t Sum;
+  } cases[] = {
+      {"astronaut 200x150", Photo("astronaut.png", 200, 150), defaults, 0x5c23cb0ac26bd022},
+      {"coffee 200x150", Photo("coffee.png", 200, 150), defaults, 0x7c20640a6cb5dfe2},
+      {"banded", banded, defaults, 0xabc19adb8ccb2671},
+      {"coffee 160x120, 64 of RGB 5-5-5, Stucki", Photo("coffee.png", 160, 120),
+       [](TCvDestEngineOptions& O) {
+         O.SetPaletteType(TCvPaletteType::ptRGB555);
+         O.SetMaxColorCount(64);
+         O.SetDitherMethod(TCvDitherMethod::dmStucki);
+       },
+       0xcda643d980a96d5e},
+      {"astronaut 160x120, 32, ordered", Photo("astronaut.png", 160, 120),
+       [](TCvDestEngineOptions& O) {
+         O.SetMaxColorCount(32);
+         O.SetDitherMethod(TCvDitherMethod::dmOrdered4x4);
+       },
+       0x8c5ce850c560e3b5},
+  };
+  for (const auto& c : cases) {
+    TCvCustomPaletteEngine engine;
+    std::unique_ptr<TCvDestEngineOptions> options = engine.CreateOptions();
+    options->BeginUpdate();
+    c.SetUp(*options);
+    options->EndUpdate();
+    std::atomic<bool> cancel{false};
+    TCvDestProgress progress;
+    std::unique_ptr<TCvStreamList> streams;
+    const std::unique_ptr<TCvBitmap> result =
+        engine.Convert(&cancel, c.Picture, nullptr, nullptr, options.get(), &progress, streams);
+    ASSERT_TRUE(result) << c.Name;
+    EXPECT_EQ(ResultSum(*result, *options->GetPalette()), c.Sum)
+        << c.Name << ": 0x" << std::hex << ResultSum(*result, *options->GetPalette());
+  }
+}
+
+// The trial dithering answers from its first rows when those already hold
+// more colours than a palette: the same result as the whole trial, also
+// where the first rows overflow (a photo), where only the whole picture
+// does (flat rows on top) and where nothing does (few colours, kept as
+// they are).
+TEST(CvCommonEngines, PaletteModeTrialFromTheFirstRowsAsFromTheWhole) {
+  TBitmap32 banded(120, 200);
+  TBitmap32 few(120, 200);
+  for (int32_t y = 0; y < banded.Height(); ++y)
+    for (int32_t x = 0; x < banded.Width(); ++x) {
+      banded.SetPixel(x, y, y < 150 ? CvColor32(40, 80, 120) : CvColor32(uint8_t(x * 2), uint8_t(y), uint8_t(x ^ y)));
+      few.SetPixel(x, y, (x / 10 + y / 10) % 3 == 0 ? CvColor32(200, 30, 30) : CvColor32(20, 20, 90));
+    }
+  const struct {
+    const char* Name;
+    TBitmap32 Picture;
+  } cases[] = {{"photo", Photo("coffee.png", 120, 200)}, {"banded", banded}, {"few colours", few}};
+  for (const auto& c : cases) {
+    uint64_t sums[2] = {};
+    for (bool reference : {true, false}) {
+      SetReferencePaths(reference);
+      TCvCustomPaletteEngine engine;
+      std::unique_ptr<TCvDestEngineOptions> options = engine.CreateOptions();
+      std::atomic<bool> cancel{false};
+      TCvDestProgress progress;
+      std::unique_ptr<TCvStreamList> streams;
+      const std::unique_ptr<TCvBitmap> result =
+          engine.Convert(&cancel, c.Picture, nullptr, nullptr, options.get(), &progress, streams);
+      sums[reference ? 0 : 1] = ResultSum(*result, *options->GetPalette());
+    }
+    SetReferencePaths(false);
+    EXPECT_EQ(sums[1], sums[0]) << c.Name;
+  }
+}
