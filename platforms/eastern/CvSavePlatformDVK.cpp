@@ -75,13 +75,15 @@ std::unique_ptr<TCvBitmap> TCvDvkEngine::Convert(const std::atomic<bool>* ACance
   // The quantiser keeps every fixed colour: more than the file holds would
   // overflow its palette and its nibbles.
   if (mode == M::pmColor || mode == M::pmCustom) CheckFixedPalette(o, n);
+  TCvPalette256 colors;
+  GetDvkPalette(o.PaletteType(), colors);
+  // The file's palette table holds indexes into the 64 colours.
+  CheckFixedColors(o, colors);
   const int32_t width = ABitmap32.Width(), height = ABitmap32.Height();
   const int64_t size = DvkPicFileSize(width, height);
   AStreams = std::make_unique<TCvStreamList>();
   TCvStream* stream = AStreams->Add("pic", int32_t(size));
   const std::span<uint8_t> file(stream->Memory(), size_t(size));
-  TCvPalette256 colors;
-  GetDvkPalette(o.PaletteType(), colors);
   std::unique_ptr<TCvImage> image = TCvImage::CreateFromBitmap32(ABitmap32, &o);
   TCvDvkScreen screen(width, height, file);
   TCvPalette256* main = o.GetPalette();

@@ -76,25 +76,35 @@ TEST(DVKWriter, BlackWhiteWritesRowsAndPaletteBytes) {
   EXPECT_EQ(file, expected);
 }
 
-TEST(DVKWriter, MoreThan15FixedColoursAreRefusedInColourModes) {
+TEST(DVKWriter, FixedPalettesTheFileCannotHoldAreRefused) {
   TCvDvkEngine writer;
-  const auto sixteenFixed = [](M AMode) {
-    return [AMode](TCvDestEngineOptions& O) {
-      O.SetPaletteMode(AMode);
-      TCvPalette256 fixed;
-      TCvPalette256 colors;
-      CvPlatformDVK::GetDvkPalette(O.PaletteType(), colors);
-      for (int32_t i = 0; i < 16; ++i) fixed.AddColor(*colors.PColors(i * 4));
-      O.SetFixedPalette(&fixed);
-    };
+  TCvPalette256 colors;
+  CvPlatformDVK::GetDvkPalette(TCvPaletteType::ptColoredEMUStudio, colors);
+  TCvPalette256 sixteen;
+  for (int32_t i = 0; i < 16; ++i) sixteen.AddColor(*colors.PColors(i * 4));
+  // Black, then a blue between the levels 128 and 192.
+  TCvPalette256 outside;
+  outside.AddColor(*colors.PColors(0));
+  outside.AddStdRGB({0, 0, 160});
+  struct TCase {
+    M Mode;
+    const TCvPalette256* Fixed;
+    const char* Message;
   };
-  for (M mode : {M::pmColor, M::pmCustom}) {
-    SCOPED_TRACE(int(mode));
+  const char* tooMany = "The fixed palette has 16 colors, more than the 15 this mode can show.";
+  const char* notShown = "The fixed palette has the color 0000A0, which this mode cannot show.";
+  for (const TCase& c : {TCase{M::pmColor, &sixteen, tooMany}, TCase{M::pmCustom, &sixteen, tooMany},
+                         TCase{M::pmBlackWhite, &outside, notShown}, TCase{M::pmGray, &outside, notShown},
+                         TCase{M::pmColor, &outside, notShown}, TCase{M::pmCustom, &outside, notShown}}) {
+    SCOPED_TRACE(int(c.Mode));
     try {
-      Convert(writer, Gradient(8, 4), sixteenFixed(mode));
+      Convert(writer, Gradient(8, 4), [&](TCvDestEngineOptions& O) {
+        O.SetPaletteMode(c.Mode);
+        O.SetFixedPalette(c.Fixed);
+      });
       ADD_FAILURE() << "no error";
     } catch (const Exception& e) {
-      EXPECT_EQ(e.Message(), "The fixed palette has 16 colors, more than the 15 this mode can show.");
+      EXPECT_EQ(e.Message(), c.Message);
     }
   }
 }
