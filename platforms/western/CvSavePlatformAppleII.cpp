@@ -412,6 +412,8 @@ std::unique_ptr<TCvBitmap> DitherToRGB444Palette(const std::atomic<bool>* ACance
                                                   TCvDestEngineOptions& AOptions, TCvBitmapData* AScreen) {
   TCvPalette256* main = AOptions.GetPalette();
   TCvPalette256* fixed = AOptions.GetFixedPalette();
+  // The palette words hold 4 bits a channel.
+  CheckFixedColors(AOptions, *TCvPaletteRGB::Create(TCvPaletteType::ptRGB444, false));
   switch (AOptions.PaletteMode()) {
     case M::pmBlackWhite: {
       int32_t index0 = 0, index1 = 0;
