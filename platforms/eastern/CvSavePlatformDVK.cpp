@@ -101,7 +101,9 @@ std::unique_ptr<TCvBitmap> TCvDvkEngine::Convert(const std::atomic<bool>* ACance
         image->FitToOptionsPalette(o);
         result = image->DitherToPalette(ACancel, o, &screen, main, fixed);
       } else {
-        result = image->DitherMonoBits(ACancel, o, &screen, fixed, index0, index1);
+        // The palette table holds the whole fixed palette, so the pixels
+        // take the pair's own indexes, as the preview does.
+        result = image->DitherMono(ACancel, o, &screen, fixed, index0, index1);
       }
       main->Assign(fixed);
       break;

@@ -113,9 +113,21 @@ TEST(DVKReader, RoundTripThroughTheRegistryEqualsThePreview) {
   RegisterReaders();
   TCvDvkEngine writer;
   for (T kind : {T::ptColoredEMUStudio, T::ptColoredLinear}) {
-    for (M mode : {M::pmColor, M::pmGray}) {
-      SCOPED_TRACE(std::to_string(int(kind)) + " " + std::to_string(int(mode)));
-      const TRun run = Convert(writer, Gradient(30, 12), Set(kind, mode));
+    // Fifteen fixed colours leave gray no room: the picture falls back to
+    // their darkest and brightest, which are not their first two.
+    TCvPalette256 colors, fifteen;
+    CvPlatformDVK::GetDvkPalette(kind, colors);
+    for (int32_t i : {1, 2, 0, 63, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}) fifteen.AddColor(*colors.PColors(i));
+    struct TCase {
+      M Mode;
+      const TCvPalette256* Fixed;
+    };
+    for (const TCase& c : {TCase{M::pmColor, nullptr}, TCase{M::pmGray, nullptr}, TCase{M::pmGray, &fifteen}}) {
+      SCOPED_TRACE(std::to_string(int(kind)) + " " + std::to_string(int(c.Mode)) + (c.Fixed ? " fixed" : ""));
+      const TRun run = Convert(writer, Gradient(30, 12), [&](TCvDestEngineOptions& O) {
+        Set(kind, c.Mode)(O);
+        if (c.Fixed) O.SetFixedPalette(c.Fixed);
+      });
       TExactSource source(run.File(), "g.pic");
       const std::unique_ptr<TCvSourceEngineList> engines = source->FindEngines();
       ASSERT_GT(engines->GetCount(), 0);
