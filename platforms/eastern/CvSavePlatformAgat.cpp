@@ -7,6 +7,7 @@
 #include "app/dests/CvFixedPaletteCheck.h"
 #include "core/CvExceptions.h"
 #include "core/CvPaletteSets.h"
+#include "core/CvRound.h"
 #include "platforms/eastern/CvPlatformAgat.h"
 #include "reduction/CvQuantization.h"
 
@@ -363,7 +364,7 @@ void AgatSaveFinishFrames(TCvFilStream& AMain, TCvFilStream& AFrame0, TCvFilStre
 // The N a two-frame dithering splits its pair codes by.
 int32_t AgatSavePairBase(const TCvPalette256& APairs, const TCvPalette256* AFramePalette) {
   if (AFramePalette) return AFramePalette->Count();
-  const int32_t n = int32_t(std::lround(std::sqrt(double(APairs.Count()))));
+  const int32_t n = CvRound(std::sqrt(double(APairs.Count())));
   if (n < 1 || n * n != APairs.Count()) RaiseInternalError();
   return n;
 }

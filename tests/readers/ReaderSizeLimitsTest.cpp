@@ -198,8 +198,8 @@ TEST_P(ReaderSizeLimits, AHugeDeclaredPictureIsRefusedAndTheSmallOneOpens) {
     FAIL() << "opened";
   } catch (const Exception& E) {
     const std::string size = std::to_string(test.Size);
-    EXPECT_NE(E.Message().find("too short for a " + size + " x " + size + " picture"), std::string::npos)
-        << E.Message();
+    EXPECT_EQ(E.Message().find("The file is too short for a"), 0u) << E.Message();
+    EXPECT_NE(E.Message().find(" " + size + " x " + size + " picture"), std::string::npos) << E.Message();
   }
   // Through the registry the reader is no candidate; whatever else takes the
   // file opens it or fails clearly.
