@@ -440,7 +440,9 @@ std::unique_ptr<TCvBitmap> AgatSaveConvertColor(const TCvAgatEngine& AEngine, in
         if (TCvDestEngine::SelectPalette(ACancel, *image, W->GrayPalette(), AColors, &AOptions, dark, bright))
           result = image->DitherToPalette(ACancel, AOptions, screen.get(), main, fixed);
         else
-          result = image->DitherMonoBits(ACancel, AOptions, screen.get(), fixed, dark, bright);
+          // The trailer holds the whole fixed palette, so the pixels take the
+          // pair's own indexes, as the preview does.
+          result = image->DitherMono(ACancel, AOptions, screen.get(), fixed, dark, bright);
         main->Assign(fixed);
         break;
       }
