@@ -422,6 +422,15 @@ int64_t FillableBytes(int64_t ABytes, int64_t AMaxExpansion) {
                                                                        : ABytes * AMaxExpansion;
 }
 
+// "a " or "an " before ANumber as it is said: "an eight ...", "an eleven
+// ...", "an eighteen ..." (the first group of three digits decides).
+std::string ArticleFor(const std::string& ANumber) {
+  const size_t lead = ANumber.size() % 3 == 0 ? 3 : ANumber.size() % 3;
+  const std::string group = ANumber.substr(0, lead);
+  const bool vowel = ANumber[0] == '8' || group == "11" || group == "18";
+  return vowel ? "an " : "a ";
+}
+
 }  // namespace
 
 bool IsPictureFillable(const TCvPictureFill& AFill) {
@@ -434,18 +443,16 @@ bool IsPictureFillable(const TCvPictureFill& AFill) {
 void CheckPictureFillable(const TCvPictureFill& AFill) {
   CheckPictureSize(AFill.Width, AFill.Height);
   const int64_t fillable = FillableBytes(AFill.BytesPresent, AFill.MaxExpansion);
-  if (AFill.BytesNeeded > fillable)
-    throw Exception("The file is too short for a " + std::to_string(AFill.Width) + " x " +
+  if (AFill.BytesNeeded > fillable) {
+    const std::string width = std::to_string(AFill.Width);
+    throw Exception("The file is too short for " + ArticleFor(width) + width + " x " +
                     std::to_string(AFill.Height) + " picture (" + std::to_string(AFill.BytesNeeded) +
                     " bytes of pixel data needed, at most " + std::to_string(fillable) + " present)");
+  }
 }
 
 void RaiseNotEnoughMemory(int64_t AWidth, int64_t AHeight) {
   const std::string width = std::to_string(AWidth);
-  // Said "an eight ..." and "an eleven ...", "an eighteen ...".
-  const size_t lead = width.size() % 3 == 0 ? 3 : width.size() % 3;
-  const std::string group = width.substr(0, lead);
-  const bool vowel = width[0] == '8' || group == "11" || group == "18";
-  throw Exception(std::string("Not enough memory to open ") + (vowel ? "an " : "a ") + width + " x " +
+  throw Exception("Not enough memory to open " + ArticleFor(width) + width + " x " +
                   std::to_string(AHeight) + " picture");
 }

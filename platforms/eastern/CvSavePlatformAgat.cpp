@@ -7,6 +7,7 @@
 #include "app/dests/CvFixedPaletteCheck.h"
 #include "core/CvExceptions.h"
 #include "core/CvPaletteSets.h"
+#include "core/CvRound.h"
 #include "platforms/eastern/CvPlatformAgat.h"
 #include "reduction/CvQuantization.h"
 
@@ -363,7 +364,7 @@ void AgatSaveFinishFrames(TCvFilStream& AMain, TCvFilStream& AFrame0, TCvFilStre
 // The N a two-frame dithering splits its pair codes by.
 int32_t AgatSavePairBase(const TCvPalette256& APairs, const TCvPalette256* AFramePalette) {
   if (AFramePalette) return AFramePalette->Count();
-  const int32_t n = int32_t(std::lround(std::sqrt(double(APairs.Count()))));
+  const int32_t n = CvRound(std::sqrt(double(APairs.Count())));
   if (n < 1 || n * n != APairs.Count()) RaiseInternalError();
   return n;
 }
@@ -439,7 +440,9 @@ std::unique_ptr<TCvBitmap> AgatSaveConvertColor(const TCvAgatEngine& AEngine, in
         if (TCvDestEngine::SelectPalette(ACancel, *image, W->GrayPalette(), AColors, &AOptions, dark, bright))
           result = image->DitherToPalette(ACancel, AOptions, screen.get(), main, fixed);
         else
-          result = image->DitherMonoBits(ACancel, AOptions, screen.get(), fixed, dark, bright);
+          // The trailer holds the whole fixed palette, so the pixels take the
+          // pair's own indexes, as the preview does.
+          result = image->DitherMono(ACancel, AOptions, screen.get(), fixed, dark, bright);
         main->Assign(fixed);
         break;
       }

@@ -75,13 +75,15 @@ std::unique_ptr<TCvBitmap> TCvDvkEngine::Convert(const std::atomic<bool>* ACance
   // The quantiser keeps every fixed colour: more than the file holds would
   // overflow its palette and its nibbles.
   if (mode == M::pmColor || mode == M::pmCustom) CheckFixedPalette(o, n);
+  TCvPalette256 colors;
+  GetDvkPalette(o.PaletteType(), colors);
+  // The file's palette table holds indexes into the 64 colours.
+  CheckFixedColors(o, colors);
   const int32_t width = ABitmap32.Width(), height = ABitmap32.Height();
   const int64_t size = DvkPicFileSize(width, height);
   AStreams = std::make_unique<TCvStreamList>();
   TCvStream* stream = AStreams->Add("pic", int32_t(size));
   const std::span<uint8_t> file(stream->Memory(), size_t(size));
-  TCvPalette256 colors;
-  GetDvkPalette(o.PaletteType(), colors);
   std::unique_ptr<TCvImage> image = TCvImage::CreateFromBitmap32(ABitmap32, &o);
   TCvDvkScreen screen(width, height, file);
   TCvPalette256* main = o.GetPalette();
@@ -99,7 +101,9 @@ std::unique_ptr<TCvBitmap> TCvDvkEngine::Convert(const std::atomic<bool>* ACance
         image->FitToOptionsPalette(o);
         result = image->DitherToPalette(ACancel, o, &screen, main, fixed);
       } else {
-        result = image->DitherMonoBits(ACancel, o, &screen, fixed, index0, index1);
+        // The palette table holds the whole fixed palette, so the pixels
+        // take the pair's own indexes, as the preview does.
+        result = image->DitherMono(ACancel, o, &screen, fixed, index0, index1);
       }
       main->Assign(fixed);
       break;

@@ -1,15 +1,14 @@
 #pragma once
 // The option panel of the DVK KCGD writer and its registration.
-#include "app/controls/CvDestEngineUI.h"
+#include "platforms/eastern/CvEasternKindEngineUI.h"
 
 namespace CvSavePlatformDVK {
 
 // Size, position, the palette group (kind, mode, colours, fixed colours)
 // and dithering.
-class TCvDvkEngineUI : public TCvDestEngineUIEx {
+class TCvDvkEngineUI : public TCvEasternKindEngineUI {
 public:
   TCvDvkEngineUI(QWidget* AOwner, TCvDestEngineOptions* AOptions);
-  void ArrangeControls(const TvelShellUI& AUI, int32_t& ATop) override;
   // The 64 colours of the options' kind.
   void EditPalette(TCvPalette256& APalette, int32_t AColumns) override;
 };

@@ -130,7 +130,10 @@ std::unique_ptr<TCvBitmap> TCvMS0515ColorImage::ConvertGray(const std::atomic<bo
                                                             TCvDestEngineOptions& AOptions,
                                                             TCvDestProgress* AProgress, TCvCellScreen* AScreen) {
   AOptions.SetGrayPalette(true);
-  return Convert(AAbort, AOptions, AProgress, AScreen);
+  // The panel offers no colour usage for gray: a usage stored for colour
+  // would force the bright bit and leave only black and white.
+  FColorUsage = TCvColorUsage::cuDarkAndBright;
+  return TCvCellImage::Convert(AAbort, AOptions, AProgress, AScreen);
 }
 
 void TCvMS0515ColorImage::Prepare() {

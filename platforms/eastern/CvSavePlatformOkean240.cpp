@@ -276,6 +276,9 @@ std::unique_ptr<TCvBitmap> ConvertOkeanColor(bool AGigascreen, const std::atomic
     if (search.Kind != 2) p = bestPalette;
     if (search.Kind != 1) b = bestBackground;
   }
+  // A palette without a background shows none: the file and the readers
+  // must not name the one the search was given.
+  if (!AGigascreen && !OkeanPaletteHasBackground(p)) b = 0;
   if (AGigascreen)
     MakeOkeanMixPaletteWithBackground(p, b, maxFlickering, *main);
   else

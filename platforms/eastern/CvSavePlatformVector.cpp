@@ -247,12 +247,16 @@ std::unique_ptr<TCvBitmap> TCvVectorEngine::Convert(const std::atomic<bool>* ACa
   using M = TCvPaletteMode;
   TCvDestEngineOptions& options = *AOptions;
   const bool usage0 = options.PaletteUsage() == TCvPaletteUsage::puColorsLessOne;
-  int32_t count = options.MaxColorCount();
-  if (usage0 && count > 15) count = 15;
+  // The screen holds 4 bits a pixel and the headers 16 colour codes; usage 0
+  // keeps slot 0 for black. A larger count (stored options, the programming
+  // interface) would lose the colours past the slots without a word.
+  const int32_t count = std::min(options.MaxColorCount(), usage0 ? 15 : 16);
 
   TCvPalette256 master;
   LoadVectorPalette(options.PaletteType(), master);
   master.FillCaches();
+  // The headers name every colour by its code.
+  CheckFixedColors(options, master);
   TCvPalette256* main = options.GetPalette();
   TCvPalette256* fixed = options.GetFixedPalette();
   const M mode = options.PaletteMode();
@@ -299,7 +303,9 @@ std::unique_ptr<TCvBitmap> TCvVectorEngine::Convert(const std::atomic<bool>* ACa
           image->FitToOptionsPalette(options);
           result = image->DitherToPalette(ACancel, options, &screen, main, fixed);
         } else {
-          result = image->DitherMonoBits(ACancel, options, &screen, fixed, dark, bright);
+          // The headers hold the whole fixed palette, so the screen takes the
+          // pair's own indexes, as the preview does.
+          result = image->DitherMono(ACancel, options, &screen, fixed, dark, bright);
         }
         main->Assign(fixed);
       }

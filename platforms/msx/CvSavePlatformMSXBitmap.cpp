@@ -64,6 +64,8 @@ std::unique_ptr<TCvBitmap> DitherToRegisterPalette(const std::atomic<bool>* ACan
   const bool bright = mode == TCvPaletteMode::pmColorBright || mode == TCvPaletteMode::pmColorBrightBruteforce;
   if (bright || mode == TCvPaletteMode::pmColor || mode == TCvPaletteMode::pmCustom)
     CheckFixedPalette(options, AMaxColors);
+  // The palette registers hold the levels of the kind.
+  CheckFixedColors(options, *TCvPaletteRGB::Create(ALevelType, false));
   std::unique_ptr<TCvImage> image = TCvImage::CreateFromBitmap32(ABitmap32, optionsPtr);
   ALevels = TCvPaletteRGB::Create(ALevelType, mode == TCvPaletteMode::pmGray);
   TCvPaletteRGB* const levelsPtr = ALevels.get();

@@ -39,6 +39,13 @@ std::unique_ptr<TCvBitmap> DitherToSAMPalette(const std::atomic<bool>* ACancel, 
   const bool bright = mode == M::pmColorBright || mode == M::pmColorBrightBruteforce;
   if (bright && AColors != 4) RaiseInternalError();
   if (bright || mode == M::pmColor || mode == M::pmCustom) CheckFixedPalette(AOptions, AColors);
+  {
+    // The CLUT names its colours by SAM colour number; say so before the
+    // search rather than after it.
+    TCvPalette256 colors;
+    LoadSAMCoupePalette(colors);
+    CheckFixedColors(AOptions, colors);
+  }
   std::unique_ptr<TCvImage> image = TCvImage::CreateFromBitmap32(ABitmap32, &AOptions);
   TCvPalette256* main = AOptions.GetPalette();
   TCvPalette256* fixed = AOptions.GetFixedPalette();

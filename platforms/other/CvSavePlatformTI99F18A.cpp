@@ -293,6 +293,8 @@ std::unique_ptr<TCvBitmap> TCvTiF18AEngine::Convert(const std::atomic<bool>* ACa
   const TCvPaletteMode mode = options.PaletteMode();
   if (mode != TCvPaletteMode::pmGray && mode != TCvPaletteMode::pmColor) RaiseInternalError();
   CheckFixedPalette(options, count);
+  // The palette words hold 4 bits a channel.
+  CheckFixedColors(options, *TCvPaletteRGB::Create(TCvPaletteType::ptRGB444, false));
 
   const TF18AFiles files = AddF18AFiles(AStreams, F18APaletteSize);
   TCvTiPCMStream* patterns = files.Patterns;

@@ -196,6 +196,8 @@ std::unique_ptr<TCvBitmap> TCvTiV9938G6_512x212Engine::Convert(const std::atomic
   const TCvPaletteMode mode = options.PaletteMode();
   if (mode == TCvPaletteMode::pmColor || mode == TCvPaletteMode::pmCustom)
     CheckFixedPalette(options, G6PaletteEntries);
+  // The palette registers hold 3 bits a channel.
+  CheckFixedColors(options, *TCvPaletteRGB::Create(TCvPaletteType::ptRGB333, false));
   const std::unique_ptr<TCvPaletteRGB> levels =
       TCvPaletteRGB::Create(TCvPaletteType::ptRGB333, mode == TCvPaletteMode::pmGray);
   std::unique_ptr<TCvImage> image = TCvImage::CreateFromBitmap32(ABitmap32, AOptions);

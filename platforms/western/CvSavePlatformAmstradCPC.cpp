@@ -427,6 +427,11 @@ std::unique_ptr<TCvBitmap> ConvertColorMode(const TCvCPCColorMode& AMode, const 
   } else {
     GetAmstradCPCPalette(inks, options.PaletteType());
   }
+  // The file names its pens' colours by ink (or CPC Plus colour) number.
+  if (plus)
+    CheckFixedColors(options, *TCvPaletteRGB::Create(TCvPaletteType::ptRGB444, false));
+  else
+    CheckFixedColors(options, inks);
 
   std::unique_ptr<TCvImage> image = TCvImage::CreateFromBitmap32(ABitmap32, AOptions);
   TCvPalette256* main = options.GetPalette();
@@ -635,6 +640,7 @@ std::unique_ptr<TCvBitmap> ConvertTwoFrames(const TCvCPCTwoFrameMode& AMode, con
   if (b0 && mode != M::pmGray && mode != M::pmColor && mode != M::pmCustom) RaiseInternalError();
   TCvPalette256 inks;
   GetAmstradCPCPalette(inks, options.PaletteType());
+  CheckFixedColors(options, inks);
   std::unique_ptr<TCvImage> image = TCvImage::CreateFromBitmap32(ABitmap32, AOptions);
   TCvPalette256* main = options.GetPalette();
   TCvPalette256* fixed = options.GetFixedPalette();

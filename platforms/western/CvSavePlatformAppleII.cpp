@@ -412,6 +412,10 @@ std::unique_ptr<TCvBitmap> DitherToRGB444Palette(const std::atomic<bool>* ACance
                                                   TCvDestEngineOptions& AOptions, TCvBitmapData* AScreen) {
   TCvPalette256* main = AOptions.GetPalette();
   TCvPalette256* fixed = AOptions.GetFixedPalette();
+  // The quantiser keeps every fixed colour, but the file holds 16; and its
+  // palette words hold 4 bits a channel.
+  if (AOptions.PaletteMode() == M::pmColor) CheckFixedPalette(AOptions, IIGSColors);
+  CheckFixedColors(AOptions, *TCvPaletteRGB::Create(TCvPaletteType::ptRGB444, false));
   switch (AOptions.PaletteMode()) {
     case M::pmBlackWhite: {
       int32_t index0 = 0, index1 = 0;
@@ -441,8 +445,6 @@ std::unique_ptr<TCvBitmap> DitherToRGB444Palette(const std::atomic<bool>* ACance
       return result;
     }
     case M::pmColor: {
-      // The quantiser keeps every fixed colour, but the file holds 16.
-      CheckFixedPalette(AOptions, IIGSColors);
       auto colors = TCvPaletteRGB::Create(TCvPaletteType::ptRGB444, false);
       TCvDestEngine::QuantizePalette(ACancel, AImage, colors.get(), IIGSColors, &AOptions);
       AImage.FitToOptionsPalette(AOptions);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "app/dests/CvFixedPaletteCheck.h"
 #include "core/CvExceptions.h"
 #include "core/CvImage.h"
 #include "core/CvStream.h"
@@ -226,6 +227,8 @@ std::unique_ptr<TCvBitmap> TCvATMMultiColorEngine::Convert(const std::atomic<boo
   TCvDestEngineOptions& options = *AOptions;
   const TCvPaletteMode mode = options.PaletteMode();
   const std::unique_ptr<TCvPalette256> colors = MakeATMPalette();
+  // The cells name their colours by ATM palette indexes.
+  CheckFixedColors(options, *colors);
   TCvATMMultiColorImage image(8, 1, ABitmap32, AOptions);
   const int32_t width = image.Width();
   const int32_t height = image.Height();

@@ -4,6 +4,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "app/dests/CvFixedPaletteCheck.h"
 #include "core/CvExceptions.h"
 #include "core/CvImage.h"
 #include "core/CvStream.h"
@@ -243,6 +244,8 @@ std::unique_ptr<TCvBitmap> TCvProfiEngine::ConvertProfiColors(const std::atomic<
   const int32_t w = ABitmap32.Width(), h = ABitmap32.Height();
   TCvPalette256 profi;
   MakeProfiPalette(profi);
+  // The cells name their colours by Profi palette indexes.
+  CheckFixedColors(AOptions, profi);
   TCvProfi256ColorImage image(8, 1, ABitmap32, &AOptions);
   const TGrfFile file = AddGrfStream(AStreams, GetProfiGrfColorSize(w, h));
   TCvProfiColorScreen screen(w, h, file.Picture);

@@ -1,5 +1,6 @@
 #include "platforms/zx/CvSavePlatformRadastan.h"
 
+#include "app/dests/CvFixedPaletteCheck.h"
 #include "core/CvExceptions.h"
 #include "core/CvImage.h"
 #include "core/CvStream.h"
@@ -31,6 +32,8 @@ std::unique_ptr<TCvBitmap> ConvertRadastan(const std::atomic<bool>* ACancel, con
   TCvPalette256 ulaPlus;
   GetULAplusPalette(ulaPlus, TCvPaletteType::ptV11);
   ulaPlus.FillCaches();
+  // The file names its colours by their ULAplus codes.
+  CheckFixedColors(options, ulaPlus);
   std::unique_ptr<TCvImage> image = TCvImage::CreateFromBitmap32(ABitmap32, AOptions);
   TCvScreen4 screen(ABitmap32.Width(), ABitmap32.Height(), file.first(RadastanPixelBytes));
   TCvPalette256* main = options.GetPalette();

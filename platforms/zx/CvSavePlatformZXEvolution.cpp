@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "app/dests/CvFixedPaletteCheck.h"
 #include "core/CvExceptions.h"
 #include "core/CvImage.h"
 #include "core/CvStream.h"
@@ -75,6 +76,8 @@ std::unique_ptr<TCvBitmap> TCvZxEvolutionEngine::Convert(const std::atomic<bool>
     options.SetPaletteMode(TCvPaletteMode::pmColor);
   const TCvPaletteMode mode = options.PaletteMode();
   const std::unique_ptr<TCvPaletteRGB> levels = TCvPaletteRGB::CreatePWM(type, mode == TCvPaletteMode::pmGray);
+  // The palette words hold the levels of the kind.
+  CheckFixedColors(options, *TCvPaletteRGB::CreatePWM(type, false));
   const int32_t maxColors = GetMaxColors();
   TCvPalette256* main = options.GetPalette();
   TCvPalette256* fixed = options.GetFixedPalette();

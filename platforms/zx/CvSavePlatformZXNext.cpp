@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/dests/CvFixedPaletteCheck.h"
 #include "core/CvExceptions.h"
 #include "core/CvImage.h"
 #include "core/CvPaletteRGB.h"
@@ -55,6 +56,8 @@ std::unique_ptr<TCvBitmap> DitherRGB333(const std::atomic<bool>* ACancel, const 
   const TCvPaletteMode mode = AOptions.PaletteMode();
   const std::unique_ptr<TCvPaletteRGB> colors =
       TCvPaletteRGB::Create(TCvPaletteType::ptRGB333, mode == TCvPaletteMode::pmGray);
+  // The palette words hold 3 bits a channel.
+  CheckFixedColors(AOptions, *TCvPaletteRGB::Create(TCvPaletteType::ptRGB333, false));
   std::unique_ptr<TCvImage> image = TCvImage::CreateFromBitmap32(ABitmap32, &AOptions);
   TCvPalette256* main = AOptions.GetPalette();
   TCvPalette256* fixed = AOptions.GetFixedPalette();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "app/dests/CvFixedPaletteCheck.h"
 #include "core/CvExceptions.h"
 #include "core/CvImage.h"
 #include "core/CvStream.h"
@@ -229,6 +230,8 @@ void StartConversion(const TCvULAPlusEngine& AEngine, const TBitmap32& ABitmap32
   AStart.Buffer = StreamBytes(*stream);
   AStart.Screen = AEngine.CreateScreen(AStart.Buffer);
   GetULAplusPalette(AStart.FullPalette, AOptions->PaletteType());
+  // The file's palette holds codes of the kind's 256 colours.
+  CheckFixedColors(*AOptions, AStart.FullPalette);
   AStart.Image = std::make_unique<TCvULAPlusImage>(8, AEngine.GetCellHeight(), ABitmap32, AOptions);
   AStart.Image->SetUlaPaletteType(AOptions->PaletteType());
   AStart.Image->SetUlaPaletteMode(AOptions->PaletteMode());

@@ -44,19 +44,36 @@ TEST_F(CorvettePanels, GroupsInOrder) {
   EXPECT_EQ(Extensions(), (std::vector<std::string>{"win"}));
 }
 
-TEST_F(CorvettePanels, ColourEditorShowsThe16Colours) {
-  int32_t count = 0, columns = 0;
-  TCvDestEngineUIEx::EditPaletteHook = [&](TCvDestEngineUIEx&, TCvPalette256& APalette, int32_t AColumns) {
-    count = APalette.Count();
-    columns = AColumns;
+TEST_F(CorvettePanels, ColourEditorShowsTheColoursOfTheKind) {
+  // The editor opens on the 16 colours of the kind chosen, 8 a row: dark
+  // white (7), the bright black (8) and bright blue (9) tell the kinds apart.
+  struct TCase {
+    const char* Kind;
+    TCvStdRGBColor DarkWhite, BrightBlack, BrightBlue;
   };
-  Open<CvSavePlatformCorvette::TCvCorvetteEngine>(RainbowPicture(32, 16));
-  PickText(Panel->ModeCombo, "Custom");
-  ASSERT_TRUE(Panel->EditPaletteButton->isEnabled());
-  Panel->EditPaletteButton->click();
-  TCvDestEngineUIEx::EditPaletteHook = nullptr;
-  EXPECT_EQ(count, 16);
-  EXPECT_EQ(columns, 8);
+  for (const TCase& c : {TCase{"Linear", {188, 188, 188}, {0, 0, 0}, {0, 0, 255}},
+                         TCase{"EMU", {180, 180, 180}, {75, 75, 75}, {75, 75, 255}}}) {
+    SCOPED_TRACE(c.Kind);
+    TCvPalette256 shown;
+    int32_t columns = 0;
+    TCvDestEngineUIEx::EditPaletteHook = [&](TCvDestEngineUIEx&, TCvPalette256& APalette, int32_t AColumns) {
+      shown.Assign(&APalette);
+      columns = AColumns;
+    };
+    Open<CvSavePlatformCorvette::TCvCorvetteEngine>(RainbowPicture(32, 16));
+    PickText(Panel->CustomPaletteCombo, c.Kind);
+    PickText(Panel->ModeCombo, "Custom");
+    ASSERT_TRUE(Panel->EditPaletteButton->isEnabled());
+    Panel->EditPaletteButton->click();
+    TCvDestEngineUIEx::EditPaletteHook = nullptr;
+    ASSERT_EQ(shown.Count(), 16);
+    EXPECT_EQ(columns, 8);
+    EXPECT_EQ(shown.GetStdRGB(0), (TCvStdRGBColor{0, 0, 0}));
+    EXPECT_EQ(shown.GetStdRGB(7), c.DarkWhite);
+    EXPECT_EQ(shown.GetStdRGB(8), c.BrightBlack);
+    EXPECT_EQ(shown.GetStdRGB(9), c.BrightBlue);
+    EXPECT_EQ(shown.GetStdRGB(15), (TCvStdRGBColor{255, 255, 255}));
+  }
 }
 
 TEST_F(CorvettePanels, ControlsChangeTheFiles) {

@@ -38,6 +38,30 @@ TEST_F(IrishaPanels, GroupsOfEachMode) {
   }
 }
 
+TEST_F(IrishaPanels, EachModeConvertsAtItsOwnPixelAspect) {
+  // A picture of another size and shape fills the whole screen, fitted at
+  // the machine's pixel aspect: the file a new panel writes is the one its
+  // own aspect gives, and another aspect gives another file.
+  struct TCase {
+    const TCvDestEngineClass* Class;
+    const char* Native;
+    size_t FileSize;
+  };
+  for (const TCase& c : {TCase{CvEngineClass<TCvIrisha320Engine>(), "5:6", 8000},
+                         TCase{CvEngineClass<TCvIrisha640Engine>(), "5:12", 16000}}) {
+    SCOPED_TRACE(c.Class->GetModeName());
+    Open(c.Class, RainbowPicture(40, 30));
+    const TBytes first = File();
+    EXPECT_EQ(first.size(), c.FileSize);
+    PickText(Panel->AspectCombo, "1:1");
+    Convert();
+    EXPECT_NE(File(), first);
+    PickText(Panel->AspectCombo, c.Native);
+    Convert();
+    EXPECT_EQ(File(), first);
+  }
+}
+
 TEST_F(IrishaPanels, ControlsChangeTheFile) {
   Open<TCvIrisha320Engine>(RainbowPicture(32, 16));
   ExpectEachChangesTheFiles({

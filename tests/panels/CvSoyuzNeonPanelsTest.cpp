@@ -73,8 +73,11 @@ TEST_F(SoyuzNeonPanels, ControlsChangeThePreview) {
        {TChange{"mode", [](TCvDestEngineUIEx& P) { PickText(P.ModeCombo, "Gray"); }},
         TChange{"size",
                 [](TCvDestEngineUIEx& P) {
+                  // Any size up to the screen's, not only the 832 x 300 screen.
                   P.WidthEdit->setText(QStringLiteral("20"));
                   P.WidthEdit->FireChange();
+                  P.HeightEdit->setText(QStringLiteral("12"));
+                  P.HeightEdit->FireChange();
                 }},
         TChange{"dithering", [](TCvDestEngineUIEx& P) { Pick(P.MethodCombo, 0); }}}) {
     change(*Panel);
@@ -83,7 +86,8 @@ TEST_F(SoyuzNeonPanels, ControlsChangeThePreview) {
     EXPECT_NE(after, before) << name;
     before = after;
   }
-  EXPECT_EQ(Dest.ResultBitmap()->Width, 20);
+  EXPECT_EQ(Dest.ResultBitmap32()->Width(), 20);
+  EXPECT_EQ(Dest.ResultBitmap32()->Height(), 12);
 }
 
 }  // namespace

@@ -263,9 +263,14 @@ TEST_P(ReaderSizeLimits, AHugeDeclaredPictureIsRefusedAndTheSmallOneOpens) {
   } catch (const Exception& E) {
     message = E.Message();
   }
-  const std::string size = std::to_string(test.Size);
-  const std::string expected = test.Error ? test.Error : "too short for a " + size + " x " + size + " picture";
-  EXPECT_NE(message.find(expected), std::string::npos) << message;
+  if (test.Error) {
+    EXPECT_NE(message.find(test.Error), std::string::npos) << message;
+  } else {
+    // "a" or "an", as the number is spoken.
+    const std::string size = std::to_string(test.Size);
+    EXPECT_EQ(message.find("The file is too short for a"), 0u) << message;
+    EXPECT_NE(message.find(" " + size + " x " + size + " picture"), std::string::npos) << message;
+  }
   // Through the registry the reader is no candidate; whatever else takes the
   // file opens it or fails clearly.
   const std::unique_ptr<TCvSourceEngineList> engines = source->FindEngines();

@@ -339,9 +339,9 @@ TEST(CvPictureFill, AFileFillsAPictureOnlyAsFarAsItsFormatExpands) {
     const char* Error;  // empty when the picture may be made
   };
   const TCase cases[] = {
-      {{8000, 8000, 128000000, 4}, "The file is too short for a 8000 x 8000 picture (128000000 bytes of pixel data needed, at most 4 present)"},
+      {{8000, 8000, 128000000, 4}, "The file is too short for an 8000 x 8000 picture (128000000 bytes of pixel data needed, at most 4 present)"},
       {{8000, 8000, 128000000, 8000, 16000}, ""},
-      {{8000, 8000, 128000000, 7999, 16000}, "The file is too short for a 8000 x 8000 picture (128000000 bytes of pixel data needed, at most 127984000 present)"},
+      {{8000, 8000, 128000000, 7999, 16000}, "The file is too short for an 8000 x 8000 picture (128000000 bytes of pixel data needed, at most 127984000 present)"},
       {{16, 16, 256, 256}, ""},
       {{16, 16, 256, 255}, "The file is too short for a 16 x 16 picture (256 bytes of pixel data needed, at most 255 present)"},
       {{16, 16, 256, 0, 64}, "The file is too short for a 16 x 16 picture (256 bytes of pixel data needed, at most 0 present)"},

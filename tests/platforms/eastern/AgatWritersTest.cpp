@@ -410,7 +410,13 @@ TEST(AgatWriters, RoundTripsOfTheOtherModes) {
     T Type;
     M Mode;
     T Reader;
+    const TCvPalette256* Fixed = nullptr;
   };
+  // Four fixed colours leave gray no room: the picture falls back to their
+  // darkest and brightest, which are not their first two.
+  TCvPalette256 fixedFour;
+  for (const uint32_t rgb : {0xFF0000u, 0x000000u, 0xFFFFFFu, 0x00FF00u})
+    fixedFour.AddRGB(uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb));
   const auto make = [](auto* AType) {
     using E = std::remove_pointer_t<decltype(AType)>;
     return [] { return std::unique_ptr<TCvDestEngine>(new E); };
@@ -429,6 +435,7 @@ TEST(AgatWriters, RoundTripsOfTheOtherModes) {
       {make((TCvAgat9Engine256x256*)nullptr), T::ptColored4096, M::pmBlackWhite, T::ptColored4096},
       {make((TCvAgat9Engine256x256*)nullptr), T::ptColored4096, M::pmColorBright, T::ptColored4096},
       {make((TCvAgat9Engine256x256*)nullptr), T::ptColored4096, M::pmGray, T::ptColored4096},
+      {make((TCvAgat9Engine256x256*)nullptr), T::ptColored4096, M::pmGray, T::ptColored4096, &fixedFour},
       {make((TCvAgat9Engine256x256Ex*)nullptr), T::ptColoredWRGB, M::pmGray, T::ptColoredWRGB},
       {make((TCvAgat9Engine256x256Ex*)nullptr), T::ptGrayWRGB, M::pmColor, T::ptGrayWRGB},
       {make((TCvAgat9Engine256x256Ex*)nullptr), T::ptColored4096, M::pmColorBright, T::ptColored4096},
@@ -439,10 +446,14 @@ TEST(AgatWriters, RoundTripsOfTheOtherModes) {
   for (const TCase& c : cases) {
     auto engine = c.Make();
     SCOPED_TRACE(engine->GetModeName() + " type " + std::to_string(int(c.Type)) + " mode " +
-                 std::to_string(int(c.Mode)));
+                 std::to_string(int(c.Mode)) + (c.Fixed ? " fixed" : ""));
     auto options = engine->CreateOptions();
     const uint64_t size = options->GetDefaultSize();
-    ExpectReadBack(Convert(*engine, Gradient(CvPairLow(size), CvPairHigh(size)), Set(c.Type, c.Mode)),
+    ExpectReadBack(Convert(*engine, Gradient(CvPairLow(size), CvPairHigh(size)),
+                           [&](TCvDestEngineOptions& O) {
+                             Set(c.Type, c.Mode)(O);
+                             if (c.Fixed) O.SetFixedPalette(c.Fixed);
+                           }),
                    c.Reader);
   }
 }

@@ -288,6 +288,36 @@ TEST(CorvetteReaders, WhiteInBlackWhiteReadsAsColour7) {
   EXPECT_EQ(picture->GetStdRGB(511, 255), (TCvStdRGBColor{188, 188, 188}));
 }
 
+TEST(CorvetteReaders, EightColoursPreviewTheBrightHalfAndReadTheDarkHalf) {
+  // The writer shows value v as bright colour 8 + v (black as 0); the file
+  // holds v, which the readers show as dark colour v.
+  RegisterReaders();
+  struct TCase {
+    T Kind;
+    TCvStdRGBColor Preview, Read;
+  };
+  for (const TCase& c : {TCase{T::ptColoredLinear, {255, 0, 255}, {188, 0, 188}},
+                         TCase{T::ptColoredEMU, {255, 75, 255}, {180, 0, 180}}}) {
+    SCOPED_TRACE(int(c.Kind));
+    TBitmap32 magenta(16, 8);
+    for (int32_t y = 0; y < 8; ++y)
+      for (int32_t x = 0; x < 16; ++x) magenta.ScanLine(y)[x] = Rgb(0xFF00FF);
+    TCvCorvetteEngine writer;
+    const TRun run = Convert(writer, magenta, [&](TCvDestEngineOptions& O) {
+      O.SetPaletteType(c.Kind);
+      O.SetDitherMethod(TCvDitherMethod::dmNone);
+    });
+    EXPECT_EQ(run.Result->GetPixel(0, 0), 3);
+    EXPECT_EQ(run.Result->GetStdRGB(0, 0), c.Preview);
+    TExactSource source(run.Files().back(), "m.win");
+    const std::unique_ptr<TCvSourceEngine> reader = MakeReader<TCvCorvetteWinEngine>(*source);
+    reader->SetPaletteType(c.Kind);
+    const std::unique_ptr<TCvBitmap> picture = reader->Load();
+    EXPECT_EQ(picture->GetPixel(15, 7), 3);
+    EXPECT_EQ(picture->GetStdRGB(15, 7), c.Read);
+  }
+}
+
 TEST(CorvetteReaders, Detection) {
   struct TCase {
     const char* Name;

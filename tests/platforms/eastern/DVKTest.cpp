@@ -76,25 +76,35 @@ TEST(DVKWriter, BlackWhiteWritesRowsAndPaletteBytes) {
   EXPECT_EQ(file, expected);
 }
 
-TEST(DVKWriter, MoreThan15FixedColoursAreRefusedInColourModes) {
+TEST(DVKWriter, FixedPalettesTheFileCannotHoldAreRefused) {
   TCvDvkEngine writer;
-  const auto sixteenFixed = [](M AMode) {
-    return [AMode](TCvDestEngineOptions& O) {
-      O.SetPaletteMode(AMode);
-      TCvPalette256 fixed;
-      TCvPalette256 colors;
-      CvPlatformDVK::GetDvkPalette(O.PaletteType(), colors);
-      for (int32_t i = 0; i < 16; ++i) fixed.AddColor(*colors.PColors(i * 4));
-      O.SetFixedPalette(&fixed);
-    };
+  TCvPalette256 colors;
+  CvPlatformDVK::GetDvkPalette(TCvPaletteType::ptColoredEMUStudio, colors);
+  TCvPalette256 sixteen;
+  for (int32_t i = 0; i < 16; ++i) sixteen.AddColor(*colors.PColors(i * 4));
+  // Black, then a blue between the levels 128 and 192.
+  TCvPalette256 outside;
+  outside.AddColor(*colors.PColors(0));
+  outside.AddStdRGB({0, 0, 160});
+  struct TCase {
+    M Mode;
+    const TCvPalette256* Fixed;
+    const char* Message;
   };
-  for (M mode : {M::pmColor, M::pmCustom}) {
-    SCOPED_TRACE(int(mode));
+  const char* tooMany = "The fixed palette has 16 colors, more than the 15 this mode can show.";
+  const char* notShown = "The fixed palette has the color 0000A0, which this mode cannot show.";
+  for (const TCase& c : {TCase{M::pmColor, &sixteen, tooMany}, TCase{M::pmCustom, &sixteen, tooMany},
+                         TCase{M::pmBlackWhite, &outside, notShown}, TCase{M::pmGray, &outside, notShown},
+                         TCase{M::pmColor, &outside, notShown}, TCase{M::pmCustom, &outside, notShown}}) {
+    SCOPED_TRACE(int(c.Mode));
     try {
-      Convert(writer, Gradient(8, 4), sixteenFixed(mode));
+      Convert(writer, Gradient(8, 4), [&](TCvDestEngineOptions& O) {
+        O.SetPaletteMode(c.Mode);
+        O.SetFixedPalette(c.Fixed);
+      });
       ADD_FAILURE() << "no error";
     } catch (const Exception& e) {
-      EXPECT_EQ(e.Message(), "The fixed palette has 16 colors, more than the 15 this mode can show.");
+      EXPECT_EQ(e.Message(), c.Message);
     }
   }
 }
@@ -103,9 +113,21 @@ TEST(DVKReader, RoundTripThroughTheRegistryEqualsThePreview) {
   RegisterReaders();
   TCvDvkEngine writer;
   for (T kind : {T::ptColoredEMUStudio, T::ptColoredLinear}) {
-    for (M mode : {M::pmColor, M::pmGray}) {
-      SCOPED_TRACE(std::to_string(int(kind)) + " " + std::to_string(int(mode)));
-      const TRun run = Convert(writer, Gradient(30, 12), Set(kind, mode));
+    // Fifteen fixed colours leave gray no room: the picture falls back to
+    // their darkest and brightest, which are not their first two.
+    TCvPalette256 colors, fifteen;
+    CvPlatformDVK::GetDvkPalette(kind, colors);
+    for (int32_t i : {1, 2, 0, 63, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}) fifteen.AddColor(*colors.PColors(i));
+    struct TCase {
+      M Mode;
+      const TCvPalette256* Fixed;
+    };
+    for (const TCase& c : {TCase{M::pmColor, nullptr}, TCase{M::pmGray, nullptr}, TCase{M::pmGray, &fifteen}}) {
+      SCOPED_TRACE(std::to_string(int(kind)) + " " + std::to_string(int(c.Mode)) + (c.Fixed ? " fixed" : ""));
+      const TRun run = Convert(writer, Gradient(30, 12), [&](TCvDestEngineOptions& O) {
+        Set(kind, c.Mode)(O);
+        if (c.Fixed) O.SetFixedPalette(c.Fixed);
+      });
       TExactSource source(run.File(), "g.pic");
       const std::unique_ptr<TCvSourceEngineList> engines = source->FindEngines();
       ASSERT_GT(engines->GetCount(), 0);

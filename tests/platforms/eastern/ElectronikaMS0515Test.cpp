@@ -102,6 +102,47 @@ TEST(MS0515Writer, AttributesFollowTheColourUsage) {
   }
 }
 
+TEST(MS0515Writer, DarkOnlyDimsWhatIsBrighterThanDarkWhite) {
+  // White over black: the white rows take dark white (7) with no error left
+  // over, so none spills into the black rows below. Undimmed, each white
+  // pixel would pass half its brightness on and light the first black rows.
+  TBitmap32 picture = Filled(16, 8, Rgb(0x000000));
+  for (int32_t y = 0; y < 4; ++y)
+    for (int32_t x = 0; x < 16; ++x) picture.ScanLine(y)[x] = Rgb(0xFFFFFF);
+  TCvMS0515Engine engine;
+  const TRun run = Convert(engine, picture, [](TCvDestEngineOptions& O) {
+    O.SetColorUsage(TCvColorUsage::cuDarkOnly);
+  });
+  for (int32_t y = 0; y < 8; ++y)
+    for (int32_t x = 0; x < 16; ++x) ASSERT_EQ(run.Result->GetPixel(x, y), y < 4 ? 7 : 0) << x << ", " << y;
+}
+
+TEST(MS0515Writer, GrayTakesNoColourUsage) {
+  // The panel disables the usage for gray; a usage stored for colour must
+  // not force the bright bit onto the grays (leaving black and white).
+  using U = TCvColorUsage;
+  const TBitmap32 picture = Gradient(64, 8);
+  auto gray = [&](U AUsage) {
+    TCvMS0515Engine engine;
+    return Convert(engine, picture, [&](TCvDestEngineOptions& O) {
+      O.SetPaletteMode(M::pmGray);
+      O.SetColorUsage(AUsage);
+    });
+  };
+  const TRun plain = gray(U::cuDarkAndBright);
+  const TBytes file = plain.File();
+  // The dark pair (black, dark white) is in use.
+  bool dark = false;
+  for (const uint8_t attr : Attributes(file)) dark = dark || (attr & 0x40) == 0;
+  EXPECT_TRUE(dark);
+  for (U usage : {U::cuDarkOnly, U::cuDarkOnlyForceBright, U::cuBrightOnly}) {
+    SCOPED_TRACE(int(usage));
+    const TRun run = gray(usage);
+    EXPECT_EQ(run.File(), file);
+    ExpectOpensAsPreview(*plain.Result, *run.Result);
+  }
+}
+
 TEST(MS0515Writer, CandidateListsByUsageAndMethod) {
   TCvPalette256 palette;
   palette.FillGRBBrightNearest(nullptr);

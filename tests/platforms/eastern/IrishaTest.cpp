@@ -62,17 +62,6 @@ TEST(IrishaWriters, WhiteFillsTheFileAndReadsBackWhite) {
   }
 }
 
-TEST(IrishaWriters, OptionsKeepTheNativeSizeAndAspect) {
-  const std::unique_ptr<TCvDestEngineOptions> o320 = TCvIrisha320Engine().CreateOptions();
-  const std::unique_ptr<TCvDestEngineOptions> o640 = TCvIrisha640Engine().CreateOptions();
-  o320->SetWidth(100);
-  o640->SetHeight(50);
-  EXPECT_EQ(o320->GetWidth(), 320);
-  EXPECT_EQ(o640->GetHeight(), 200);
-  EXPECT_EQ(o320->PixelAspect(), TCvPixelAspect::pa5x6);
-  EXPECT_EQ(o640->PixelAspect(), TCvPixelAspect::pa5x12);
-}
-
 TEST(IrishaReader, RoundTripThroughTheRegistryEqualsThePreview) {
   TCvIrisha640Engine writer;
   const TRun run = Convert(writer, Gradient(640, 200));

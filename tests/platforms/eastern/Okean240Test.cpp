@@ -125,7 +125,14 @@ TEST(OkeanFiles, PaletteByteHoldsPaletteAndBackground) {
     size_t Size;
     uint8_t Byte;
     int32_t PaletteIndex, Background;  // left in the options
+    const TBitmap32* Picture = nullptr;  // else a gradient
   };
+  // White, red, green and blue stripes: only palette 2 (number 1) shows them.
+  TBitmap32 stripes(8, 4);
+  for (int32_t y = 0; y < 4; ++y)
+    for (int32_t x = 0; x < 8; ++x)
+      stripes.ScanLine(y)[x] = std::vector<TColor32>{CvColor32(255, 255, 255), CvColor32(255, 0, 0),
+                                                    CvColor32(0, 255, 0), CvColor32(0, 0, 255)}[size_t(x / 2)];
   const TCase cases[] = {
       // Palette 5 (number 4) on background 2.
       {false, Choose(5, 3), 16385, 4 | 2 << 3, 4, 2},
@@ -134,6 +141,8 @@ TEST(OkeanFiles, PaletteByteHoldsPaletteAndBackground) {
       // chosen one kept in two.
       {false, Choose(2, 5), 16385, 1, 1, 0},
       {true, Choose(2, 5), 32769, 1 | 4 << 3, 1, 4},
+      // The same when the search picks it on a chosen background 3.
+      {false, Choose(0, 4), 16385, 1, 1, 0, &stripes},
       // "Black/white" and "Gray" with "Auto": palette number 3, no background.
       {false, Choose(0, 6, M::pmBlackWhite), 16385, 3, 3, -1},
       {true, Choose(0, 6, M::pmGray), 32769, 3, 3, -1},
@@ -146,7 +155,7 @@ TEST(OkeanFiles, PaletteByteHoldsPaletteAndBackground) {
       engine = std::make_unique<TCvOkean2Engine>();
     else
       engine = std::make_unique<TCvOkean1Engine>();
-    const TRun run = Convert(*engine, picture, c.SetUp);
+    const TRun run = Convert(*engine, c.Picture ? *c.Picture : picture, c.SetUp);
     const TBytes file = run.File();
     ASSERT_EQ(file.size(), c.Size);
     EXPECT_EQ(file.back(), c.Byte);

@@ -137,20 +137,6 @@ TEST(SoyuzNeonWriters, GrayUsesGraysOfTheColourSpace) {
   for (uint32_t c : used) EXPECT_TRUE((c >> 16) == ((c >> 8) & 0xFF) && (c & 0xFF) == (c >> 16)) << std::hex << c;
 }
 
-TEST(SoyuzNeonWriters, ASmallerSizeConvertsAsChosen) {
-  const std::unique_ptr<TCvDestEngineOptions> options = TCvSoyuzNeon8Engine().CreateOptions();
-  EXPECT_EQ(options->GetWidth(), 832);
-  EXPECT_EQ(options->GetHeight(), 300);
-  options->SetWidth(100);
-  options->SetHeight(40);
-  EXPECT_EQ(options->GetWidth(), 100);
-  EXPECT_EQ(options->GetHeight(), 40);
-  TCvSoyuzNeon8Engine writer;
-  const TRun run = Convert(writer, Gradient(100, 40));
-  EXPECT_EQ(run.Result->Width(), 100);
-  EXPECT_EQ(run.Result->Height(), 40);
-}
-
 TEST(SoyuzNeonWriters, OtherPlaneCountsAndModesAreInternalErrors) {
   TCvSoyuzNeon8Engine writer;
   for (const auto& setUp : std::vector<std::function<void(TCvDestEngineOptions&)>>{

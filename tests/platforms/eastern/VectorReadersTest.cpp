@@ -408,6 +408,70 @@ TEST(VectorRoundTrip, EveryPlainModeReadsBackAsThePreview) {
   ExpectSamePicture(*TCvVectorRMBEngine(source).Load(), *small.Result);
 }
 
+// Each written file, read back, shows the preview.
+void ExpectFilesShowThePreview(const TWritten& AWritten) {
+  ASSERT_NE(AWritten.Streams, nullptr);
+  for (int32_t i = 0; i < AWritten.Streams->Count(); ++i) {
+    const TCvStream& stream = *AWritten.Streams->GetStream(i);
+    SCOPED_TRACE(stream.Extension());
+    TCvMemoryLoadSource source("w." + stream.Extension(), stream.Memory(), int32_t(stream.Size()));
+    std::unique_ptr<TCvSourceEngine> reader;
+    if (stream.Extension() == "spr")
+      reader = std::make_unique<TCvVectorSPREngine>(source);
+    else
+      reader = std::make_unique<TCvVectorRMBEngine>(source);
+    ExpectSamePicture(*reader->Load(), *AWritten.Result);
+  }
+}
+
+TEST(VectorRoundTrip, GrayWithAFullFixedPaletteReadsBackAsThePreview) {
+  // A fixed palette as large as the colour count leaves no room for the
+  // grays: the picture falls back to the palette's darkest and brightest
+  // entries, which need not be its first two.
+  const CvSavePlatformVector::TCvVectorEngine engine;
+  TCvPalette256 master;
+  CvPlatformVector::LoadVectorPalette(TCvPaletteType::ptColoredLinear, master);
+  // Black, magenta, green, white.
+  TCvPalette256 four;
+  for (const TCvStdRGBColor c : {TCvStdRGBColor{0, 0, 0}, TCvStdRGBColor{0xB6, 0x00, 0x55},
+                                 TCvStdRGBColor{0x24, 0xB6, 0x55}, TCvStdRGBColor{0xFF, 0xFF, 0xFF}})
+    four.AddStdRGB(c);
+  TCvPalette256 sixteen;
+  for (int32_t code = 255; code >= 0; code -= 17) sixteen.AddStdRGB(master.GetStdRGB(code));
+  struct TCase {
+    const char* Name;
+    const TCvPalette256* Fixed;
+    int32_t Count;
+  };
+  for (const TCase& c : {TCase{"4 fixed colours", &four, 4}, TCase{"16 fixed colours", &sixteen, 16}})
+    for (U usage : {U::puColorsLessOne, U::puBorderAndColorsLessOne, U::puAllColors}) {
+      SCOPED_TRACE(std::string(c.Name) + ", usage " + std::to_string(int(usage)));
+      const TWritten written = Write(engine, Gradient(256, 256), [&](TCvDestEngineOptions& O) {
+        O.SetPaletteMode(TCvPaletteMode::pmGray);
+        O.SetPaletteType(TCvPaletteType::ptColoredLinear);
+        O.SetPaletteUsage(usage);
+        O.SetMaxColorCount(c.Count);
+        O.SetFixedPalette(c.Fixed);
+      });
+      ASSERT_EQ(written.Streams->Count(), 2);
+      ExpectFilesShowThePreview(written);
+    }
+}
+
+TEST(VectorRoundTrip, AColourCountAboveTheSlotsKeepsToThem) {
+  // A stored count of 40 colours: the screen has 4 bits a pixel.
+  const CvSavePlatformVector::TCvVectorEngine engine;
+  for (U usage : {U::puColorsLessOne, U::puAllColors}) {
+    SCOPED_TRACE(int(usage));
+    const TWritten written = Write(engine, Gradient(256, 256), [&](TCvDestEngineOptions& O) {
+      O.SetPaletteType(TCvPaletteType::ptColoredLinear);
+      O.SetPaletteUsage(usage);
+      O.SetMaxColorCount(40);
+    });
+    ExpectFilesShowThePreview(written);
+  }
+}
+
 TEST(VectorRoundTrip, PerLineModesReadBackAsThePreview) {
   const TFolder folder;
   const CvSavePlatformVector::TCvVectorPCHG2Engine pchg2;

@@ -247,7 +247,7 @@ TEST(ZXEvolutionWriter, CustomOnlyForTheFourLevelSets) {
 }
 
 // A fixed colour the type's scale lacks cannot become a palette word: the
-// conversion stops with the internal error rather than write a wrong level.
+// conversion stops with an error naming it rather than write a wrong level.
 TEST(ZXEvolutionWriter, FixedColoursOutsideTheScaleAreRefused) {
   TCvZxEvolution256x192x4Engine engine;
   for (const TCvPaletteMode mode : {TCvPaletteMode::pmBlackWhite, TCvPaletteMode::pmGray}) {
@@ -258,7 +258,7 @@ TEST(ZXEvolutionWriter, FixedColoursOutsideTheScaleAreRefused) {
       });
       ADD_FAILURE() << "mode " << int(mode) << " wrote a colour outside the scale";
     } catch (const Exception& e) {
-      EXPECT_EQ(e.Message(), "Internal error");
+      EXPECT_EQ(e.Message(), "The fixed palette has the color 010203, which this mode cannot show.");
     }
   }
 }

@@ -434,7 +434,7 @@ TEST(ZXNextWriter, RefusedPaletteModes) {
     RunWriter(nxi, Solid(256, 192, White), setUp);
     ADD_FAILURE() << "no error";
   } catch (const Exception& e) {
-    EXPECT_EQ(e.Message(), "Internal error");
+    EXPECT_EQ(e.Message(), "The fixed palette has the color 0A141E, which this mode cannot show.");
   }
 }
 

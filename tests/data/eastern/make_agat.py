@@ -8,15 +8,14 @@ data size at 42), the data in each mode's layout, the 252-byte trailer
 the Agat keeps (LR, DLR, HR, DHR). Two-frame pictures show the linear-light
 average of their two frames' colours. Python 3 only.
 
-Run from anywhere: python3 tests/data/make_agat.py
+Run from anywhere: python3 tests/data/eastern/make_agat.py
 """
 import os
 import sys
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+OUT = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.dirname(OUT))
 from fixture_png import write_png  # noqa: E402
-
-OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "eastern")
 
 AGAT_COLORS = [(0, 0, 0), (0xD9, 0, 0), (0, 0xD9, 0), (0xD9, 0xD9, 0), (0, 0, 0xD9), (0xD9, 0, 0xD9),
                (0, 0xD9, 0xD9), (0xD9, 0xD9, 0xD9), (0x26, 0x26, 0x26), (0xFF, 0x26, 0x26), (0x26, 0xFF, 0x26),
