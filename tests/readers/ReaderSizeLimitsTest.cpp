@@ -127,6 +127,11 @@ const TCase Cases[] = {
        PutWordBE(AFile, 4, 8000);
        PutWordBE(AFile, 6, 8000);
      }},
+    {"PrismPaintPacked", "TCvAtariFalconTruePaintEngine", [] { return ReadFixture("atari-falcon/prism.pnt"); },
+     [](TBytes& AFile) {
+       PutWordBE(AFile, 8, 8000);
+       PutWordBE(AFile, 10, 8000);
+     }},
     {"ILBM", "TCvAmigaILBMEngine", [] { return ReadFixture("amiga/netpbm_8.iff"); }, EnlargeBMHD, 2048},
     {"PBM", "TCvAmigaPBMEngine", [] { return ReadFixture("amiga/hand_pbm_gray.iff"); }, EnlargeBMHD, 2048},
     {"RGB8", "TCvAmigaRGB8Engine", [] { return ReadFixture("amiga/netpbm_rgb8.iff"); }, EnlargeBMHD, 2048},
