@@ -5,13 +5,19 @@
 
 #include "core/CvExceptions.h"
 
+bool IsPictureSize(int64_t AWidth, int64_t AHeight) {
+  // Each side is bounded first, so that the product cannot overflow.
+  return AWidth > 0 && AHeight > 0 && AWidth <= CvMaxPicturePixels && AHeight <= CvMaxPicturePixels &&
+         AWidth * AHeight <= CvMaxPicturePixels;
+}
+
 void CheckPictureSize(int64_t AWidth, int64_t AHeight) {
+  if (IsPictureSize(AWidth, AHeight)) return;
   if (AWidth <= 0 || AHeight <= 0)
     throw Exception("The picture is empty (" + std::to_string(AWidth) + " x " + std::to_string(AHeight) +
                     " pixels)");
-  if (AWidth > CvMaxPicturePixels || AHeight > CvMaxPicturePixels || AWidth * AHeight > CvMaxPicturePixels)
-    throw Exception("The picture is too large (" + std::to_string(AWidth) + " x " + std::to_string(AHeight) +
-                    " pixels; at most 64 megapixels are accepted)");
+  throw Exception("The picture is too large (" + std::to_string(AWidth) + " x " + std::to_string(AHeight) +
+                  " pixels; at most 64 megapixels are accepted)");
 }
 
 TCvPicture::TCvPicture(int32_t AWidth, int32_t AHeight, uint8_t ABitsPerPixel) {

@@ -52,6 +52,8 @@ constexpr int64_t CvMaxPicturePixels = int64_t(64) * 1024 * 1024;
 // Raises Exception when a picture of that size cannot be made (not positive,
 // or over CvMaxPicturePixels).
 void CheckPictureSize(int64_t AWidth, int64_t AHeight);
+// The same test answered without raising: detection asks it of every file.
+bool IsPictureSize(int64_t AWidth, int64_t AHeight);
 
 struct TCvPictureRGB {
   uint8_t R = 0;

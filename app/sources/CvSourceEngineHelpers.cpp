@@ -434,10 +434,8 @@ std::string ArticleFor(const std::string& ANumber) {
 }  // namespace
 
 bool IsPictureFillable(const TCvPictureFill& AFill) {
-  const int64_t w = AFill.Width, h = AFill.Height;
-  if (w <= 0 || h <= 0 || w > CvMaxPicturePixels || h > CvMaxPicturePixels || w * h > CvMaxPicturePixels)
-    return false;
-  return AFill.BytesNeeded <= FillableBytes(AFill.BytesPresent, AFill.MaxExpansion);
+  return IsPictureSize(AFill.Width, AFill.Height) &&
+         AFill.BytesNeeded <= FillableBytes(AFill.BytesPresent, AFill.MaxExpansion);
 }
 
 void CheckPictureFillable(const TCvPictureFill& AFill) {

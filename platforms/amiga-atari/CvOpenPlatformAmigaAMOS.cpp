@@ -253,7 +253,7 @@ TCvDetectResult TCvAmigaAMOSSpriteBankEngine::Detect(TCvLoadSource& ASource) {
   } else if (!SheetSize(sizes, width, height)) {
     return {};
   }
-  if (!CvPlatformAtariST::IsPictureSize(width, height)) return {};
+  if (!IsPictureSize(width, height)) return {};
   return AbkResult(ASource);
 }
 

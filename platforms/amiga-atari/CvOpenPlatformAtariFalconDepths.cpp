@@ -20,6 +20,15 @@ constexpr int64_t RagDHeaderSize = 30;
 
 bool HasExtension(const TCvLoadSource& ASource, const char* AExtension) { return ASource.Extension() == AExtension; }
 
+// A packed TruePaint body can stand for a page of 64 megapixels in a few
+// bytes: its planes must come from its data, PackBits repeating a byte at
+// most 129 times for two. Plain planes are exactly their size already.
+TCvPictureFill TruePaintFill(const TCvByteView& AFile) {
+  const int64_t width = AFile.WordBE(8), height = AFile.WordBE(10);
+  return {width, height, FunnyPaintPlanesSize(width, height, AFile.WordBE(12)), AFile.LongWordBE(16),
+          AFile.WordBE(14) == 0 ? 1 : 65};
+}
+
 // One bit per pixel, rows of whole bytes, the leftmost pixel in the most
 // significant bit; set bits black.
 std::unique_ptr<TCvBitmap> DecodeMonoBytes(TCvSourceEngine& AEngine, TCvPalette256& APalette,
@@ -44,6 +53,7 @@ TCvAtariFalconTruePaintEngine::TCvAtariFalconTruePaintEngine(TCvLoadSource& ASou
     : TCvAtariFalconEngine(ASource) {
   const TCvByteView bytes = Source().Bytes();
   if (!IsTruePaintHeader(bytes)) RaiseTruncatedData();
+  CheckPictureFillable(TruePaintFill(bytes));
   FWidth = bytes.WordBE(8);
   FHeight = bytes.WordBE(10);
   FBits = bytes.WordBE(12);
@@ -60,7 +70,7 @@ TCvAtariFalconTruePaintEngine::TCvAtariFalconTruePaintEngine(TCvLoadSource& ASou
 }
 
 TCvDetectResult TCvAtariFalconTruePaintEngine::Detect(TCvLoadSource& ASource) {
-  if (!IsTruePaintHeader(ASource.Bytes())) return {};
+  if (!IsTruePaintHeader(ASource.Bytes()) || !IsPictureFillable(TruePaintFill(ASource.Bytes()))) return {};
   TCvDetectResult result = ContentEvidence(ASource, ".pnt");
   if (HasExtension(ASource, ".tpi")) result |= TCvDetectFlag::Extension;
   return result;

@@ -179,7 +179,7 @@ bool DegasIconTextReader::ParseHeader() {
     if (tag.Kind != TTag::ikEndOfLine) return false;
   }
   if (IconW <= 0 || IconH <= 0 || IconSize <= 0) return false;
-  if ((IconW + 15) / 16 * IconH != IconSize || !CvPlatformAtariST::IsPictureSize(IconW, IconH)) return false;
+  if ((IconW + 15) / 16 * IconH != IconSize || !IsPictureSize(IconW, IconH)) return false;
   LineLeft = TextLeft;
   ReadToken(tag, true);
   if (!IsName(tag, {"int", "short"})) return false;

@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "core/CvPictureCodec.h"
 #include "platforms/amiga-atari/CvPlatformAtariST.h"
 
 namespace CvOpenPlatformAtariSTPages {
@@ -127,7 +128,7 @@ bool IsUimgFile(const TCvByteView& AFile) {
   const int64_t height = AFile.WordBE(12);
   const int64_t pixels = width * height;
   const int64_t size = AFile.Size();
-  if (!CvPlatformAtariST::IsPictureSize(width, height)) return false;
+  if (!IsPictureSize(width, height)) return false;
   if (kind == 0) {
     if (packing == 2 && bits == 16) return size == 2 * pixels + 14;
     if (packing == 3 && bits == 24) return size == 3 * pixels + 14;
@@ -254,7 +255,7 @@ TCvDetectResult TCvAtariSTGEMBitImage::Detect(TCvLoadSource& ASource) {
   if (!IsPictureFillable(GemFill(header, variant, planes, data.Size()))) return {};
   const int64_t pixels = int64_t(header.Width) * header.Height;
   if (variant == TCvGemImageVariant::gvVentura) {
-    if (!CvPlatformAtariST::IsPictureSize(header.Width, header.Height)) return {};
+    if (!IsPictureSize(header.Width, header.Height)) return {};
     VenturaRunReader reader;
     reader.Init(data);
     if (reader.SkipTriples(pixels) != pixels) return {};

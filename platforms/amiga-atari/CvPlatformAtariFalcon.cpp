@@ -1,11 +1,10 @@
 #include "platforms/amiga-atari/CvPlatformAtariFalcon.h"
 
+#include "core/CvPictureCodec.h"
 #include "platforms/amiga-atari/CvOpenPlatformAtariST.h"
 #include "platforms/amiga-atari/CvPlatformAtariST.h"
 
 namespace CvPlatformAtariFalcon {
-
-using CvPlatformAtariST::IsPictureSize;
 
 namespace {
 

@@ -4,15 +4,6 @@
 
 namespace CvPlatformAtariST {
 
-bool IsPictureSize(int64_t AWidth, int64_t AHeight) {
-  try {
-    CheckPictureSize(AWidth, AHeight);
-    return true;
-  } catch (const Exception&) {
-    return false;
-  }
-}
-
 int64_t MonoStarObjectLineSize(int64_t AWidth) { return (AWidth + 16) / 16 * 2; }
 
 bool IsMonoStarObjectHeader(const TCvByteView& AFile) {

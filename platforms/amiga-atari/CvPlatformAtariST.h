@@ -9,9 +9,6 @@
 
 namespace CvPlatformAtariST {
 
-// True when a picture of AWidth x AHeight can be made (CheckPictureSize).
-bool IsPictureSize(int64_t AWidth, int64_t AHeight);
-
 // MonoSTar object: width - 1 and height - 1 (big-endian words), bytes 0, 1,
 // then lines of (width + 16) div 16 words, the file exactly that long.
 bool IsMonoStarObjectHeader(const TCvByteView& AFile);

@@ -10,7 +10,7 @@
 namespace CvPlatformAtariSTPages {
 
 bool IsPageSize(int64_t AWidth, int64_t AHeight, int64_t ABufferBytes) {
-  return CvPlatformAtariST::IsPictureSize(AWidth, AHeight) && ABufferBytes >= 0 &&
+  return IsPictureSize(AWidth, AHeight) && ABufferBytes >= 0 &&
          ABufferBytes <= int64_t(CvIceMaxUnpackedSize);
 }
 

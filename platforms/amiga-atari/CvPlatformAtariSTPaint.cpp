@@ -1,5 +1,6 @@
 #include "platforms/amiga-atari/CvPlatformAtariSTPaint.h"
 
+#include "core/CvPictureCodec.h"
 #include "platforms/amiga-atari/CvPlatformAtariST.h"
 
 namespace CvPlatformAtariST {

@@ -31,15 +31,6 @@ int32_t RiscOSDirectColor(int32_t AFormat, uint32_t V) {
   return r << 16 | g << 8 | b;
 }
 
-bool RiscOSSpriteFits(const TCvAcornSpriteFile& ASprite) {
-  try {
-    CheckPictureSize(ASprite.GetSpriteWidth(), ASprite.GetSpriteHeight());
-    return true;
-  } catch (const Exception&) {
-    return false;
-  }
-}
-
 }  // namespace
 
 TCvAcornSpriteEngine::TCvAcornSpriteEngine(TCvLoadSource& ASource)
@@ -75,7 +66,7 @@ TCvDetectResult TCvAcornSpriteEngine::Detect(TCvLoadSource& ASource) {
   if (data.Size() <= 56) return {};
   const TCvAcornSpriteFile sprite(data);
   if (!sprite.IsSingleSpriteFile(data.Size()) || !sprite.IsSpriteInside(data.Size() - TCvAcornSpriteFile::SpriteStart) ||
-      !RiscOSSpriteFits(sprite))
+      !IsPictureSize(sprite.GetSpriteWidth(), sprite.GetSpriteHeight()))
     return {};
   TCvDetectResult result = TCvDetectFlag::Content | TCvDetectFlag::ExactSize;
   if (ASource.Extension() == ".acorn") result |= TCvDetectFlag::Extension;

@@ -72,16 +72,30 @@ private:
 
 }  // namespace
 
-bool DepackSymbOSBlock(const uint8_t* AInput, int64_t AInputSize, uint8_t* AOutput, int64_t AOutputSize) {
+bool DepackSymbOSBlock(const uint8_t* AInput, int64_t AInputSize, uint8_t* AOutput, int64_t AOutputSize,
+                       int64_t* ASteps) {
   if (!AInput || AInputSize < 6 || AInput[4] != 0 || AInput[5] != 0 || AOutputSize < 0) return false;
   TCvSymbOSBitReader in(AInput, AInputSize, 6);
-  int64_t produced = 0, lastOffset = 1;
+  int64_t produced = 0, lastOffset = 1, ownSteps = 0;
+  int64_t& steps = ASteps ? *ASteps : ownSteps;
+  // A copy that would overrun the output fails before it starts: the whole
+  // block fails then, so nothing of it is ever shown.
   const auto copyBack = [&](int64_t ACount) {
-    for (int64_t i = 0; i < ACount; ++i) {
-      if (produced >= AOutputSize) return false;
-      AOutput[produced] = AOutput[produced - lastOffset];
-      ++produced;
+    if (ACount > AOutputSize - produced) return false;
+    if (!AOutput) {
+      // One gamma number can ask for terabytes: counting is one step.
+      produced += ACount;
+      ++steps;
+      return true;
     }
+    for (int64_t i = 0; i < ACount; ++i, ++produced, ++steps) AOutput[produced] = AOutput[produced - lastOffset];
+    return true;
+  };
+  const auto put = [&](uint8_t AByte) {
+    if (produced >= AOutputSize) return false;
+    if (AOutput) AOutput[produced] = AByte;
+    ++produced;
+    ++steps;
     return true;
   };
   enum { Literals, Repeat, NewOffset } step = Literals;
@@ -92,8 +106,8 @@ bool DepackSymbOSBlock(const uint8_t* AInput, int64_t AInputSize, uint8_t* AOutp
       case Literals:
         if (!in.ReadGamma(0, n)) return false;
         for (int64_t i = 0; i < n; ++i) {
-          if (produced >= AOutputSize || !in.ReadByte(AOutput[produced])) return false;
-          ++produced;
+          uint8_t b = 0;
+          if (!in.ReadByte(b) || !put(b)) return false;
         }
         if (!in.ReadBit(bit)) return false;
         step = bit == 1 ? NewOffset : Repeat;
@@ -106,10 +120,8 @@ bool DepackSymbOSBlock(const uint8_t* AInput, int64_t AInputSize, uint8_t* AOutp
         int64_t m = 0;
         if (!in.ReadGamma(1, m)) return false;
         if (m == 256) {
-          for (int32_t i = 0; i < 4; ++i) {
-            if (produced >= AOutputSize) return false;
-            AOutput[produced++] = AInput[i];
-          }
+          for (int32_t i = 0; i < 4; ++i)
+            if (!put(AInput[i])) return false;
           return in.UsedUp() && produced == AOutputSize;
         }
         uint8_t b = 0;
@@ -127,19 +139,6 @@ bool DepackSymbOSBlock(const uint8_t* AInput, int64_t AInputSize, uint8_t* AOutp
 
 // ---------------------------------------------------------------------------
 // The tile parser
-
-namespace {
-
-bool SymbOSPictureFits(int64_t AWidth, int64_t AHeight) {
-  try {
-    CheckPictureSize(AWidth, AHeight);
-    return true;
-  } catch (const Exception&) {
-    return false;
-  }
-}
-
-}  // namespace
 
 bool TCvSymbOSGraphicParser::ReadByte(uint8_t& AValue) {
   if (FPosition >= FData.Size()) return false;
@@ -244,11 +243,18 @@ bool TCvSymbOSGraphicParser::ParseSixteenColors() {
         int64_t blockSize = 0;
         if (!ReadWord(blockSize) || blockSize <= 6 || !FData.Has(FPosition, blockSize)) return false;
         // 16-bit fields can ask for gigabytes from a few bytes.
-        if (!SymbOSPictureFits(rowBytes, h) || !SymbOSPictureFits(FWidthKnown ? FWidth : FX + w, FHeight + h))
+        if (!IsPictureSize(rowBytes, h) || !IsPictureSize(FWidthKnown ? FWidth : FX + w, FHeight + h))
           return false;
-        std::vector<uint8_t> rows(size_t(size), 0);
-        if (!DepackSymbOSBlock(FData.Data() + FPosition, blockSize, rows.data(), size)) return false;
-        if (FTarget) DrawSixteenColorRows(rows.data(), rowBytes, w, h);
+        // Without a target the block is only measured: a few bytes of it can
+        // stand for a tile of tens of megabytes, and detection runs for every
+        // ".sgx" file.
+        if (!FTarget) {
+          if (!DepackSymbOSBlock(FData.Data() + FPosition, blockSize, nullptr, size, &FSteps)) return false;
+        } else {
+          std::vector<uint8_t> rows(size_t(size), 0);
+          if (!DepackSymbOSBlock(FData.Data() + FPosition, blockSize, rows.data(), size, &FSteps)) return false;
+          DrawSixteenColorRows(rows.data(), rowBytes, w, h);
+        }
         FPosition += blockSize;
       }
       FX += w;
@@ -325,7 +331,7 @@ TCvSymbOS4Engine::TCvSymbOS4Engine(TCvLoadSource& ASource) : TCvSourceEngine(ASo
 TCvDetectResult TCvSymbOS4Engine::Detect(TCvLoadSource& ASource) {
   if (ASource.Extension() != ".sgx") return {};
   TCvSymbOSGraphicParser parser;
-  if (!parser.Parse(ASource.Bytes(), nullptr) || !SymbOSPictureFits(parser.Width(), parser.Height())) return {};
+  if (!parser.Parse(ASource.Bytes(), nullptr) || !IsPictureSize(parser.Width(), parser.Height())) return {};
   return TCvDetectFlag::Content | TCvDetectFlag::Extension;
 }
 

@@ -14,7 +14,11 @@ namespace CvOpenPlatformSymbOS {
 // Unpacks a compressed block (S bytes: 4 stored bytes, two zero bytes, the
 // ZX0 bit stream) into exactly AOutputSize bytes of AOutput; false when the
 // block is damaged, does not fill the output exactly or is not used up.
-bool DepackSymbOSBlock(const uint8_t* AInput, int64_t AInputSize, uint8_t* AOutput, int64_t AOutputSize);
+// Without AOutput the same answer comes from counting the bytes, each copy
+// in one step. ASteps, when given, is raised by the bytes written or read
+// and the copies counted.
+bool DepackSymbOSBlock(const uint8_t* AInput, int64_t AInputSize, uint8_t* AOutput, int64_t AOutputSize,
+                       int64_t* ASteps = nullptr);
 
 class TCvSymbOSGraphicParser {
 public:
@@ -25,6 +29,8 @@ public:
   int32_t Width() const { return FWidth; }
   int32_t Height() const { return FHeight; }
   int32_t Bits() const { return FBits; }
+  // The work of the compressed blocks so far (DepackSymbOSBlock's steps).
+  int64_t Steps() const { return FSteps; }
 
 private:
   bool ParseFourColors();
@@ -46,6 +52,7 @@ private:
   TCvByteView FData;
   int64_t FPosition = 0;
   TCvBitmap* FTarget = nullptr;
+  int64_t FSteps = 0;
 };
 
 class TCvSymbOS4Engine : public TCvSourceEngine {

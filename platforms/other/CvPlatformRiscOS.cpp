@@ -130,7 +130,10 @@ bool TCvAcornSpriteFile::IsSpriteInside(int64_t AAvailable) const {
   if (GetSpriteModeInfo().Bits == 0 || Field(24) >= 32 || Field(28) > 31) return false;
   const int64_t image = Field(32), mask = Field(36);
   if (image <= 43 || mask <= 43) return false;
-  return std::max(image, mask) + GetSpriteImageSize() <= AAvailable;
+  // Row bytes (to 2^34) times rows (to 2^32) overflow even 64 bits: the rows
+  // are weighed against the room after the offset instead.
+  const int64_t room = AAvailable - std::max(image, mask);
+  return room >= 0 && GetSpriteHeight() <= room / GetSpriteRowBytes();
 }
 
 void TCvAcornSpriteFile::LoadSpritePalette(TCvPalette256& APalette, int32_t ABits) const {

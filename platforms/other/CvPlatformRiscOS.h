@@ -52,6 +52,7 @@ public:
   int64_t GetSpriteWidth() const;
   int64_t GetSpriteHeight() const;
   int64_t GetSpriteRowBytes() const;
+  // Only for a sprite IsSpriteInside accepts (the product fits then).
   int64_t GetSpriteImageSize() const;
   // The pixel format is supported and image and mask lie in the first
   // AAvailable bytes from the sprite's start.

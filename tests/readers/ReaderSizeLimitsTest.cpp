@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "ReaderTestSupport.h"
 #include "core/CvExceptions.h"
@@ -137,6 +139,11 @@ const TCase Cases[] = {
      [](TBytes& AFile) {
        PutWordBE(AFile, 4, 8000);
        PutWordBE(AFile, 6, 8000);
+     }},
+    {"PrismPaintPacked", "TCvAtariFalconTruePaintEngine", [] { return ReadFixture("atari-falcon/prism.pnt"); },
+     [](TBytes& AFile) {
+       PutWordBE(AFile, 8, 8000);
+       PutWordBE(AFile, 10, 8000);
      }},
     {"ILBM", "TCvAmigaILBMEngine", [] { return ReadFixture("amiga/netpbm_8.iff"); }, EnlargeBMHD, 2048},
     {"PBM", "TCvAmigaPBMEngine", [] { return ReadFixture("amiga/hand_pbm_gray.iff"); }, EnlargeBMHD, 2048},
@@ -283,5 +290,43 @@ TEST_P(ReaderSizeLimits, AHugeDeclaredPictureIsRefusedAndTheSmallOneOpens) {
 
 INSTANTIATE_TEST_SUITE_P(Readers, ReaderSizeLimits, ::testing::ValuesIn(Cases),
                          [](const auto& AInfo) { return std::string(AInfo.param.Name); });
+
+// Small files that really hold a picture near the limit, through runs of no
+// bounded length: detected and made at their size, and only Load allocates
+// the picture (the reader's own tests count the work before it).
+struct THeldCase {
+  const char* Name;
+  const char* ClassName;
+  TBytes File;
+  const char* FileName;
+  int32_t Width, Height;
+  std::vector<std::array<int32_t, 3>> Pixels;  // x, y, value
+};
+
+const THeldCase HeldCases[] = {
+    // SymbOS: one 16-colour tile, a literal 5A copied at offset 1 to all but
+    // the stored last bytes 01 02 03 04.
+    {"SymbOSCompressedTile", "TCvSymbOS4Engine",
+     {0xC0, 0x05, 0x00, 0x40, 0xFF, 0x7F, 0xFF, 0x07, 0x11, 0x00, 0x01, 0x02, 0x03, 0x04,
+      0x00, 0x00, 0xF5, 0x5A, 0xFE, 0x55, 0x51, 0x55, 0x55, 0x51, 0x35, 0x55, 0x58},
+     "a.sgx", 32767, 2047, {{0, 0, 5}, {1, 0, 10}, {32766, 2045, 5}, {32764, 2046, 0}, {32765, 2046, 3}}},
+};
+
+TEST(ReaderHeldSizes, ATinyFileHoldingAHugePictureOpensAtItsSize) {
+  RegisterReadersForLimits();
+  for (const THeldCase& test : HeldCases) {
+    SCOPED_TRACE(test.Name);
+    const TCvSourceEngineClass& engineClass = RegisteredClass(test.ClassName);
+    TExactSource source(test.File, test.FileName);
+    EXPECT_FALSE(engineClass.Detect(*source).Empty());
+    const std::unique_ptr<TCvSourceEngine> engine = engineClass.Create(*source);
+    EXPECT_EQ(engine->Width(), test.Width);
+    EXPECT_EQ(engine->Height(), test.Height);
+    const std::unique_ptr<TCvBitmap> bitmap = engine->Load();
+    ASSERT_EQ(bitmap->Width(), test.Width);
+    ASSERT_EQ(bitmap->Height(), test.Height);
+    for (const auto& [x, y, value] : test.Pixels) EXPECT_EQ(bitmap->GetPixel(x, y), value) << x << ", " << y;
+  }
+}
 
 }  // namespace

@@ -251,6 +251,12 @@ TEST(RiscOSSprite, RefusedFiles) {
   // Width field 0x3FFFFFFF: row bytes x rows is 0 in 32 bits.
   TBytes wide = File(s, 0);
   for (int i = 0; i < 4; ++i) wide[12 + 16 + size_t(i)] = uint8_t(0x3FFFFFFFu >> (8 * i));
+  // 76 bytes whose width and height fields are FFFFFFFF: 2^34 row bytes
+  // times 2^32 rows is past 64 bits.
+  TSprite five;
+  five.Rows = 5;
+  TBytes vast = File(five);
+  for (size_t i = 0; i < 8; ++i) vast[12 + 16 + i] = 0xFF;
   const std::pair<const char*, TBytes> cases[] = {
       {"two sprites", two},
       {"first sprite elsewhere", changed(4, 20)},
@@ -265,6 +271,7 @@ TEST(RiscOSSprite, RefusedFiles) {
       {"image past the end", cut},
       {"no pixel", File(zero)},
       {"width field 0x3FFFFFFF", wide},
+      {"width and height fields 0xFFFFFFFF", vast},
   };
   for (const auto& [name, data] : cases) {
     TExactSource source(data, "a.acorn");
@@ -272,6 +279,8 @@ TEST(RiscOSSprite, RefusedFiles) {
   }
   // The image test alone, in 64 bits.
   EXPECT_FALSE(TCvAcornSpriteFile(TCvByteView(wide.data(), int64_t(wide.size()))).IsSpriteInside(int64_t(wide.size()) - 12));
+  ASSERT_EQ(vast.size(), 76u);
+  EXPECT_FALSE(TCvAcornSpriteFile(TCvByteView(vast.data(), int64_t(vast.size()))).IsSpriteInside(int64_t(1) << 62));
   TExactSource zeroSource(File(zero), "a.acorn");
   EXPECT_THROW(Reader(zeroSource), Exception);
 }

@@ -155,30 +155,75 @@ std::vector<int32_t> Row(const TCvBitmap& ABitmap, int32_t AY) {
   return row;
 }
 
+// Unpacks ABlock into AOutputSize bytes, and counts it without an output:
+// both must give the same answer.
+bool Depacks(const TBytes& ABlock, int64_t AOutputSize, TBytes* AOut = nullptr) {
+  TBytes out(size_t(AOutputSize), 0xEE);
+  const bool unpacked = DepackSymbOSBlock(ABlock.data(), int64_t(ABlock.size()), out.data(), AOutputSize);
+  const bool counted = DepackSymbOSBlock(ABlock.data(), int64_t(ABlock.size()), nullptr, AOutputSize);
+  EXPECT_EQ(counted, unpacked) << "counting without an output";
+  if (AOut) *AOut = out;
+  return unpacked;
+}
+
 TEST(SymbOSDepack, StepsOfTheStreamDecodeLikeThePlainRows) {
   const TBytes block = CompressedRows();
-  TBytes out(Rows.size(), 0xEE);
-  ASSERT_TRUE(DepackSymbOSBlock(block.data(), int64_t(block.size()), out.data(), int64_t(out.size())));
+  const int64_t size = int64_t(Rows.size());
+  TBytes out;
+  ASSERT_TRUE(Depacks(block, size, &out));
   EXPECT_EQ(out, Rows);
   // One byte more or less of output, a byte left over, a cut block.
-  EXPECT_FALSE(DepackSymbOSBlock(block.data(), int64_t(block.size()), out.data(), int64_t(out.size()) - 1));
-  TBytes longer(Rows.size() + 1);
-  EXPECT_FALSE(DepackSymbOSBlock(block.data(), int64_t(block.size()), longer.data(), int64_t(longer.size())));
+  EXPECT_FALSE(Depacks(block, size - 1));
+  EXPECT_FALSE(Depacks(block, size + 1));
   TBytes extra = block;
   extra.push_back(0);
-  EXPECT_FALSE(DepackSymbOSBlock(extra.data(), int64_t(extra.size()), out.data(), int64_t(out.size())));
-  EXPECT_FALSE(DepackSymbOSBlock(block.data(), int64_t(block.size()) - 1, out.data(), int64_t(out.size())));
+  EXPECT_FALSE(Depacks(extra, size));
+  EXPECT_FALSE(Depacks(TBytes(block.begin(), block.end() - 1), size));
   TBytes nonzero = block;
   nonzero[5] = 1;
-  EXPECT_FALSE(DepackSymbOSBlock(nonzero.data(), int64_t(nonzero.size()), out.data(), int64_t(out.size())));
+  EXPECT_FALSE(Depacks(nonzero, size));
   // An offset reaching before the output's start.
   TZx0Writer far;
   far.Literals({1, 2}, true);
   far.NewOffset(3, 2);
   far.End();
-  const TBytes farBlock = far.Block({0, 0, 0, 0});
-  TBytes small(8);
-  EXPECT_FALSE(DepackSymbOSBlock(farBlock.data(), int64_t(farBlock.size()), small.data(), int64_t(small.size())));
+  EXPECT_FALSE(Depacks(far.Block({0, 0, 0, 0}), 8));
+}
+
+// One 16-colour tile of 32767 x 2047 pixels (33,538,048 bytes) in 27 bytes:
+// a literal 5A, one copy of all but the last four bytes at offset 1, the end
+// with the stored bytes 01 02 03 04. ACopyShort makes the copy that much
+// shorter.
+TBytes HugeCompressedTile(int64_t ACopyShort = 0) {
+  TZx0Writer w;
+  w.Literals({0x5A}, true);
+  w.NewOffset(1, int64_t(16384) * 2047 - 5 - ACopyShort);
+  w.End();
+  const TBytes block = w.Block({1, 2, 3, 4});
+  TBytes data = Header16(192, 32767, 2047);
+  Put16(data, int64_t(block.size()));
+  return Join({data, block});
+}
+
+TEST(SymbOSReader, DetectionMeasuresAHugeCompressedTileWithoutUnpackingIt) {
+  // Detection and the reader's constructor parse without a target: their
+  // cost follows the file, not the 33.5 MB it stands for.
+  const TBytes file = HugeCompressedTile();
+  ASSERT_EQ(file.size(), 27u);
+  TCvSymbOSGraphicParser parser;
+  ASSERT_TRUE(parser.Parse(TCvByteView(file.data(), int64_t(file.size())), nullptr));
+  EXPECT_EQ(parser.Width(), 32767);
+  EXPECT_EQ(parser.Height(), 2047);
+  EXPECT_LE(parser.Steps(), int64_t(file.size()));
+  // A byte short of filling the tile is no file, found as cheaply.
+  const TBytes shorter = HugeCompressedTile(1);
+  EXPECT_FALSE(parser.Parse(TCvByteView(shorter.data(), int64_t(shorter.size())), nullptr));
+  EXPECT_LE(parser.Steps(), int64_t(shorter.size()));
+  EXPECT_TRUE(Recognised(file));
+  TExactSource source(file, "a.sgx");
+  const auto reader = MakeReader<TCvSymbOS4Engine>(*source);
+  EXPECT_EQ(reader->Width(), 32767);
+  EXPECT_EQ(reader->Height(), 2047);
 }
 
 TEST(SymbOSReader, CompressedTileReadsLikeItsPlainForm) {
