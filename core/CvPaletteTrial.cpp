@@ -35,19 +35,11 @@ bool TCvTrialBound::Best(int32_t& ACandidate, double& AError) const {
 // ---------------------------------------------------------------------------
 // Trials
 
-// One usable palette entry as the dithering's nearest-colour search sees it.
-struct TCvPaletteTrials::TEntry {
-  TCvLinRGBColor Lin;
-  double Lum;
-};
-
 namespace {
 
 std::atomic<bool> LExhaustive{false};
 
-// The dithering searches palettes this large by another route, so the
-// trials leave them to DitherInPlace itself.
-constexpr size_t FlatSearchBelow = 32;
+constexpr int32_t LaneCount = 4;
 
 template <TCvDitherMethod M>
 constexpr int32_t KernelDepth() {
@@ -152,26 +144,57 @@ std::unique_ptr<TCvPaletteTrials::TScratch> TCvPaletteTrials::NewScratch() const
 
 bool TCvPaletteTrials::Run(const std::atomic<bool>* ACancel, const TCvPalette256& APalette, int32_t ACandidate,
                            const TCvTrialBound* ABound, TScratch& AScratch, double& AError) const {
-  if (LExhaustive) return RunReference(ACancel, APalette, AScratch, AError);
-  std::vector<TEntry> entries;
-  for (int32_t i = 0; i < APalette.Count(); ++i) {
-    const TCvColor& c = *APalette.PColors(i);
-    if (c.Skip) continue;
-    entries.push_back({c.GetLinRGB(), c.GetLuminance()});
-  }
-  // Unusual palettes (none usable, or too many for the plain colour search)
-  // take the long way, with DitherInPlace's own answers and failures.
-  if (entries.empty() || entries.size() >= FlatSearchBelow || FWidth == 0 || FHeight == 0)
-    return RunReference(ACancel, APalette, AScratch, AError);
-  if (FOrdered) return RunOrdered(ACancel, APalette, entries, ACandidate, ABound, AScratch, AError);
-  bool done = false;
+  bool given = false, complete = false;
+  RunAll(
+      ACancel,
+      [&](int32_t& ACandidateOut, const TCvPalette256*& APaletteOut) {
+        if (given) return false;
+        given = true;
+        ACandidateOut = ACandidate;
+        APaletteOut = &APalette;
+        return true;
+      },
+      [&](int32_t, bool AComplete, double AErrorIn) {
+        complete = AComplete;
+        if (AComplete) AError = AErrorIn;
+      },
+      ABound, AScratch);
+  return complete;
+}
+
+void TCvPaletteTrials::RunAll(const std::atomic<bool>* ACancel, const TNext& ANext, const TDone& ADone,
+                              const TCvTrialBound* ABound, TScratch& AScratch) const {
+  // Candidates the lanes cannot take run alone, each as it comes.
+  const TNext next = [&](int32_t& ACandidate, const TCvPalette256*& APalette) {
+    while (ANext(ACandidate, APalette)) {
+      std::vector<TEntry>& entries = AScratch.Entries;
+      entries.clear();
+      for (int32_t i = 0; i < APalette->Count(); ++i) {
+        const TCvColor& c = *APalette->PColors(i);
+        if (c.Skip) continue;
+        entries.push_back({c.GetLinRGB(), c.GetLuminance()});
+      }
+      double error = 0.0;
+      // Unusual palettes (none usable, or too many for the plain colour
+      // search) take the long way, with DitherInPlace's own answers and
+      // failures; so does every trial of the plain search.
+      if (LExhaustive || entries.empty() || entries.size() >= FlatSearchBelow || FWidth == 0 || FHeight == 0) {
+        RunReference(ACancel, *APalette, AScratch, error);
+        ADone(ACandidate, true, error);
+      } else if (FOrdered) {
+        const bool complete = RunOrdered(ACancel, *APalette, entries, ACandidate, ABound, AScratch, error);
+        ADone(ACandidate, complete, error);
+      } else {
+        return true;
+      }
+    }
+    return false;
+  };
   auto run = [&]<TCvDitherMethod M>() {
     if (FGray)
-      done = RunDiffusion<M, true, 0>(ACancel, entries, ACandidate, ABound, AScratch, AError);
-    else if (entries.size() == 4)
-      done = RunDiffusion<M, false, 4>(ACancel, entries, ACandidate, ABound, AScratch, AError);
+      RunLanes<M, true>(ACancel, next, ADone, ABound, AScratch);
     else
-      done = RunDiffusion<M, false, 0>(ACancel, entries, ACandidate, ABound, AScratch, AError);
+      RunLanes<M, false>(ACancel, next, ADone, ABound, AScratch);
   };
   using enum TCvDitherMethod;
   switch (FMethod) {
@@ -185,105 +208,194 @@ bool TCvPaletteTrials::Run(const std::atomic<bool>* ACancel, const TCvPalette256
     case dmAtkinson: run.template operator()<dmAtkinson>(); break;
     default: run.template operator()<dmNone>(); break;
   }
-  return done;
 }
 
-// DitherInPlace's pass with error diffusion, keeping only the rows that
-// still receive error. The value of a pixel is its start value plus the
-// error its neighbours pushed into it, added in the same order as on the
-// copy; a pixel is never read again once it has been chosen, so what the
-// copy stores there afterwards does not matter. N is the number of usable
-// colours when known at compile time (0: any); the colour search picks the
-// first least distance without branches, which the data would mispredict.
-template <TCvDitherMethod M, bool AGray, int N>
-bool TCvPaletteTrials::RunDiffusion(const std::atomic<bool>* ACancel, const std::vector<TEntry>& AEntries,
-                                    int32_t ACandidate, const TCvTrialBound* ABound, TScratch& AScratch,
-                                    double& AError) const {
+// One running trial of the lane engine: its colours (the usable ones, then
+// copies of the first up to the lane width: a copy is never strictly nearer
+// than the first, so the search still picks the first least distance) and
+// how far it got.
+struct TCvPaletteTrials::TLane {
+  bool Active = false;
+  int32_t Candidate = 0;
+  int32_t Y = 0;
+  double Total = 0.0;
+  double R[FlatSearchBelow], G[FlatSearchBelow], B[FlatSearchBelow], L[FlatSearchBelow];
+};
+
+// DitherInPlace's pass with error diffusion, for several candidates at once
+// (their independent chains of arithmetic keep the processor busy), each
+// keeping only the rows that still receive error. The value of a pixel is
+// its start value plus the error its neighbours pushed into it, added in
+// the same order as on the copy; a pixel is never read again once it has
+// been chosen, so what the copy stores there afterwards does not matter.
+// The colour search picks the first least distance without branches, which
+// the data would mispredict. ANext gives only candidates with fewer than
+// FlatSearchBelow usable colours, in AScratch.Entries.
+template <TCvDitherMethod M, bool AGray>
+void TCvPaletteTrials::RunLanes(const std::atomic<bool>* ACancel, const TNext& ANext, const TDone& ADone,
+                                const TCvTrialBound* ABound, TScratch& AScratch) const {
   static constexpr TCvDitherKernel kernel = DitherKernel(M);
   constexpr int32_t depth = KernelDepth<M>();
   constexpr int32_t rowCount = depth + 1;
   constexpr int32_t reach = 2;
   static_assert(KernelReach<M>() <= reach);
   const int32_t w = FWidth, h = FHeight;
-  const int32_t n = N > 0 ? N : int32_t(AEntries.size());
-  if (n != int32_t(AEntries.size()) || n > int32_t(FlatSearchBelow)) RaiseInternalError();
-  double er[FlatSearchBelow], eg[FlatSearchBelow], eb[FlatSearchBelow], el[FlatSearchBelow];
-  for (int32_t i = 0; i < n; ++i) {
-    er[i] = AEntries[size_t(i)].Lin.R;
-    eg[i] = AEntries[size_t(i)].Lin.G;
-    eb[i] = AEntries[size_t(i)].Lin.B;
-    el[i] = AEntries[size_t(i)].Lum;
-  }
-  AScratch.Rows.resize(size_t(rowCount) * size_t(w));
-  TCvLinRGBColor* rows = AScratch.Rows.data();
-  auto row = [&](int32_t y) { return rows + size_t(y % rowCount) * size_t(w); };
-  auto load = [&](int32_t y) {
-    std::memcpy(static_cast<void*>(row(y)), FValues.data() + size_t(y) * size_t(w), size_t(w) * sizeof(TCvLinRGBColor));
+  const size_t laneRows = size_t(rowCount) * size_t(w);
+  AScratch.Rows.resize(size_t(LaneCount) * laneRows);
+  TLane lanes[LaneCount];
+  int32_t width = 0;  // colours every lane searches
+  auto rowOf = [&](int32_t ALane, int32_t y) {
+    return AScratch.Rows.data() + size_t(ALane) * laneRows + size_t(y % rowCount) * size_t(w);
   };
-  for (int32_t y = 0; y <= depth && y < h; ++y) load(y);
-  const double strength = FStrength;
-  double total = 0.0;
-  for (int32_t y = 0; y < h; ++y) {
-    const bool mirrored = FSerpentine && (y & 1) != 0;
-    // Loop column x is physical column base + step * x.
-    const ptrdiff_t step = mirrored ? -1 : 1;
-    TCvLinRGBColor* lines[rowCount];
-    for (int32_t k = 0; k < rowCount; ++k) lines[k] = row(y + k) + (mirrored ? w - 1 : 0);
-    auto pixel = [&]<bool AChecked>(int32_t x) {
-      CheckAbort(ACancel);
-      const TCvLinRGBColor before = lines[0][step * x];
-      TCvLinRGBColor chosen;
-      int32_t best = 0;
-      if constexpr (AGray) {
-        const double l = CvLumR * before.R + CvLumG * before.G + CvLumB * before.B;
-        double bestDist = std::abs(el[0] - l);
-        for (int32_t i = 1; i < n; ++i) {
-          const double d = std::abs(el[i] - l);
-          const bool nearer = d < bestDist;
-          bestDist = nearer ? d : bestDist;
-          best = nearer ? i : best;
-        }
-        const double dr = before.R - er[best], dg = before.G - eg[best], db = before.B - eb[best];
-        total += std::sqrt(CvLumR * dr * dr + CvLumG * dg * dg + CvLumB * db * db);
-        chosen = {el[best], el[best], el[best]};
-      } else {
-        double bestDist = 0.0;
-        for (int32_t i = 0; i < n; ++i) {
-          const double dr = er[i] - before.R, dg = eg[i] - before.G, db = eb[i] - before.B;
-          const double d = CvLumR * dr * dr + CvLumG * dg * dg + CvLumB * db * db;
-          const bool nearer = i == 0 || d < bestDist;
-          bestDist = nearer ? d : bestDist;
-          best = nearer ? i : best;
-        }
-        // The distance of the chosen colour is the error DitherInPlace adds
-        // (the same squares, the difference only changes sign).
-        total += std::sqrt(bestDist);
-        chosen = {er[best], eg[best], eb[best]};
+  auto load = [&](int32_t ALane, int32_t y) {
+    std::memcpy(static_cast<void*>(rowOf(ALane, y)), FValues.data() + size_t(y) * size_t(w),
+                size_t(w) * sizeof(TCvLinRGBColor));
+  };
+  // The next candidate into lane ALane, or the lane falls idle.
+  auto fill = [&](int32_t ALane) {
+    TLane& lane = lanes[ALane];
+    lane.Active = false;
+    int32_t candidate = 0;
+    const TCvPalette256* palette = nullptr;
+    while (ANext(candidate, palette)) {
+      const std::vector<TEntry>& entries = AScratch.Entries;
+      const int32_t n = int32_t(entries.size());
+      // Four colours, or the ten pair mixes of four.
+      if (width == 0) width = n <= 4 ? 4 : (n <= 10 ? 10 : (n <= 16 ? 16 : int32_t(FlatSearchBelow)));
+      if (n > width) {
+        // Wider than the lanes: alone, through a lane engine of its own.
+        const std::unique_ptr<TScratch> own = NewScratch();
+        own->Entries = entries;
+        bool given = false;
+        RunLanes<M, AGray>(
+            ACancel,
+            [&](int32_t& ACandidate, const TCvPalette256*& APalette) {
+              if (given) return false;
+              given = true;
+              ACandidate = candidate;
+              APalette = palette;
+              return true;
+            },
+            ADone, ABound, *own);
+        continue;
       }
-      const TCvLinRGBColor error = {(before.R - chosen.R) * strength, (before.G - chosen.G) * strength,
-                                    (before.B - chosen.B) * strength};
-      for (int32_t i = 0; i < kernel.Count; ++i) {
-        const TCvKernelTap& tap = kernel.Taps[size_t(i)];
-        const int32_t nx = x + tap.DX;
-        if constexpr (AChecked)
-          if (nx < 0 || nx >= w || y + tap.DY >= h) continue;
-        const double f = double(tap.Weight) / double(kernel.Divisor);
-        TCvLinRGBColor& c = lines[tap.DY][step * nx];
-        c = {c.R + error.R * f, c.G + error.G * f, c.B + error.B * f};
+      lane.Active = true;
+      lane.Candidate = candidate;
+      lane.Y = 0;
+      lane.Total = 0.0;
+      for (int32_t i = 0; i < int32_t(FlatSearchBelow); ++i) {
+        const TEntry& e = entries[size_t(i < n ? i : 0)];
+        lane.R[i] = e.Lin.R;
+        lane.G[i] = e.Lin.G;
+        lane.B[i] = e.Lin.B;
+        lane.L[i] = e.Lum;
+      }
+      for (int32_t y = 0; y <= depth && y < h; ++y) load(ALane, y);
+      return;
+    }
+  };
+  for (int32_t l = 0; l < LaneCount; ++l) fill(l);
+  const double strength = FStrength;
+  TCvLinRGBColor* lines[LaneCount][rowCount];
+  ptrdiff_t steps[LaneCount];
+  auto pixel = [&]<bool AChecked, int N>(int32_t ALane, int32_t x) {
+    TLane& lane = lanes[ALane];
+    const ptrdiff_t step = steps[ALane];
+    TCvLinRGBColor* const* line = lines[ALane];
+    const TCvLinRGBColor before = line[0][step * x];
+    TCvLinRGBColor chosen;
+    int32_t best = 0;
+    if constexpr (AGray) {
+      const double l = CvLumR * before.R + CvLumG * before.G + CvLumB * before.B;
+      double bestDist = std::abs(lane.L[0] - l);
+      for (int32_t i = 1; i < N; ++i) {
+        const double d = std::abs(lane.L[i] - l);
+        const bool nearer = d < bestDist;
+        bestDist = nearer ? d : bestDist;
+        best = nearer ? i : best;
+      }
+      const double dr = before.R - lane.R[best], dg = before.G - lane.G[best], db = before.B - lane.B[best];
+      lane.Total += std::sqrt(CvLumR * dr * dr + CvLumG * dg * dg + CvLumB * db * db);
+      chosen = {lane.L[best], lane.L[best], lane.L[best]};
+    } else {
+      double bestDist = 0.0;
+      for (int32_t i = 0; i < N; ++i) {
+        const double dr = lane.R[i] - before.R, dg = lane.G[i] - before.G, db = lane.B[i] - before.B;
+        const double d = CvLumR * dr * dr + CvLumG * dg * dg + CvLumB * db * db;
+        const bool nearer = i == 0 || d < bestDist;
+        bestDist = nearer ? d : bestDist;
+        best = nearer ? i : best;
+      }
+      // The distance of the chosen colour is the error DitherInPlace adds
+      // (the same squares: the differences only change sign).
+      lane.Total += std::sqrt(bestDist);
+      chosen = {lane.R[best], lane.G[best], lane.B[best]};
+    }
+    const TCvLinRGBColor error = {(before.R - chosen.R) * strength, (before.G - chosen.G) * strength,
+                                  (before.B - chosen.B) * strength};
+    for (int32_t i = 0; i < kernel.Count; ++i) {
+      const TCvKernelTap& tap = kernel.Taps[size_t(i)];
+      const int32_t nx = x + tap.DX;
+      if constexpr (AChecked)
+        if (nx < 0 || nx >= w || lane.Y + tap.DY >= h) continue;
+      const double f = double(tap.Weight) / double(kernel.Divisor);
+      TCvLinRGBColor& c = line[tap.DY][step * nx];
+      c = {c.R + error.R * f, c.G + error.G * f, c.B + error.B * f};
+    }
+  };
+  auto row = [&]<int N>() {
+    bool tail = false;
+    for (int32_t l = 0; l < LaneCount; ++l) {
+      if (!lanes[l].Active) continue;
+      const int32_t y = lanes[l].Y;
+      const bool mirrored = FSerpentine && (y & 1) != 0;
+      // Loop column x is physical column line + step * x.
+      steps[l] = mirrored ? -1 : 1;
+      for (int32_t k = 0; k < rowCount; ++k) lines[l][k] = rowOf(l, y + k) + (mirrored ? w - 1 : 0);
+      if (y + depth >= h) tail = true;
+    }
+    auto columns = [&]<bool AChecked>(int32_t AFrom, int32_t ATo) {
+      for (int32_t x = AFrom; x < ATo; ++x) {
+        CheckAbort(ACancel);
+        for (int32_t l = 0; l < LaneCount; ++l)
+          if (lanes[l].Active) pixel.template operator()<AChecked, N>(l, x);
       }
     };
-    if (y + depth < h && w > 2 * reach) {
-      for (int32_t x = 0; x < reach; ++x) pixel.template operator()<true>(x);
-      for (int32_t x = reach; x < w - reach; ++x) pixel.template operator()<false>(x);
-      for (int32_t x = w - reach; x < w; ++x) pixel.template operator()<true>(x);
+    if (!tail && w > 2 * reach) {
+      columns.template operator()<true>(0, reach);
+      columns.template operator()<false>(reach, w - reach);
+      columns.template operator()<true>(w - reach, w);
     } else {
-      for (int32_t x = 0; x < w; ++x) pixel.template operator()<true>(x);
+      columns.template operator()<true>(0, w);
     }
-    if (ABound && ABound->Excludes(ACandidate, total)) return false;
-    if (y + rowCount < h) load(y + rowCount);
+  };
+  for (;;) {
+    bool any = false;
+    for (int32_t l = 0; l < LaneCount; ++l) any = any || lanes[l].Active;
+    if (!any) break;
+    if (width <= 4)
+      row.template operator()<4>();
+    else if (width <= 10)
+      row.template operator()<10>();
+    else if (width <= 16)
+      row.template operator()<16>();
+    else
+      row.template operator()<int(FlatSearchBelow)>();
+    for (int32_t l = 0; l < LaneCount; ++l) {
+      TLane& lane = lanes[l];
+      if (!lane.Active) continue;
+      ++lane.Y;
+      if (lane.Y == h) {
+        ADone(lane.Candidate, true, lane.Total);
+        fill(l);
+      } else if (ABound && ABound->Excludes(lane.Candidate, lane.Total)) {
+        ADone(lane.Candidate, false, 0.0);
+        fill(l);
+      } else if (lane.Y + depth < h) {
+        load(l, lane.Y + depth);
+      }
+    }
   }
-  AError = total;
-  return true;
 }
 
 // The ordered methods move each pixel by its threshold alone and spread

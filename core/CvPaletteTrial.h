@@ -10,6 +10,7 @@
 // only grows).
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -56,7 +57,15 @@ public:
   static void SetExhaustive(bool AValue);
   static bool Exhaustive();
 
-  // The memory of one running trial (a few rows); one per thread.
+private:
+  // One usable palette entry as the dithering's colour search sees it.
+  struct TEntry {
+    TCvLinRGBColor Lin;
+    double Lum;
+  };
+
+public:
+  // The memory of running trials (a few rows each); one per thread.
   class TScratch {
   public:
     // The rows the error diffusion reaches, each Width values.
@@ -65,6 +74,8 @@ public:
     TCvImage Levels{0, 0};
     // A whole copy of the picture for the trials DitherInPlace runs itself.
     std::unique_ptr<TCvImage> Copy;
+    // The usable colours of the candidate being taken on.
+    std::vector<TEntry> Entries;
   };
   std::unique_ptr<TScratch> NewScratch() const;
 
@@ -74,11 +85,26 @@ public:
   bool Run(const std::atomic<bool>* ACancel, const TCvPalette256& APalette, int32_t ACandidate,
            const TCvTrialBound* ABound, TScratch& AScratch, double& AError) const;
 
+  // ANext gives the next candidate and its palette (the palette is read
+  // before ANext is asked again), false when there are no more.
+  using TNext = std::function<bool(int32_t& ACandidate, const TCvPalette256*& APalette)>;
+  // Called once for each candidate: its total when the trial ran to its
+  // end, else AComplete false.
+  using TDone = std::function<void(int32_t ACandidate, bool AComplete, double AError)>;
+  // Trials of every candidate ANext gives, several at once; they end in an
+  // order of their own.
+  void RunAll(const std::atomic<bool>* ACancel, const TNext& ANext, const TDone& ADone,
+              const TCvTrialBound* ABound, TScratch& AScratch) const;
+
+  // The dithering searches palettes this large by another route, so the
+  // trials leave them to DitherInPlace itself.
+  static constexpr size_t FlatSearchBelow = 32;
+
 private:
-  struct TEntry;
-  template <TCvDitherMethod M, bool AGray, int N>
-  bool RunDiffusion(const std::atomic<bool>* ACancel, const std::vector<TEntry>& AEntries, int32_t ACandidate,
-                    const TCvTrialBound* ABound, TScratch& AScratch, double& AError) const;
+  struct TLane;
+  template <TCvDitherMethod M, bool AGray>
+  void RunLanes(const std::atomic<bool>* ACancel, const TNext& ANext, const TDone& ADone,
+                const TCvTrialBound* ABound, TScratch& AScratch) const;
   bool RunOrdered(const std::atomic<bool>* ACancel, const TCvPalette256& APalette,
                   const std::vector<TEntry>& AEntries, int32_t ACandidate, const TCvTrialBound* ABound,
                   TScratch& AScratch, double& AError) const;

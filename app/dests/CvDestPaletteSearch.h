@@ -34,31 +34,41 @@ struct TCvPaletteSearchShared {
   TCvTrialBound* Bound;
 };
 
-// Candidates AFirst..ALast tried in rising order through APalette; the
-// first least error wins. ANoResult when no trial of the range ran to its
-// end (none was given, or every one was beaten by a trial elsewhere).
+// Candidates AFirst..ALast loaded in rising order through APalette and
+// tried; the least error wins, the earlier candidate on a tie. ANoResult
+// when no trial of the range ran to its end (none was given, or every one
+// was beaten by a trial elsewhere).
 template <class TCandidates>
 int32_t CvSearchPaletteRange(const TCvPaletteSearchShared& AShared, const TCandidates& ACandidates,
                              int32_t AFirst, int32_t ALast, TCvPalette256& APalette, TCvPalette256& AScratch,
                              int32_t ANoResult, double& AError) {
   AError = 0.0;
   int32_t result = ANoResult;
-  bool found = false;
   if (ALast < AFirst) return result;
+  bool found = false;
+  int32_t next = AFirst;
   const std::unique_ptr<TCvPaletteTrials::TScratch> scratch = AShared.Trials->NewScratch();
-  for (int32_t i = AFirst; i <= ALast; ++i) {
-    ACandidates.Load(i, APalette, AScratch);
-    double error = 0.0;
-    if (AShared.Trials->Run(AShared.Cancel, APalette, i, AShared.Bound, *scratch, error)) {
-      AShared.Bound->Offer(i, error);
-      if (!found || error < AError) {
-        found = true;
-        result = i;
-        AError = error;
-      }
-    }
-    if (AShared.Progress) AShared.Progress->Step();
-  }
+  AShared.Trials->RunAll(
+      AShared.Cancel,
+      [&](int32_t& ACandidate, const TCvPalette256*& APaletteOut) {
+        if (next > ALast) return false;
+        ACandidates.Load(next, APalette, AScratch);
+        ACandidate = next++;
+        APaletteOut = &APalette;
+        return true;
+      },
+      [&](int32_t ACandidate, bool AComplete, double AErrorIn) {
+        if (AComplete) {
+          AShared.Bound->Offer(ACandidate, AErrorIn);
+          if (!found || AErrorIn < AError || (AErrorIn == AError && ACandidate < result)) {
+            found = true;
+            result = ACandidate;
+            AError = AErrorIn;
+          }
+        }
+        if (AShared.Progress) AShared.Progress->Step();
+      },
+      AShared.Bound, *scratch);
   return result;
 }
 
