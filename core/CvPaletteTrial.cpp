@@ -385,11 +385,11 @@ void TCvPaletteTrials::RunLanes(const std::atomic<bool>* ACancel, const TNext& A
       TLane& lane = lanes[l];
       if (!lane.Active) continue;
       ++lane.Y;
-      if (lane.Y == h) {
-        ADone(lane.Candidate, true, lane.Total);
-        fill(l);
-      } else if (ABound && ABound->Excludes(lane.Candidate, lane.Total)) {
+      if (ABound && ABound->Excludes(lane.Candidate, lane.Total)) {
         ADone(lane.Candidate, false, 0.0);
+        fill(l);
+      } else if (lane.Y == h) {
+        ADone(lane.Candidate, true, lane.Total);
         fill(l);
       } else if (lane.Y + depth < h) {
         load(l, lane.Y + depth);
