@@ -50,6 +50,13 @@ constexpr int32_t KernelDepth() {
   return depth;
 }
 
+// The colours of one lane, copied where the row loop keeps them: the
+// compiler can then tell they never change while it writes the rows.
+template <int N>
+struct TLaneColors {
+  double R[N], G[N], B[N], L[N];
+};
+
 template <TCvDitherMethod M>
 constexpr int32_t KernelReach() {
   constexpr TCvDitherKernel k = DitherKernel(M);
@@ -298,8 +305,8 @@ void TCvPaletteTrials::RunLanes(const std::atomic<bool>* ACancel, const TNext& A
   const double strength = FStrength;
   TCvLinRGBColor* lines[LaneCount][rowCount];
   ptrdiff_t steps[LaneCount];
-  auto pixel = [&]<bool AChecked, int N>(int32_t ALane, int32_t x) {
-    TLane& lane = lanes[ALane];
+  auto pixel = [&]<bool AChecked, int N>(int32_t ALane, int32_t x, const TLaneColors<N>& lane, double& ATotal) {
+    const int32_t laneY = lanes[ALane].Y;
     const ptrdiff_t step = steps[ALane];
     TCvLinRGBColor* const* line = lines[ALane];
     const TCvLinRGBColor before = line[0][step * x];
@@ -315,7 +322,7 @@ void TCvPaletteTrials::RunLanes(const std::atomic<bool>* ACancel, const TNext& A
         best = nearer ? i : best;
       }
       const double dr = before.R - lane.R[best], dg = before.G - lane.G[best], db = before.B - lane.B[best];
-      lane.Total += std::sqrt(CvLumR * dr * dr + CvLumG * dg * dg + CvLumB * db * db);
+      ATotal += std::sqrt(CvLumR * dr * dr + CvLumG * dg * dg + CvLumB * db * db);
       chosen = {lane.L[best], lane.L[best], lane.L[best]};
     } else {
       double bestDist = 0.0;
@@ -328,7 +335,7 @@ void TCvPaletteTrials::RunLanes(const std::atomic<bool>* ACancel, const TNext& A
       }
       // The distance of the chosen colour is the error DitherInPlace adds
       // (the same squares: the differences only change sign).
-      lane.Total += std::sqrt(bestDist);
+      ATotal += std::sqrt(bestDist);
       chosen = {lane.R[best], lane.G[best], lane.B[best]};
     }
     const TCvLinRGBColor error = {(before.R - chosen.R) * strength, (before.G - chosen.G) * strength,
@@ -337,7 +344,7 @@ void TCvPaletteTrials::RunLanes(const std::atomic<bool>* ACancel, const TNext& A
       const TCvKernelTap& tap = kernel.Taps[size_t(i)];
       const int32_t nx = x + tap.DX;
       if constexpr (AChecked)
-        if (nx < 0 || nx >= w || lane.Y + tap.DY >= h) continue;
+        if (nx < 0 || nx >= w || laneY + tap.DY >= h) continue;
       const double f = double(tap.Weight) / double(kernel.Divisor);
       TCvLinRGBColor& c = line[tap.DY][step * nx];
       c = {c.R + error.R * f, c.G + error.G * f, c.B + error.B * f};
@@ -345,8 +352,19 @@ void TCvPaletteTrials::RunLanes(const std::atomic<bool>* ACancel, const TNext& A
   };
   auto row = [&]<int N>() {
     bool tail = false;
+    bool active[LaneCount];
+    TLaneColors<N> colors[LaneCount];
+    double totals[LaneCount];
     for (int32_t l = 0; l < LaneCount; ++l) {
-      if (!lanes[l].Active) continue;
+      active[l] = lanes[l].Active;
+      if (!active[l]) continue;
+      for (int32_t i = 0; i < N; ++i) {
+        colors[l].R[i] = lanes[l].R[i];
+        colors[l].G[i] = lanes[l].G[i];
+        colors[l].B[i] = lanes[l].B[i];
+        colors[l].L[i] = lanes[l].L[i];
+      }
+      totals[l] = lanes[l].Total;
       const int32_t y = lanes[l].Y;
       const bool mirrored = FSerpentine && (y & 1) != 0;
       // Loop column x is physical column line + step * x.
@@ -358,7 +376,7 @@ void TCvPaletteTrials::RunLanes(const std::atomic<bool>* ACancel, const TNext& A
       for (int32_t x = AFrom; x < ATo; ++x) {
         CheckAbort(ACancel);
         for (int32_t l = 0; l < LaneCount; ++l)
-          if (lanes[l].Active) pixel.template operator()<AChecked, N>(l, x);
+          if (active[l]) pixel.template operator()<AChecked, N>(l, x, colors[l], totals[l]);
       }
     };
     if (!tail && w > 2 * reach) {
@@ -368,6 +386,8 @@ void TCvPaletteTrials::RunLanes(const std::atomic<bool>* ACancel, const TNext& A
     } else {
       columns.template operator()<true>(0, w);
     }
+    for (int32_t l = 0; l < LaneCount; ++l)
+      if (active[l]) lanes[l].Total = totals[l];
   };
   for (;;) {
     bool any = false;
