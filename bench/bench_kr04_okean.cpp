@@ -1,7 +1,7 @@
 // The Elektronika KR-04 and Okean-240 writers on one photo resized to each
 // mode's native size, whole Convert calls with a fresh copy of the options
 // as the workers make: the KR-04 EGA modes in plain colour and with the
-// brute-force search of every four corner colours (1820 sets, one trial
+// brute-force search of every four corner colours (1365 sets, one trial
 // dithering each), and the Okean modes with palette and background "Auto"
 // (35 trial ditherings on the job pool).
 #include <benchmark/benchmark.h>

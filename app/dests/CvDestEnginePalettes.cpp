@@ -1,23 +1,15 @@
 // The palette choices writers share: keep what a trial dithering uses, fall
 // back on k-means, or try every four-colour set on the job pool.
 #include <algorithm>
-#include <cstring>
 
 #include "app/dests/CvDestEngines.h"
+#include "app/dests/CvDestPaletteSearch.h"
 #include "core/CvImage.h"
 #include "core/CvPaletteSets.h"
 #include "core/CvReferencePaths.h"
 #include "reduction/CvQuantization.h"
 
 namespace {
-
-// ADest := the pixels of ASource (same size), ready for another trial.
-void RestoreCopy(TCvImage& ADest, const TCvImage& ASource) {
-  if (ADest.Width() != ASource.Width() || ADest.Height() != ASource.Height()) RaiseInternalError();
-  if (ASource.PixelBytes() > 0) std::memcpy(static_cast<void*>(ADest.PixelData()), ASource.PixelData(), ASource.PixelBytes());
-  ADest.SetMirrored(false);
-  ADest.SetTotalError(0.0);
-}
 
 // True when the trial dithering of AImage's first rows already uses more
 // colours than a palette holds (with the fixed and masked ones): the whole
@@ -76,74 +68,11 @@ void TrialColors(const std::atomic<bool>* ACancel, const TCvImage& AImage, const
   }
 }
 
-// The range search: candidates AFirst..ALast of AList, each loaded into
-// AWorkPalette (through AMixPalette's pair mixes when given) and tried on
-// a fresh copy of AImage. The first least error wins; -1 for no candidate.
-int32_t SearchRange(const std::atomic<bool>* ACancel, const TCvImage& AImage, const TCvPaletteList4* AList,
-                    int32_t AFirst, int32_t ALast, TCvDestProgress* AProgress, TCvDestEngineOptions* AOptions,
-                    TCvPalette256* AWorkPalette, TCvPalette256* AMixPalette, double& AError) {
-  AError = 0.0;
-  int32_t result = -1;
-  if (ALast < AFirst) return result;
-  TCvImage trial(AImage.Width(), AImage.Height());
-  for (int32_t i = AFirst; i <= ALast; ++i) {
-    AList->GetPalette(i, AWorkPalette);
-    const TCvPalette* target = AWorkPalette;
-    if (AMixPalette) {
-      AMixPalette->BuildMixes(AWorkPalette, AOptions->MaxFlickering(), 0);
-      target = AMixPalette;
-    }
-    RestoreCopy(trial, AImage);
-    trial.DitherInPlace(ACancel, *AOptions, target, false, 0, 0);
-    const double error = trial.TotalError();
-    if (result < 0 || error < AError) {
-      result = i;
-      AError = error;
-    }
-    if (AProgress) AProgress->Step();
-  }
-  return result;
-}
-
 int32_t FindBestIndex(const std::atomic<bool>* ACancel, const TCvImage& AImage, const TCvPaletteList4* AList,
                       TCvDestProgress* AProgress, TCvDestEngineOptions* AOptions, bool AGigascreen) {
   if (!AList || !AOptions) RaiseInternalError();
-  const int32_t count = AList->Count();
-  if (AProgress) AProgress->SetProgress(count, 0);
-  // The trials only read the options from here on, also from several jobs.
-  TCvImage::PrepareDitherOptions(*AOptions);
-  double error = 0.0;
-  if (ProcessorCount() < 2) {
-    if (AGigascreen) {
-      TCvPalette256 four;
-      return SearchRange(ACancel, AImage, AList, 0, count - 1, AProgress, AOptions, &four, AOptions->GetPalette(),
-                         error);
-    }
-    return SearchRange(ACancel, AImage, AList, 0, count - 1, AProgress, AOptions, AOptions->GetPalette(), nullptr,
-                       error);
-  }
-  TCvJobList jobs;
-  TCvJobRange range;
-  range.Init(count, 0);
-  int32_t first = 0, last = 0;
-  while (range.Next(first, last)) {
-    if (AGigascreen)
-      jobs.AddNew<TCvDestPalette4GSEngineJob>(AList, first, last, ACancel, &AImage, AProgress, AOptions);
-    else
-      jobs.AddNew<TCvDestPalette4EngineJob>(AList, first, last, ACancel, &AImage, AProgress, AOptions);
-  }
-  jobs.Run(ACancel);
-  // Jobs hold ascending ranges: keeping only strictly smaller errors gives
-  // ties to the lower index, as the serial search does.
-  int32_t result = -1;
-  for (int32_t i = 0; i < jobs.Count(); ++i) {
-    const auto* job = static_cast<const TCvDestPalette4EngineJob*>(jobs.GetJob(i));
-    if (job->Index >= 0 && (result < 0 || job->Error < error)) {
-      result = job->Index;
-      error = job->Error;
-    }
-  }
-  return result;
+  const TCvPalette4Candidates candidates{AList, AGigascreen ? AOptions->MaxFlickering() : -1};
+  return CvFindBestPaletteCandidate(ACancel, AImage, *AOptions, AProgress, candidates, 0, AList->Count(), -1, false);
 }
 
 // Loads the winner of AList into the main palette. Without a candidate (the
@@ -258,30 +187,13 @@ int32_t TCvDestEngine::FindBestGigascreenPaletteIndex(const std::atomic<bool>* A
 }
 
 // ---------------------------------------------------------------------------
-// Search jobs
+// Candidates
 
-TCvDestPalette4EngineJob::TCvDestPalette4EngineJob(const TCvPaletteList4* AList, int32_t AFirst, int32_t ALast,
-                                                   const std::atomic<bool>* ACancel, const TCvImage* AImage,
-                                                   TCvDestProgress* AProgress, TCvDestEngineOptions* AOptions)
-    : FList(AList),
-      FFirst(AFirst),
-      FLast(ALast),
-      FCancel(ACancel),
-      FImage(AImage),
-      FProgress(AProgress),
-      FOptions(AOptions),
-      FWorkPalette(std::make_unique<TCvPalette256>()) {}
-
-TCvDestPalette4EngineJob::~TCvDestPalette4EngineJob() = default;
-
-void TCvDestPalette4EngineJob::Execute() {
-  Index = SearchRange(FCancel, *FImage, FList, FFirst, FLast, FProgress, FOptions, FWorkPalette.get(), nullptr, Error);
-}
-
-TCvDestPalette4GSEngineJob::~TCvDestPalette4GSEngineJob() = default;
-
-void TCvDestPalette4GSEngineJob::Execute() {
-  FMixPalette = std::make_unique<TCvPalette256>();
-  Index = SearchRange(FCancel, *FImage, FList, FFirst, FLast, FProgress, FOptions, FWorkPalette.get(),
-                      FMixPalette.get(), Error);
+void TCvPalette4Candidates::Load(int32_t ACandidate, TCvPalette256& APalette, TCvPalette256& AScratch) const {
+  if (MaxFlickering < 0) {
+    List->GetPalette(ACandidate, &APalette);
+    return;
+  }
+  List->GetPalette(ACandidate, &AScratch);
+  APalette.BuildMixes(&AScratch, MaxFlickering, 0);
 }

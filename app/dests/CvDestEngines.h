@@ -207,37 +207,3 @@ int32_t BitsForColorCount(int32_t ACount);
 // 0 or above 0 as A sorts before, with or after B. Orders platforms,
 // palette names and picture files alike.
 int CompareTextIgnoringCase(const std::string& A, const std::string& B);
-
-// A pool job of the four-colour search: candidates First..Last of a list,
-// each trial on its own copy of the shared image with the job's own palette.
-class TCvDestPalette4EngineJob : public TCvJob {
-public:
-  TCvDestPalette4EngineJob(const TCvPaletteList4* AList, int32_t AFirst, int32_t ALast,
-                           const std::atomic<bool>* ACancel, const TCvImage* AImage, TCvDestProgress* AProgress,
-                           TCvDestEngineOptions* AOptions);
-  ~TCvDestPalette4EngineJob() override;
-  void Execute() override;
-
-  double Error = 0.0;
-  int32_t Index = -1;
-
-protected:
-  const TCvPaletteList4* FList;
-  int32_t FFirst, FLast;
-  const std::atomic<bool>* FCancel;
-  const TCvImage* FImage;
-  TCvDestProgress* FProgress;
-  TCvDestEngineOptions* FOptions;
-  std::unique_ptr<TCvPalette256> FWorkPalette;
-};
-
-// The same for the gigascreen search, with a second palette for the pair mixes.
-class TCvDestPalette4GSEngineJob : public TCvDestPalette4EngineJob {
-public:
-  using TCvDestPalette4EngineJob::TCvDestPalette4EngineJob;
-  ~TCvDestPalette4GSEngineJob() override;
-  void Execute() override;
-
-private:
-  std::unique_ptr<TCvPalette256> FMixPalette;
-};

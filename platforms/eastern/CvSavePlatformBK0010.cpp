@@ -212,82 +212,22 @@ std::span<const int32_t> BK0011AutoCandidates(const TCvDestEngineOptions& AOptio
   return BKAllCandidates;
 }
 
-int32_t FindBestBK0011PaletteInRange(const std::atomic<bool>* ACancel, const TCvImage& AImage,
-                                     std::span<const int32_t> ACandidates, int32_t AFirst, int32_t ALast,
-                                     TCvDestEngineOptions& AOptions, TCvDestProgress* AProgress,
-                                     TCvPalette256& APalette, bool AMixes, double& AError) {
-  if (AFirst < 0 || ALast >= int32_t(ACandidates.size())) RaiseInternalError();
-  int32_t best = 0;
-  AError = 0.0;
-  for (int32_t position = AFirst; position <= ALast; ++position) {
-    const int32_t k = ACandidates[size_t(position)];
-    if (AMixes)
-      GetBK0011MixPalette(k, AOptions.MaxFlickering(), APalette);
-    else
-      GetBK0011Palette(k, APalette);
-    APalette.FillCaches();
-    std::unique_ptr<TCvImage> trial = TCvImage::CreateCopy(AImage);
-    trial->DitherInPlace(ACancel, AOptions, &APalette, false, 0, 0);
-    if (best == 0 || trial->TotalError() < AError) {
-      best = k;
-      AError = trial->TotalError();
-    }
-    if (AProgress) AProgress->Step();
-  }
-  return best;
-}
-
-TCvBK1EngineJob::TCvBK1EngineJob(std::span<const int32_t> ACandidates, int32_t AFirst, int32_t ALast,
-                                 const std::atomic<bool>* ACancel, const TCvImage* AImage,
-                                 TCvDestProgress* AProgress, TCvDestEngineOptions* AOptions)
-    : FCandidates(ACandidates),
-      FFirst(AFirst),
-      FLast(ALast),
-      FCancel(ACancel),
-      FImage(AImage),
-      FProgress(AProgress),
-      FOptions(AOptions),
-      FPalette(std::make_unique<TCvPalette256>()) {}
-
-void TCvBK1EngineJob::Execute() {
-  BestCandidate = FindBestBK0011PaletteInRange(FCancel, *FImage, FCandidates, FFirst, FLast, *FOptions, FProgress,
-                                               *FPalette, Mixes(), BestError);
+void TCvBKCandidates::Load(int32_t ACandidate, TCvPalette256& APalette, TCvPalette256&) const {
+  if (ACandidate < 0 || size_t(ACandidate) >= Palettes.size()) RaiseInternalError();
+  const int32_t k = Palettes[size_t(ACandidate)];
+  if (Mixes)
+    GetBK0011MixPalette(k, MaxFlickering, APalette);
+  else
+    GetBK0011Palette(k, APalette);
+  APalette.FillCaches();
 }
 
 int32_t FindBestBK0011Palette(const std::atomic<bool>* ACancel, const TCvImage& AImage,
                               TCvDestEngineOptions& AOptions, TCvDestProgress* AProgress, bool AMixes) {
-  const std::span<const int32_t> candidates = BK0011AutoCandidates(AOptions);
-  const int32_t count = int32_t(candidates.size());
-  if (AProgress) AProgress->SetProgress(count, 0);
-  // The trials only read the options from here on, also from several jobs.
-  TCvImage::PrepareDitherOptions(AOptions);
-  double error = 0.0;
-  if (ProcessorCount() < 2)
-    return FindBestBK0011PaletteInRange(ACancel, AImage, candidates, 0, count - 1, AOptions, AProgress,
-                                        *AOptions.GetPalette(), AMixes, error);
-  TCvJobList jobs;
-  TCvJobRange range;
-  range.Init(count, 0);
-  int32_t first = 0, last = 0;
-  while (range.Next(first, last)) {
-    if (AMixes)
-      jobs.AddNew<TCvBK2EngineJob>(candidates, first, last, ACancel, &AImage, AProgress, &AOptions);
-    else
-      jobs.AddNew<TCvBK1EngineJob>(candidates, first, last, ACancel, &AImage, AProgress, &AOptions);
-  }
-  jobs.Run(ACancel);
-  // Jobs hold ascending ranges: only a strictly smaller error replaces the
-  // winner, so ties go to the lower candidate as in the serial search.
-  int32_t best = 0;
-  for (int32_t i = 0; i < jobs.Count(); ++i) {
-    const auto* job = static_cast<const TCvBK1EngineJob*>(jobs.GetJob(i));
-    if (job->BestCandidate > 0 && (best == 0 || job->BestError < error)) {
-      best = job->BestCandidate;
-      error = job->BestError;
-    }
-  }
-  if (best == 0) RaiseInternalError();
-  return best;
+  const TCvBKCandidates candidates{BK0011AutoCandidates(AOptions), AMixes, AOptions.MaxFlickering()};
+  const int32_t position = CvFindBestPaletteCandidate(ACancel, AImage, AOptions, AProgress, candidates, 0,
+                                                      int32_t(candidates.Palettes.size()), -1, true);
+  return candidates.Palettes[size_t(position)];
 }
 
 // ---------------------------------------------------------------------------

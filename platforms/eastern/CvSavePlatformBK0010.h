@@ -13,6 +13,7 @@
 #include <string>
 
 #include "app/dests/CvDestEngines.h"
+#include "app/dests/CvDestPaletteSearch.h"
 #include "core/CvBitmap.h"
 #include "core/CvImage.h"
 #include "core/CvPalette.h"
@@ -126,44 +127,18 @@ private:
 
 // The candidate palette numbers (1..16) "Auto" tries with the options' method.
 std::span<const int32_t> BK0011AutoCandidates(const TCvDestEngineOptions& AOptions);
-// Tries the candidates AFirst..ALast (positions in ACandidates) on copies of
-// AImage, each through APalette (or its two-frame mixes when AMixes); the
-// first least error wins. Returns the candidate's palette number (1..16).
-int32_t FindBestBK0011PaletteInRange(const std::atomic<bool>* ACancel, const TCvImage& AImage,
-                                     std::span<const int32_t> ACandidates, int32_t AFirst, int32_t ALast,
-                                     TCvDestEngineOptions& AOptions, TCvDestProgress* AProgress,
-                                     TCvPalette256& APalette, bool AMixes, double& AError);
 
-class TCvBK1EngineJob : public TCvJob {
-public:
-  TCvBK1EngineJob(std::span<const int32_t> ACandidates, int32_t AFirst, int32_t ALast,
-                  const std::atomic<bool>* ACancel, const TCvImage* AImage, TCvDestProgress* AProgress,
-                  TCvDestEngineOptions* AOptions);
-  void Execute() override;
-
-  double BestError = 0.0;
-  int32_t BestCandidate = 0;
-
-protected:
-  virtual bool Mixes() const { return false; }
-
-private:
-  std::span<const int32_t> FCandidates;
-  int32_t FFirst, FLast;
-  const std::atomic<bool>* FCancel;
-  const TCvImage* FImage;
-  TCvDestProgress* FProgress;
-  TCvDestEngineOptions* FOptions;
-  std::unique_ptr<TCvPalette256> FPalette;
+// The candidates of the search: positions in Palettes, each palette tried as
+// it is or, in the two-frame mode, through its mixes.
+struct TCvBKCandidates {
+  std::span<const int32_t> Palettes;
+  bool Mixes;
+  int32_t MaxFlickering;
+  void Load(int32_t ACandidate, TCvPalette256& APalette, TCvPalette256& AScratch) const;
 };
 
-class TCvBK2EngineJob : public TCvBK1EngineJob {
-public:
-  using TCvBK1EngineJob::TCvBK1EngineJob;
-
-protected:
-  bool Mixes() const override { return true; }
-};
+using TCvBK1EngineJob = TCvPaletteSearchJob<TCvBKCandidates>;
+using TCvBK2EngineJob = TCvPaletteSearchJob<TCvBKCandidates>;
 
 // ---------------------------------------------------------------------------
 // Engines

@@ -51,31 +51,9 @@ void TCvLvovScreen::SetPixel(int32_t X, int32_t Y, int32_t AColor) {
   b = uint8_t((b & ~mask) | ((AColor & 1) ? 0x08 >> k : 0) | ((AColor & 2) ? 0x80 >> k : 0));
 }
 
-int32_t FindBestLvovPalette(const std::atomic<bool>* ACancel, const TCvImage& AImage, int32_t AFirst,
-                            int32_t ALast, TCvDestEngineOptions& AOptions, TCvPalette256& APalette,
-                            double& AError) {
-  int32_t best = 0;
-  AError = 0.0;
-  for (int32_t i = AFirst; i <= ALast; ++i) {
-    LoadLvovPort(LvovPortOfIndex(i), false, APalette);
-    APalette.FillCaches();
-    std::unique_ptr<TCvImage> trial = TCvImage::CreateCopy(AImage);
-    trial->DitherInPlace(ACancel, AOptions, &APalette, false, 0, 0);
-    if (best == 0 || trial->TotalError() < AError) {
-      best = i;
-      AError = trial->TotalError();
-    }
-  }
-  return best;
-}
-
-TCvLvovEngineJob::TCvLvovEngineJob(int32_t AFirst, int32_t ALast, const std::atomic<bool>* ACancel,
-                                   const TCvImage* AImage, TCvDestEngineOptions* AOptions)
-    : FFirst(AFirst), FLast(ALast), FCancel(ACancel), FImage(AImage), FOptions(AOptions) {}
-
-void TCvLvovEngineJob::Execute() {
-  TCvPalette256 palette;
-  BestIndex = FindBestLvovPalette(FCancel, *FImage, FFirst, FLast, *FOptions, palette, BestError);
+void TCvLvovCandidates::Load(int32_t ACandidate, TCvPalette256& APalette, TCvPalette256&) const {
+  LoadLvovPort(LvovPortOfIndex(ACandidate), false, APalette);
+  APalette.FillCaches();
 }
 
 std::string TCvLvovEngine::GetModeName() const { return "256x256x2"; }
@@ -98,32 +76,9 @@ std::unique_ptr<TCvBitmap> TCvLvovEngine::Convert(const std::atomic<bool>* ACanc
   image->PrecomputeColors();
   o.SetPaletteChoice(-1);
   TCvPalette256& main = *o.GetPalette();
-  if (o.PaletteIndex() == 0) {
-    // The trials only read the options from here on, also from several jobs.
-    TCvImage::PrepareDitherOptions(o);
-    double error = 0.0;
-    int32_t best = 0;
-    if (ProcessorCount() < 2) {
-      best = FindBestLvovPalette(ACancel, *image, 1, LvovPortCount, o, main, error);
-    } else {
-      TCvJobList jobs;
-      TCvJobRange range;
-      range.Init(LvovPortCount, 0);
-      int32_t first = 0, last = 0;
-      while (range.Next(first, last)) jobs.AddNew<TCvLvovEngineJob>(first + 1, last + 1, ACancel, image.get(), &o);
-      jobs.Run(ACancel);
-      // Ascending ranges and strictly smaller errors: ties go to the lower index.
-      for (int32_t j = 0; j < jobs.Count(); ++j) {
-        const auto* job = static_cast<const TCvLvovEngineJob*>(jobs.GetJob(j));
-        if (job->BestIndex > 0 && (best == 0 || job->BestError < error)) {
-          best = job->BestIndex;
-          error = job->BestError;
-        }
-      }
-    }
-    if (best == 0) RaiseInternalError();
-    o.SetPaletteIndex(best);
-  }
+  if (o.PaletteIndex() == 0)
+    o.SetPaletteIndex(
+        CvFindBestPaletteCandidate(ACancel, *image, o, nullptr, TCvLvovCandidates{}, 1, LvovPortCount, 0, true));
   const uint8_t port = LvovPortOfIndex(o.PaletteIndex());
   // Unsorted, so that a pixel value is the colour number of the hardware.
   LoadLvovPort(port, false, main);

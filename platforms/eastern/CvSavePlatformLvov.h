@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/dests/CvDestEngines.h"
+#include "app/dests/CvDestPaletteSearch.h"
 #include "core/CvBitmap.h"
 #include "core/CvImage.h"
 #include "core/CvPalette.h"
@@ -40,28 +41,13 @@ public:
   void SetPixel(int32_t X, int32_t Y, int32_t AColor) override;
 };
 
-// The list index (1..42) among AFirst..ALast whose port colours dither
-// AImage with the least error (the first on ties); APalette is the trial
-// palette.
-int32_t FindBestLvovPalette(const std::atomic<bool>* ACancel, const TCvImage& AImage, int32_t AFirst,
-                            int32_t ALast, TCvDestEngineOptions& AOptions, TCvPalette256& APalette,
-                            double& AError);
-
-class TCvLvovEngineJob : public TCvJob {
-public:
-  TCvLvovEngineJob(int32_t AFirst, int32_t ALast, const std::atomic<bool>* ACancel, const TCvImage* AImage,
-                   TCvDestEngineOptions* AOptions);
-  void Execute() override;
-
-  int32_t BestIndex = 0;
-  double BestError = 0.0;
-
-private:
-  int32_t FFirst, FLast;
-  const std::atomic<bool>* FCancel;
-  const TCvImage* FImage;
-  TCvDestEngineOptions* FOptions;
+// The candidates of the automatic choice: the list indexes 1..42, each
+// tried with its port's four colours, unsorted.
+struct TCvLvovCandidates {
+  void Load(int32_t ACandidate, TCvPalette256& APalette, TCvPalette256& AScratch) const;
 };
+
+using TCvLvovEngineJob = TCvPaletteSearchJob<TCvLvovCandidates>;
 
 using TCvStreamListPtr = std::unique_ptr<TCvStreamList>;
 

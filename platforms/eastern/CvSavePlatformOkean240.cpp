@@ -136,77 +136,20 @@ void TCvOkeanSearch::Candidate(int32_t ACandidate, int32_t& APalette, int32_t& A
   }
 }
 
-int32_t FindBestOkeanPaletteInRange(const std::atomic<bool>* ACancel, const TCvImage& AImage,
-                                    TCvDestEngineOptions& AOptions, const TCvOkeanSearch& ASearch, int32_t AFirst,
-                                    int32_t ALast, TCvDestProgress* AProgress, TCvPalette256& AWorkPalette,
-                                    double& AError) {
-  AError = 0.0;
-  int32_t best = -1;
-  for (int32_t candidate = AFirst; candidate <= ALast; ++candidate) {
-    int32_t palette = 0, background = 0;
-    ASearch.Candidate(candidate, palette, background);
-    if (ASearch.Mixes)
-      MakeOkeanMixPaletteWithBackground(palette, background, AOptions.MaxFlickering(), AWorkPalette);
-    else
-      LoadOkeanPaletteWithBackground(palette, background, AWorkPalette);
-    std::unique_ptr<TCvImage> trial = TCvImage::CreateCopy(AImage);
-    trial->DitherInPlace(ACancel, AOptions, &AWorkPalette, false, 0, 0);
-    const double error = trial->TotalError();
-    if (best < 0 || error < AError) {
-      best = candidate;
-      AError = error;
-    }
-    if (AProgress) AProgress->Step();
-  }
-  return best;
-}
-
-TCvOkean1EngineJob::TCvOkean1EngineJob(const TCvOkeanSearch& ASearch, int32_t AFirst, int32_t ALast,
-                                       const std::atomic<bool>* ACancel, const TCvImage* AImage,
-                                       TCvDestProgress* AProgress, TCvDestEngineOptions* AOptions)
-    : FSearch(ASearch),
-      FFirst(AFirst),
-      FLast(ALast),
-      FCancel(ACancel),
-      FImage(AImage),
-      FProgress(AProgress),
-      FOptions(AOptions),
-      FWorkPalette(std::make_unique<TCvPalette256>()) {}
-
-void TCvOkean1EngineJob::Execute() {
-  BestCandidate = FindBestOkeanPaletteInRange(FCancel, *FImage, *FOptions, FSearch, FFirst, FLast, FProgress,
-                                              *FWorkPalette, BestError);
+void TCvOkeanSearch::Load(int32_t ACandidate, TCvPalette256& APalette, TCvPalette256&) const {
+  int32_t palette = 0, background = 0;
+  Candidate(ACandidate, palette, background);
+  if (Mixes)
+    MakeOkeanMixPaletteWithBackground(palette, background, MaxFlickering, APalette);
+  else
+    LoadOkeanPaletteWithBackground(palette, background, APalette);
 }
 
 int32_t FindBestOkeanCandidate(const std::atomic<bool>* ACancel, const TCvImage& AImage,
                                TCvDestEngineOptions& AOptions, const TCvOkeanSearch& ASearch,
                                TCvDestProgress* AProgress) {
-  const int32_t count = ASearch.Count(), first = ASearch.First();
-  if (AProgress) AProgress->SetProgress(count, 0);
-  // The trials only read the options from here on, also from several jobs.
-  TCvImage::PrepareDitherOptions(AOptions);
-  double error = 0.0;
-  if (ProcessorCount() < 2)
-    return FindBestOkeanPaletteInRange(ACancel, AImage, AOptions, ASearch, first, first + count - 1, AProgress,
-                                       *AOptions.GetPalette(), error);
-  TCvJobList jobs;
-  TCvJobRange range;
-  range.Init(count, first);
-  int32_t from = 0, to = 0;
-  while (range.Next(from, to))
-    jobs.AddNew<TCvOkean1EngineJob>(ASearch, from, to, ACancel, &AImage, AProgress, &AOptions);
-  jobs.Run(ACancel);
-  // Jobs hold ascending ranges: keeping only strictly smaller errors gives
-  // ties to the earlier candidate, as the serial search does.
-  int32_t best = -1;
-  for (int32_t i = 0; i < jobs.Count(); ++i) {
-    const auto* job = static_cast<const TCvOkean1EngineJob*>(jobs.GetJob(i));
-    if (job->BestCandidate >= 0 && (best < 0 || job->BestError < error)) {
-      best = job->BestCandidate;
-      error = job->BestError;
-    }
-  }
-  return best;
+  return CvFindBestPaletteCandidate(ACancel, AImage, AOptions, AProgress, ASearch, ASearch.First(), ASearch.Count(),
+                                    -1, false);
 }
 
 // ---------------------------------------------------------------------------
@@ -260,6 +203,7 @@ std::unique_ptr<TCvBitmap> ConvertOkeanColor(bool AGigascreen, const std::atomic
   } else {
     TCvOkeanSearch search;
     search.Mixes = AGigascreen;
+    search.MaxFlickering = maxFlickering;
     if (p == 0 && b == 0) {
       search.Kind = 0;
     } else if (p == 0) {

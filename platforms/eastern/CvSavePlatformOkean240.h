@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "app/dests/CvDestEngines.h"
+#include "app/dests/CvDestPaletteSearch.h"
 #include "core/CvBitmap.h"
 #include "core/CvImage.h"
 #include "core/CvPalette.h"
@@ -113,38 +114,17 @@ struct TCvOkeanSearch {
   int32_t Palette = 0;
   int32_t Background = 0;
   bool Mixes = false;  // trials on the pair mixes (the gigascreen mode)
+  int32_t MaxFlickering = 100;  // their luminance limit
   // Candidate count and the first candidate's number.
   int32_t Count() const { return Kind == 0 ? 35 : (Kind == 1 ? 7 : 8); }
   int32_t First() const { return Kind == 1 ? 1 : 0; }
   // The palette (1..7) and background (0..7) of candidate ACandidate.
   void Candidate(int32_t ACandidate, int32_t& APalette, int32_t& ABackground) const;
+  // APalette := the colours candidate ACandidate is tried with.
+  void Load(int32_t ACandidate, TCvPalette256& APalette, TCvPalette256& AScratch) const;
 };
 
-// Candidates AFirst..ALast, each loaded into AWorkPalette and tried on a
-// copy of AImage; the first least error wins (-1 for no candidate).
-int32_t FindBestOkeanPaletteInRange(const std::atomic<bool>* ACancel, const TCvImage& AImage,
-                                    TCvDestEngineOptions& AOptions, const TCvOkeanSearch& ASearch, int32_t AFirst,
-                                    int32_t ALast, TCvDestProgress* AProgress, TCvPalette256& AWorkPalette,
-                                    double& AError);
-
-class TCvOkean1EngineJob : public TCvJob {
-public:
-  TCvOkean1EngineJob(const TCvOkeanSearch& ASearch, int32_t AFirst, int32_t ALast, const std::atomic<bool>* ACancel,
-                     const TCvImage* AImage, TCvDestProgress* AProgress, TCvDestEngineOptions* AOptions);
-  void Execute() override;
-
-  double BestError = 0.0;
-  int32_t BestCandidate = -1;
-
-private:
-  TCvOkeanSearch FSearch;
-  int32_t FFirst, FLast;
-  const std::atomic<bool>* FCancel;
-  const TCvImage* FImage;
-  TCvDestProgress* FProgress;
-  TCvDestEngineOptions* FOptions;
-  std::unique_ptr<TCvPalette256> FWorkPalette;
-};
+using TCvOkean1EngineJob = TCvPaletteSearchJob<TCvOkeanSearch>;
 
 // The search's winner: serially with one processor, else on the job pool.
 int32_t FindBestOkeanCandidate(const std::atomic<bool>* ACancel, const TCvImage& AImage,

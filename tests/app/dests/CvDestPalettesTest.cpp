@@ -1,9 +1,11 @@
 // The palette choices writers share.
 #include <gtest/gtest.h>
 
+#include "PaletteSearchReference.h"
 #include "app/dests/CvDestEngines.h"
 #include "core/CvImage.h"
 #include "core/CvPaletteSets.h"
+#include "core/CvThreadJob.h"
 
 namespace {
 
@@ -143,3 +145,80 @@ TEST(CvDestPalettes, FindBestPaletteWithoutCandidatesKeepsToTheColoursThereAre) 
 }
 
 }  // namespace
+
+namespace {
+
+// Small pictures where many sets tie or nearly tie: one colour every set
+// with it matches exactly, two colours in blocks, greys halfway between
+// palette colours, and noise.
+std::vector<std::pair<const char*, TCvImage>> TiePictures() {
+  std::vector<std::pair<const char*, TCvImage>> result;
+  auto painted = [](int32_t AWidth, int32_t AHeight, auto AColor) {
+    TCvImage image(AWidth, AHeight);
+    for (int32_t y = 0; y < AHeight; ++y)
+      for (int32_t x = 0; x < AWidth; ++x) image.GetPixels(x, y)->InitStdRGB(AColor(x, y));
+    return image;
+  };
+  result.emplace_back("flat", painted(9, 5, [](int32_t, int32_t) { return TCvStdRGBColor{170, 0, 0}; }));
+  result.emplace_back("blocks", painted(9, 6, [](int32_t x, int32_t y) {
+                        return (x / 3 + y / 2) % 2 ? TCvStdRGBColor{0, 170, 170} : TCvStdRGBColor{255, 255, 85};
+                      }));
+  result.emplace_back("halfway", painted(8, 6, [](int32_t x, int32_t) {
+                        return x % 2 ? TCvStdRGBColor{127, 127, 127} : TCvStdRGBColor{213, 213, 213};
+                      }));
+  uint32_t seed = 77;
+  result.emplace_back("noise", painted(10, 7, [&](int32_t, int32_t) {
+                        seed = seed * 1664525u + 1013904223u;
+                        return TCvStdRGBColor{uint8_t(seed >> 24), uint8_t(seed >> 16), uint8_t(seed >> 8)};
+                      }));
+  return result;
+}
+
+}  // namespace
+
+// The searches that stop hopeless trials early choose exactly the set the
+// plain search chooses, with one processor and with several, plainly and
+// through the pair mixes, with diffusion, gray and ordered dithering.
+TEST(CvDestPalettes, FastSearchesChooseWhatThePlainSearchChooses) {
+  // Ten colours of the CGA: 210 sets, many with equal errors.
+  TCvPalette256 cga;
+  for (int32_t i = 0; i < 10; ++i) {
+    const uint8_t lo = (i & 8) ? 85 : 0, hi = uint8_t(lo + 170);
+    const uint8_t g = (i == 6) ? 85 : ((i & 2) ? hi : lo);
+    cga.AddStdRGB({(i & 4) ? hi : lo, g, (i & 1) ? hi : lo});
+  }
+  const auto list = TCvPaletteList4::Create(&cga);
+  ASSERT_EQ(list->Count(), 210);
+  struct TSetting {
+    TCvDitherMethod Method;
+    bool Gray;
+    int32_t MaxFlickering;
+  };
+  const TSetting settings[] = {{TCvDitherMethod::dmFloydSteinberg, false, 100},
+                               {TCvDitherMethod::dmAtkinson, true, 30},
+                               {TCvDitherMethod::dmOrdered4x4, false, 0}};
+  const int32_t processors = ProcessorCount();
+  for (const auto& [name, image] : TiePictures())
+    for (const TSetting& setting : settings)
+      for (bool gigascreen : {false, true}) {
+        auto options = TCvDestEngineOptions::Create();
+        options->SetDitherMethod(setting.Method);
+        options->SetGrayPalette(setting.Gray);
+        options->SetMaxFlickering(setting.MaxFlickering);
+        const int32_t expected = ReferencePaletteSearch(image, *options, 0, list->Count(), [&](int32_t i, TCvPalette256& p) {
+          if (!gigascreen) return list->GetPalette(i, &p);
+          TCvPalette256 four;
+          list->GetPalette(i, &four);
+          p.BuildMixes(&four, options->MaxFlickering(), 0);
+        });
+        for (int32_t count : {1, 3}) {
+          SetProcessorCountForTesting(count);
+          const int32_t found =
+              gigascreen ? TCvDestEngine::FindBestGigascreenPaletteIndex(nullptr, image, list.get(), nullptr, options.get())
+                         : TCvDestEngine::FindBestPaletteIndex(nullptr, image, list.get(), nullptr, options.get());
+          EXPECT_EQ(found, expected) << name << ", method " << int(setting.Method) << ", gigascreen " << gigascreen
+                                     << ", " << count << " processors";
+        }
+        SetProcessorCountForTesting(processors);
+      }
+}
