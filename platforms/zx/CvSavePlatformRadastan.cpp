@@ -64,7 +64,9 @@ std::unique_ptr<TCvBitmap> ConvertRadastan(const std::atomic<bool>* ACancel, con
         image->FitToOptionsPalette(options);
         preview = image->DitherToPalette(ACancel, options, &screen, main, fixed);
       } else {
-        preview = image->DitherMonoBits(ACancel, options, &screen, fixed, dark, bright);
+        // The palette written is the whole fixed palette, so the screen takes
+        // the pair's own indexes, as the preview does.
+        preview = image->DitherMono(ACancel, options, &screen, fixed, dark, bright);
       }
       main->Assign(fixed);
       break;

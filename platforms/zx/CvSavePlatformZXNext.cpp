@@ -78,7 +78,9 @@ std::unique_ptr<TCvBitmap> DitherRGB333(const std::atomic<bool>* ACancel, const 
         image->FitToOptionsPalette(AOptions);
         preview = image->DitherToPalette(ACancel, AOptions, &AScreen, main, fixed);
       } else {
-        preview = image->DitherMonoBits(ACancel, AOptions, &AScreen, fixed, dark, bright);
+        // The palette written is the whole fixed palette, so the screen takes
+        // the pair's own indexes, as the preview does.
+        preview = image->DitherMono(ACancel, AOptions, &AScreen, fixed, dark, bright);
       }
       main->Assign(fixed);
       break;

@@ -6,12 +6,15 @@
 
 #include <atomic>
 #include <string>
+#include <vector>
 
 #include "FullSweep.h"
 #include "OpenTestSupport.h"
 #include "core/CvStream.h"
 #include "platforms/zx/CvOpenPlatformElementZX.h"
 #include "platforms/zx/CvOpenPlatformZXNext.h"
+#include "platforms/zx/CvPlatformZXNext.h"
+#include "platforms/zx/CvPlatformZXUlaPlus.h"
 #include "platforms/zx/CvSavePlatformRadastan.h"
 #include "platforms/zx/CvSavePlatformZXNext.h"
 
@@ -154,11 +157,13 @@ TBitmap32 Picture(int32_t AWidth, int32_t AHeight) {
 
 // Every stream the writer makes, read back as the first reader the
 // registry offers for it, shows the writer's preview.
-void ExpectRoundTrip(TCvDestEngine& AWriter, TCvPaletteType AType, TCvPaletteMode AMode, std::type_index AReader) {
+void ExpectRoundTrip(TCvDestEngine& AWriter, TCvPaletteType AType, TCvPaletteMode AMode, std::type_index AReader,
+                     const TCvPalette256* AFixed = nullptr) {
   auto options = AWriter.CreateOptions();
   options->BeginUpdate();
   options->SetPaletteType(AType);
   options->SetPaletteMode(AMode);
+  if (AFixed) options->SetFixedPalette(AFixed);
   options->EndUpdate();
   const TBitmap32 picture = Picture(options->GetWidth(), options->GetHeight());
   std::atomic<bool> cancel = false;
@@ -221,6 +226,58 @@ TEST(OpenZXNext, WrittenFilesReadBackAsThePreview) {
                      std::to_string(int(type)) + ", mode " + std::to_string(int(allModes[m])));
         ExpectRoundTrip(*c.Writer, type, allModes[m], c.Reader);
       }
+}
+
+TEST(OpenZXNext, GrayWithAFullFixedPaletteReadsBackAsThePreview) {
+  // A fixed palette as large as the mode's colour count leaves no room for
+  // the grays: the picture falls back to the palette's darkest and
+  // brightest entries, here black and white in the middle of the palette.
+  RegisterReaders();
+  using namespace CvSavePlatformZxSpectrumNext;
+  using CvPlatformZXNext::NextLevelByte;
+  // Every colour but the grays, in code order, with black and white in the middle.
+  const auto fixedPalette = [](int32_t ACount) {
+    std::vector<TCvStdRGBColor> colours;
+    for (int32_t code = 1; code < 511 && int32_t(colours.size()) < ACount - 2; ++code) {
+      const TCvStdRGBColor c{NextLevelByte(code >> 6), NextLevelByte(code >> 3), NextLevelByte(code)};
+      if (c.R != c.G || c.G != c.B) colours.push_back(c);
+    }
+    colours.insert(colours.begin() + ACount / 2, {TCvStdRGBColor{0, 0, 0}, TCvStdRGBColor{255, 255, 255}});
+    TCvPalette256 palette;
+    for (const TCvStdRGBColor c : colours) palette.AddStdRGB(c);
+    return palette;
+  };
+  // The Radastan palette bytes name ULAplus colours: blue on four levels.
+  TCvPalette256 sixteen;
+  for (int32_t code = 238; code > 0; code -= 17) {
+    if (code == 119) {
+      sixteen.AddStdRGB({0, 0, 0});
+      sixteen.AddStdRGB({255, 255, 255});
+    }
+    sixteen.AddStdRGB(CvPlatformZxSpectrumUlaPlus::GetULAplusColor(uint8_t(code), TCvPaletteType::ptV11));
+  }
+  const TCvPalette256 all = fixedPalette(256);
+  TCvZxSpectrumNext256x192x8Engine nxi;
+  TCvZxSpectrumNext320x256x8Engine wide;
+  TCvZxSpectrumNext640x256x4Engine wide4;
+  TCvZxSpectumNextLoRes4Engine loRes4;
+  CvSavePlatformElementZX::TCvElementZXRadastanEngine radastan;
+  struct TCase {
+    TCvDestEngine* Writer;
+    const TCvPalette256* Fixed;
+    std::type_index Reader;
+  };
+  const TCase cases[] = {
+      {&nxi, &all, typeid(TCvZxSpectrumNextNxiEngine)},
+      {&wide, &all, typeid(TCvZxSpectrumNextNxiEngine)},
+      {&wide4, &sixteen, typeid(TCvZxSpectrumNextNxiEngine)},
+      {&loRes4, &sixteen, typeid(TCvElementZXRadastanEngine)},
+      {&radastan, &sixteen, typeid(TCvElementZXRadastanEngine)},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Writer->GetPlatformName() + " " + c.Writer->GetModeName());
+    ExpectRoundTrip(*c.Writer, TCvPaletteType::ptRGB333, TCvPaletteMode::pmGray, c.Reader, c.Fixed);
+  }
 }
 
 // ---------------------------------------------------------------------------
