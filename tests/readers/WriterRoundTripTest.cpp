@@ -261,6 +261,13 @@ TEST_P(WriterRoundTrip, SizesOutsideItsRangeAreRefusedOrReopened) {
     const int32_t nativeWidth = defaults->GetWidth(), nativeHeight = defaults->GetHeight();
     const int32_t maxWidth = CvPairLow(defaults->GetMaxSize()), maxHeight = CvPairHigh(defaults->GetMaxSize());
     const int32_t minWidth = CvPairLow(defaults->GetMinSize()), minHeight = CvPairHigh(defaults->GetMinSize());
+    // A mode of one size converts at it whatever is asked: the native test
+    // covers it.
+    defaults->BeginUpdate();
+    defaults->SetWidth(nativeWidth + 16);
+    defaults->SetHeight(nativeHeight + 16);
+    defaults->EndUpdate();
+    if (defaults->GetWidth() == nativeWidth && defaults->GetHeight() == nativeHeight) continue;
     // Nothing, and one pixel past the largest width and height, each with
     // the smallest other side (no format limits one side by the other).
     for (const auto& [askedWidth, askedHeight] :
@@ -272,9 +279,6 @@ TEST_P(WriterRoundTrip, SizesOutsideItsRangeAreRefusedOrReopened) {
       options->SetWidth(askedWidth);
       options->SetHeight(askedHeight);
       options->EndUpdate();
-      // A mode of one size converts at it whatever is asked: the native
-      // test covers it.
-      if (options->GetWidth() == nativeWidth && options->GetHeight() == nativeHeight) continue;
       TConversion conversion;
       try {
         conversion = Convert(engineClass, *options);
