@@ -8,6 +8,7 @@
 
 #include "app/dests/CvCommonEngines.h"
 #include "core/CvBitmap.h"
+#include "core/CvExceptions.h"
 #include "core/CvStream.h"
 
 TCvDestEngine::~TCvDestEngine() = default;
@@ -126,6 +127,14 @@ void InitializeDestEngines() {
 
 // ---------------------------------------------------------------------------
 // Names
+
+void CheckDestPictureSize(const std::string& AWhat, int32_t AWidth, int32_t AHeight, int32_t AMaxWidth,
+                          int32_t AMaxHeight) {
+  if (AWidth >= 1 && AHeight >= 1 && AWidth <= AMaxWidth && AHeight <= AMaxHeight) return;
+  throw Exception(AWhat + " is 1 to " + std::to_string(AMaxWidth) + " pixels wide and 1 to " +
+                  std::to_string(AMaxHeight) + " high; this one is " + std::to_string(AWidth) + " x " +
+                  std::to_string(AHeight) + ".");
+}
 
 std::string ColorName(const TCvStdRGBColor& AColor) {
   const uint8_t r = AColor.R, g = AColor.G, b = AColor.B;

@@ -200,6 +200,12 @@ void InitializeDestEngines();
 // Colour captions of palette choosers: a name for the usual primaries, else
 // the six upper-case hexadecimal digits RRGGBB.
 std::string ColorName(const TCvStdRGBColor& AColor);
+// A writer's refusal of a size its file cannot hold: raises "AWhat is 1 to
+// AMaxWidth pixels wide and 1 to AMaxHeight high; this one is W x H." unless
+// AWidth x AHeight is inside those bounds (AWhat names the file, as in
+// "A GRIN .win picture").
+void CheckDestPictureSize(const std::string& AWhat, int32_t AWidth, int32_t AHeight, int32_t AMaxWidth,
+                          int32_t AMaxHeight);
 // Bits a pixel needs for ACount colours (1 below 3 colours, 8 above 128).
 int32_t BitsForColorCount(int32_t ACount);
 

@@ -109,6 +109,9 @@ std::unique_ptr<TCvBitmap> TCvCorvetteEngine::Convert(const std::atomic<bool>* A
                                                       std::unique_ptr<TCvStreamList>& AStreams) const {
   using M = TCvPaletteMode;
   if (!AOptions) RaiseInternalError();
+  // The ".win" header keeps the height in one byte, and the Corvette's
+  // screen is no wider.
+  CheckDestPictureSize("A Corvette picture", ABitmap32.Width(), ABitmap32.Height(), CorvetteWidth, CorvetteHeight);
   TCvDestEngineOptions& o = *AOptions;
   TCvPalette256 colors;
   GetCorvettePalette(colors, o.PaletteType());

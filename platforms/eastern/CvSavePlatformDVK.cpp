@@ -69,6 +69,7 @@ std::unique_ptr<TCvBitmap> TCvDvkEngine::Convert(const std::atomic<bool>* ACance
                                                  std::unique_ptr<TCvStreamList>& AStreams) const {
   using M = TCvPaletteMode;
   if (!AOptions) RaiseInternalError();
+  CheckDestPictureSize("A DVK KCGD picture", ABitmap32.Width(), ABitmap32.Height(), DvkMaxWidth, DvkMaxHeight);
   TCvDestEngineOptions& o = *AOptions;
   const M mode = o.PaletteMode();
   const int32_t n = o.MaxColorCount();

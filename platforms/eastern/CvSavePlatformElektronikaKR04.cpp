@@ -448,11 +448,21 @@ CV_KR04_ENGINE_CLASS_OPS(TCvElektronikaKR04BWGigaEngine, "480x224x1@2 Gigascreen
 
 #undef CV_KR04_ENGINE_CLASS_OPS
 
+namespace {
+
+// The header keeps each side in a 16-bit word, and a side of 0 is no picture.
+void CheckKR04Size(const TBitmap32& ABitmap32) {
+  CheckDestPictureSize("An Elektronika KR-04 picture", ABitmap32.Width(), ABitmap32.Height(), 0xFFFF, 0xFFFF);
+}
+
+}  // namespace
+
 std::unique_ptr<TCvBitmap> TCvElektronikaKR04EGAEngine::Convert(const std::atomic<bool>* ACancel,
                                                                 const TBitmap32& ABitmap32, const TCvPalette256*,
                                                                 const TCvPalette256*, TCvDestEngineOptions* AOptions,
                                                                 TCvDestProgress* AProgress,
                                                                 TCvStreamListPtr& AStreams) const {
+  CheckKR04Size(ABitmap32);
   return ConvertKR04EGA(ACancel, ABitmap32, AOptions, AProgress, AStreams);
 }
 
@@ -462,6 +472,7 @@ std::unique_ptr<TCvBitmap> TCvElektronikaKR04EGAGigaEngine::Convert(const std::a
                                                                     TCvDestEngineOptions* AOptions,
                                                                     TCvDestProgress* AProgress,
                                                                     TCvStreamListPtr& AStreams) const {
+  CheckKR04Size(ABitmap32);
   return ConvertKR04EGAGiga(ACancel, ABitmap32, AOptions, AProgress, AStreams);
 }
 
@@ -469,6 +480,7 @@ std::unique_ptr<TCvBitmap> TCvElektronikaKR04BRGBEngine::Convert(const std::atom
                                                                  const TBitmap32& ABitmap32, const TCvPalette256*,
                                                                  const TCvPalette256*, TCvDestEngineOptions* AOptions,
                                                                  TCvDestProgress*, TCvStreamListPtr& AStreams) const {
+  CheckKR04Size(ABitmap32);
   return ConvertKR04BRGB(ACancel, ABitmap32, AOptions, AStreams);
 }
 
@@ -477,6 +489,7 @@ std::unique_ptr<TCvBitmap> TCvElektronikaKR04BRGBGigaEngine::Convert(const std::
                                                                      const TCvPalette256*,
                                                                      TCvDestEngineOptions* AOptions, TCvDestProgress*,
                                                                      TCvStreamListPtr& AStreams) const {
+  CheckKR04Size(ABitmap32);
   return ConvertKR04BRGBGiga(ACancel, ABitmap32, AOptions, AStreams);
 }
 
@@ -484,6 +497,7 @@ std::unique_ptr<TCvBitmap> TCvElektronikaKR04BWEngine::Convert(const std::atomic
                                                                const TBitmap32& ABitmap32, const TCvPalette256*,
                                                                const TCvPalette256*, TCvDestEngineOptions* AOptions,
                                                                TCvDestProgress*, TCvStreamListPtr& AStreams) const {
+  CheckKR04Size(ABitmap32);
   if (!AOptions) RaiseInternalError();
   const int32_t width = ABitmap32.Width(), height = ABitmap32.Height();
   std::unique_ptr<TCvImage> image = TCvImage::CreateFromBitmap32(ABitmap32, AOptions);
@@ -497,6 +511,7 @@ std::unique_ptr<TCvBitmap> TCvElektronikaKR04BWGigaEngine::Convert(const std::at
                                                                    const TCvPalette256*,
                                                                    TCvDestEngineOptions* AOptions, TCvDestProgress*,
                                                                    TCvStreamListPtr& AStreams) const {
+  CheckKR04Size(ABitmap32);
   if (!AOptions) RaiseInternalError();
   const int32_t width = ABitmap32.Width(), height = ABitmap32.Height();
   std::unique_ptr<TCvImage> image = TCvImage::CreateFromBitmap32(ABitmap32, AOptions);

@@ -98,6 +98,7 @@ std::unique_ptr<TCvBitmap> TCvUKNC640Engine::Convert(const std::atomic<bool>* AC
                                                      TCvDestEngineOptions* AOptions, TCvDestProgress*,
                                                      std::unique_ptr<TCvStreamList>& AStreams) const {
   if (!AOptions) RaiseInternalError();
+  CheckDestPictureSize("A UKNC picture", ABitmap32.Width(), ABitmap32.Height(), UKNCMaxWidth, UKNCMaxHeight);
   using M = TCvPaletteMode;
   TCvDestEngineOptions& options = *AOptions;
   const M mode = options.PaletteMode();

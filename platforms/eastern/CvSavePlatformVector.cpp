@@ -244,6 +244,8 @@ std::unique_ptr<TCvBitmap> TCvVectorEngine::Convert(const std::atomic<bool>* ACa
                                                     TCvDestEngineOptions* AOptions, TCvDestProgress*,
                                                     TCvStreamListPtr& AStreams) const {
   if (!AOptions) RaiseInternalError();
+  // The files are parts of the 256 x 256 screen.
+  CheckDestPictureSize("A Vector-06C picture", ABitmap32.Width(), ABitmap32.Height(), 256, 256);
   using M = TCvPaletteMode;
   TCvDestEngineOptions& options = *AOptions;
   const bool usage0 = options.PaletteUsage() == TCvPaletteUsage::puColorsLessOne;

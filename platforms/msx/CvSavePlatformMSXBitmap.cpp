@@ -275,6 +275,7 @@ std::unique_ptr<TCvBitmap> TCvMSXRegisterBitmapEngine::Convert(const std::atomic
                                                                const TCvPalette256*, TCvDestEngineOptions* AOptions,
                                                                TCvDestProgress* AProgress,
                                                                TCvStreamListPtr& AStreams) const {
+  CheckDestPictureSize("An MSX picture", ABitmap32.Width(), ABitmap32.Height(), 0xFFFF, 0xFFFF);
   if (!AOptions) RaiseInternalError();
   std::unique_ptr<TCvBitmapData> screen;
   if (Bits() == 2)
@@ -332,6 +333,7 @@ std::unique_ptr<TCvBitmap> TCvMSXScr8Engine::Convert(const std::atomic<bool>* AC
                                                      const TCvPalette256*, const TCvPalette256*,
                                                      TCvDestEngineOptions* AOptions, TCvDestProgress*,
                                                      TCvStreamListPtr& AStreams) const {
+  CheckDestPictureSize("An MSX picture", ABitmap32.Width(), ABitmap32.Height(), 0xFFFF, 0xFFFF);
   if (!AOptions) RaiseInternalError();
   TCvDestEngineOptions& options = *AOptions;
   std::unique_ptr<TCvImage> image = TCvImage::CreateFromBitmap32(ABitmap32, AOptions);

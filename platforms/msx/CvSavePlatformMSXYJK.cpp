@@ -123,6 +123,7 @@ std::unique_ptr<TCvBitmap> TCvMSXScr10Engine::Convert(const std::atomic<bool>* A
                                                       const TCvPalette256*, const TCvPalette256*,
                                                       TCvDestEngineOptions* AOptions, TCvDestProgress* AProgress,
                                                       std::unique_ptr<TCvStreamList>& AStreams) const {
+  CheckDestPictureSize("An MSX picture", ABitmap32.Width(), ABitmap32.Height(), 0xFFFF, 0xFFFF);
   if (!AOptions) RaiseInternalError();
   TCvYJKYAEImage image(ABitmap32, AOptions);
   AOptions->GetPalette()->Clear();
@@ -188,6 +189,7 @@ std::unique_ptr<TCvBitmap> TCvMSXScr12Engine::Convert(const std::atomic<bool>* A
                                                       const TCvPalette256*, const TCvPalette256*,
                                                       TCvDestEngineOptions* AOptions, TCvDestProgress* AProgress,
                                                       std::unique_ptr<TCvStreamList>& AStreams) const {
+  CheckDestPictureSize("An MSX picture", ABitmap32.Width(), ABitmap32.Height(), 0xFFFF, 0xFFFF);
   if (!AOptions) RaiseInternalError();
   TCvYJKImage image(ABitmap32, AOptions);
   TCvMSXScreen8 screen(ABitmap32.Width(), ABitmap32.Height());

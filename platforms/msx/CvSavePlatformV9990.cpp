@@ -420,6 +420,7 @@ std::unique_ptr<TCvBitmap> TCvBP2Engine::Convert(const std::atomic<bool>* ACance
                                                  const TCvPalette256*, const TCvPalette256*,
                                                  TCvDestEngineOptions* AOptions, TCvDestProgress* AProgress,
                                                  TCvStreamListPtr& AStreams) const {
+  CheckDestPictureSize("A .g9b picture", ABitmap32.Width(), ABitmap32.Height(), 0xFFFF, 0xFFFF);
   TCvBP2Screen screen(ABitmap32.Width(), ABitmap32.Height());
   return ConvertPaletteMode(ACancel, ABitmap32, AOptions, AProgress, AStreams, 4, 2, screen);
 }
@@ -432,6 +433,7 @@ std::unique_ptr<TCvBitmap> TCvBP4Engine::Convert(const std::atomic<bool>* ACance
                                                  const TCvPalette256*, const TCvPalette256*,
                                                  TCvDestEngineOptions* AOptions, TCvDestProgress* AProgress,
                                                  TCvStreamListPtr& AStreams) const {
+  CheckDestPictureSize("A .g9b picture", ABitmap32.Width(), ABitmap32.Height(), 0xFFFF, 0xFFFF);
   TCvBP4Screen screen(ABitmap32.Width(), ABitmap32.Height());
   return ConvertPaletteMode(ACancel, ABitmap32, AOptions, AProgress, AStreams, 16, 4, screen);
 }
@@ -444,6 +446,7 @@ std::unique_ptr<TCvBitmap> TCvBP6Engine::Convert(const std::atomic<bool>* ACance
                                                  const TCvPalette256*, const TCvPalette256*,
                                                  TCvDestEngineOptions* AOptions, TCvDestProgress* AProgress,
                                                  TCvStreamListPtr& AStreams) const {
+  CheckDestPictureSize("A .g9b picture", ABitmap32.Width(), ABitmap32.Height(), 0xFFFF, 0xFFFF);
   TCvBP8Screen screen(ABitmap32.Width(), ABitmap32.Height());
   return ConvertPaletteMode(ACancel, ABitmap32, AOptions, AProgress, AStreams, 64, 8, screen);
 }
@@ -456,6 +459,7 @@ std::unique_ptr<TCvBitmap> TCvBD8Engine::Convert(const std::atomic<bool>* ACance
                                                  const TCvPalette256*, const TCvPalette256*,
                                                  TCvDestEngineOptions* AOptions, TCvDestProgress*,
                                                  TCvStreamListPtr& AStreams) const {
+  CheckDestPictureSize("A .g9b picture", ABitmap32.Width(), ABitmap32.Height(), 0xFFFF, 0xFFFF);
   TCvDestEngineOptions& options = CheckedOptions(AOptions);
   std::unique_ptr<TCvImage> image = TCvImage::CreateFromBitmap32(ABitmap32, AOptions);
   // F: the chip's colours by colour byte; S: the same colours in level order.
@@ -505,6 +509,7 @@ std::unique_ptr<TCvBitmap> TCvBYKJEngine::Convert(const std::atomic<bool>* ACanc
                                                   const TCvPalette256*, const TCvPalette256*,
                                                   TCvDestEngineOptions* AOptions, TCvDestProgress* AProgress,
                                                   TCvStreamListPtr& AStreams) const {
+  CheckDestPictureSize("A .g9b picture", ABitmap32.Width(), ABitmap32.Height(), 0xFFFF, 0xFFFF);
   TCvDestEngineOptions& options = CheckedOptions(AOptions);
   TCvYJKImage image(ABitmap32, AOptions);
   TCvBP8Screen screen(ABitmap32.Width(), ABitmap32.Height());
@@ -521,6 +526,7 @@ std::unique_ptr<TCvBitmap> TCvBYUVEngine::Convert(const std::atomic<bool>* ACanc
                                                   const TCvPalette256*, const TCvPalette256*,
                                                   TCvDestEngineOptions* AOptions, TCvDestProgress* AProgress,
                                                   TCvStreamListPtr& AStreams) const {
+  CheckDestPictureSize("A .g9b picture", ABitmap32.Width(), ABitmap32.Height(), 0xFFFF, 0xFFFF);
   TCvDestEngineOptions& options = CheckedOptions(AOptions);
   TCvYUVImage image(ABitmap32, AOptions);
   TCvBP8Screen screen(ABitmap32.Width(), ABitmap32.Height());
@@ -537,6 +543,7 @@ std::unique_ptr<TCvBitmap> TCvBD16Engine::Convert(const std::atomic<bool>* ACanc
                                                   const TCvPalette256*, const TCvPalette256*,
                                                   TCvDestEngineOptions* AOptions, TCvDestProgress*,
                                                   TCvStreamListPtr& AStreams) const {
+  CheckDestPictureSize("A .g9b picture", ABitmap32.Width(), ABitmap32.Height(), 0xFFFF, 0xFFFF);
   TCvDestEngineOptions& options = CheckedOptions(AOptions);
   const TCvPaletteMode mode = options.PaletteMode();
   const std::unique_ptr<TCvPaletteRGB> levels =

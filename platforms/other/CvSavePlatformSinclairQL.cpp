@@ -22,6 +22,10 @@ TCvStreamList& EnsureQLStreamList(TCvStreamListPtr& AStreams) {
 
 // A new "pic" stream for a picture of AWidth x AHeight in AMode.
 TCvStream* AddQLPicStream(TCvStreamList& AList, int32_t AWidth, int32_t AHeight, uint8_t AMode) {
+  // The header's words hold the height, and the width or (in mode 8 and
+  // the 16-bit modes) twice the width.
+  const bool doubled = AMode == QLPicMode8 || AMode == QLPicGD2Mode32 || AMode == QLPicGD2Mode33;
+  CheckDestPictureSize("A Sinclair QL PIC picture", AWidth, AHeight, doubled ? 0x7FFF : 0xFFFF, 0xFFFF);
   const int64_t size = GetQLPicSize(GetQLPicLineBytes(AWidth, AMode), AHeight);
   if (size > INT32_MAX) RaiseInternalError();
   return AList.Add("pic", int32_t(size));

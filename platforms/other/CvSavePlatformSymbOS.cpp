@@ -4,6 +4,7 @@
 
 #include "core/CvColor.h"
 #include "core/CvExceptions.h"
+#include "core/CvPictureCodec.h"
 #include "core/CvImage.h"
 #include "platforms/other/CvPlatformSymbOS.h"
 
@@ -175,6 +176,9 @@ std::unique_ptr<TCvBitmap> TCvSymbOSEngine::Convert(const std::atomic<bool>* ACa
                                                     TCvDestEngineOptions* AOptions, TCvDestProgress*,
                                                     TCvStreamListPtr& AStreams) const {
   if (!AOptions) RaiseInternalError();
+  // A file of no tiles is no picture, and the readers take no larger one
+  // than any picture.
+  CheckPictureSize(ABitmap32.Width(), ABitmap32.Height());
   TCvDestEngineOptions& options = *AOptions;
   if (!AStreams) AStreams = std::make_unique<TCvStreamList>();
   TCvStream* stream = AStreams->Add("sgx", 0);

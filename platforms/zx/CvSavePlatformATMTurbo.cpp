@@ -224,6 +224,9 @@ std::unique_ptr<TCvBitmap> TCvATMMultiColorEngine::Convert(const std::atomic<boo
                                                            TCvDestProgress* AProgress,
                                                            std::unique_ptr<TCvStreamList>& AStreams) const {
   if (!AOptions) RaiseInternalError();
+  // The header keeps the cells across and the lines in one byte each.
+  CheckDestPictureSize("An ATM Turbo .grf picture", ABitmap32.Width(), ABitmap32.Height(), ATMGrfMaxCellsAcross * 8,
+                       0xFF);
   TCvDestEngineOptions& options = *AOptions;
   const TCvPaletteMode mode = options.PaletteMode();
   const std::unique_ptr<TCvPalette256> colors = MakeATMPalette();

@@ -195,6 +195,8 @@ std::unique_ptr<TCvBitmap> TCvProfiEngine::Convert(const std::atomic<bool>* ACan
                                                    TCvDestEngineOptions* AOptions, TCvDestProgress* AProgress,
                                                    std::unique_ptr<TCvStreamList>& AStreams) const {
   if (!AOptions) RaiseInternalError();
+  // The header keeps each side in a 16-bit word, and a side of 0 is no picture.
+  CheckDestPictureSize("A Profi .grf picture", ABitmap32.Width(), ABitmap32.Height(), 0xFFFF, 0xFFFF);
   auto streams = std::make_unique<TCvStreamList>();
   std::unique_ptr<TCvBitmap> result;
   switch (AOptions->PaletteType()) {
