@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "SharedPhoto.h"
 #include "FullSweep.h"
 #include "app/dests/CvDestEngines.h"
 #include "core/CvBitmap.h"
@@ -19,19 +20,6 @@
 #include "platforms/CvPlatforms.h"
 
 namespace {
-
-// A shared photo sampled to AWidth x AHeight (nearest pixel).
-TBitmap32 Photo(const std::string& AName, int32_t AWidth, int32_t AHeight) {
-  std::unique_ptr<TBitmap32> source;
-  std::unique_ptr<TCvPalette256> filePalette, usedPalette;
-  BitmapToBitmap32(LoadPictureFromFile(std::string(CV_SHARED_DATA_DIR "/") + AName), source, filePalette,
-                   usedPalette, ipBitmap);
-  TBitmap32 b(AWidth, AHeight);
-  for (int32_t y = 0; y < AHeight; ++y)
-    for (int32_t x = 0; x < AWidth; ++x)
-      b.SetPixel(x, y, source->ScanLine(y * source->Height() / AHeight)[x * source->Width() / AWidth]);
-  return b;
-}
 
 uint64_t Fnv(uint64_t AHash, const uint8_t* AData, size_t ASize) {
   for (size_t i = 0; i < ASize; ++i) AHash = (AHash ^ AData[i]) * 1099511628211ull;
@@ -138,7 +126,7 @@ TEST_P(PaletteSearchFiles, SameFilesAsThePlainSearch) {
     std::atomic<bool> cancel{false};
     TCvDestProgress progress;
     std::unique_ptr<TCvStreamList> streams;
-    const std::unique_ptr<TCvBitmap> preview = engine->Convert(&cancel, Photo(photo, r.Width, r.Height), nullptr,
+    const std::unique_ptr<TCvBitmap> preview = engine->Convert(&cancel, SampledPhoto(photo, r.Width, r.Height), nullptr,
                                                                nullptr, options.get(), &progress, streams);
     char text[19];
     std::snprintf(text, sizeof text, "0x%016llx", static_cast<unsigned long long>(Checksum(streams.get(), preview.get())));

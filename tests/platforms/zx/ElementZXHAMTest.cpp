@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "SharedPhoto.h"
 #include "OpenTestSupport.h"
 #include "WriterTestSupport.h"
 #include "core/CvExceptions.h"
@@ -55,17 +56,7 @@ std::vector<TMode> Modes() {
 }
 
 // The shared photo, sampled down to AWidth x 192 (nearest pixel).
-TBitmap32 Astronaut(int32_t AWidth) {
-  std::unique_ptr<TBitmap32> source;
-  std::unique_ptr<TCvPalette256> filePalette, usedPalette;
-  BitmapToBitmap32(LoadPictureFromFile(CV_SHARED_DATA_DIR "/astronaut.png"), source, filePalette, usedPalette,
-                   ipBitmap);
-  TBitmap32 b(AWidth, 192);
-  for (int32_t y = 0; y < 192; ++y)
-    for (int32_t x = 0; x < AWidth; ++x)
-      b.SetPixel(x, y, source->ScanLine(y * source->Height() / 192)[x * source->Width() / AWidth]);
-  return b;
-}
+TBitmap32 Astronaut(int32_t AWidth) { return SampledPhoto("astronaut.png", AWidth, 192); }
 
 // Vertical bands of AColours across AWidth x 192.
 TBitmap32 Bands(int32_t AWidth, const std::vector<TColor32>& AColours) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "SharedPhoto.h"
 #include "core/CvPictureCodec.h"
 #include "core/CvPictureImport.h"
 #include "core/CvStream.h"
@@ -30,19 +31,6 @@ using namespace CellSearchReference;
 
 namespace {
 
-// A shared photo, sampled down to the mode's size (nearest pixel).
-TBitmap32 Photo(const char* AName, int32_t AWidth, int32_t AHeight) {
-  std::unique_ptr<TBitmap32> source;
-  std::unique_ptr<TCvPalette256> filePalette, usedPalette;
-  BitmapToBitmap32(LoadPictureFromFile(std::string(CV_SHARED_DATA_DIR "/") + AName), source, filePalette,
-                   usedPalette, ipBitmap);
-  TBitmap32 b(AWidth, AHeight);
-  for (int32_t y = 0; y < AHeight; ++y)
-    for (int32_t x = 0; x < AWidth; ++x)
-      b.SetPixel(x, y, source->ScanLine(y * source->Height() / AHeight)[x * source->Width() / AWidth]);
-  return b;
-}
-
 TBitmap32 Painted(int32_t AWidth, int32_t AHeight, const std::function<TColor32(int32_t, int32_t)>& AColor) {
   TBitmap32 b(AWidth, AHeight);
   for (int32_t y = 0; y < AHeight; ++y)
@@ -55,8 +43,8 @@ TBitmap32 Painted(int32_t AWidth, int32_t AHeight, const std::function<TColor32(
 // colour matches, two colours in blocks that straddle the cells, and noise.
 std::vector<std::pair<std::string, TBitmap32>> Pictures(int32_t AWidth, int32_t AHeight) {
   std::vector<std::pair<std::string, TBitmap32>> result;
-  result.emplace_back("astronaut", Photo("astronaut.png", AWidth, AHeight));
-  result.emplace_back("coffee", Photo("coffee.png", AWidth, AHeight));
+  result.emplace_back("astronaut", SampledPhoto("astronaut.png", AWidth, AHeight));
+  result.emplace_back("coffee", SampledPhoto("coffee.png", AWidth, AHeight));
   result.emplace_back("flat", Painted(AWidth, AHeight, [](int32_t, int32_t) { return CvColor32(150, 90, 60); }));
   result.emplace_back("two colours", Painted(AWidth, AHeight, [](int32_t x, int32_t y) {
                         return ((x / 5 + y / 3) % 3 == 0) ? CvColor32(230, 40, 40) : CvColor32(30, 200, 210);
