@@ -1,6 +1,7 @@
 #include "reduction/CvQuantization.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -24,21 +25,32 @@ TCvStdRGBColor StdOfLinear(const TCvLinRGBColor& ALinRGB) {
   return c.GetStdRGB();
 }
 
-// Ascending order of 24-bit colour keys: two counting passes of 12 bits each
-// instead of comparisons, for the millions of pixels of a large picture.
-void SortColorKeys(std::vector<uint32_t>& AKeys) {
-  constexpr uint32_t kBuckets = 1u << 12;
-  std::vector<uint32_t> other(AKeys.size());
-  std::vector<size_t> start(kBuckets);
-  for (int shift : {0, 12}) {
-    std::fill(start.begin(), start.end(), size_t(0));
-    for (uint32_t k : AKeys) ++start[(k >> shift) & (kBuckets - 1)];
-    size_t sum = 0;
-    for (size_t& s : start) sum += std::exchange(s, sum);
-    for (uint32_t k : AKeys) other[start[(k >> shift) & (kBuckets - 1)]++] = k;
-    AKeys.swap(other);
+// Leaves new elements of trivial types uninitialised, for buffers filled on
+// the job pool: zeroing them first would touch every page on one thread.
+template <class T>
+struct TCvUninitAllocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = TCvUninitAllocator<U>;
+  };
+  TCvUninitAllocator() = default;
+  template <class U>
+  TCvUninitAllocator(const TCvUninitAllocator<U>&) {}
+  template <class U, class... TArgs>
+  void construct(U* APlace, TArgs&&... AArgs) {
+    if constexpr (sizeof...(TArgs) == 0)
+      ::new (static_cast<void*>(APlace)) U;
+    else
+      ::new (static_cast<void*>(APlace)) U(std::forward<TArgs>(AArgs)...);
   }
-}
+};
+template <class T>
+using TCvUninitVector = std::vector<T, TCvUninitAllocator<T>>;
+
+// Colours are made in blocks of this many at most: a few megabytes, a size
+// the allocator keeps for the next conversion instead of asking the system
+// for fresh pages.
+constexpr size_t kColorBlock = 32768;
 
 // A job over an index range of the quantiser's clusters, colours or pairs.
 class TCvQuantizationJob : public TCvJob {
@@ -76,6 +88,74 @@ void TCvQuantization::ParallelStep(int32_t ACount, TStep AStep) {
   while (range.Next(first, last)) list.AddNew<TCvQuantizationStepJob<TStep>>(this, first, last, AStep);
   list.Run(FAbort);
 }
+
+template <class TStep>
+int32_t TCvQuantization::ForParts(int32_t ACount, TStep AStep) {
+  // Small lists are not worth a round trip through the job pool.
+  constexpr int32_t kPartSize = 4096;
+  const int32_t parts = std::clamp((ACount + kPartSize - 1) / kPartSize, 1, 64);
+  auto run = [&](int32_t AFirst, int32_t ALast) {
+    for (int32_t part = AFirst; part <= ALast; ++part)
+      AStep(part, int32_t(int64_t(ACount) * part / parts), int32_t(int64_t(ACount) * (part + 1) / parts) - 1);
+  };
+  if (parts == 1)
+    run(0, 0);
+  else
+    ParallelStep(parts, run);
+  return parts;
+}
+
+namespace {
+// ARun(n, step) runs step(first, last) over 0..n-1, on the job pool or not.
+template <class TRun>
+void SortColorKeys(TCvUninitVector<uint32_t>& AKeys, bool APooled, TRun ARun) {
+  // Ascending order of 24-bit keys: counting by the upper 12 bits, each
+  // part of the list into its own places of the buckets, then each bucket
+  // sorted on its own; the order is unique, however the work was split.
+  constexpr uint32_t kBuckets = 1u << 12;
+  const int32_t count = int32_t(AKeys.size());
+  const int32_t parts = APooled ? std::clamp((count + 65535) / 65536, 1, 64) : 1;
+  auto partFirst = [&](int32_t APart) { return size_t(int64_t(count) * APart / parts); };
+  std::vector<std::array<size_t, kBuckets>> start(static_cast<size_t>(parts));
+  auto run = [&](auto AStep) {
+    if (parts == 1)
+      AStep(0, 0);
+    else
+      ARun(parts, AStep);
+  };
+  run([&](int32_t AFirst, int32_t ALast) {
+    for (int32_t p = AFirst; p <= ALast; ++p) {
+      std::array<size_t, kBuckets>& n = start[size_t(p)];
+      n.fill(0);
+      for (size_t i = partFirst(p); i < partFirst(p + 1); ++i) ++n[AKeys[i] >> 12];
+    }
+  });
+  std::vector<size_t> bucketFirst(kBuckets + 1);
+  size_t sum = 0;
+  for (uint32_t b = 0; b < kBuckets; ++b) {
+    bucketFirst[b] = sum;
+    for (auto& n : start) sum += std::exchange(n[b], sum);
+  }
+  bucketFirst[kBuckets] = sum;
+  TCvUninitVector<uint32_t> other(AKeys.size());
+  run([&](int32_t AFirst, int32_t ALast) {
+    for (int32_t p = AFirst; p <= ALast; ++p) {
+      std::array<size_t, kBuckets>& at = start[size_t(p)];
+      for (size_t i = partFirst(p); i < partFirst(p + 1); ++i) other[at[AKeys[i] >> 12]++] = AKeys[i];
+    }
+  });
+  auto sortBuckets = [&](int32_t AFirst, int32_t ALast) {
+    for (int32_t b = AFirst; b <= ALast; ++b)
+      std::sort(other.begin() + std::ptrdiff_t(bucketFirst[size_t(b)]),
+                other.begin() + std::ptrdiff_t(bucketFirst[size_t(b) + 1]));
+  };
+  if (parts == 1)
+    sortBuckets(0, int32_t(kBuckets) - 1);
+  else
+    ARun(int32_t(kBuckets), sortBuckets);
+  AKeys.swap(other);
+}
+}  // namespace
 
 // ---------------------------------------------------------------- colours
 
@@ -243,10 +323,9 @@ void TCvQuantization::AddColor(const TCvStdRGBColor& AColor, uint32_t AWeight) {
 TCvQuantizationColor* TCvQuantization::NewColorObject(size_t ARoom) {
   if (FBlockNext == FBlockEnd) {
     // Blocks grow with the list, so a long run of single additions still
-    // allocates rarely; a few megabytes at most, a size the allocator keeps
-    // for the next conversion instead of asking the system for fresh pages.
-    constexpr size_t kMost = 32768;
-    const size_t size = std::min(std::max(ARoom, std::clamp<size_t>(FColors.size(), 64, kMost)), kMost);
+    // allocates rarely.
+    const size_t size =
+        std::min(std::max(ARoom, std::clamp<size_t>(FColors.size(), 64, kColorBlock)), kColorBlock);
     FColorBlocks.push_back(std::make_unique_for_overwrite<TCvQuantizationColor[]>(size));
     FBlockNext = FColorBlocks.back().get();
     FBlockEnd = FBlockNext + size;
@@ -260,7 +339,8 @@ void TCvQuantization::CollectImageColors(TCvImage* AImage) {
   // Gathering the keys and sorting them once ends in the same sorted, merged
   // list as adding pixel by pixel, without inserting into the middle of it.
   const int32_t w = AImage->Width(), h = AImage->Height();
-  std::vector<uint32_t> keys(size_t(w) * size_t(h));
+  const size_t total = size_t(w) * size_t(h);
+  TCvUninitVector<uint32_t> keys(total);
   auto gather = [&](int32_t AFirst, int32_t ALast) {
     for (int32_t y = AFirst; y <= ALast; ++y) {
       uint32_t* row = keys.data() + size_t(y) * size_t(w);
@@ -272,15 +352,16 @@ void TCvQuantization::CollectImageColors(TCvImage* AImage) {
   };
   // Small pictures (the per-line palettes quantise one row at a time) are
   // not worth a round trip through the job pool.
-  if (keys.size() < 65536)
-    gather(0, h - 1);
-  else
+  const bool pooled = total >= 65536 && total <= size_t(INT32_MAX);
+  if (pooled)
     ParallelStep(h, gather);
+  else
+    gather(0, h - 1);
   if (!FColors.empty()) {
     for (uint32_t k : keys) AddRGB(uint8_t(k >> 16), uint8_t(k >> 8), uint8_t(k), 1);
     return;
   }
-  SortColorKeys(keys);
+  SortColorKeys(keys, pooled, [this](int32_t ACount, auto AStep) { ParallelStep(ACount, AStep); });
   std::vector<std::pair<uint32_t, uint32_t>> runs;  // key, count
   for (size_t i = 0; i < keys.size();) {
     size_t j = i;
@@ -288,14 +369,37 @@ void TCvQuantization::CollectImageColors(TCvImage* AImage) {
     runs.push_back({keys[i], uint32_t(std::min<size_t>(j - i, UINT32_MAX))});
     i = j;
   }
-  FColors.reserve(runs.size());
-  for (const auto& [key, count] : runs) {
-    TCvQuantizationColor* c = NewColorObject(runs.size());
-    c->StdRGB = {uint8_t(key >> 16), uint8_t(key >> 8), uint8_t(key)};
-    c->LinRGB = {CvSRGBToLinearTable[c->StdRGB.R], CvSRGBToLinearTable[c->StdRGB.G], CvSRGBToLinearTable[c->StdRGB.B]};
-    c->Weight = count;
-    FColors.push_back(c);
+  keys = {};
+  auto fill = [this, &runs](TCvQuantizationColor* AColor, size_t AIndex) {
+    const uint32_t key = runs[AIndex].first;
+    AColor->StdRGB = {uint8_t(key >> 16), uint8_t(key >> 8), uint8_t(key)};
+    AColor->LinRGB = {CvSRGBToLinearTable[AColor->StdRGB.R], CvSRGBToLinearTable[AColor->StdRGB.G],
+                      CvSRGBToLinearTable[AColor->StdRGB.B]};
+    AColor->Weight = runs[AIndex].second;
+    FColors[AIndex] = AColor;
+  };
+  FColors.resize(runs.size());
+  if (!pooled || runs.size() < 2 * kColorBlock) {
+    for (size_t i = 0; i < runs.size(); ++i) fill(NewColorObject(runs.size()), i);
+    return;
   }
+  // Full blocks, as NewColorObject makes them for a list this long; each is
+  // made and filled on the pool, so its pages are first touched there.
+  const size_t blocks = (runs.size() + kColorBlock - 1) / kColorBlock;
+  FColorBlocks.resize(blocks);
+  ParallelStep(int32_t(blocks), [&](int32_t AFirst, int32_t ALast) {
+    for (int32_t b = AFirst; b <= ALast; ++b) {
+      FColorBlocks[size_t(b)] = std::make_unique_for_overwrite<TCvQuantizationColor[]>(kColorBlock);
+      TCvQuantizationColor* block = FColorBlocks[size_t(b)].get();
+      const size_t first = size_t(b) * kColorBlock, last = std::min(runs.size(), first + kColorBlock);
+      for (size_t i = first; i < last; ++i) {
+        block[i - first].Owner = this;
+        fill(&block[i - first], i);
+      }
+    }
+  });
+  FBlockNext = FColorBlocks.back().get() + (runs.size() - (blocks - 1) * kColorBlock);
+  FBlockEnd = FColorBlocks.back().get() + kColorBlock;
 }
 
 void TCvQuantization::CollectPaletteColors(const TCvPalette256* APalette) {
@@ -1000,76 +1104,69 @@ private:
     double BoundRest;
   };
 
-  // Runs AStep(part, first, last) over 0..ACount-1 cut into parts of equal
-  // size, the parts on the job pool; the cut depends only on ACount.
-  template <class TStep>
-  int32_t ForParts(int32_t ACount, TStep AStep);
-
   TCvQuantization& Q;
-  std::vector<TColor> FColors;
+  TCvUninitVector<TColor> FColors;
   std::vector<TCluster> FClusters;
   std::vector<int32_t> FOrder;    // the cluster list: slots in list order
   std::vector<int32_t> FChanged;  // colours whose nearest cluster is another, in list order
+  std::vector<std::vector<int32_t>> FMoves;  // per cluster slot: its moves in list order, ~colour for a leaver
+  TCvUninitVector<int32_t> FMovedTo;
   std::vector<int32_t> FLastOrder;
   std::vector<TCvLinRGBColor> FLastMiddles;
   uint32_t FEpoch = 0;
 };
 
-template <class TStep>
-int32_t TCvQuantizationKMeans::ForParts(int32_t ACount, TStep AStep) {
-  // Small lists are not worth a round trip through the job pool.
-  constexpr int32_t kPartSize = 4096;
-  const int32_t parts = std::clamp((ACount + kPartSize - 1) / kPartSize, 1, 64);
-  auto run = [&](int32_t AFirst, int32_t ALast) {
-    for (int32_t part = AFirst; part <= ALast; ++part)
-      AStep(part, int32_t(int64_t(ACount) * part / parts), int32_t(int64_t(ACount) * (part + 1) / parts) - 1);
-  };
-  if (parts == 1)
-    run(0, 0);
-  else
-    Q.ParallelStep(parts, run);
-  return parts;
-}
-
 void TCvQuantizationKMeans::Load() {
-  const size_t n = Q.FColors.size();
-  for (size_t p = 0; p < n; ++p) Q.FColors[p]->FListIndex = int32_t(p);
-  FClusters.assign(Q.FClusters.size(), TCluster{});
-  FOrder.resize(Q.FClusters.size());
-  for (size_t k = 0; k < Q.FClusters.size(); ++k) {
-    TCvQuantizationCluster* o = Q.FClusters[k].get();
-    o->FSearchIndex = int32_t(k);
-    TCluster& c = FClusters[k];
-    c.Object = o;
-    c.Middle = o->Middle;
-    c.Luminance = o->Luminance;
-    c.StdRGB = o->StdRGB;
-    c.Fixed = o->Fixed;
-    c.MiddleValid = o->MiddleValid;
-    c.Members.reserve(o->FColors.size());
-    for (const TCvQuantizationColor* m : o->FColors)
-      c.Members.push_back({m->LinRGB.R, m->LinRGB.G, m->LinRGB.B, m->Weight, m->FListIndex});
-    FOrder[k] = int32_t(k);
+  // Half a million colours are tens of megabytes to copy: on the pool, the
+  // list positions first, as the members refer to them.
+  const int32_t n = int32_t(Q.FColors.size());
+  Q.ForParts(n, [this](int32_t, int32_t AFirst, int32_t ALast) {
+    for (int32_t p = AFirst; p <= ALast; ++p) Q.FColors[size_t(p)]->FListIndex = p;
+  });
+  const size_t k = Q.FClusters.size();
+  FClusters.resize(k);
+  FOrder.resize(k);
+  for (size_t i = 0; i < k; ++i) {
+    Q.FClusters[i]->FSearchIndex = int32_t(i);
+    FOrder[i] = int32_t(i);
   }
-  FColors.resize(n);
-  for (size_t p = 0; p < n; ++p) {
-    const TCvQuantizationColor* o = Q.FColors[p];
-    TColor& c = FColors[p];
-    c.R = o->LinRGB.R;
-    c.G = o->LinRGB.G;
-    c.B = o->LinRGB.B;
-    c.Weight = o->Weight;
-    c.Cluster = o->Cluster ? o->Cluster->FSearchIndex : -1;
-    c.Member = o->Cluster ? o->FMemberIndex : -1;
-    // Kept for a loop that ends right after a split: the objects keep the
-    // answers of the last search.
-    c.Nearest = o->NearestCluster ? o->NearestCluster->FSearchIndex : -1;
-    c.BoundCluster = -1;
-    c.BoundEpoch = 0;
-    c.BoundOthers = 0.0;
-    c.Near.fill(-1);
-    c.BoundRest = 0.0;
-  }
+  Q.ParallelStep(int32_t(k), [this](int32_t AFirst, int32_t ALast) {
+    for (int32_t i = AFirst; i <= ALast; ++i) {
+      const TCvQuantizationCluster* o = Q.FClusters[size_t(i)].get();
+      TCluster& c = FClusters[size_t(i)];
+      c.Object = Q.FClusters[size_t(i)].get();
+      c.Middle = o->Middle;
+      c.Luminance = o->Luminance;
+      c.StdRGB = o->StdRGB;
+      c.Fixed = o->Fixed;
+      c.MiddleValid = o->MiddleValid;
+      c.Members.clear();
+      c.Members.reserve(o->FColors.size());
+      for (const TCvQuantizationColor* m : o->FColors)
+        c.Members.push_back({m->LinRGB.R, m->LinRGB.G, m->LinRGB.B, m->Weight, m->FListIndex});
+    }
+  });
+  FColors.resize(size_t(n));
+  Q.ForParts(n, [this](int32_t, int32_t AFirst, int32_t ALast) {
+    for (int32_t p = AFirst; p <= ALast; ++p) {
+      const TCvQuantizationColor* o = Q.FColors[size_t(p)];
+      TColor& c = FColors[size_t(p)];
+      c.R = o->LinRGB.R;
+      c.G = o->LinRGB.G;
+      c.B = o->LinRGB.B;
+      c.Weight = o->Weight;
+      c.Cluster = o->Cluster ? o->Cluster->FSearchIndex : -1;
+      c.Member = o->Cluster ? o->FMemberIndex : -1;
+      // Kept for a loop that ends right after a split: the objects keep the
+      // answers of the last search.
+      c.Nearest = o->NearestCluster ? o->NearestCluster->FSearchIndex : -1;
+      c.BoundCluster = -1;
+      c.BoundEpoch = 0;
+      c.BoundOthers = 0.0;
+      c.Near.fill(-1);
+      c.BoundRest = 0.0;
+    }
+  });
   FChanged.clear();
   FLastOrder.clear();
   FLastMiddles.clear();
@@ -1078,31 +1175,37 @@ void TCvQuantizationKMeans::Load() {
 
 void TCvQuantizationKMeans::Store() {
   for (TCluster& c : FClusters) c.Object->FColors.clear();
-  for (int32_t slot : FOrder) {
-    TCluster& c = FClusters[size_t(slot)];
-    TCvQuantizationCluster* o = c.Object;
-    o->FColors.resize(c.Members.size());
-    for (size_t i = 0; i < c.Members.size(); ++i) {
-      TCvQuantizationColor* m = Q.FColors[size_t(c.Members[i].Color)];
-      o->FColors[i] = m;
-      m->Cluster = o;
-      m->FMemberIndex = int32_t(i);
+  // Each colour is a member of one cluster at most, so the clusters write
+  // apart on the pool.
+  Q.ParallelStep(ClusterCount(), [this](int32_t AFirst, int32_t ALast) {
+    for (int32_t k = AFirst; k <= ALast; ++k) {
+      TCluster& c = FClusters[size_t(FOrder[size_t(k)])];
+      TCvQuantizationCluster* o = c.Object;
+      o->FColors.resize(c.Members.size());
+      for (size_t i = 0; i < c.Members.size(); ++i) {
+        TCvQuantizationColor* m = Q.FColors[size_t(c.Members[i].Color)];
+        o->FColors[i] = m;
+        m->Cluster = o;
+        m->FMemberIndex = int32_t(i);
+      }
+      o->Middle = c.Middle;
+      o->Luminance = c.Luminance;
+      o->StdRGB = c.StdRGB;
+      o->MiddleValid = c.MiddleValid;
     }
-    o->Middle = c.Middle;
-    o->Luminance = c.Luminance;
-    o->StdRGB = c.StdRGB;
-    o->MiddleValid = c.MiddleValid;
-  }
-  for (size_t p = 0; p < FColors.size(); ++p) {
-    TCvQuantizationColor* o = Q.FColors[p];
-    const TColor& c = FColors[p];
-    if (c.Cluster < 0) {
-      o->Cluster = nullptr;
-      o->FMemberIndex = -1;
+  });
+  Q.ForParts(int32_t(FColors.size()), [this](int32_t, int32_t AFirst, int32_t ALast) {
+    for (int32_t p = AFirst; p <= ALast; ++p) {
+      TCvQuantizationColor* o = Q.FColors[size_t(p)];
+      const TColor& c = FColors[size_t(p)];
+      if (c.Cluster < 0) {
+        o->Cluster = nullptr;
+        o->FMemberIndex = -1;
+      }
+      o->NearestCluster = c.Nearest >= 0 ? FClusters[size_t(c.Nearest)].Object : nullptr;
+      o->DistanceValid = false;
     }
-    o->NearestCluster = c.Nearest >= 0 ? FClusters[size_t(c.Nearest)].Object : nullptr;
-    o->DistanceValid = false;
-  }
+  });
   // The cluster list: the loaded slots in list order; the dropped ones,
   // already without members, are freed with the old list.
   std::vector<std::unique_ptr<TCvQuantizationCluster>> list;
@@ -1236,7 +1339,7 @@ void TCvQuantizationKMeans::UpdateNearest() {
   };
 
   std::vector<std::vector<int32_t>> changed(64);
-  const int32_t parts = ForParts(int32_t(FColors.size()), [&](int32_t APart, int32_t AFirst, int32_t ALast) {
+  const int32_t parts = Q.ForParts(int32_t(FColors.size()), [&](int32_t APart, int32_t AFirst, int32_t ALast) {
     std::vector<int32_t>& moved = changed[size_t(APart)];
     moved.clear();
     for (int32_t i = AFirst; i <= ALast; ++i) {
@@ -1391,21 +1494,51 @@ void TCvQuantizationKMeans::UpdateNearest() {
 }
 
 int32_t TCvQuantizationKMeans::MoveToNearest() {
+  // The moves in list order, as TCvQuantizationCluster::RemoveColor and
+  // AddColor make them: a member leaves by the last one taking its place, a
+  // newcomer goes to the end. A cluster's members depend only on its own
+  // moves in that order, so each cluster replays its own on the pool. Until
+  // all are done a colour's Member is its place in its old cluster (kept by
+  // that cluster) and FMovedTo holds its place in the new one.
+  const size_t slots = FClusters.size();
+  FMoves.resize(slots);
+  for (std::vector<int32_t>& m : FMoves) m.clear();
+  for (int32_t p : FChanged) {
+    const TColor& c = FColors[size_t(p)];
+    if (c.Cluster >= 0) FMoves[size_t(c.Cluster)].push_back(~p);
+    FMoves[size_t(c.Nearest)].push_back(p);
+  }
+  FMovedTo.resize(FColors.size());
+  auto replay = [this](int32_t AFirst, int32_t ALast) {
+    for (int32_t slot = AFirst; slot <= ALast; ++slot) {
+      if (FMoves[size_t(slot)].empty()) continue;
+      std::vector<TMember>& members = FClusters[size_t(slot)].Members;
+      for (int32_t move : FMoves[size_t(slot)]) {
+        if (move < 0) {
+          const size_t i = size_t(FColors[size_t(~move)].Member);
+          members[i] = members.back();
+          const int32_t filler = members[i].Color;
+          if (FColors[size_t(filler)].Cluster == slot)
+            FColors[size_t(filler)].Member = int32_t(i);
+          else
+            FMovedTo[size_t(filler)] = int32_t(i);
+          members.pop_back();
+        } else {
+          const TColor& c = FColors[size_t(move)];
+          FMovedTo[size_t(move)] = int32_t(members.size());
+          members.push_back({c.R, c.G, c.B, c.Weight, move});
+        }
+      }
+      FClusters[size_t(slot)].MiddleValid = false;
+    }
+  };
+  if (FChanged.size() < 4096)
+    replay(0, int32_t(slots) - 1);
+  else
+    Q.ParallelStep(int32_t(slots), replay);
   for (int32_t p : FChanged) {
     TColor& c = FColors[size_t(p)];
-    if (c.Cluster >= 0) {
-      // TCvQuantizationCluster::RemoveColor: the last member takes its place.
-      std::vector<TMember>& from = FClusters[size_t(c.Cluster)].Members;
-      const size_t i = size_t(c.Member);
-      from[i] = from.back();
-      FColors[size_t(from[i].Color)].Member = int32_t(i);
-      from.pop_back();
-      FClusters[size_t(c.Cluster)].MiddleValid = false;
-    }
-    TCluster& to = FClusters[size_t(c.Nearest)];
-    c.Member = int32_t(to.Members.size());
-    to.Members.push_back({c.R, c.G, c.B, c.Weight, p});
-    to.MiddleValid = false;
+    c.Member = FMovedTo[size_t(p)];
     c.Cluster = c.Nearest;
   }
   return int32_t(FChanged.size());

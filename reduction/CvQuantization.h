@@ -185,6 +185,11 @@ protected:
   // unless single-threaded.
   template <class TStep>
   void ParallelStep(int32_t ACount, TStep AStep);
+  // Runs AStep(part, first, last) over 0..ACount-1 cut into parts of equal
+  // size, the parts on the job pool; the cut depends only on ACount, so
+  // per-part results merged in part order do not depend on the threads.
+  template <class TStep>
+  int32_t ForParts(int32_t ACount, TStep AStep);
 
   // Which constraints a call ends up with; false when the result was settled
   // without clustering.

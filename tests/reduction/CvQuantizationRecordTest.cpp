@@ -243,6 +243,11 @@ TEST(CvQuantizationRecord, FastStepsEndWhereThePlainStepsEnd) {
   for (auto& n : noise) n = rng() & 0xF0F0F0;
   const auto random = Painted(40, 40, [&noise](int32_t x, int32_t y) { return noise[size_t(y * 40 + x)]; });
   const auto coffee = Photo("coffee.png", 48, 32);
+  // Enough colours that they are made in blocks on the pool and that the
+  // first passes move thousands of them, which the clusters replay apart.
+  std::vector<uint32_t> wide(320 * 240);
+  for (auto& n : wide) n = rng() & 0xFFFFFF;
+  const auto manyColours = Painted(320, 240, [&wide](int32_t x, int32_t y) { return wide[size_t(y * 320 + x)]; });
   const TCvPalette256 fixed = PaletteOf({0x000000, 0xFFFFFF, 0x3060C0});
   const struct {
     const char* Name;
@@ -261,6 +266,8 @@ TEST(CvQuantizationRecord, FastStepsEndWhereThePlainStepsEnd) {
       {"noise, 24", [&](auto& q, auto& r) { q.QuantizeImage(nullptr, random.get(), 24, false, &r, nullptr, nullptr); }},
       {"coffee 48x32, 16, fixed, RGB444",
        [&](auto& q, auto& r) { q.QuantizeImage(nullptr, coffee.get(), 16, false, &r, &fixed, rgb444.get()); }},
+      {"noise 320x240, 64",
+       [&](auto& q, auto& r) { q.QuantizeImage(nullptr, manyColours.get(), 64, false, &r, nullptr, nullptr); }},
   };
   for (const auto& c : cases)
     for (bool single : {true, false}) {
