@@ -281,8 +281,6 @@ void TCvQuantization::FreeCluster(TCvQuantizationCluster* ACluster) {
 void TCvQuantization::Clear() {
   FColorsInMemory.clear();
   FLastCandidates.clear();
-  FLastMiddles.clear();
-  ++FBoundEpoch;
   while (!FPairs.empty()) FPairs.pop_back();
   while (!FClusters.empty()) FClusters.pop_back();
   FColors.clear();
@@ -778,8 +776,6 @@ void TCvQuantization::UpdateClusterMiddles() {
 }
 
 void TCvQuantization::UpdateNearestClusters() {
-  // The candidates in search order, with their middles side by side, so the
-  // inner loop reads one flat array instead of chasing cluster objects.
   std::vector<TCvQuantizationCluster*> candidates;
   auto consider = [&candidates](TCvQuantizationCluster* c) {
     if (!c->Excluded) candidates.push_back(c);
@@ -794,171 +790,22 @@ void TCvQuantization::UpdateNearestClusters() {
   }
   const size_t n = candidates.size();
   for (auto& c : FClusters) c->FSearchIndex = -1;
-  for (size_t k = 0; k < n; ++k) candidates[k]->FSearchIndex = int32_t(k);
-
-  // How far the middles moved since the last step bounds how much closer
-  // any of them can have come to a colour (the weighted distance is a norm).
-  // A colour's bound covers every candidate but its own, so the candidate
-  // that moved farthest only counts for the others; its own is measured.
   std::vector<TCvLinRGBColor> middles(n);
-  for (size_t k = 0; k < n; ++k) middles[k] = candidates[k]->Middle;
-  double drift = 0.0, secondDrift = 0.0;
-  const TCvQuantizationCluster* farthestMoved = nullptr;
-  if (candidates == FLastCandidates) {
-    for (size_t k = 0; k < n; ++k) {
-      const double d = std::sqrt(Dist2(middles[k], FLastMiddles[k]));
-      if (d > drift) {
-        secondDrift = drift;
-        drift = d;
-        farthestMoved = candidates[k];
-      } else if (d > secondDrift) {
-        secondDrift = d;
-      }
-    }
-  } else {
-    ++FBoundEpoch;
+  for (size_t k = 0; k < n; ++k) {
+    candidates[k]->FSearchIndex = int32_t(k);
+    middles[k] = candidates[k]->Middle;
   }
+  const bool same = candidates == FLastCandidates;
   FLastCandidates = candidates;
-  FLastMiddles = middles;
-  const uint32_t epoch = FBoundEpoch;
-
-  struct TCand {
-    double R, G, B;
-    int32_t Order;
-  };
-  std::vector<TCand> inOrder(n);
-  for (size_t k = 0; k < n; ++k) inOrder[k] = {middles[k].R, middles[k].G, middles[k].B, int32_t(k)};
-
-  // For each candidate, its nearest candidates by rising distance of the
-  // middles (itself first), how far the rest lie at least, and the distance
-  // to the nearest other one. A colour at distance r from candidate o is at
-  // least d(o, k) - r from candidate k, so a search that starts at the
-  // colour's own cluster and walks o's list stops once that bound passes the
-  // second-best distance found; the few colours that get past the list
-  // search in full.
-  constexpr size_t kListed = 32;
-  const size_t listed = std::min(n, kListed);
-  std::vector<double> apart(n * listed);
-  std::vector<int32_t> byApart(n * listed);
-  std::vector<double> beyond(n, std::numeric_limits<double>::infinity());
-  std::vector<double> nearestOther(n, std::numeric_limits<double>::infinity());
-  auto listNearest = [&](int32_t AFirst, int32_t ALast) {
-    std::vector<std::pair<double, int32_t>> row(n);
-    for (int32_t a = AFirst; a <= ALast; ++a) {
-      double nearest2 = std::numeric_limits<double>::infinity();
-      for (size_t k = 0; k < n; ++k) {
-        const double d2 = Dist2(middles[size_t(a)], middles[k]);
-        row[k] = {d2, int32_t(k)};
-        if (k != size_t(a)) nearest2 = std::min(nearest2, d2);
-      }
-      nearestOther[size_t(a)] = std::sqrt(nearest2);
-      if (listed < n) {
-        std::nth_element(row.begin(), row.begin() + std::ptrdiff_t(listed), row.end());
-        beyond[size_t(a)] = std::sqrt(row[listed].first);
-      }
-      std::sort(row.begin(), row.begin() + std::ptrdiff_t(listed));
-      for (size_t k = 0; k < listed; ++k) {
-        apart[size_t(a) * listed + k] = std::sqrt(row[k].first);
-        byApart[size_t(a) * listed + k] = row[k].second;
-      }
-    }
-  };
-  // A few rows cost less than a round trip through the job pool.
-  if (n >= 64)
-    ParallelStep(int32_t(n), listNearest);
-  else if (n > 0)
-    listNearest(0, int32_t(n) - 1);
-
-  // Candidates sorted by the green of their middles, for colours outside
-  // every candidate or past their cluster's list: green weighs most, so its term alone bounds a distance
-  // from below and the scan outwards from a colour's own green stops where
-  // that bound passes the second-best distance.
-  std::vector<TCand> byGreen(inOrder);
-  std::stable_sort(byGreen.begin(), byGreen.end(), [](const TCand& A, const TCand& B) { return A.G < B.G; });
-
-  // Comparisons against bounds keep a margin far above the rounding of the
-  // distances, so a bound never decides what an exact comparison would not.
-  auto clearlyAbove = [](double ABound, double ADistance) { return ABound > ADistance * (1.0 + 1e-9) + 1e-12; };
-
+  FNearest.Prepare(middles, same, [this](int32_t ACount, const std::function<void(int32_t, int32_t)>& AStep) {
+    ParallelStep(ACount, AStep);
+  });
   const std::vector<TCvQuantizationColor*>& colors = ColorsInMemory();
   ParallelStep(int32_t(colors.size()), [&](int32_t AFirst, int32_t ALast) {
     for (int32_t i = AFirst; i <= ALast; ++i) {
       TCvQuantizationColor* c = colors[size_t(i)];
-      if (n == 0) {
-        c->NearestCluster = nullptr;
-        continue;
-      }
-      const TCvLinRGBColor& v = c->LinRGB;
-      const int32_t own = c->Cluster ? c->Cluster->FSearchIndex : -1;
-      double ownDist = 0.0;
-      if (own >= 0) {
-        ownDist = std::sqrt(Dist2(v, c->Cluster->Middle));
-        // Kept only when every other candidate is strictly farther: then the
-        // search could only answer this cluster.
-        double others = nearestOther[size_t(own)] - ownDist;
-        if (c->FBoundEpoch == epoch && c->FBoundCluster == c->Cluster)
-          others = std::max(others, c->FBoundOthers - (c->Cluster == farthestMoved ? secondDrift : drift));
-        if (clearlyAbove(others, ownDist)) {
-          c->NearestCluster = c->Cluster;
-          c->FBoundCluster = c->Cluster;
-          c->FBoundOthers = others;
-          c->FBoundEpoch = epoch;
-          continue;
-        }
-      }
-      // Nearest first, ties to the first candidate in search order, as a
-      // plain scan gives.
-      int32_t best = INT32_MAX;
-      double bestDist = std::numeric_limits<double>::infinity();
-      double secondDist = std::numeric_limits<double>::infinity();
-      double secondRoot = std::numeric_limits<double>::infinity();
-      auto consider = [&](const TCand& e) {
-        const double dr = e.R - v.R, dg = e.G - v.G, db = e.B - v.B;
-        const double d = CvLumR * dr * dr + CvLumG * dg * dg + CvLumB * db * db;
-        if (d < bestDist || (d == bestDist && e.Order < best)) {
-          secondDist = bestDist;
-          bestDist = d;
-          best = e.Order;
-        } else if (d < secondDist) {
-          secondDist = d;
-        } else {
-          return;
-        }
-        secondRoot = std::sqrt(secondDist);
-      };
-      bool settled = false;
-      if (own >= 0) {
-        const double* dist = &apart[size_t(own) * listed];
-        const int32_t* index = &byApart[size_t(own) * listed];
-        for (size_t k = 0; k < listed && !settled; ++k) {
-          settled = clearlyAbove(dist[k] - ownDist, secondRoot);
-          if (!settled) consider(inOrder[size_t(index[k])]);
-        }
-        settled = settled || listed == n || clearlyAbove(beyond[size_t(own)] - ownDist, secondRoot);
-        if (!settled) {
-          best = INT32_MAX;
-          bestDist = secondDist = secondRoot = std::numeric_limits<double>::infinity();
-        }
-      }
-      if (!settled) {
-        const size_t start = size_t(std::lower_bound(byGreen.begin(), byGreen.end(), v.G,
-                                                     [](const TCand& E, double G) { return E.G < G; }) -
-                                    byGreen.begin());
-        for (size_t k = start; k < n; ++k) {
-          const double dg = byGreen[k].G - v.G;
-          if (CvLumG * dg * dg > secondDist) break;
-          consider(byGreen[k]);
-        }
-        for (size_t k = start; k-- > 0;) {
-          const double dg = byGreen[k].G - v.G;
-          if (CvLumG * dg * dg > secondDist) break;
-          consider(byGreen[k]);
-        }
-      }
-      c->NearestCluster = candidates[size_t(best)];
-      c->FBoundCluster = c->NearestCluster;
-      c->FBoundOthers = secondRoot;
-      c->FBoundEpoch = epoch;
+      const int32_t k = FNearest.Find(c->LinRGB, c->Cluster ? c->Cluster->FSearchIndex : -1, c->FBound);
+      c->NearestCluster = k >= 0 ? candidates[size_t(k)] : nullptr;
     }
   });
 }
@@ -1085,23 +932,13 @@ private:
     bool MiddleValid = false;
   };
   // Clusters are named by their slot in FClusters, which they keep while loaded.
-  static constexpr size_t kNear = 3;
   struct TColor {
     double R, G, B;
     uint32_t Weight;
     int32_t Cluster;  // -1 for none
     int32_t Member;   // position in its cluster's members
     int32_t Nearest;  // -1 for none
-    // A lower bound on the distance to every candidate but BoundCluster,
-    // valid while BoundEpoch is FEpoch (see UpdateNearestClusters), and one
-    // on every candidate but BoundCluster and Near, the runners-up of the
-    // last search: a colour where a few clusters meet then only needs those
-    // measured.
-    int32_t BoundCluster;
-    uint32_t BoundEpoch;
-    double BoundOthers;
-    std::array<int32_t, kNear> Near;  // -1 where none
-    double BoundRest;
+    TCvNearestBound Bound;
   };
 
   TCvQuantization& Q;
@@ -1112,8 +949,7 @@ private:
   std::vector<std::vector<int32_t>> FMoves;  // per cluster slot: its moves in list order, ~colour for a leaver
   TCvUninitVector<int32_t> FMovedTo;
   std::vector<int32_t> FLastOrder;
-  std::vector<TCvLinRGBColor> FLastMiddles;
-  uint32_t FEpoch = 0;
+  TCvNearestClusters FSearch;
 };
 
 void TCvQuantizationKMeans::Load() {
@@ -1160,17 +996,11 @@ void TCvQuantizationKMeans::Load() {
       // Kept for a loop that ends right after a split: the objects keep the
       // answers of the last search.
       c.Nearest = o->NearestCluster ? o->NearestCluster->FSearchIndex : -1;
-      c.BoundCluster = -1;
-      c.BoundEpoch = 0;
-      c.BoundOthers = 0.0;
-      c.Near.fill(-1);
-      c.BoundRest = 0.0;
+      c.Bound = TCvNearestBound{};
     }
   });
   FChanged.clear();
   FLastOrder.clear();
-  FLastMiddles.clear();
-  FEpoch = 1;
 }
 
 void TCvQuantizationKMeans::Store() {
@@ -1214,9 +1044,7 @@ void TCvQuantizationKMeans::Store() {
   Q.FClusters.swap(list);
   list.clear();
   // The objects' own bounds were not kept up to date.
-  ++Q.FBoundEpoch;
   Q.FLastCandidates.clear();
-  Q.FLastMiddles.clear();
 }
 
 void TCvQuantizationKMeans::UpdateMiddles() {
@@ -1255,237 +1083,27 @@ void TCvQuantizationKMeans::UpdateMiddles() {
 }
 
 void TCvQuantizationKMeans::UpdateNearest() {
-  // The search of UpdateNearestClusters, on the flat copies; see there.
   const size_t n = FOrder.size();
   std::vector<int32_t> orderOf(FClusters.size(), -1);
-  for (size_t k = 0; k < n; ++k) orderOf[size_t(FOrder[k])] = int32_t(k);
   std::vector<TCvLinRGBColor> middles(n);
-  for (size_t k = 0; k < n; ++k) middles[k] = FClusters[size_t(FOrder[k])].Middle;
-  double drift = 0.0, secondDrift = 0.0;
-  int32_t farthestMoved = -1;
-  std::vector<double> drifts(n, 0.0);
-  if (FOrder == FLastOrder) {
-    for (size_t k = 0; k < n; ++k) {
-      const double d = std::sqrt(Dist2(middles[k], FLastMiddles[k]));
-      drifts[k] = d;
-      if (d > drift) {
-        secondDrift = drift;
-        drift = d;
-        farthestMoved = int32_t(k);
-      } else if (d > secondDrift) {
-        secondDrift = d;
-      }
-    }
-  } else {
-    ++FEpoch;
+  for (size_t k = 0; k < n; ++k) {
+    orderOf[size_t(FOrder[k])] = int32_t(k);
+    middles[k] = FClusters[size_t(FOrder[k])].Middle;
   }
+  const bool same = FOrder == FLastOrder;
   FLastOrder = FOrder;
-  FLastMiddles = middles;
-  const uint32_t epoch = FEpoch;
-
-  struct TCand {
-    double R, G, B;
-    int32_t Order;
-  };
-  std::vector<TCand> inOrder(n);
-  for (size_t k = 0; k < n; ++k) inOrder[k] = {middles[k].R, middles[k].G, middles[k].B, int32_t(k)};
-
-  constexpr size_t kListed = 32;
-  const size_t listed = std::min(n, kListed);
-  std::vector<double> apart(n * listed);
-  std::vector<int32_t> byApart(n * listed);
-  std::vector<double> beyond(n, std::numeric_limits<double>::infinity());
-  std::vector<double> nearestOther(n, std::numeric_limits<double>::infinity());
-  // How far the listed others of each candidate moved at most: only they can
-  // have come nearer than the rest lie anyway, so this bounds a colour's
-  // others more tightly than the farthest move of all.
-  std::vector<double> listDrift(n, 0.0);
-  auto listNearest = [&](int32_t AFirst, int32_t ALast) {
-    std::vector<std::pair<double, int32_t>> row(n);
-    for (int32_t a = AFirst; a <= ALast; ++a) {
-      double nearest2 = std::numeric_limits<double>::infinity();
-      for (size_t k = 0; k < n; ++k) {
-        const double d2 = Dist2(middles[size_t(a)], middles[k]);
-        row[k] = {d2, int32_t(k)};
-        if (k != size_t(a)) nearest2 = std::min(nearest2, d2);
-      }
-      nearestOther[size_t(a)] = std::sqrt(nearest2);
-      if (listed < n) {
-        std::nth_element(row.begin(), row.begin() + std::ptrdiff_t(listed), row.end());
-        beyond[size_t(a)] = std::sqrt(row[listed].first);
-      }
-      std::sort(row.begin(), row.begin() + std::ptrdiff_t(listed));
-      double moved = 0.0;
-      for (size_t k = 0; k < listed; ++k) {
-        apart[size_t(a) * listed + k] = std::sqrt(row[k].first);
-        byApart[size_t(a) * listed + k] = row[k].second;
-        if (row[k].second != a) moved = std::max(moved, drifts[size_t(row[k].second)]);
-      }
-      listDrift[size_t(a)] = moved;
-    }
-  };
-  if (n >= 64)
-    Q.ParallelStep(int32_t(n), listNearest);
-  else if (n > 0)
-    listNearest(0, int32_t(n) - 1);
-
-  std::vector<TCand> byGreen(inOrder);
-  std::stable_sort(byGreen.begin(), byGreen.end(), [](const TCand& A, const TCand& B) { return A.G < B.G; });
-
-  auto clearlyAbove = [](double ABound, double ADistance) { return ABound > ADistance * (1.0 + 1e-9) + 1e-12; };
-  // The plain scan's order: nearer, or as near and earlier in the list.
-  auto nearer = [](double ADist, int32_t AOrder, double ABest, int32_t ABestOrder) {
-    return ADist < ABest || (ADist == ABest && AOrder < ABestOrder);
-  };
-
+  FSearch.Prepare(middles, same, [this](int32_t ACount, const std::function<void(int32_t, int32_t)>& AStep) {
+    Q.ParallelStep(ACount, AStep);
+  });
   std::vector<std::vector<int32_t>> changed(64);
   const int32_t parts = Q.ForParts(int32_t(FColors.size()), [&](int32_t APart, int32_t AFirst, int32_t ALast) {
     std::vector<int32_t>& moved = changed[size_t(APart)];
     moved.clear();
     for (int32_t i = AFirst; i <= ALast; ++i) {
       TColor& c = FColors[size_t(i)];
-      if (n == 0) {
-        c.Nearest = -1;
-        continue;
-      }
-      const TCvLinRGBColor v{c.R, c.G, c.B};
-      const int32_t own = c.Cluster >= 0 ? orderOf[size_t(c.Cluster)] : -1;
-      double ownDist = 0.0;
-      if (own >= 0) {
-        const double own2 = Dist2(v, middles[size_t(own)]);
-        ownDist = std::sqrt(own2);
-        // A listed other is at least its old bound less its move away, an
-        // unlisted one at least as far as the list reaches less ownDist.
-        auto boundNow = [&](double AOld) {
-          return std::max({nearestOther[size_t(own)] - ownDist,
-                           AOld - (own == farthestMoved ? secondDrift : drift),
-                           std::min(AOld - listDrift[size_t(own)], beyond[size_t(own)] - ownDist)});
-        };
-        const bool bounded = c.BoundEpoch == epoch && c.BoundCluster == c.Cluster;
-        const double others = bounded ? boundNow(c.BoundOthers) : nearestOther[size_t(own)] - ownDist;
-        if (clearlyAbove(others, ownDist)) {
-          c.Nearest = c.Cluster;
-          c.BoundCluster = c.Cluster;
-          c.BoundOthers = others;
-          if (bounded)
-            c.BoundRest = std::max(boundNow(c.BoundRest), others);
-          else
-            c.Near.fill(-1);
-          c.BoundEpoch = epoch;
-          continue;
-        }
-        if (bounded && c.Near[0] >= 0) {
-          const double rest = boundNow(c.BoundRest);
-          if (clearlyAbove(rest, ownDist)) {
-            // Only the runners-up can be nearer: the plain scan's answer is
-            // the nearest of these, the earliest one on a tie.
-            int32_t best = own;
-            double best2 = own2, second2 = std::numeric_limits<double>::infinity();
-            for (int32_t slot : c.Near) {
-              if (slot < 0) break;
-              const int32_t o = orderOf[size_t(slot)];
-              const double d2 = Dist2(v, middles[size_t(o)]);
-              if (nearer(d2, o, best2, best)) {
-                second2 = best2;
-                best2 = d2;
-                best = o;
-              } else if (d2 < second2) {
-                second2 = d2;
-              }
-            }
-            const int32_t winner = FOrder[size_t(best)];
-            if (winner != c.Cluster)
-              for (int32_t& slot : c.Near)
-                if (slot == winner) slot = c.Cluster;
-            c.Nearest = winner;
-            c.BoundCluster = winner;
-            c.BoundOthers = std::min(std::sqrt(second2), rest);
-            c.BoundRest = rest;
-            c.BoundEpoch = epoch;
-            if (winner != c.Cluster) moved.push_back(i);
-            continue;
-          }
-        }
-      }
-      // The search also keeps the runners-up, the distance of the next one,
-      // and how near the candidates it passed over may lie at least.
-      constexpr double kInf = std::numeric_limits<double>::infinity();
-      struct TFound {
-        double Dist;
-        int32_t Order;
-      };
-      std::array<TFound, kNear + 1> top;
-      size_t found = 0;
-      int32_t best = INT32_MAX;
-      double bestDist = kInf, secondDist = kInf, restDist = kInf, secondRoot = kInf;
-      double passedOver = kInf;
-      auto consider = [&](const TCand& e) {
-        const double dr = e.R - v.R, dg = e.G - v.G, db = e.B - v.B;
-        const double d = CvLumR * dr * dr + CvLumG * dg * dg + CvLumB * db * db;
-        if (found == top.size() && !nearer(d, e.Order, top[found - 1].Dist, top[found - 1].Order)) {
-          restDist = std::min(restDist, d);
-          return;
-        }
-        if (found == top.size()) restDist = std::min(restDist, top[--found].Dist);
-        size_t k = found++;
-        for (; k > 0 && nearer(d, e.Order, top[k - 1].Dist, top[k - 1].Order); --k) top[k] = top[k - 1];
-        top[k] = {d, e.Order};
-        best = top[0].Order;
-        bestDist = top[0].Dist;
-        if (found > 1 && top[1].Dist != secondDist) {
-          secondDist = top[1].Dist;
-          secondRoot = std::sqrt(secondDist);
-        }
-      };
-      bool settled = false;
-      if (own >= 0) {
-        const double* dist = &apart[size_t(own) * listed];
-        const int32_t* index = &byApart[size_t(own) * listed];
-        for (size_t k = 0; k < listed && !settled; ++k) {
-          settled = clearlyAbove(dist[k] - ownDist, secondRoot);
-          if (settled)
-            passedOver = dist[k] - ownDist;
-          else
-            consider(inOrder[size_t(index[k])]);
-        }
-        if (!settled) {
-          passedOver = listed == n ? kInf : beyond[size_t(own)] - ownDist;
-          settled = listed == n || clearlyAbove(passedOver, secondRoot);
-        }
-        if (!settled) {
-          found = 0;
-          best = INT32_MAX;
-          bestDist = secondDist = restDist = secondRoot = passedOver = kInf;
-        }
-      }
-      if (!settled) {
-        const size_t start = size_t(std::lower_bound(byGreen.begin(), byGreen.end(), v.G,
-                                                     [](const TCand& E, double G) { return E.G < G; }) -
-                                    byGreen.begin());
-        for (size_t k = start; k < n; ++k) {
-          const double dg = byGreen[k].G - v.G;
-          if (CvLumG * dg * dg > secondDist) {
-            passedOver = std::min(passedOver, std::sqrt(CvLumG * dg * dg));
-            break;
-          }
-          consider(byGreen[k]);
-        }
-        for (size_t k = start; k-- > 0;) {
-          const double dg = byGreen[k].G - v.G;
-          if (CvLumG * dg * dg > secondDist) {
-            passedOver = std::min(passedOver, std::sqrt(CvLumG * dg * dg));
-            break;
-          }
-          consider(byGreen[k]);
-        }
-      }
-      c.Nearest = FOrder[size_t(best)];
-      c.BoundCluster = c.Nearest;
-      c.BoundOthers = secondRoot;
-      for (size_t k = 0; k < kNear; ++k) c.Near[k] = k + 1 < found ? FOrder[size_t(top[k + 1].Order)] : -1;
-      c.BoundRest = std::min(std::sqrt(restDist), passedOver);
-      c.BoundEpoch = epoch;
-      if (c.Nearest != c.Cluster) moved.push_back(i);
+      const int32_t k = FSearch.Find({c.R, c.G, c.B}, c.Cluster >= 0 ? orderOf[size_t(c.Cluster)] : -1, c.Bound);
+      c.Nearest = k >= 0 ? FOrder[size_t(k)] : -1;
+      if (c.Nearest >= 0 && c.Nearest != c.Cluster) moved.push_back(i);
     }
   });
   FChanged.clear();

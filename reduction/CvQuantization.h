@@ -12,6 +12,7 @@
 #include "core/CvPalette.h"
 #include "core/CvPaletteRGB.h"
 #include "core/CvThreadJob.h"
+#include "reduction/CvNearestClusters.h"
 
 class TCvImage;
 class TCvQuantization;
@@ -39,13 +40,9 @@ private:
   friend class TCvQuantizationKMeans;
   int32_t FMemberIndex = -1;  // position in its cluster's member list
   int32_t FListIndex = -1;    // position in the colour list, while the k-means loop copies it
-  // A lower bound on the distance to every search candidate but
-  // FBoundCluster, valid while FBoundEpoch is the owner's: it lets the
-  // nearest-cluster step keep a colour whose cluster stays strictly nearest
-  // without searching again.
-  double FBoundOthers = 0.0;
-  TCvQuantizationCluster* FBoundCluster = nullptr;
-  uint32_t FBoundEpoch = 0;
+  // Lets the nearest-cluster step keep a colour whose cluster stays
+  // strictly nearest without searching again.
+  TCvNearestBound FBound;
 };
 
 // One palette colour in the making.
@@ -228,12 +225,10 @@ protected:
   // copy that FFixedColors points to so the caller's palette is not marked.
   std::unique_ptr<TCvPalette256> FRequired;
   std::unique_ptr<TCvPalette256> FFixedColorsCopy;
-  // The candidates and their middles at the last nearest-cluster step: how
-  // far the middles have moved since keeps the colours' bounds valid; any
-  // other change of the candidates starts a new bound epoch.
+  // The candidates at the last nearest-cluster step: while they stay the
+  // same, the colours' bounds stay valid less how far the middles moved.
   std::vector<TCvQuantizationCluster*> FLastCandidates;
-  std::vector<TCvLinRGBColor> FLastMiddles;
-  uint32_t FBoundEpoch = 1;
+  TCvNearestClusters FNearest;
   // The colours by address, for the steps that treat each colour on its own:
   // they walk memory forwards instead of jumping about in the order the cuts
   // and sorts left the list in. Colours are only added before clustering.

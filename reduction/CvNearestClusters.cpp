@@ -1,0 +1,241 @@
+#include "reduction/CvNearestClusters.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <utility>
+
+namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+// Comparisons against bounds keep a margin far above the rounding of the
+// distances, so a bound never decides what an exact comparison would not.
+inline bool ClearlyAbove(double ABound, double ADistance) { return ABound > ADistance * (1.0 + 1e-9) + 1e-12; }
+
+// The plain scan's order: nearer, or as near and earlier in the list.
+inline bool Nearer(double ADist, int32_t AOrder, double ABest, int32_t ABestOrder) {
+  return ADist < ABest || (ADist == ABest && AOrder < ABestOrder);
+}
+
+}  // namespace
+
+void TCvNearestClusters::Prepare(const std::vector<TCvLinRGBColor>& AMiddles, bool ASameCandidates,
+                                 const TRun& ARun) {
+  const size_t n = AMiddles.size();
+  // How far the middles moved bounds how much closer any of them can have
+  // come to a colour (the weighted distance is a norm). A colour's bound
+  // covers every candidate but its own, so the candidate that moved
+  // farthest only counts for the others; its own is measured.
+  FDrift = FSecondDrift = 0.0;
+  FFarthestMoved = -1;
+  std::vector<double> drifts(n, 0.0);
+  if (ASameCandidates && FMiddles.size() == n) {
+    for (size_t k = 0; k < n; ++k) {
+      const double d = std::sqrt(CvColorDistance2(AMiddles[k], FMiddles[k]));
+      drifts[k] = d;
+      if (d > FDrift) {
+        FSecondDrift = FDrift;
+        FDrift = d;
+        FFarthestMoved = int32_t(k);
+      } else if (d > FSecondDrift) {
+        FSecondDrift = d;
+      }
+    }
+  } else {
+    ++FEpoch;
+  }
+  FMiddles = AMiddles;
+
+  FInOrder.resize(n);
+  for (size_t k = 0; k < n; ++k) FInOrder[k] = {FMiddles[k].R, FMiddles[k].G, FMiddles[k].B, int32_t(k)};
+
+  // A colour at distance r from candidate o is at least d(o, k) - r from
+  // candidate k, so a search that starts at the colour's own cluster and
+  // walks o's list stops once that bound passes the second-best distance
+  // found; the few colours that get past the list search in full.
+  FListed = std::min(n, kListed);
+  const size_t listed = FListed;
+  FApart.resize(n * listed);
+  FByApart.resize(n * listed);
+  FBeyond.assign(n, kInf);
+  FNearestOther.assign(n, kInf);
+  FListDrift.assign(n, 0.0);
+  auto listNearest = [&](int32_t AFirst, int32_t ALast) {
+    std::vector<std::pair<double, int32_t>> row(n);
+    for (int32_t a = AFirst; a <= ALast; ++a) {
+      double nearest2 = kInf;
+      for (size_t k = 0; k < n; ++k) {
+        const double d2 = CvColorDistance2(FMiddles[size_t(a)], FMiddles[k]);
+        row[k] = {d2, int32_t(k)};
+        if (k != size_t(a)) nearest2 = std::min(nearest2, d2);
+      }
+      FNearestOther[size_t(a)] = std::sqrt(nearest2);
+      if (listed < n) {
+        std::nth_element(row.begin(), row.begin() + std::ptrdiff_t(listed), row.end());
+        FBeyond[size_t(a)] = std::sqrt(row[listed].first);
+      }
+      std::sort(row.begin(), row.begin() + std::ptrdiff_t(listed));
+      // Only the listed others can have come nearer than the rest lie
+      // anyway, so their moves bound a colour's others more tightly than
+      // the farthest move of all.
+      double moved = 0.0;
+      for (size_t k = 0; k < listed; ++k) {
+        FApart[size_t(a) * listed + k] = std::sqrt(row[k].first);
+        FByApart[size_t(a) * listed + k] = row[k].second;
+        if (row[k].second != a) moved = std::max(moved, drifts[size_t(row[k].second)]);
+      }
+      FListDrift[size_t(a)] = moved;
+    }
+  };
+  // A few rows cost less than a round trip through the job pool.
+  if (n >= 64)
+    ARun(int32_t(n), listNearest);
+  else if (n > 0)
+    listNearest(0, int32_t(n) - 1);
+
+  // Candidates sorted by the green of their middles, for colours outside
+  // every candidate or past their cluster's list: green weighs most, so its
+  // term alone bounds a distance from below and the scan outwards from a
+  // colour's own green stops where that bound passes the second-best
+  // distance.
+  FByGreen = FInOrder;
+  std::stable_sort(FByGreen.begin(), FByGreen.end(), [](const TCand& A, const TCand& B) { return A.G < B.G; });
+}
+
+int32_t TCvNearestClusters::Find(const TCvLinRGBColor& AValue, int32_t AOwn, TCvNearestBound& ABound) const {
+  const size_t n = FMiddles.size();
+  if (n == 0) return -1;
+  const TCvLinRGBColor& v = AValue;
+  const int32_t own = AOwn;
+  double ownDist = 0.0;
+  if (own >= 0) {
+    const double own2 = CvColorDistance2(v, FMiddles[size_t(own)]);
+    ownDist = std::sqrt(own2);
+    // A listed other is at least its old bound less its move away, an
+    // unlisted one at least as far as the list reaches less ownDist.
+    auto boundNow = [&](double AOld) {
+      return std::max({FNearestOther[size_t(own)] - ownDist, AOld - (own == FFarthestMoved ? FSecondDrift : FDrift),
+                       std::min(AOld - FListDrift[size_t(own)], FBeyond[size_t(own)] - ownDist)});
+    };
+    const bool bounded = ABound.Epoch == FEpoch && ABound.Cluster == own;
+    const double others = bounded ? boundNow(ABound.Others) : FNearestOther[size_t(own)] - ownDist;
+    // Kept when every other candidate is strictly farther: then the search
+    // could only answer this cluster.
+    if (ClearlyAbove(others, ownDist)) {
+      ABound.Cluster = own;
+      ABound.Others = others;
+      if (bounded)
+        ABound.Rest = std::max(boundNow(ABound.Rest), others);
+      else
+        ABound.Near.fill(-1);
+      ABound.Epoch = FEpoch;
+      return own;
+    }
+    if (bounded && ABound.Near[0] >= 0) {
+      const double rest = boundNow(ABound.Rest);
+      if (ClearlyAbove(rest, ownDist)) {
+        // Only the runners-up can be nearer: the plain scan's answer is the
+        // nearest of these, the earliest one on a tie.
+        int32_t best = own;
+        double best2 = own2, second2 = kInf;
+        for (int32_t o : ABound.Near) {
+          if (o < 0) break;
+          const double d2 = CvColorDistance2(v, FMiddles[size_t(o)]);
+          if (Nearer(d2, o, best2, best)) {
+            second2 = best2;
+            best2 = d2;
+            best = o;
+          } else if (d2 < second2) {
+            second2 = d2;
+          }
+        }
+        if (best != own)
+          for (int32_t& o : ABound.Near)
+            if (o == best) o = own;
+        ABound.Cluster = best;
+        ABound.Others = std::min(std::sqrt(second2), rest);
+        ABound.Rest = rest;
+        ABound.Epoch = FEpoch;
+        return best;
+      }
+    }
+  }
+  // The search also keeps the runners-up, the distance of the next one, and
+  // how near the candidates it passed over may lie at least.
+  struct TFound {
+    double Dist;
+    int32_t Order;
+  };
+  std::array<TFound, TCvNearestBound::kNear + 1> top;
+  size_t found = 0;
+  int32_t best = INT32_MAX;
+  double secondDist = kInf, restDist = kInf, secondRoot = kInf;
+  double passedOver = kInf;
+  auto consider = [&](const TCand& e) {
+    const double dr = e.R - v.R, dg = e.G - v.G, db = e.B - v.B;
+    const double d = CvLumR * dr * dr + CvLumG * dg * dg + CvLumB * db * db;
+    if (found == top.size() && !Nearer(d, e.Order, top[found - 1].Dist, top[found - 1].Order)) {
+      restDist = std::min(restDist, d);
+      return;
+    }
+    if (found == top.size()) restDist = std::min(restDist, top[--found].Dist);
+    size_t k = found++;
+    for (; k > 0 && Nearer(d, e.Order, top[k - 1].Dist, top[k - 1].Order); --k) top[k] = top[k - 1];
+    top[k] = {d, e.Order};
+    best = top[0].Order;
+    if (found > 1 && top[1].Dist != secondDist) {
+      secondDist = top[1].Dist;
+      secondRoot = std::sqrt(secondDist);
+    }
+  };
+  bool settled = false;
+  const size_t listed = FListed;
+  if (own >= 0) {
+    const double* dist = &FApart[size_t(own) * listed];
+    const int32_t* index = &FByApart[size_t(own) * listed];
+    for (size_t k = 0; k < listed && !settled; ++k) {
+      settled = ClearlyAbove(dist[k] - ownDist, secondRoot);
+      if (settled)
+        passedOver = dist[k] - ownDist;
+      else
+        consider(FInOrder[size_t(index[k])]);
+    }
+    if (!settled) {
+      passedOver = listed == n ? kInf : FBeyond[size_t(own)] - ownDist;
+      settled = listed == n || ClearlyAbove(passedOver, secondRoot);
+    }
+    if (!settled) {
+      found = 0;
+      best = INT32_MAX;
+      secondDist = restDist = secondRoot = passedOver = kInf;
+    }
+  }
+  if (!settled) {
+    const size_t start = size_t(std::lower_bound(FByGreen.begin(), FByGreen.end(), v.G,
+                                                 [](const TCand& E, double G) { return E.G < G; }) -
+                                FByGreen.begin());
+    for (size_t k = start; k < n; ++k) {
+      const double dg = FByGreen[k].G - v.G;
+      if (CvLumG * dg * dg > secondDist) {
+        passedOver = std::min(passedOver, std::sqrt(CvLumG * dg * dg));
+        break;
+      }
+      consider(FByGreen[k]);
+    }
+    for (size_t k = start; k-- > 0;) {
+      const double dg = FByGreen[k].G - v.G;
+      if (CvLumG * dg * dg > secondDist) {
+        passedOver = std::min(passedOver, std::sqrt(CvLumG * dg * dg));
+        break;
+      }
+      consider(FByGreen[k]);
+    }
+  }
+  ABound.Cluster = best;
+  ABound.Others = secondRoot;
+  for (size_t k = 0; k < TCvNearestBound::kNear; ++k) ABound.Near[k] = k + 1 < found ? top[k + 1].Order : -1;
+  ABound.Rest = std::min(std::sqrt(restDist), passedOver);
+  ABound.Epoch = FEpoch;
+  return best;
+}

@@ -1,0 +1,68 @@
+#pragma once
+// The nearest-cluster step of the k-means loops: for each colour the nearest
+// of the candidate middles, ties to the earliest candidate, exactly as a
+// plain scan in candidate order answers; bounds kept from step to step
+// settle most colours without a search.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "core/CvColor.h"
+
+// What a colour keeps between steps: lower bounds on its distances to the
+// candidates, valid while Epoch is the search's. Candidates are named by
+// their place in the search order, which holds as long as an epoch does.
+struct TCvNearestBound {
+  static constexpr size_t kNear = 3;
+  int32_t Cluster = -1;  // the candidate the bounds leave out
+  uint32_t Epoch = 0;
+  double Others = 0.0;  // on every candidate but Cluster
+  // The runners-up of the last search (-1 where none), and a bound on every
+  // candidate but Cluster and these: a colour where a few clusters meet then
+  // only needs those measured.
+  std::array<int32_t, kNear> Near{-1, -1, -1};
+  double Rest = 0.0;
+};
+
+class TCvNearestClusters {
+public:
+  // ARun(n, step) runs step(first, last) over 0..n-1, on the job pool or not.
+  using TRun = std::function<void(int32_t, const std::function<void(int32_t, int32_t)>&)>;
+
+  // Starts a step with the candidates' middles in search order. When
+  // ASameCandidates (the same candidates in the same order as at the last
+  // step), the bounds of the last step stay valid less how far the middles
+  // moved; otherwise a new epoch starts and every bound is void.
+  void Prepare(const std::vector<TCvLinRGBColor>& AMiddles, bool ASameCandidates, const TRun& ARun);
+
+  int32_t Count() const { return int32_t(FMiddles.size()); }
+  // The nearest candidate to AValue, -1 when there is none. AOwn is the
+  // colour's current candidate (-1 for none): the search starts there.
+  int32_t Find(const TCvLinRGBColor& AValue, int32_t AOwn, TCvNearestBound& ABound) const;
+
+private:
+  struct TCand {
+    double R, G, B;
+    int32_t Order;
+  };
+  static constexpr size_t kListed = 32;
+
+  std::vector<TCvLinRGBColor> FMiddles;
+  uint32_t FEpoch = 0;
+  // How far the middles moved since the last step: the farthest move, the
+  // candidate that made it and the second farthest.
+  double FDrift = 0.0, FSecondDrift = 0.0;
+  int32_t FFarthestMoved = -1;
+  std::vector<TCand> FInOrder;
+  std::vector<TCand> FByGreen;
+  // For each candidate, its nearest candidates by rising distance of the
+  // middles (itself first), how far the rest lie at least, the distance to
+  // the nearest other one, and how far its listed others moved at most.
+  size_t FListed = 0;
+  std::vector<double> FApart;
+  std::vector<int32_t> FByApart;
+  std::vector<double> FBeyond;
+  std::vector<double> FNearestOther;
+  std::vector<double> FListDrift;
+};
