@@ -89,19 +89,29 @@ void TCvQuantization::ParallelStep(int32_t ACount, TStep AStep) {
   list.Run(FAbort);
 }
 
+int32_t TCvQuantization::PartCount(int32_t ACount) {
+  // Small lists are not worth a round trip through the job pool.
+  constexpr int32_t kPartSize = 2048;
+  return std::clamp((ACount + kPartSize - 1) / kPartSize, 1, kMaxParts);
+}
+
 template <class TStep>
 int32_t TCvQuantization::ForParts(int32_t ACount, TStep AStep) {
-  // Small lists are not worth a round trip through the job pool.
-  constexpr int32_t kPartSize = 4096;
-  const int32_t parts = std::clamp((ACount + kPartSize - 1) / kPartSize, 1, 64);
-  auto run = [&](int32_t AFirst, int32_t ALast) {
-    for (int32_t part = AFirst; part <= ALast; ++part)
-      AStep(part, int32_t(int64_t(ACount) * part / parts), int32_t(int64_t(ACount) * (part + 1) / parts) - 1);
+  const int32_t parts = PartCount(ACount);
+  auto one = [&](int32_t APart) {
+    AStep(APart, int32_t(int64_t(ACount) * APart / parts), int32_t(int64_t(ACount) * (APart + 1) / parts) - 1);
   };
-  if (parts == 1)
-    run(0, 0);
-  else
-    ParallelStep(parts, run);
+  if (parts == 1) {
+    one(0);
+    return parts;
+  }
+  // Each job takes the next part when it is free: parts differ much in work
+  // (the colours near cluster borders need whole searches), so fixed shares
+  // would leave jobs waiting for the slowest.
+  std::atomic<int32_t> next{0};
+  ParallelStep(std::min(parts, ProcessorCount()), [&](int32_t, int32_t) {
+    for (int32_t part = next++; part < parts; part = next++) one(part);
+  });
   return parts;
 }
 
@@ -1095,7 +1105,7 @@ void TCvQuantizationKMeans::UpdateNearest() {
   FSearch.Prepare(middles, same, [this](int32_t ACount, const std::function<void(int32_t, int32_t)>& AStep) {
     Q.ParallelStep(ACount, AStep);
   });
-  std::vector<std::vector<int32_t>> changed(64);
+  std::vector<std::vector<int32_t>> changed(size_t(Q.PartCount(int32_t(FColors.size()))));
   const int32_t parts = Q.ForParts(int32_t(FColors.size()), [&](int32_t APart, int32_t AFirst, int32_t ALast) {
     std::vector<int32_t>& moved = changed[size_t(APart)];
     moved.clear();

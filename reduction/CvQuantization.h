@@ -187,6 +187,8 @@ protected:
   // per-part results merged in part order do not depend on the threads.
   template <class TStep>
   int32_t ForParts(int32_t ACount, TStep AStep);
+  static constexpr int32_t kMaxParts = 256;
+  static int32_t PartCount(int32_t ACount);
 
   // Which constraints a call ends up with; false when the result was settled
   // without clustering.
