@@ -285,20 +285,22 @@ void TCvImage::FitToPaletteRange(const TCvPalette256& APalette) {
     if (l > lmax) lmax = l;
     if (l < lmin) lmin = l;
   }
-  for (int32_t Y = 0; Y < FHeight; ++Y)
-    for (int32_t X = 0; X < FWidth; ++X) {
-      TCvColor* c = GetPixels(X, Y);
-      const double l = c->GetLuminance();
-      const TCvLinRGBColor v = c->GetLinRGB();
-      if (l > lmax) {
-        const double k = lmax / l;
-        c->SetLinRGB({v.R * k, v.G * k, v.B * k});
-      } else if (l < lmin) {
-        // Lift toward white by the share that brings the luminance to lmin.
-        const double k = (1 - lmin) / (1 - l);
-        c->SetLinRGB({1 - (1 - v.R) * k, 1 - (1 - v.G) * k, 1 - (1 - v.B) * k});
+  ForEachRowChunk(FHeight, PixelCount(), [&](int32_t AFirst, int32_t ALast) {
+    for (int32_t Y = AFirst; Y <= ALast; ++Y)
+      for (int32_t X = 0; X < FWidth; ++X) {
+        TCvColor* c = GetPixels(X, Y);
+        const double l = c->GetLuminance();
+        const TCvLinRGBColor v = c->GetLinRGB();
+        if (l > lmax) {
+          const double k = lmax / l;
+          c->SetLinRGB({v.R * k, v.G * k, v.B * k});
+        } else if (l < lmin) {
+          // Lift toward white by the share that brings the luminance to lmin.
+          const double k = (1 - lmin) / (1 - l);
+          c->SetLinRGB({1 - (1 - v.R) * k, 1 - (1 - v.G) * k, 1 - (1 - v.B) * k});
+        }
       }
-    }
+  });
 }
 
 void TCvImage::FitToOptionsPalette(TCvDestEngineOptions& AOptions) {

@@ -116,54 +116,46 @@ int32_t TCvQuantization::ForParts(int32_t ACount, TStep AStep) {
 }
 
 namespace {
-// ARun(n, step) runs step(first, last) over 0..n-1, on the job pool or not.
+// Ascending order of 24-bit keys: two counting passes of 12 bits each
+// instead of comparisons, for the millions of pixels of a large picture.
+// Each pass counts and places the parts of the list apart, each part into
+// its own places of the buckets, so the order is the one a single pass
+// gives. ARun(n, step) runs step(first, last) over 0..n-1, on the job pool
+// or not.
 template <class TRun>
 void SortColorKeys(TCvUninitVector<uint32_t>& AKeys, bool APooled, TRun ARun) {
-  // Ascending order of 24-bit keys: counting by the upper 12 bits, each
-  // part of the list into its own places of the buckets, then each bucket
-  // sorted on its own; the order is unique, however the work was split.
   constexpr uint32_t kBuckets = 1u << 12;
   const int32_t count = int32_t(AKeys.size());
   const int32_t parts = APooled ? std::clamp((count + 65535) / 65536, 1, 64) : 1;
   auto partFirst = [&](int32_t APart) { return size_t(int64_t(count) * APart / parts); };
-  std::vector<std::array<size_t, kBuckets>> start(static_cast<size_t>(parts));
   auto run = [&](auto AStep) {
     if (parts == 1)
       AStep(0, 0);
     else
       ARun(parts, AStep);
   };
-  run([&](int32_t AFirst, int32_t ALast) {
-    for (int32_t p = AFirst; p <= ALast; ++p) {
-      std::array<size_t, kBuckets>& n = start[size_t(p)];
-      n.fill(0);
-      for (size_t i = partFirst(p); i < partFirst(p + 1); ++i) ++n[AKeys[i] >> 12];
-    }
-  });
-  std::vector<size_t> bucketFirst(kBuckets + 1);
-  size_t sum = 0;
-  for (uint32_t b = 0; b < kBuckets; ++b) {
-    bucketFirst[b] = sum;
-    for (auto& n : start) sum += std::exchange(n[b], sum);
-  }
-  bucketFirst[kBuckets] = sum;
+  std::vector<std::array<size_t, kBuckets>> start(static_cast<size_t>(parts));
   TCvUninitVector<uint32_t> other(AKeys.size());
-  run([&](int32_t AFirst, int32_t ALast) {
-    for (int32_t p = AFirst; p <= ALast; ++p) {
-      std::array<size_t, kBuckets>& at = start[size_t(p)];
-      for (size_t i = partFirst(p); i < partFirst(p + 1); ++i) other[at[AKeys[i] >> 12]++] = AKeys[i];
-    }
-  });
-  auto sortBuckets = [&](int32_t AFirst, int32_t ALast) {
-    for (int32_t b = AFirst; b <= ALast; ++b)
-      std::sort(other.begin() + std::ptrdiff_t(bucketFirst[size_t(b)]),
-                other.begin() + std::ptrdiff_t(bucketFirst[size_t(b) + 1]));
-  };
-  if (parts == 1)
-    sortBuckets(0, int32_t(kBuckets) - 1);
-  else
-    ARun(int32_t(kBuckets), sortBuckets);
-  AKeys.swap(other);
+  for (int shift : {0, 12}) {
+    run([&](int32_t AFirst, int32_t ALast) {
+      for (int32_t p = AFirst; p <= ALast; ++p) {
+        std::array<size_t, kBuckets>& n = start[size_t(p)];
+        n.fill(0);
+        for (size_t i = partFirst(p); i < partFirst(p + 1); ++i) ++n[(AKeys[i] >> shift) & (kBuckets - 1)];
+      }
+    });
+    size_t sum = 0;
+    for (uint32_t b = 0; b < kBuckets; ++b)
+      for (auto& n : start) sum += std::exchange(n[b], sum);
+    run([&](int32_t AFirst, int32_t ALast) {
+      for (int32_t p = AFirst; p <= ALast; ++p) {
+        std::array<size_t, kBuckets>& at = start[size_t(p)];
+        for (size_t i = partFirst(p); i < partFirst(p + 1); ++i)
+          other[at[(AKeys[i] >> shift) & (kBuckets - 1)]++] = AKeys[i];
+      }
+    });
+    AKeys.swap(other);
+  }
 }
 }  // namespace
 
@@ -579,21 +571,31 @@ namespace {
 // In-place ascending sort of positions AFirst..ALast: partition around the
 // middle element for long ranges, exchange passes for short ones; every
 // partition and every comparison of the passes tests the cancel flag.
+// One partition step of QuickSort around the middle element of
+// AItems[AFirst..ALast]; AI and AJ are where the scans met.
+template <class TItem, class TKey>
+void Partition(std::vector<TItem>& AItems, int32_t AFirst, int32_t ALast, TKey AKey, int32_t& AI, int32_t& AJ) {
+  const auto pivot = AKey(AItems[size_t((AFirst + ALast) / 2)]);
+  int32_t i = AFirst, j = ALast;
+  while (i <= j) {
+    while (AKey(AItems[size_t(i)]) < pivot) ++i;
+    while (pivot < AKey(AItems[size_t(j)])) --j;
+    if (i <= j) {
+      std::swap(AItems[size_t(i)], AItems[size_t(j)]);
+      ++i;
+      --j;
+    }
+  }
+  AI = i;
+  AJ = j;
+}
+
 template <class TItem, class TKey>
 void QuickSort(std::vector<TItem>& AItems, int32_t AFirst, int32_t ALast, TKey AKey, const std::atomic<bool>* AAbort) {
   while (ALast - AFirst >= 15) {
     CheckAbort(AAbort);
-    const auto pivot = AKey(AItems[size_t((AFirst + ALast) / 2)]);
-    int32_t i = AFirst, j = ALast;
-    while (i <= j) {
-      while (AKey(AItems[size_t(i)]) < pivot) ++i;
-      while (pivot < AKey(AItems[size_t(j)])) --j;
-      if (i <= j) {
-        std::swap(AItems[size_t(i)], AItems[size_t(j)]);
-        ++i;
-        --j;
-      }
-    }
+    int32_t i, j;
+    Partition(AItems, AFirst, ALast, AKey, i, j);
     if (AFirst < j) QuickSort(AItems, AFirst, j, AKey, AAbort);
     AFirst = i;
   }
@@ -608,6 +610,41 @@ void QuickSort(std::vector<TItem>& AItems, int32_t AFirst, int32_t ALast, TKey A
     }
     if (!swapped) break;
   }
+}
+
+// QuickSort's partitions down to ranges of fewer than AShort items, which
+// are left in ARest for QuickSort to finish: they are apart, so finishing
+// them in any order, or at once, ends in the order QuickSort gives.
+template <class TItem, class TKey>
+void PartitionDown(std::vector<TItem>& AItems, int32_t AFirst, int32_t ALast, TKey AKey,
+                   const std::atomic<bool>* AAbort, int32_t AShort, std::vector<std::pair<int32_t, int32_t>>& ARest) {
+  while (ALast - AFirst >= 15 && ALast - AFirst >= AShort) {
+    CheckAbort(AAbort);
+    int32_t i, j;
+    Partition(AItems, AFirst, ALast, AKey, i, j);
+    if (AFirst < j) PartitionDown(AItems, AFirst, j, AKey, AAbort, AShort, ARest);
+    AFirst = i;
+  }
+  if (AFirst < ALast) ARest.push_back({AFirst, ALast});
+}
+
+// QuickSort of a long range with the finishing on the job pool: ARun(n,
+// step) runs step(first, last) over 0..n-1 there, or is empty for a sort
+// on this thread.
+template <class TItem, class TKey>
+void SortRange(std::vector<TItem>& AItems, int32_t AFirst, int32_t ALast, TKey AKey, const std::atomic<bool>* AAbort,
+               const std::function<void(int32_t, const std::function<void(int32_t, int32_t)>&)>& ARun) {
+  constexpr int32_t kLong = 65536;
+  if (!ARun || ALast - AFirst < kLong) {
+    QuickSort(AItems, AFirst, ALast, AKey, AAbort);
+    return;
+  }
+  std::vector<std::pair<int32_t, int32_t>> rest;
+  PartitionDown(AItems, AFirst, ALast, AKey, AAbort, std::max(4096, (ALast - AFirst) / 64), rest);
+  std::atomic<size_t> next{0};
+  ARun(std::min<int32_t>(int32_t(rest.size()), ProcessorCount()), [&](int32_t, int32_t) {
+    for (size_t k = next++; k < rest.size(); k = next++) QuickSort(AItems, rest[k].first, rest[k].second, AKey, AAbort);
+  });
 }
 
 // The sorts run on copies of the keys beside the colours, in one flat array,
@@ -631,7 +668,8 @@ using TCvCutItem = TCvKeyedColor<TCvStdRGBColor>;
 
 // One step of the median cut: AItems[AFirst..ALast] sorted by the channel
 // whose weighted linear span is widest (ties to green, then red).
-void SortForCut(std::vector<TCvCutItem>& AItems, int32_t AFirst, int32_t ALast, const std::atomic<bool>* AAbort) {
+void SortForCut(std::vector<TCvCutItem>& AItems, int32_t AFirst, int32_t ALast, const std::atomic<bool>* AAbort,
+                const std::function<void(int32_t, const std::function<void(int32_t, int32_t)>&)>& ARun) {
   uint8_t lo[3] = {255, 255, 255}, hi[3] = {0, 0, 0};
   for (int32_t i = AFirst; i <= ALast; ++i) {
     const TCvStdRGBColor& s = AItems[size_t(i)].Keys;
@@ -648,11 +686,11 @@ void SortForCut(std::vector<TCvCutItem>& AItems, int32_t AFirst, int32_t ALast, 
   if (spanR > m) m = spanR;
   if (spanB > m) m = spanB;
   if (m == spanG)
-    QuickSort(AItems, AFirst, ALast, [](const TCvCutItem& c) { return c.Keys.G; }, AAbort);
+    SortRange(AItems, AFirst, ALast, [](const TCvCutItem& c) { return c.Keys.G; }, AAbort, ARun);
   else if (m == spanR)
-    QuickSort(AItems, AFirst, ALast, [](const TCvCutItem& c) { return c.Keys.R; }, AAbort);
+    SortRange(AItems, AFirst, ALast, [](const TCvCutItem& c) { return c.Keys.R; }, AAbort, ARun);
   else
-    QuickSort(AItems, AFirst, ALast, [](const TCvCutItem& c) { return c.Keys.B; }, AAbort);
+    SortRange(AItems, AFirst, ALast, [](const TCvCutItem& c) { return c.Keys.B; }, AAbort, ARun);
 }
 }  // namespace
 
@@ -694,14 +732,19 @@ void TCvQuantization::SplitRange(int32_t AFirst, int32_t ALast, int32_t ACount) 
         openItems += size_t(c.Last - c.First) + 1;
       }
     if (open.empty()) break;
+    // The first levels have fewer cuts than the pool has threads: each
+    // cut's own sort runs there instead.
+    const bool fewCuts = int32_t(open.size()) < ProcessorCount() && !FSingleThreaded;
+    const std::function<void(int32_t, const std::function<void(int32_t, int32_t)>&)> pool =
+        [this](int32_t ACount, const std::function<void(int32_t, int32_t)>& AStep) { ParallelStep(ACount, AStep); };
     auto sortCuts = [&](int32_t AFirstCut, int32_t ALastCut) {
       for (int32_t k = AFirstCut; k <= ALastCut; ++k) {
         CheckAbort();
-        SortForCut(items, open[size_t(k)]->First, open[size_t(k)]->Last, FAbort);
+        SortForCut(items, open[size_t(k)]->First, open[size_t(k)]->Last, FAbort, fewCuts ? pool : nullptr);
       }
     };
     // A level of a few thousand colours is not worth a round trip.
-    if (open.size() == 1 || openItems < 16384)
+    if (fewCuts || openItems < 16384)
       sortCuts(0, int32_t(open.size()) - 1);
     else
       ParallelStep(int32_t(open.size()), sortCuts);
