@@ -195,7 +195,10 @@ int32_t TCvNearestClusters::Find(const TCvLinRGBColor& AValue, int32_t AOwn, TCv
     const double* dist = &FApart[size_t(own) * listed];
     const int32_t* index = &FByApart[size_t(own) * listed];
     for (size_t k = 0; k < listed && !settled; ++k) {
-      settled = ClearlyAbove(dist[k] - ownDist, secondRoot);
+      // A quarter further than settles the answer: the bound on the
+      // candidates passed over then outlasts a few passes of small moves,
+      // and the runners-up answer those passes instead of a new search.
+      settled = ClearlyAbove(dist[k] - ownDist, secondRoot * 1.25);
       if (settled)
         passedOver = dist[k] - ownDist;
       else
