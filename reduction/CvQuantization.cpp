@@ -1203,10 +1203,16 @@ int32_t TCvQuantizationKMeans::MoveToNearest() {
       FClusters[size_t(slot)].MiddleValid = false;
     }
   };
-  if (FChanged.size() < 4096)
+  if (FChanged.size() < 4096) {
     replay(0, int32_t(slots) - 1);
-  else
-    Q.ParallelStep(int32_t(slots), replay);
+  } else {
+    // Clusters differ much in how many moves they replay: each job takes
+    // the next cluster when it is free.
+    std::atomic<int32_t> next{0};
+    Q.ParallelStep(std::min(int32_t(slots), ProcessorCount()), [&](int32_t, int32_t) {
+      for (int32_t slot = next++; slot < int32_t(slots); slot = next++) replay(slot, slot);
+    });
+  }
   for (int32_t p : FChanged) {
     TColor& c = FColors[size_t(p)];
     c.Member = FMovedTo[size_t(p)];
