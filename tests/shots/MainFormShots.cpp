@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QImage>
 #include <QTemporaryDir>
 #include <QScreen>
 #include <QTest>
@@ -45,9 +46,10 @@ class TOpenScript : public ICvDialogService {
 public:
   bool SelectColor(QWidget*, const QColor&, QColor&) override { return false; }
   bool OpenFileName(QWidget*, const QString&, const QString&, QString& AFileName) override {
-    AFileName = QStringLiteral(CV_SHARED_DATA_DIR "/astronaut.png");
+    AFileName = FileName;
     return true;
   }
+  QString FileName = QStringLiteral(CV_SHARED_DATA_DIR "/astronaut.png");
 };
 
 void Save(QWidget* AWindow, const QString& AName) {
@@ -111,6 +113,20 @@ TEST(TMainFormShots, MainFlows) {
     form->Source()->LoadFromFile(scr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return form->Source()->Name() != "astronaut.png"; }, 20000));
     TCvSource::ImportDialogHook = nullptr;
+    form->OpenAction()->Execute();
+
+    // A full-HD photo in 256 optimised colours, the "Palette" mode's default.
+    QTemporaryDir large;
+    const QString fullHd = large.filePath("astronaut-1920x1080.png");
+    ASSERT_TRUE(QImage(QStringLiteral(CV_SHARED_DATA_DIR "/astronaut.png"))
+                    .scaled(1920, 1080, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                    .save(fullHd));
+    script.FileName = fullHd;
+    form->OpenAction()->Execute();
+    choose("Common", "Palette");
+    ASSERT_TRUE(QTest::qWaitFor([dest] { return dest->ResultBitmap() && !dest->Busy(); }, 60000));
+    Save(form.get(), "main-palette-fullhd.png");
+    script.FileName = QStringLiteral(CV_SHARED_DATA_DIR "/astronaut.png");
     form->OpenAction()->Execute();
 
     GShotRelease = false;
