@@ -142,7 +142,7 @@ std::unique_ptr<TCvBitmap> TCvImage::DitherToPalette(const std::atomic<bool>* AA
   FTotalError = 0.0;
   const TCvPalette* shown = ADisplayPalette ? ADisplayPalette : APalette;
   std::unique_ptr<TCvBitmap> result = CreateBitmapForPalette(FWidth, FHeight, shown, false);
-  const TPaletteSearch search(APalette, true);
+  TPaletteSearch search(APalette, true);
   TDisplayMap display(APalette, ADisplayPalette);
   RunRows(*this, AAbort, s.Serpentine, false, result.get(), AScreen, [&](int32_t x, int32_t y, bool) {
     TCvColor* p = GetPixels(x, y);
@@ -174,7 +174,7 @@ std::unique_ptr<TCvBitmap24> TCvImage::DitherToRGB(const std::atomic<bool>* AAbo
   if (s.Ordered) PrepareOrdered(APalette, false);
   FTotalError = 0.0;
   auto result = std::make_unique<TCvBitmap24>(FWidth, FHeight);
-  const TPaletteSearch search(APalette, true);
+  TPaletteSearch search(APalette, true);
   RunRows(*this, AAbort, s.Serpentine, false, result.get(), nullptr, [&](int32_t x, int32_t y, bool) {
     TCvColor* p = GetPixels(x, y);
     TCvLinRGBColor target;
@@ -213,7 +213,7 @@ void TCvImage::DitherInPlace(const std::atomic<bool>* AAbort, TCvDestEngineOptio
   }
   if (gray) ConvertToGray();
   FTotalError = 0.0;
-  const TPaletteSearch search(APalette, true);
+  TPaletteSearch search(APalette, true);
   RunRows(*this, AAbort, s.Serpentine, AStartMirrored, nullptr, nullptr, [&](int32_t x, int32_t y, bool) {
     TCvColor* p = GetPixels(x, y);
     TCvLinRGBColor target;

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "core/CvDither.h"
 #include "core/CvImage.h"
 #include "core/CvPalette.h"
+#include "core/CvReferencePaths.h"
 
 namespace CvDitherLoop {
 
@@ -121,11 +123,79 @@ void RunRows(TCvImage& AImage, const std::atomic<bool>* AAbort, bool ASerpentine
   if (AResult) AResult->SetMirrored(false);
 }
 
+// The walls of TPaletteSearch's grids along each channel, from -0.5 to 1.5
+// (error diffusion pushes values a little past 0 and 1), on a fine grid of
+// bins, so the bin of a value is one multiplication. Cells are narrow where
+// linear values are small, as a palette's colours are dense there: from 0
+// to 1 the walls lie at the squares of ASteps equal steps, below 0 at their
+// negatives, and above 1 two wide cells take the rare overshoots. Every
+// wall of a grid with ASteps steps is also one of a grid with a multiple
+// of ASteps, so each cell of the finer grid lies in one of the coarser.
+template <int32_t ASteps>
+struct TGridAxis {
+  static constexpr double Low = -0.5;
+  static constexpr int32_t BinsPerUnit = 1024;
+  // The last bin holds only the value 1.5 itself.
+  static constexpr int32_t Bins = 2 * BinsPerUnit + 1;
+  static constexpr int32_t MaxCells = 2 * ASteps + 4;
+  uint8_t CellOfBin[Bins];
+  double Wall[MaxCells + 1];
+  int32_t Cells = 0;
+
+  constexpr TGridAxis() : CellOfBin{}, Wall{} {
+    static_assert(MaxCells <= 256 && ASteps * ASteps <= BinsPerUnit);
+    // Walls as bin numbers, rising.
+    int32_t walls[MaxCells + 1] = {};
+    int32_t n = 0;
+    const int32_t zero = BinsPerUnit / 2;
+    auto add = [&](int32_t ABin) {
+      if (n == 0 || ABin > walls[n - 1]) walls[n++] = ABin;
+    };
+    add(0);
+    for (int32_t k = ASteps; k >= 1; --k)
+      if (2 * k * k < ASteps * ASteps) add(zero - BinsPerUnit * k * k / (ASteps * ASteps));
+    for (int32_t k = 0; k < ASteps; ++k) add(zero + BinsPerUnit * k * k / (ASteps * ASteps));
+    add(zero + BinsPerUnit);
+    add(zero + BinsPerUnit * 5 / 4);
+    add(Bins);
+    Cells = n - 1;
+    for (int32_t c = 0; c < Cells; ++c) {
+      for (int32_t bin = walls[c]; bin < walls[c + 1]; ++bin) CellOfBin[bin] = uint8_t(c);
+      Wall[c] = Low + double(walls[c]) / BinsPerUnit;
+    }
+    Wall[Cells] = Low + double(Bins - 1) / BinsPerUnit;
+  }
+
+  // The cell of ATarget, or -1 outside the grid (also for a target that is
+  // not a number).
+  constexpr int32_t CellOf(const TCvLinRGBColor& ATarget) const {
+    const double r = (ATarget.R - Low) * BinsPerUnit, g = (ATarget.G - Low) * BinsPerUnit,
+                 b = (ATarget.B - Low) * BinsPerUnit;
+    constexpr double last = Bins - 1;
+    if (!(r >= 0 && r <= last && g >= 0 && g <= last && b >= 0 && b <= last)) return -1;
+    return (int32_t(CellOfBin[int32_t(r)]) * Cells + CellOfBin[int32_t(g)]) * Cells + CellOfBin[int32_t(b)];
+  }
+
+  constexpr size_t CellCount() const { return size_t(Cells) * size_t(Cells) * size_t(Cells); }
+
+  // Whether every wall of ACoarser is one of these.
+  template <class TCoarser>
+  constexpr bool Nests(const TCoarser& ACoarser) const {
+    for (int32_t c = 0; c <= ACoarser.Cells; ++c) {
+      bool found = false;
+      for (int32_t f = 0; f <= Cells; ++f) found = found || Wall[f] == ACoarser.Wall[c];
+      if (!found) return false;
+    }
+    return true;
+  }
+};
+
 // Nearest-colour search over a flat copy of a palette's usable entries. For
 // a TCvPalette256 it gives the same answers as its FindNearest and
 // FindNearestGrayLin (same arithmetic, first strict minimum) without a
 // virtual call and a 64-byte record per entry; with ASkipFlagged the entries
 // flagged Skip are never chosen. Other palettes are asked directly.
+// Nearest fills a cache as it goes: one search serves one thread.
 class TPaletteSearch {
 public:
   TPaletteSearch(const TCvPalette* APalette, bool ASkipFlagged) : FPalette(APalette) {
@@ -141,13 +211,21 @@ public:
       FByGreen = FEntries;
       std::stable_sort(FByGreen.begin(), FByGreen.end(),
                        [](const TEntry& A, const TEntry& B) { return A.Lin.G < B.Lin.G; });
+      FGrid = FEntries.size() <= GridEntriesMax && !ReferencePaths();
     }
   }
 
-  int32_t Nearest(const TCvLinRGBColor& ATarget) const {
+  int32_t Nearest(const TCvLinRGBColor& ATarget) {
     if (!FFlat) return FPalette->FindNearest(ATarget);
     if (FEntries.empty()) return EmptyAnswer();
-    if (!FByGreen.empty()) return NearestByGreen(ATarget);
+    if (!FByGreen.empty()) {
+      if (FGrid && ++FAsked > GridAfter) {
+        if (FCells.empty()) StartGrid();
+        const int32_t cell = Axis.CellOf(ATarget);
+        if (cell >= 0) return NearestInCell(ATarget, cell);
+      }
+      return NearestByGreen(ATarget);
+    }
     const TEntry* best = &FEntries[0];
     double bestDist = CvColorDistance2(best->Lin, ATarget);
     for (size_t i = 1; i < FEntries.size(); ++i) {
@@ -216,6 +294,130 @@ private:
     return best == std::numeric_limits<int32_t>::max() ? FEntries[0].Index : best;
   }
 
+  // After the first GridAfter targets of a large palette (a small picture
+  // is not worth the set-up), a target inside the grid looks in its cell,
+  // which lists the entries that can be nearest to some point of it: an
+  // entry whose least distance to the cell exceeds another entry's greatest
+  // distance to it is farther from every point of the cell, so the same
+  // least distance and the lowest index with it are found in the list. A
+  // cell is listed on first use, so a pass pays only for the cells its
+  // colours visit, and from the list of the coarse cell around it (which
+  // holds every entry a part of it can need). Lists start with the entries
+  // nearest the cell's middle, so the first is mostly the answer and the
+  // branches of the scan mostly go one way.
+  static constexpr int64_t GridAfter = 16384;
+  // Lists hold an entry's position in a byte.
+  static constexpr size_t GridEntriesMax = 256;
+  static constexpr TGridAxis<20> Axis{};
+  static constexpr TGridAxis<10> Coarse{};
+  static_assert(Axis.Nests(Coarse));
+
+  struct TCellEntry {
+    double R, G, B;
+    int32_t Index;
+  };
+  // A listed cell: where its list starts (above the low byte) and its
+  // length less one (the low byte); 0 for a cell not listed yet.
+  using TCell = uint32_t;
+  static_assert((Axis.CellCount() + Coarse.CellCount()) * GridEntriesMax < (size_t(1) << 24),
+                "every list fits below the start of a TCell");
+
+  int32_t NearestInCell(const TCvLinRGBColor& ATarget, int32_t ACell) {
+    TCell& cell = FCells[size_t(ACell)];
+    if (cell == 0) ListCell(ATarget, ACell, cell);
+    const uint8_t* k = FLists.data() + (cell >> 8);
+    const uint8_t* end = k + (cell & 0xFF) + 1;
+    const TCellEntry* entries = FCellEntries.data();
+    const TCellEntry* e = entries + *k;
+    double bestDist = CvColorDistance2({e->R, e->G, e->B}, ATarget);
+    int32_t best = e->Index;
+    for (++k; k != end; ++k) {
+      e = entries + *k;
+      const double dr = e->R - ATarget.R, dg = e->G - ATarget.G, db = e->B - ATarget.B;
+      const double d = CvLumR * dr * dr + CvLumG * dg * dg + CvLumB * db * db;
+      if (d < bestDist || (d == bestDist && e->Index < best)) [[unlikely]] {
+        bestDist = d;
+        best = e->Index;
+      }
+    }
+    return best;
+  }
+
+  // The walls of cell ACell of AAxis, widened far beyond the rounding of
+  // the bin of a target.
+  template <class TAxis>
+  static void CellBox(const TAxis& AAxis, int32_t ACell, double (&ALow)[3], double (&AHigh)[3]) {
+    constexpr double slack = 1e-12;
+    const int32_t n = AAxis.Cells;
+    const int32_t c[3] = {ACell / (n * n), ACell / n % n, ACell % n};
+    for (int32_t k = 0; k < 3; ++k) {
+      ALow[k] = AAxis.Wall[c[k]] - slack;
+      AHigh[k] = AAxis.Wall[c[k] + 1] + slack;
+    }
+  }
+
+  // Appends to FLists the positions among ACandidates (rising positions in
+  // FCellEntries) of the entries that can be nearest somewhere in the box.
+  void ListSurvivors(const double (&ALow)[3], const double (&AHigh)[3], const uint8_t* ACandidates,
+                     size_t ACount) {
+    double farBound = std::numeric_limits<double>::infinity();
+    for (size_t k = 0; k < ACount; ++k) {
+      const TCellEntry& v = FCellEntries[ACandidates[k]];
+      const double nr = std::max(std::max(ALow[0] - v.R, v.R - AHigh[0]), 0.0);
+      const double ng = std::max(std::max(ALow[1] - v.G, v.G - AHigh[1]), 0.0);
+      const double nb = std::max(std::max(ALow[2] - v.B, v.B - AHigh[2]), 0.0);
+      const double fr = std::max(v.R - ALow[0], AHigh[0] - v.R), fg = std::max(v.G - ALow[1], AHigh[1] - v.G),
+                   fb = std::max(v.B - ALow[2], AHigh[2] - v.B);
+      FNear[k] = CvLumR * nr * nr + CvLumG * ng * ng + CvLumB * nb * nb;
+      farBound = std::min(farBound, CvLumR * fr * fr + CvLumG * fg * fg + CvLumB * fb * fb);
+    }
+    // The margin covers the rounding of these bounds and of the distances
+    // the scan computes; it only lets a few more entries in.
+    farBound *= 1.0 + 1e-9;
+    for (size_t k = 0; k < ACount; ++k)
+      if (FNear[k] <= farBound) FLists.push_back(ACandidates[k]);
+  }
+
+  // Lists cell ACell (the one ATarget lies in) from the list of the coarse
+  // cell around it, listing that first if need be.
+  void ListCell(const TCvLinRGBColor& ATarget, int32_t ACell, TCell& ACellOut) {
+    double low[3], high[3];
+    const int32_t coarse = Coarse.CellOf(ATarget);
+    TCell& outer = FCoarseCells[size_t(coarse)];
+    if (outer == 0) {
+      CellBox(Coarse, coarse, low, high);
+      const size_t first = FLists.size();
+      ListSurvivors(low, high, FAll.data(), FAll.size());
+      outer = TCell(first << 8 | (FLists.size() - first - 1));
+    }
+    CellBox(Axis, ACell, low, high);
+    const size_t first = FLists.size();
+    // Copied out first: FLists grows.
+    const auto outerFirst = FLists.begin() + ptrdiff_t(outer >> 8);
+    FOuter.assign(outerFirst, outerFirst + ptrdiff_t(outer & 0xFF) + 1);
+    ListSurvivors(low, high, FOuter.data(), FOuter.size());
+    const TCvLinRGBColor middle = {(low[0] + high[0]) / 2, (low[1] + high[1]) / 2, (low[2] + high[2]) / 2};
+    auto fromMiddle = [&](uint8_t A) {
+      const TCellEntry& e = FCellEntries[A];
+      return CvColorDistance2({e.R, e.G, e.B}, middle);
+    };
+    std::stable_sort(FLists.begin() + ptrdiff_t(first), FLists.end(),
+                     [&](uint8_t A, uint8_t B) { return fromMiddle(A) < fromMiddle(B); });
+    ACellOut = TCell(first << 8 | (FLists.size() - first - 1));
+  }
+
+  void StartGrid() {
+    FCells.resize(Axis.CellCount());
+    FCoarseCells.resize(Coarse.CellCount());
+    // Position 0 marks a cell not listed yet.
+    FLists.push_back(0);
+    for (const TEntry& e : FEntries) {
+      FAll.push_back(uint8_t(FCellEntries.size()));
+      FCellEntries.push_back({e.Lin.R, e.Lin.G, e.Lin.B, e.Index});
+    }
+    FNear.resize(FEntries.size());
+  }
+
   // No usable entry: an unflagged empty palette answers 0 like FindNearest
   // (reading that colour then fails); a palette whose every entry is
   // flagged has nothing to offer.
@@ -226,8 +428,14 @@ private:
 
   const TCvPalette* FPalette;
   bool FFlat = false;
+  bool FGrid = false;
   std::vector<TEntry> FEntries;
   std::vector<TEntry> FByGreen;
+  int64_t FAsked = 0;
+  std::vector<TCell> FCells, FCoarseCells;
+  std::vector<uint8_t> FLists, FAll, FOuter;
+  std::vector<TCellEntry> FCellEntries;
+  std::vector<double> FNear;
 };
 
 }  // namespace CvDitherLoop
