@@ -358,24 +358,71 @@ private:
 
   // Appends to FLists the positions among ACandidates (rising positions in
   // FCellEntries) of the entries that can be nearest somewhere in the box.
+  // An entry is left out when one of a few anchors (the entries nearest
+  // the box's middle, and the one whose farthest point of the box is
+  // nearest) is nearer than it all over the box: the difference of the two
+  // squared distances is linear in the target, so its least value over the
+  // box lies at the corner each channel's sign points to.
   void ListSurvivors(const double (&ALow)[3], const double (&AHigh)[3], const uint8_t* ACandidates,
                      size_t ACount) {
+    constexpr int32_t nearest = 4;
+    const double w[3] = {CvLumR, CvLumG, CvLumB};
+    const double middle[3] = {(ALow[0] + AHigh[0]) / 2, (ALow[1] + AHigh[1]) / 2, (ALow[2] + AHigh[2]) / 2};
+    uint8_t anchors[nearest + 1];
+    double anchorDist[nearest];
+    int32_t anchorCount = 0;
     double farBound = std::numeric_limits<double>::infinity();
+    uint8_t farAnchor = ACandidates[0];
     for (size_t k = 0; k < ACount; ++k) {
-      const TCellEntry& v = FCellEntries[ACandidates[k]];
-      const double nr = std::max(std::max(ALow[0] - v.R, v.R - AHigh[0]), 0.0);
-      const double ng = std::max(std::max(ALow[1] - v.G, v.G - AHigh[1]), 0.0);
-      const double nb = std::max(std::max(ALow[2] - v.B, v.B - AHigh[2]), 0.0);
-      const double fr = std::max(v.R - ALow[0], AHigh[0] - v.R), fg = std::max(v.G - ALow[1], AHigh[1] - v.G),
-                   fb = std::max(v.B - ALow[2], AHigh[2] - v.B);
-      FNear[k] = CvLumR * nr * nr + CvLumG * ng * ng + CvLumB * nb * nb;
-      farBound = std::min(farBound, CvLumR * fr * fr + CvLumG * fg * fg + CvLumB * fb * fb);
+      const TCellEntry& e = FCellEntries[ACandidates[k]];
+      const double v[3] = {e.R, e.G, e.B};
+      double fromMiddle = 0.0, far = 0.0;
+      for (int32_t c = 0; c < 3; ++c) {
+        const double m = v[c] - middle[c], f = std::max(v[c] - ALow[c], AHigh[c] - v[c]);
+        fromMiddle += w[c] * m * m;
+        far += w[c] * f * f;
+      }
+      if (far < farBound) {
+        farBound = far;
+        farAnchor = ACandidates[k];
+      }
+      // Insertion into the few nearest the middle.
+      int32_t at = anchorCount < nearest ? anchorCount++ : nearest;
+      for (; at > 0 && anchorDist[at - 1] > fromMiddle; --at)
+        if (at < nearest) {
+          anchorDist[at] = anchorDist[at - 1];
+          anchors[at] = anchors[at - 1];
+        }
+      if (at < nearest) {
+        anchorDist[at] = fromMiddle;
+        anchors[at] = ACandidates[k];
+      }
     }
-    // The margin covers the rounding of these bounds and of the distances
-    // the scan computes; it only lets a few more entries in.
-    farBound *= 1.0 + 1e-9;
-    for (size_t k = 0; k < ACount; ++k)
-      if (FNear[k] <= farBound) FLists.push_back(ACandidates[k]);
+    anchors[anchorCount] = farAnchor;
+    for (size_t k = 0; k < ACount; ++k) {
+      const TCellEntry& e = FCellEntries[ACandidates[k]];
+      const double v[3] = {e.R, e.G, e.B};
+      bool beaten = false;
+      for (int32_t a = 0; a <= anchorCount && !beaten; ++a) {
+        const TCellEntry& f = FCellEntries[anchors[a]];
+        const double u[3] = {f.R, f.G, f.B};
+        // The least over the box of (v - t)^2 - (u - t)^2, weighted.
+        double least = 0.0;
+        for (int32_t c = 0; c < 3; ++c) {
+          const double t = v[c] > u[c] ? AHigh[c] : ALow[c];
+          least += w[c] * ((v[c] - u[c]) * (v[c] + u[c] - 2 * t));
+        }
+        beaten = least > FMargin;
+      }
+      if (!beaten) FLists.push_back(ACandidates[k]);
+    }
+  }
+
+  // The cell whose list starts at AFirst and ends at the end of FLists;
+  // the entry nearest to any point is always listed.
+  TCell Listed(size_t AFirst) const {
+    if (FLists.size() == AFirst) RaiseInternalError();
+    return TCell(AFirst << 8 | (FLists.size() - AFirst - 1));
   }
 
   // Lists cell ACell (the one ATarget lies in) from the list of the coarse
@@ -388,7 +435,7 @@ private:
       CellBox(Coarse, coarse, low, high);
       const size_t first = FLists.size();
       ListSurvivors(low, high, FAll.data(), FAll.size());
-      outer = TCell(first << 8 | (FLists.size() - first - 1));
+      outer = Listed(first);
     }
     CellBox(Axis, ACell, low, high);
     const size_t first = FLists.size();
@@ -403,7 +450,7 @@ private:
     };
     std::stable_sort(FLists.begin() + ptrdiff_t(first), FLists.end(),
                      [&](uint8_t A, uint8_t B) { return fromMiddle(A) < fromMiddle(B); });
-    ACellOut = TCell(first << 8 | (FLists.size() - first - 1));
+    ACellOut = Listed(first);
   }
 
   void StartGrid() {
@@ -415,7 +462,12 @@ private:
       FAll.push_back(uint8_t(FCellEntries.size()));
       FCellEntries.push_back({e.Lin.R, e.Lin.G, e.Lin.B, e.Index});
     }
-    FNear.resize(FEntries.size());
+    // Far above the rounding of squared distances of this size, which the
+    // search compares; it only lets a few more entries in.
+    double largest = 1.5;
+    for (const TEntry& e : FEntries)
+      largest = std::max({largest, std::abs(e.Lin.R), std::abs(e.Lin.G), std::abs(e.Lin.B)});
+    FMargin = 1e-9 * largest * largest;
   }
 
   // No usable entry: an unflagged empty palette answers 0 like FindNearest
@@ -435,7 +487,7 @@ private:
   std::vector<TCell> FCells, FCoarseCells;
   std::vector<uint8_t> FLists, FAll, FOuter;
   std::vector<TCellEntry> FCellEntries;
-  std::vector<double> FNear;
+  double FMargin = 0.0;
 };
 
 }  // namespace CvDitherLoop
