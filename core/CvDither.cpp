@@ -1,6 +1,7 @@
 // Dithering of the working image to a palette: error diffusion with eight
 // kernels or ordered thresholds, in linear light, writing the result bitmap
 // and optionally the native screen in the same pass.
+#include <cmath>
 #include <vector>
 
 #include "core/CvDitherLoop.h"
@@ -144,6 +145,14 @@ std::unique_ptr<TCvBitmap> TCvImage::DitherToPalette(const std::atomic<bool>* AA
   std::unique_ptr<TCvBitmap> result = CreateBitmapForPalette(FWidth, FHeight, shown, false);
   TPaletteSearch search(APalette, true);
   TDisplayMap display(APalette, ADisplayPalette);
+  // The shown palette's colours, read once (it has at most 256); an index
+  // past them is still asked of the palette, which refuses it.
+  std::vector<TCvLinRGBColor> shownLin(size_t(shown->GetCount()));
+  std::vector<double> shownGray(gray ? shownLin.size() : 0);
+  for (int32_t i = 0; i < shown->GetCount(); ++i) {
+    shownLin[size_t(i)] = shown->GetLinRGB(i);
+    if (gray) shownGray[size_t(i)] = shown->GetLinGray(i);
+  }
   RunRows(*this, AAbort, s.Serpentine, false, result.get(), AScreen, [&](int32_t x, int32_t y, bool) {
     TCvColor* p = GetPixels(x, y);
     TCvLinRGBColor target;
@@ -154,12 +163,14 @@ std::unique_ptr<TCvBitmap> TCvImage::DitherToPalette(const std::atomic<bool>* AA
     const int32_t index = display(gray ? search.NearestGray(target) : search.Nearest(target));
     result->SetPixel(x, y, index);
     if (AScreen) AScreen->SetPixel(x, y, index);
-    TCvLinRGBColor chosen = shown->GetLinRGB(index);
+    const bool listed = size_t(index) < shownLin.size();
+    TCvLinRGBColor chosen = listed ? shownLin[size_t(index)] : shown->GetLinRGB(index);
     const TCvLinRGBColor before = p->GetLinRGB();
-    AddError(before, chosen);
+    // AddError's sum, inline.
+    FTotalError += std::sqrt(CvColorDistance2(before, chosen));
     p->SetLinRGB(chosen);
     if (gray) {
-      const double g = shown->GetLinGray(index);
+      const double g = listed ? shownGray[size_t(index)] : shown->GetLinGray(index);
       chosen = {g, g, g};
     }
     DiffuseRGB(*this, x, y, s.Method, ScaledError(before, chosen, s.Strength));

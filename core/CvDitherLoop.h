@@ -296,15 +296,14 @@ private:
 
   // After the first GridAfter targets of a large palette (a small picture
   // is not worth the set-up), a target inside the grid looks in its cell,
-  // which lists the entries that can be nearest to some point of it: an
-  // entry whose least distance to the cell exceeds another entry's greatest
-  // distance to it is farther from every point of the cell, so the same
-  // least distance and the lowest index with it are found in the list. A
-  // cell is listed on first use, so a pass pays only for the cells its
-  // colours visit, and from the list of the coarse cell around it (which
-  // holds every entry a part of it can need). Lists start with the entries
-  // nearest the cell's middle, so the first is mostly the answer and the
-  // branches of the scan mostly go one way.
+  // which lists in index order the entries that can be nearest to some
+  // point of it (ListSurvivors): the entry with the least distance, and the
+  // lowest index among equals, is always listed, so scanning the list like
+  // the whole palette, for the first strict minimum, gives the same answer.
+  // A cell is listed on first use, so a pass pays only for the cells its
+  // colours visit, and from the list of the coarse cell around it, which
+  // holds every entry a part of it can need. The scan picks without
+  // branches: the data would mispredict them.
   static constexpr int64_t GridAfter = 16384;
   // Lists hold an entry's position in a byte.
   static constexpr size_t GridEntriesMax = 256;
@@ -328,17 +327,15 @@ private:
     const uint8_t* k = FLists.data() + (cell >> 8);
     const uint8_t* end = k + (cell & 0xFF) + 1;
     const TCellEntry* entries = FCellEntries.data();
-    const TCellEntry* e = entries + *k;
-    double bestDist = CvColorDistance2({e->R, e->G, e->B}, ATarget);
-    int32_t best = e->Index;
-    for (++k; k != end; ++k) {
-      e = entries + *k;
-      const double dr = e->R - ATarget.R, dg = e->G - ATarget.G, db = e->B - ATarget.B;
+    double bestDist = std::numeric_limits<double>::infinity();
+    int32_t best = 0;
+    for (; k != end; ++k) {
+      const TCellEntry& e = entries[*k];
+      const double dr = e.R - ATarget.R, dg = e.G - ATarget.G, db = e.B - ATarget.B;
       const double d = CvLumR * dr * dr + CvLumG * dg * dg + CvLumB * db * db;
-      if (d < bestDist || (d == bestDist && e->Index < best)) [[unlikely]] {
-        bestDist = d;
-        best = e->Index;
-      }
+      const bool nearer = d < bestDist;
+      best = nearer ? e.Index : best;
+      bestDist = nearer ? d : bestDist;
     }
     return best;
   }
@@ -443,13 +440,6 @@ private:
     const auto outerFirst = FLists.begin() + ptrdiff_t(outer >> 8);
     FOuter.assign(outerFirst, outerFirst + ptrdiff_t(outer & 0xFF) + 1);
     ListSurvivors(low, high, FOuter.data(), FOuter.size());
-    const TCvLinRGBColor middle = {(low[0] + high[0]) / 2, (low[1] + high[1]) / 2, (low[2] + high[2]) / 2};
-    auto fromMiddle = [&](uint8_t A) {
-      const TCellEntry& e = FCellEntries[A];
-      return CvColorDistance2({e.R, e.G, e.B}, middle);
-    };
-    std::stable_sort(FLists.begin() + ptrdiff_t(first), FLists.end(),
-                     [&](uint8_t A, uint8_t B) { return fromMiddle(A) < fromMiddle(B); });
     ACellOut = Listed(first);
   }
 
