@@ -333,9 +333,11 @@ private:
       const TCellEntry& e = entries[*k];
       const double dr = e.R - ATarget.R, dg = e.G - ATarget.G, db = e.B - ATarget.B;
       const double d = CvLumR * dr * dr + CvLumG * dg * dg + CvLumB * db * db;
-      const bool nearer = d < bestDist;
-      best = nearer ? e.Index : best;
-      bestDist = nearer ? d : bestDist;
+      // All ones where this entry is strictly nearer, as arithmetic, so the
+      // compiler keeps it free of branches.
+      const int32_t nearer = -int32_t(d < bestDist);
+      best ^= (best ^ e.Index) & nearer;
+      bestDist = std::min(bestDist, d);
     }
     return best;
   }
