@@ -100,8 +100,9 @@ BENCHMARK(BM_PaletteFullHd)
     ->UseRealTime();
 
 // The last step of "Palette" on the full-HD photo alone: the error diffusion
-// into the 256 colours the quantiser chose (found once, outside the timing),
-// with reference:1 the colour search without its shortcuts.
+// into the 256 colours the quantiser chose (found once, outside the timing);
+// reference:1 sends every pixel through the green-ordered colour search
+// that the grid of cells stands in for, reference:0 uses the grid.
 void BM_DitherToPaletteFullHd(benchmark::State& AState) {
   const TBitmap32& source = FullHd();
   TCvCustomPaletteEngine engine;

@@ -7,7 +7,6 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -84,6 +83,19 @@ inline void WithDiffusionMethod(TCvDitherMethod AMethod, TFn&& AFn) {
     case dmAtkinson: AFn.template operator()<dmAtkinson>(); break;
     default: break;
   }
+}
+
+// Calls AFn.template operator()<M>() once: M is AMethod for an
+// error-diffusion method, dmNone (no taps) for the others. A pass that runs
+// its whole loop inside gets the kernel inline at every pixel.
+template <class TFn>
+inline void WithKernel(TCvDitherMethod AMethod, TFn&& AFn) {
+  bool spread = false;
+  WithDiffusionMethod(AMethod, [&]<TCvDitherMethod M>() {
+    spread = true;
+    AFn.template operator()<M>();
+  });
+  if (!spread) AFn.template operator()<TCvDitherMethod::dmNone>();
 }
 
 inline void DiffuseRGB(TCvImage& AImage, int32_t X, int32_t Y, TCvDitherMethod AMethod, const TCvLinRGBColor& AError) {
