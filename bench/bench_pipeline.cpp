@@ -1,12 +1,13 @@
 // The conversion pipeline without a window: a full-HD photo resized to
 // 320 x 200 and converted by each "Common" writer with its default options,
 // and the "Palette" writer on the full-HD photo itself, before and after its
-// fast paths.
+// fast paths, and that writer's final dithering alone.
 #include <benchmark/benchmark.h>
 
 #include "bench/BenchPhoto.h"
 #include "app/controls/CvDestWorkers.h"
 #include "app/dests/CvCommonEngines.h"
+#include "core/CvImage.h"
 #include "core/CvPictureCodec.h"
 #include "core/CvReferencePaths.h"
 #include "core/CvStream.h"
@@ -96,6 +97,39 @@ BENCHMARK(BM_PaletteFullHd)
     ->Arg(0)
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()
+    ->UseRealTime();
+
+// The last step of "Palette" on the full-HD photo alone: the error diffusion
+// into the 256 colours the quantiser chose (found once, outside the timing);
+// reference:1 sends every pixel through the green-ordered colour search
+// that the grid of cells stands in for, reference:0 uses the grid.
+void BM_DitherToPaletteFullHd(benchmark::State& AState) {
+  const TBitmap32& source = FullHd();
+  TCvCustomPaletteEngine engine;
+  std::atomic<bool> cancel{false};
+  TCvDestProgress progress;
+  auto options = engine.CreateOptions();
+  std::unique_ptr<TCvStreamList> streams;
+  engine.Convert(&cancel, source, nullptr, nullptr, options.get(), &progress, streams);
+  const TCvPalette256& palette = *options->GetPalette();
+  std::unique_ptr<TCvImage> fitted = TCvImage::CreateFromBitmap32(source, options.get());
+  fitted->FitToOptionsPalette(*options);
+  SetReferencePaths(AState.range(0) != 0);
+  for (auto _ : AState) {
+    AState.PauseTiming();
+    std::unique_ptr<TCvImage> image = TCvImage::CreateCopy(*fitted);
+    AState.ResumeTiming();
+    benchmark::DoNotOptimize(image->DitherToPalette(&cancel, *options, nullptr, &palette, nullptr));
+  }
+  SetReferencePaths(false);
+  AState.SetItemsProcessed(AState.iterations() * int64_t(source.Width()) * source.Height());
+  AState.SetLabel(std::to_string(palette.Count()) + " colours");
+}
+BENCHMARK(BM_DitherToPaletteFullHd)
+    ->ArgName("reference")
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Dithering of the working image to a palette: error diffusion with eight
 // kernels or ordered thresholds, in linear light, writing the result bitmap
 // and optionally the native screen in the same pass.
+#include <cmath>
 #include <vector>
 
 #include "core/CvDitherLoop.h"
@@ -142,27 +143,39 @@ std::unique_ptr<TCvBitmap> TCvImage::DitherToPalette(const std::atomic<bool>* AA
   FTotalError = 0.0;
   const TCvPalette* shown = ADisplayPalette ? ADisplayPalette : APalette;
   std::unique_ptr<TCvBitmap> result = CreateBitmapForPalette(FWidth, FHeight, shown, false);
-  const TPaletteSearch search(APalette, true);
+  TPaletteSearch search(APalette, true);
   TDisplayMap display(APalette, ADisplayPalette);
-  RunRows(*this, AAbort, s.Serpentine, false, result.get(), AScreen, [&](int32_t x, int32_t y, bool) {
-    TCvColor* p = GetPixels(x, y);
-    TCvLinRGBColor target;
-    if (s.Ordered)
-      OrderedOffset(target, x, y, s.Method, s.Strength, gray, p);
-    else
-      target = p->GetLinRGB();
-    const int32_t index = display(gray ? search.NearestGray(target) : search.Nearest(target));
-    result->SetPixel(x, y, index);
-    if (AScreen) AScreen->SetPixel(x, y, index);
-    TCvLinRGBColor chosen = shown->GetLinRGB(index);
-    const TCvLinRGBColor before = p->GetLinRGB();
-    AddError(before, chosen);
-    p->SetLinRGB(chosen);
-    if (gray) {
-      const double g = shown->GetLinGray(index);
-      chosen = {g, g, g};
-    }
-    DiffuseRGB(*this, x, y, s.Method, ScaledError(before, chosen, s.Strength));
+  // The shown palette's colours, read once (it has at most 256); an index
+  // past them is still asked of the palette, which refuses it.
+  std::vector<TCvLinRGBColor> shownLin(size_t(shown->GetCount()));
+  std::vector<double> shownGray(gray ? shownLin.size() : 0);
+  for (int32_t i = 0; i < shown->GetCount(); ++i) {
+    shownLin[size_t(i)] = shown->GetLinRGB(i);
+    if (gray) shownGray[size_t(i)] = shown->GetLinGray(i);
+  }
+  WithKernel(s.Method, [&]<TCvDitherMethod M>() {
+    RunRows(*this, AAbort, s.Serpentine, false, result.get(), AScreen, [&](int32_t x, int32_t y, bool) {
+      TCvColor* p = GetPixels(x, y);
+      TCvLinRGBColor target;
+      if (s.Ordered)
+        OrderedOffset(target, x, y, s.Method, s.Strength, gray, p);
+      else
+        target = p->GetLinRGB();
+      const int32_t index = display(gray ? search.NearestGray(target) : search.Nearest(target));
+      result->SetPixel(x, y, index);
+      if (AScreen) AScreen->SetPixel(x, y, index);
+      const bool listed = size_t(index) < shownLin.size();
+      TCvLinRGBColor chosen = listed ? shownLin[size_t(index)] : shown->GetLinRGB(index);
+      const TCvLinRGBColor before = p->GetLinRGB();
+      // AddError's sum, inline.
+      FTotalError += std::sqrt(CvColorDistance2(before, chosen));
+      p->SetLinRGB(chosen);
+      if (gray) {
+        const double g = listed ? shownGray[size_t(index)] : shown->GetLinGray(index);
+        chosen = {g, g, g};
+      }
+      DiffuseRGB<M>(*this, x, y, ScaledError(before, chosen, s.Strength));
+    });
   });
   return result;
 }
@@ -174,21 +187,23 @@ std::unique_ptr<TCvBitmap24> TCvImage::DitherToRGB(const std::atomic<bool>* AAbo
   if (s.Ordered) PrepareOrdered(APalette, false);
   FTotalError = 0.0;
   auto result = std::make_unique<TCvBitmap24>(FWidth, FHeight);
-  const TPaletteSearch search(APalette, true);
-  RunRows(*this, AAbort, s.Serpentine, false, result.get(), nullptr, [&](int32_t x, int32_t y, bool) {
-    TCvColor* p = GetPixels(x, y);
-    TCvLinRGBColor target;
-    if (s.Ordered)
-      OrderedOffset(target, x, y, s.Method, s.Strength, false, p);
-    else
-      target = p->GetLinRGB();
-    const int32_t index = search.Nearest(target);
-    result->SetPixel(x, y, APalette->GetRGBQuad(index));
-    const TCvLinRGBColor chosen = APalette->GetLinRGB(index);
-    const TCvLinRGBColor before = p->GetLinRGB();
-    AddError(before, chosen);
-    p->SetLinRGB(chosen);
-    DiffuseRGB(*this, x, y, s.Method, ScaledError(before, chosen, s.Strength));
+  TPaletteSearch search(APalette, true);
+  WithKernel(s.Method, [&]<TCvDitherMethod M>() {
+    RunRows(*this, AAbort, s.Serpentine, false, result.get(), nullptr, [&](int32_t x, int32_t y, bool) {
+      TCvColor* p = GetPixels(x, y);
+      TCvLinRGBColor target;
+      if (s.Ordered)
+        OrderedOffset(target, x, y, s.Method, s.Strength, false, p);
+      else
+        target = p->GetLinRGB();
+      const int32_t index = search.Nearest(target);
+      result->SetPixel(x, y, APalette->GetRGBQuad(index));
+      const TCvLinRGBColor chosen = APalette->GetLinRGB(index);
+      const TCvLinRGBColor before = p->GetLinRGB();
+      AddError(before, chosen);
+      p->SetLinRGB(chosen);
+      DiffuseRGB<M>(*this, x, y, ScaledError(before, chosen, s.Strength));
+    });
   });
   return result;
 }
@@ -213,23 +228,25 @@ void TCvImage::DitherInPlace(const std::atomic<bool>* AAbort, TCvDestEngineOptio
   }
   if (gray) ConvertToGray();
   FTotalError = 0.0;
-  const TPaletteSearch search(APalette, true);
-  RunRows(*this, AAbort, s.Serpentine, AStartMirrored, nullptr, nullptr, [&](int32_t x, int32_t y, bool) {
-    TCvColor* p = GetPixels(x, y);
-    TCvLinRGBColor target;
-    if (s.Ordered)
-      OrderedOffset(target, AOffsetX + x, AOffsetY + y, s.Method, s.Strength, gray, p);
-    else
-      target = p->GetLinRGB();
-    const int32_t index = gray ? search.NearestGray(target) : search.Nearest(target);
-    TCvLinRGBColor chosen = APalette->GetLinRGB(index);
-    const TCvLinRGBColor before = p->GetLinRGB();
-    AddError(before, chosen);
-    p->SetLinRGB(chosen);
-    if (gray) {
-      const double g = APalette->GetLinGray(index);
-      chosen = {g, g, g};
-    }
-    DiffuseRGB(*this, x, y, s.Method, ScaledError(before, chosen, s.Strength));
+  TPaletteSearch search(APalette, true);
+  WithKernel(s.Method, [&]<TCvDitherMethod M>() {
+    RunRows(*this, AAbort, s.Serpentine, AStartMirrored, nullptr, nullptr, [&](int32_t x, int32_t y, bool) {
+      TCvColor* p = GetPixels(x, y);
+      TCvLinRGBColor target;
+      if (s.Ordered)
+        OrderedOffset(target, AOffsetX + x, AOffsetY + y, s.Method, s.Strength, gray, p);
+      else
+        target = p->GetLinRGB();
+      const int32_t index = gray ? search.NearestGray(target) : search.Nearest(target);
+      TCvLinRGBColor chosen = APalette->GetLinRGB(index);
+      const TCvLinRGBColor before = p->GetLinRGB();
+      AddError(before, chosen);
+      p->SetLinRGB(chosen);
+      if (gray) {
+        const double g = APalette->GetLinGray(index);
+        chosen = {g, g, g};
+      }
+      DiffuseRGB<M>(*this, x, y, ScaledError(before, chosen, s.Strength));
+    });
   });
 }

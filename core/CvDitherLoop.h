@@ -15,6 +15,7 @@
 #include "core/CvDither.h"
 #include "core/CvImage.h"
 #include "core/CvPalette.h"
+#include "core/CvReferencePaths.h"
 
 namespace CvDitherLoop {
 
@@ -84,6 +85,19 @@ inline void WithDiffusionMethod(TCvDitherMethod AMethod, TFn&& AFn) {
   }
 }
 
+// Calls AFn.template operator()<M>() once: M is AMethod for an
+// error-diffusion method, dmNone (no taps) for the others. A pass that runs
+// its whole loop inside gets the kernel inline at every pixel.
+template <class TFn>
+inline void WithKernel(TCvDitherMethod AMethod, TFn&& AFn) {
+  bool spread = false;
+  WithDiffusionMethod(AMethod, [&]<TCvDitherMethod M>() {
+    spread = true;
+    AFn.template operator()<M>();
+  });
+  if (!spread) AFn.template operator()<TCvDitherMethod::dmNone>();
+}
+
 inline void DiffuseRGB(TCvImage& AImage, int32_t X, int32_t Y, TCvDitherMethod AMethod, const TCvLinRGBColor& AError) {
   WithDiffusionMethod(AMethod, [&]<TCvDitherMethod M>() { DiffuseRGB<M>(AImage, X, Y, AError); });
 }
@@ -121,11 +135,79 @@ void RunRows(TCvImage& AImage, const std::atomic<bool>* AAbort, bool ASerpentine
   if (AResult) AResult->SetMirrored(false);
 }
 
+// The walls of TPaletteSearch's grids along each channel, from -0.5 to 1.5
+// (error diffusion pushes values a little past 0 and 1), on a fine grid of
+// bins, so the bin of a value is one multiplication. Cells are narrow where
+// linear values are small, as a palette's colours are dense there: from 0
+// to 1 the walls lie at the squares of ASteps equal steps, below 0 at their
+// negatives, and above 1 two wide cells take the rare overshoots. Every
+// wall of a grid with ASteps steps is also one of a grid with a multiple
+// of ASteps, so each cell of the finer grid lies in one of the coarser.
+template <int32_t ASteps>
+struct TGridAxis {
+  static constexpr double Low = -0.5;
+  static constexpr int32_t BinsPerUnit = 1024;
+  // The last bin holds only the value 1.5 itself.
+  static constexpr int32_t Bins = 2 * BinsPerUnit + 1;
+  static constexpr int32_t MaxCells = 2 * ASteps + 4;
+  uint8_t CellOfBin[Bins];
+  double Wall[MaxCells + 1];
+  int32_t Cells = 0;
+
+  constexpr TGridAxis() : CellOfBin{}, Wall{} {
+    static_assert(MaxCells <= 256 && ASteps * ASteps <= BinsPerUnit);
+    // Walls as bin numbers, rising.
+    int32_t walls[MaxCells + 1] = {};
+    int32_t n = 0;
+    const int32_t zero = BinsPerUnit / 2;
+    auto add = [&](int32_t ABin) {
+      if (n == 0 || ABin > walls[n - 1]) walls[n++] = ABin;
+    };
+    add(0);
+    for (int32_t k = ASteps; k >= 1; --k)
+      if (2 * k * k < ASteps * ASteps) add(zero - BinsPerUnit * k * k / (ASteps * ASteps));
+    for (int32_t k = 0; k < ASteps; ++k) add(zero + BinsPerUnit * k * k / (ASteps * ASteps));
+    add(zero + BinsPerUnit);
+    add(zero + BinsPerUnit * 5 / 4);
+    add(Bins);
+    Cells = n - 1;
+    for (int32_t c = 0; c < Cells; ++c) {
+      for (int32_t bin = walls[c]; bin < walls[c + 1]; ++bin) CellOfBin[bin] = uint8_t(c);
+      Wall[c] = Low + double(walls[c]) / BinsPerUnit;
+    }
+    Wall[Cells] = Low + double(Bins - 1) / BinsPerUnit;
+  }
+
+  // The cell of ATarget, or -1 outside the grid (also for a target that is
+  // not a number).
+  constexpr int32_t CellOf(const TCvLinRGBColor& ATarget) const {
+    const double r = (ATarget.R - Low) * BinsPerUnit, g = (ATarget.G - Low) * BinsPerUnit,
+                 b = (ATarget.B - Low) * BinsPerUnit;
+    constexpr double last = Bins - 1;
+    if (!(r >= 0 && r <= last && g >= 0 && g <= last && b >= 0 && b <= last)) return -1;
+    return (int32_t(CellOfBin[int32_t(r)]) * Cells + CellOfBin[int32_t(g)]) * Cells + CellOfBin[int32_t(b)];
+  }
+
+  constexpr size_t CellCount() const { return size_t(Cells) * size_t(Cells) * size_t(Cells); }
+
+  // Whether every wall of ACoarser is one of these.
+  template <class TCoarser>
+  constexpr bool Nests(const TCoarser& ACoarser) const {
+    for (int32_t c = 0; c <= ACoarser.Cells; ++c) {
+      bool found = false;
+      for (int32_t f = 0; f <= Cells; ++f) found = found || Wall[f] == ACoarser.Wall[c];
+      if (!found) return false;
+    }
+    return true;
+  }
+};
+
 // Nearest-colour search over a flat copy of a palette's usable entries. For
 // a TCvPalette256 it gives the same answers as its FindNearest and
 // FindNearestGrayLin (same arithmetic, first strict minimum) without a
 // virtual call and a 64-byte record per entry; with ASkipFlagged the entries
 // flagged Skip are never chosen. Other palettes are asked directly.
+// Nearest fills a cache as it goes: one search serves one thread.
 class TPaletteSearch {
 public:
   TPaletteSearch(const TCvPalette* APalette, bool ASkipFlagged) : FPalette(APalette) {
@@ -141,13 +223,21 @@ public:
       FByGreen = FEntries;
       std::stable_sort(FByGreen.begin(), FByGreen.end(),
                        [](const TEntry& A, const TEntry& B) { return A.Lin.G < B.Lin.G; });
+      FGrid = FEntries.size() <= GridEntriesMax && !ReferencePaths();
     }
   }
 
-  int32_t Nearest(const TCvLinRGBColor& ATarget) const {
+  int32_t Nearest(const TCvLinRGBColor& ATarget) {
     if (!FFlat) return FPalette->FindNearest(ATarget);
     if (FEntries.empty()) return EmptyAnswer();
-    if (!FByGreen.empty()) return NearestByGreen(ATarget);
+    if (!FByGreen.empty()) {
+      if (FGrid && ++FAsked > GridAfter) {
+        if (FCells.empty()) StartGrid();
+        const int32_t cell = Axis.CellOf(ATarget);
+        if (cell >= 0) return NearestInCell(ATarget, cell);
+      }
+      return NearestByGreen(ATarget);
+    }
     const TEntry* best = &FEntries[0];
     double bestDist = CvColorDistance2(best->Lin, ATarget);
     for (size_t i = 1; i < FEntries.size(); ++i) {
@@ -216,6 +306,174 @@ private:
     return best == std::numeric_limits<int32_t>::max() ? FEntries[0].Index : best;
   }
 
+  // After the first GridAfter targets of a large palette (a small picture
+  // is not worth the set-up), a target inside the grid looks in its cell,
+  // which lists in index order the entries that can be nearest to some
+  // point of it (ListSurvivors): the entry with the least distance, and the
+  // lowest index among equals, is always listed, so scanning the list like
+  // the whole palette, for the first strict minimum, gives the same answer.
+  // A cell is listed on first use, so a pass pays only for the cells its
+  // colours visit, and from the list of the coarse cell around it, which
+  // holds every entry a part of it can need. The scan picks without
+  // branches: the data would mispredict them.
+  static constexpr int64_t GridAfter = 16384;
+  // Lists hold an entry's position in a byte.
+  static constexpr size_t GridEntriesMax = 256;
+  static constexpr TGridAxis<20> Axis{};
+  static constexpr TGridAxis<10> Coarse{};
+  static_assert(Axis.Nests(Coarse));
+
+  struct TCellEntry {
+    double R, G, B;
+    int32_t Index;
+  };
+  // A listed cell: where its list starts (above the low byte) and its
+  // length less one (the low byte); 0 for a cell not listed yet.
+  using TCell = uint32_t;
+  static_assert((Axis.CellCount() + Coarse.CellCount()) * GridEntriesMax < (size_t(1) << 24),
+                "every list fits below the start of a TCell");
+
+  int32_t NearestInCell(const TCvLinRGBColor& ATarget, int32_t ACell) {
+    TCell& cell = FCells[size_t(ACell)];
+    if (cell == 0) ListCell(ATarget, ACell, cell);
+    const uint8_t* k = FLists.data() + (cell >> 8);
+    const uint8_t* end = k + (cell & 0xFF) + 1;
+    const TCellEntry* entries = FCellEntries.data();
+    double bestDist = std::numeric_limits<double>::infinity();
+    int32_t best = 0;
+    for (; k != end; ++k) {
+      const TCellEntry& e = entries[*k];
+      const double dr = e.R - ATarget.R, dg = e.G - ATarget.G, db = e.B - ATarget.B;
+      const double d = CvLumR * dr * dr + CvLumG * dg * dg + CvLumB * db * db;
+      // All ones where this entry is strictly nearer, as arithmetic, so the
+      // compiler keeps it free of branches.
+      const int32_t nearer = -int32_t(d < bestDist);
+      best ^= (best ^ e.Index) & nearer;
+      bestDist = std::min(bestDist, d);
+    }
+    return best;
+  }
+
+  // The walls of cell ACell of AAxis, widened far beyond the rounding of
+  // the bin of a target.
+  template <class TAxis>
+  static void CellBox(const TAxis& AAxis, int32_t ACell, double (&ALow)[3], double (&AHigh)[3]) {
+    constexpr double slack = 1e-12;
+    const int32_t n = AAxis.Cells;
+    const int32_t c[3] = {ACell / (n * n), ACell / n % n, ACell % n};
+    for (int32_t k = 0; k < 3; ++k) {
+      ALow[k] = AAxis.Wall[c[k]] - slack;
+      AHigh[k] = AAxis.Wall[c[k] + 1] + slack;
+    }
+  }
+
+  // Appends to FLists the positions among ACandidates (rising positions in
+  // FCellEntries) of the entries that can be nearest somewhere in the box.
+  // An entry is left out when one of a few anchors (the entries nearest
+  // the box's middle, and the one whose farthest point of the box is
+  // nearest) is nearer than it all over the box: the difference of the two
+  // squared distances is linear in the target, so its least value over the
+  // box lies at the corner each channel's sign points to.
+  void ListSurvivors(const double (&ALow)[3], const double (&AHigh)[3], const uint8_t* ACandidates,
+                     size_t ACount) {
+    constexpr int32_t nearest = 4;
+    const double w[3] = {CvLumR, CvLumG, CvLumB};
+    const double middle[3] = {(ALow[0] + AHigh[0]) / 2, (ALow[1] + AHigh[1]) / 2, (ALow[2] + AHigh[2]) / 2};
+    uint8_t anchors[nearest + 1];
+    double anchorDist[nearest];
+    int32_t anchorCount = 0;
+    double farBound = std::numeric_limits<double>::infinity();
+    uint8_t farAnchor = ACandidates[0];
+    for (size_t k = 0; k < ACount; ++k) {
+      const TCellEntry& e = FCellEntries[ACandidates[k]];
+      const double v[3] = {e.R, e.G, e.B};
+      double fromMiddle = 0.0, far = 0.0;
+      for (int32_t c = 0; c < 3; ++c) {
+        const double m = v[c] - middle[c], f = std::max(v[c] - ALow[c], AHigh[c] - v[c]);
+        fromMiddle += w[c] * m * m;
+        far += w[c] * f * f;
+      }
+      if (far < farBound) {
+        farBound = far;
+        farAnchor = ACandidates[k];
+      }
+      // Insertion into the few nearest the middle.
+      int32_t at = anchorCount < nearest ? anchorCount++ : nearest;
+      for (; at > 0 && anchorDist[at - 1] > fromMiddle; --at)
+        if (at < nearest) {
+          anchorDist[at] = anchorDist[at - 1];
+          anchors[at] = anchors[at - 1];
+        }
+      if (at < nearest) {
+        anchorDist[at] = fromMiddle;
+        anchors[at] = ACandidates[k];
+      }
+    }
+    anchors[anchorCount] = farAnchor;
+    for (size_t k = 0; k < ACount; ++k) {
+      const TCellEntry& e = FCellEntries[ACandidates[k]];
+      const double v[3] = {e.R, e.G, e.B};
+      bool beaten = false;
+      for (int32_t a = 0; a <= anchorCount && !beaten; ++a) {
+        const TCellEntry& f = FCellEntries[anchors[a]];
+        const double u[3] = {f.R, f.G, f.B};
+        // The least over the box of (v - t)^2 - (u - t)^2, weighted.
+        double least = 0.0;
+        for (int32_t c = 0; c < 3; ++c) {
+          const double t = v[c] > u[c] ? AHigh[c] : ALow[c];
+          least += w[c] * ((v[c] - u[c]) * (v[c] + u[c] - 2 * t));
+        }
+        beaten = least > FMargin;
+      }
+      if (!beaten) FLists.push_back(ACandidates[k]);
+    }
+  }
+
+  // The cell whose list starts at AFirst and ends at the end of FLists;
+  // the entry nearest to any point is always listed.
+  TCell Listed(size_t AFirst) const {
+    if (FLists.size() == AFirst) RaiseInternalError();
+    return TCell(AFirst << 8 | (FLists.size() - AFirst - 1));
+  }
+
+  // Lists cell ACell (the one ATarget lies in) from the list of the coarse
+  // cell around it, listing that first if need be.
+  void ListCell(const TCvLinRGBColor& ATarget, int32_t ACell, TCell& ACellOut) {
+    double low[3], high[3];
+    const int32_t coarse = Coarse.CellOf(ATarget);
+    TCell& outer = FCoarseCells[size_t(coarse)];
+    if (outer == 0) {
+      CellBox(Coarse, coarse, low, high);
+      const size_t first = FLists.size();
+      ListSurvivors(low, high, FAll.data(), FAll.size());
+      outer = Listed(first);
+    }
+    CellBox(Axis, ACell, low, high);
+    const size_t first = FLists.size();
+    // Copied out first: FLists grows.
+    const auto outerFirst = FLists.begin() + ptrdiff_t(outer >> 8);
+    FOuter.assign(outerFirst, outerFirst + ptrdiff_t(outer & 0xFF) + 1);
+    ListSurvivors(low, high, FOuter.data(), FOuter.size());
+    ACellOut = Listed(first);
+  }
+
+  void StartGrid() {
+    FCells.resize(Axis.CellCount());
+    FCoarseCells.resize(Coarse.CellCount());
+    // Position 0 marks a cell not listed yet.
+    FLists.push_back(0);
+    for (const TEntry& e : FEntries) {
+      FAll.push_back(uint8_t(FCellEntries.size()));
+      FCellEntries.push_back({e.Lin.R, e.Lin.G, e.Lin.B, e.Index});
+    }
+    // Far above the rounding of squared distances of this size, which the
+    // search compares; it only lets a few more entries in.
+    double largest = 1.5;
+    for (const TEntry& e : FEntries)
+      largest = std::max({largest, std::abs(e.Lin.R), std::abs(e.Lin.G), std::abs(e.Lin.B)});
+    FMargin = 1e-9 * largest * largest;
+  }
+
   // No usable entry: an unflagged empty palette answers 0 like FindNearest
   // (reading that colour then fails); a palette whose every entry is
   // flagged has nothing to offer.
@@ -226,8 +484,14 @@ private:
 
   const TCvPalette* FPalette;
   bool FFlat = false;
+  bool FGrid = false;
   std::vector<TEntry> FEntries;
   std::vector<TEntry> FByGreen;
+  int64_t FAsked = 0;
+  std::vector<TCell> FCells, FCoarseCells;
+  std::vector<uint8_t> FLists, FAll, FOuter;
+  std::vector<TCellEntry> FCellEntries;
+  double FMargin = 0.0;
 };
 
 }  // namespace CvDitherLoop

@@ -142,7 +142,7 @@ std::unique_ptr<TCvBitmap> TCvImage::DitherFlickerBW(const std::atomic<bool>* AA
   TCvBitmap* frameA = result->AddFrame(&bw);
   TCvBitmap* frameB = result->AddFrame(&bw);
   TCvFlickMap map(FWidth, FHeight);
-  const TPaletteSearch search(grays.get(), false);
+  TPaletteSearch search(grays.get(), false);
   RunRows(*this, AAbort, s.Serpentine, false, result.get(), AScreen, [&](int32_t x, int32_t y, bool mirrored) {
     map.SetMirrored(mirrored);
     TCvColor* p = GetPixels(x, y);
@@ -182,7 +182,7 @@ std::unique_ptr<TCvBitmap> TCvImage::DitherFlickerTwoColors(const std::atomic<bo
   TCvBitmap* frameB = result->AddFrame(base.get());
   const auto grays = MakeThreeGrays();
   if (s.Ordered) PrepareOrdered(grays.get(), true);
-  const TPaletteSearch search(grays.get(), false);
+  TPaletteSearch search(grays.get(), false);
   // A pair the pair palette excludes is never written: when only one order
   // of the two colours is allowed, the middle tone always uses that order.
   const bool darkFirstAllowed = !IsSkipped(APairPalette, AColor0 * n + AColor1);
@@ -249,7 +249,7 @@ std::unique_ptr<TCvBitmap> TCvImage::DitherFlickerPalette(const std::atomic<bool
   TCvBitmap* frameB = result->AddFrame(framePalette);
   // Pairs the palette excludes (Skip) are never chosen, neither by the
   // search nor by moving the brighter colour into the other frame.
-  const TPaletteSearch search(APairPalette, true);
+  TPaletteSearch search(APairPalette, true);
   std::vector<int32_t> frameIndex(static_cast<size_t>(n), -1);
   auto toFrame = [&](int32_t ABase) {
     int32_t& f = frameIndex[size_t(ABase)];

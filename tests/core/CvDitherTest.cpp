@@ -1,15 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "core/CvBitmap.h"
 #include "core/CvDestEngineOptions.h"
 #include "core/CvDither.h"
+#include "core/CvDitherLoop.h"
 #include "core/CvImage.h"
 #include "core/CvPalette.h"
 #include "core/CvPaletteRGB.h"
+#include "core/CvReferencePaths.h"
 #include "core/CvThreadJob.h"
 
 namespace {
@@ -472,4 +476,128 @@ TEST(CvDither, SkippedEntriesAreNeverChosen) {
         for (int32_t x = 0; x < 4; ++x) EXPECT_NE(inPlace->GetPixels(x, y)->GetStdRGB(), StdRGBColor(128, 128, 128));
     }
   }
+}
+
+// The colour search of the dithering passes against the plain scan in index
+// order with a first strict minimum, which it stands in for: on palettes
+// with exact ties (a lattice of binary fractions, whose midpoints are as far
+// from two or more entries), duplicates and entries flagged Skip, below and
+// above the sizes where the search changes its method, and on targets
+// inside and outside the unit cube, on cell walls and not numbers at all.
+// Enough targets per search that every method of it answers some.
+TEST(CvDitherSearch, AgreesWithAPlainScanInIndexOrder) {
+  uint32_t seed = 2024;
+  auto next = [&seed] { return (seed = seed * 1664525u + 1013904223u) >> 8; };
+  auto unit = [&](int32_t ASteps) { return double(next() % uint32_t(ASteps + 1)) / ASteps; };
+  struct Case {
+    const char* name;
+    int32_t colors;
+    bool lattice;
+    bool skips;
+  };
+  const Case cases[] = {
+      {"3 colours", 3, true, false},
+      {"31 on a lattice", 31, true, true},
+      {"32 on a lattice", 32, true, false},
+      {"256 on a lattice", 256, true, true},
+      {"256 spread", 256, false, false},
+      {"300 spread", 300, false, true},
+  };
+  const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TCvPalette256 pal;
+    for (int32_t i = 0; i < c.colors; ++i) {
+      if (i % 9 == 8) {
+        pal.AddLinRGB(pal.GetLinRGB(i / 2));  // a duplicate of an earlier entry
+      } else if (c.lattice) {
+        pal.AddLinRGB({unit(8), unit(8), unit(8)});
+      } else {
+        const double r = unit(1000), g = unit(1000), b = unit(1000);
+        pal.AddLinRGB({r * r, g * g, b * b});  // dense in the dark, as a photo's colours
+      }
+      if (c.skips && i % 7 == 3) pal.PColors(i)->Skip = true;
+    }
+    pal.FillCaches();
+    std::vector<double> dist(size_t(pal.Count()));
+    // The plain scan; dist keeps every entry's distance.
+    auto plain = [&](const TCvLinRGBColor& ATarget) {
+      int32_t best = -1;
+      for (int32_t i = 0; i < pal.Count(); ++i) {
+        const double d = dist[size_t(i)] = CvColorDistance2(pal.PColors(i)->LinRGB, ATarget);
+        if (!pal.PColors(i)->Skip && (best < 0 || d < dist[size_t(best)])) best = i;
+      }
+      return best;
+    };
+    CvDitherLoop::TPaletteSearch search(&pal, true);
+    int32_t ties = 0;
+    for (int32_t t = 0; t < 24000; ++t) {
+      TCvLinRGBColor target;
+      switch (t % 5) {
+        case 0:  // lattice midpoints and cell walls, also past 0 and 1
+          target = {unit(32) * 1.5 - 0.25, unit(32) * 1.5 - 0.25, unit(32) * 1.5 - 0.25};
+          break;
+        case 1:  // beyond the grid
+          target = {unit(1000) * 4 - 2, unit(1000) * 4 - 2, unit(1000) * 4 - 2};
+          break;
+        case 2: {  // just off an entry, in the dark corner the picture's error reaches
+          const TCvLinRGBColor e = pal.GetLinRGB(int32_t(next() % uint32_t(c.colors)));
+          target = {e.R + (unit(64) - 0.5) / 64, e.G - 1.0 / 1024, e.B + (unit(64) - 0.5) / 256};
+          break;
+        }
+        case 3:
+          target = {unit(4096), unit(4096), unit(4096)};
+          break;
+        default: {
+          const TCvLinRGBColor odd[] = {{nan, 0.5, 0.5}, {0.5, nan, 0.5}, {nan, nan, nan}, {inf, 0.5, 0.5},
+                                        {0.5, -inf, 0.5}, {1.5, 1.5, 1.5}, {-0.5, -0.5, -0.5}, {1.0, 1.0, 1.0},
+                                        {0.0, 0.0, 0.0}, {1e300, -1e300, 0.0}, {1.5 + 1.0 / 2048, 0.5, 0.5}};
+          target = odd[size_t(t / 5) % std::size(odd)];
+        }
+      }
+      const int32_t expected = plain(target);
+      ASSERT_EQ(search.Nearest(target), expected)
+          << t << ": " << target.R << ", " << target.G << ", " << target.B;
+      // Count the targets an answer other than the lowest index would fail.
+      for (int32_t i = expected + 1; i < pal.Count(); ++i)
+        if (!pal.PColors(i)->Skip && dist[size_t(i)] == dist[size_t(expected)]) {
+          ++ties;
+          break;
+        }
+    }
+    EXPECT_GT(ties, 1000) << "the targets include ties to break";
+  }
+}
+
+// A whole pass large enough for the search to change its method on the way
+// gives the plain search's picture and error.
+TEST(CvDitherSearch, LargePassGivesThePlainSearchsResult) {
+  TCvPalette256 pal;
+  for (int32_t i = 0; i < 256; ++i)
+    pal.AddRGB(uint8_t((i * 37) & 255), uint8_t((i * 91 + 17) & 255), uint8_t((i * 53 + 101) & 255));
+  pal.FillCaches();
+  auto make = [] {
+    auto img = std::make_unique<TCvImage>(200, 120);
+    for (int32_t y = 0; y < 120; ++y)
+      for (int32_t x = 0; x < 200; ++x)
+        img->GetPixels(x, y)->InitStdRGBBytes(uint8_t(x * 255 / 199), uint8_t((x * y) & 255), uint8_t(y * 2));
+    return img;
+  };
+  std::vector<uint32_t> results[2];
+  double errors[2] = {};
+  for (const bool reference : {true, false}) {
+    SetReferencePaths(reference);
+    auto img = make();
+    auto o = Options(dmFloydSteinberg, 100, true);
+    auto r = img->DitherToPalette(nullptr, *o, nullptr, &pal, nullptr);
+    r->SetMirrored(false);
+    for (int32_t y = 0; y < r->Height(); ++y)
+      for (int32_t x = 0; x < r->Width(); ++x) results[reference].push_back(r->GetPixel(x, y));
+    errors[reference] = img->TotalError();
+  }
+  SetReferencePaths(false);
+  ASSERT_EQ(results[0].size(), results[1].size());
+  const auto differ = std::mismatch(results[0].begin(), results[0].end(), results[1].begin());
+  EXPECT_EQ(differ.first, results[0].end()) << "first different pixel " << differ.first - results[0].begin();
+  EXPECT_EQ(errors[0], errors[1]);
 }
