@@ -116,17 +116,6 @@ void TCvColor::SetRGBQuad(int32_t AValue) {
   SetStdRGB({static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)});
 }
 
-void TCvColor::SetLinRGB(const TCvLinRGBColor& ALinRGB) {
-  if (LinRGBValid && LinRGB == ALinRGB) return;
-  StoreLinearOnly(ALinRGB);
-}
-
-void TCvColor::StoreLinearOnly(const TCvLinRGBColor& ALinRGB) {
-  StdRGBValid = GrayValid = LuminanceValid = false;
-  LinRGB = ALinRGB;
-  LinRGBValid = true;
-}
-
 void TCvColor::SetGray(double AValue) {
   StdRGBValid = GrayValid = false;
   LinRGB = {AValue, AValue, AValue};

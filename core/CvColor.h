@@ -60,7 +60,10 @@ struct TCvColor {
   // Setters: change an entry that already has a role; Skip and UsageCount stay.
   void SetStdRGB(const TCvStdRGBColor& AColor);
   void SetRGBQuad(int32_t AValue);
-  void SetLinRGB(const TCvLinRGBColor& ALinRGB);
+  void SetLinRGB(const TCvLinRGBColor& ALinRGB) {
+    if (LinRGBValid && LinRGB == ALinRGB) return;
+    StoreLinearOnly(ALinRGB);
+  }
   void SetGray(double AValue);
   double MakeGray();
 
@@ -83,7 +86,12 @@ private:
   const TCvStdRGBColor& ComputeStdRGB() const;
   const TCvLinRGBColor& ComputeLinRGB() const;
   double ComputeLuminance() const;
-  void StoreLinearOnly(const TCvLinRGBColor& ALinRGB);
+  // The dithering passes set every pixel several times: inline.
+  void StoreLinearOnly(const TCvLinRGBColor& ALinRGB) {
+    StdRGBValid = GrayValid = LuminanceValid = false;
+    LinRGB = ALinRGB;
+    LinRGBValid = true;
+  }
 };
 
 using PCvColor = TCvColor*;
