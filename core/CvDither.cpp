@@ -156,11 +156,7 @@ std::unique_ptr<TCvBitmap> TCvImage::DitherToPalette(const std::atomic<bool>* AA
   WithKernel(s.Method, [&]<TCvDitherMethod M>() {
     RunRows(*this, AAbort, s.Serpentine, false, result.get(), AScreen, [&](int32_t x, int32_t y, bool) {
       TCvColor* p = GetPixels(x, y);
-      TCvLinRGBColor target;
-      if (s.Ordered)
-        OrderedOffset(target, x, y, s.Method, s.Strength, gray, p);
-      else
-        target = p->GetLinRGB();
+      TCvLinRGBColor target = DitherTarget(*this, s, x, y, gray, p);
       const int32_t index = display(gray ? search.NearestGray(target) : search.Nearest(target));
       result->SetPixel(x, y, index);
       if (AScreen) AScreen->SetPixel(x, y, index);
@@ -191,11 +187,7 @@ std::unique_ptr<TCvBitmap24> TCvImage::DitherToRGB(const std::atomic<bool>* AAbo
   WithKernel(s.Method, [&]<TCvDitherMethod M>() {
     RunRows(*this, AAbort, s.Serpentine, false, result.get(), nullptr, [&](int32_t x, int32_t y, bool) {
       TCvColor* p = GetPixels(x, y);
-      TCvLinRGBColor target;
-      if (s.Ordered)
-        OrderedOffset(target, x, y, s.Method, s.Strength, false, p);
-      else
-        target = p->GetLinRGB();
+      TCvLinRGBColor target = DitherTarget(*this, s, x, y, false, p);
       const int32_t index = search.Nearest(target);
       result->SetPixel(x, y, APalette->GetRGBQuad(index));
       const TCvLinRGBColor chosen = APalette->GetLinRGB(index);
@@ -232,11 +224,7 @@ void TCvImage::DitherInPlace(const std::atomic<bool>* AAbort, TCvDestEngineOptio
   WithKernel(s.Method, [&]<TCvDitherMethod M>() {
     RunRows(*this, AAbort, s.Serpentine, AStartMirrored, nullptr, nullptr, [&](int32_t x, int32_t y, bool) {
       TCvColor* p = GetPixels(x, y);
-      TCvLinRGBColor target;
-      if (s.Ordered)
-        OrderedOffset(target, AOffsetX + x, AOffsetY + y, s.Method, s.Strength, gray, p);
-      else
-        target = p->GetLinRGB();
+      TCvLinRGBColor target = DitherTarget(*this, s, AOffsetX + x, AOffsetY + y, gray, p);
       const int32_t index = gray ? search.NearestGray(target) : search.Nearest(target);
       TCvLinRGBColor chosen = APalette->GetLinRGB(index);
       const TCvLinRGBColor before = p->GetLinRGB();

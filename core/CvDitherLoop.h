@@ -106,6 +106,16 @@ inline void DiffuseGray(TCvImage& AImage, int32_t X, int32_t Y, TCvDitherMethod 
   WithDiffusionMethod(AMethod, [&]<TCvDitherMethod M>() { DiffuseGray<M>(AImage, X, Y, AError); });
 }
 
+// The value a pixel is matched with: its own, or offset by the ordered
+// matrix at (AX, AY).
+inline TCvLinRGBColor DitherTarget(const TCvImage& AImage, const TSettings& ASettings, int32_t AX, int32_t AY,
+                                   bool AGray, const TCvColor* APixel) {
+  if (!ASettings.Ordered) return APixel->GetLinRGB();
+  TCvLinRGBColor target;
+  AImage.OrderedOffset(target, AX, AY, ASettings.Method, ASettings.Strength, AGray, APixel);
+  return target;
+}
+
 inline TCvLinRGBColor ScaledError(const TCvLinRGBColor& ABefore, const TCvLinRGBColor& AChosen, double AStrength) {
   return {(ABefore.R - AChosen.R) * AStrength, (ABefore.G - AChosen.G) * AStrength,
           (ABefore.B - AChosen.B) * AStrength};

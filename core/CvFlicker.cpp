@@ -146,11 +146,7 @@ std::unique_ptr<TCvBitmap> TCvImage::DitherFlickerBW(const std::atomic<bool>* AA
   RunRows(*this, AAbort, s.Serpentine, false, result.get(), AScreen, [&](int32_t x, int32_t y, bool mirrored) {
     map.SetMirrored(mirrored);
     TCvColor* p = GetPixels(x, y);
-    TCvLinRGBColor target;
-    if (s.Ordered)
-      OrderedOffset(target, x, y, s.Method, s.Strength, true, p);
-    else
-      target = p->GetLinRGB();
+    TCvLinRGBColor target = DitherTarget(*this, s, x, y, true, p);
     const int32_t index = search.NearestGray(target);
     result->SetPixel(x, y, index);
     int32_t f0 = index == 2 ? 1 : 0, f1 = f0;
@@ -190,11 +186,7 @@ std::unique_ptr<TCvBitmap> TCvImage::DitherFlickerTwoColors(const std::atomic<bo
   RunRows(*this, AAbort, s.Serpentine, false, result.get(), AScreen, [&](int32_t x, int32_t y, bool mirrored) {
     map.SetMirrored(mirrored);
     TCvColor* p = GetPixels(x, y);
-    TCvLinRGBColor target;
-    if (s.Ordered)
-      OrderedOffset(target, x, y, s.Method, s.Strength, true, p);
-    else
-      target = p->GetLinRGB();
+    TCvLinRGBColor target = DitherTarget(*this, s, x, y, true, p);
     const int32_t index = search.NearestGray(target);
     int32_t c0 = index == 2 ? AColor1 : AColor0, c1 = c0;
     if (index == 1) {
@@ -259,11 +251,7 @@ std::unique_ptr<TCvBitmap> TCvImage::DitherFlickerPalette(const std::atomic<bool
   RunRows(*this, AAbort, s.Serpentine, false, result.get(), AScreen, [&](int32_t x, int32_t y, bool mirrored) {
     map.SetMirrored(mirrored);
     TCvColor* p = GetPixels(x, y);
-    TCvLinRGBColor target;
-    if (s.Ordered)
-      OrderedOffset(target, x, y, s.Method, s.Strength, gray, p);
-    else
-      target = p->GetLinRGB();
+    TCvLinRGBColor target = DitherTarget(*this, s, x, y, gray, p);
     int32_t k = remap[size_t(gray ? search.NearestGray(target) : search.Nearest(target))];
     result->SetPixel(x, y, k);
     int32_t i = k / n, j = k % n;
