@@ -67,37 +67,6 @@ inline void DiffuseGray(TCvImage& AImage, int32_t X, int32_t Y, double AError) {
   }
 }
 
-// Calls AFn.template operator()<M>() for the error-diffusion method M of
-// AMethod; other methods spread nothing and call nothing.
-template <class TFn>
-inline void WithDiffusionMethod(TCvDitherMethod AMethod, TFn&& AFn) {
-  using enum TCvDitherMethod;
-  switch (AMethod) {
-    case dmFloydSteinberg: AFn.template operator()<dmFloydSteinberg>(); break;
-    case dmJarvisJudiceNinke: AFn.template operator()<dmJarvisJudiceNinke>(); break;
-    case dmBurkes: AFn.template operator()<dmBurkes>(); break;
-    case dmSierra: AFn.template operator()<dmSierra>(); break;
-    case dmTwoRowSierra: AFn.template operator()<dmTwoRowSierra>(); break;
-    case dmSierraLite: AFn.template operator()<dmSierraLite>(); break;
-    case dmStucki: AFn.template operator()<dmStucki>(); break;
-    case dmAtkinson: AFn.template operator()<dmAtkinson>(); break;
-    default: break;
-  }
-}
-
-// Calls AFn.template operator()<M>() once: M is AMethod for an
-// error-diffusion method, dmNone (no taps) for the others. A pass that runs
-// its whole loop inside gets the kernel inline at every pixel.
-template <class TFn>
-inline void WithKernel(TCvDitherMethod AMethod, TFn&& AFn) {
-  bool spread = false;
-  WithDiffusionMethod(AMethod, [&]<TCvDitherMethod M>() {
-    spread = true;
-    AFn.template operator()<M>();
-  });
-  if (!spread) AFn.template operator()<TCvDitherMethod::dmNone>();
-}
-
 inline void DiffuseRGB(TCvImage& AImage, int32_t X, int32_t Y, TCvDitherMethod AMethod, const TCvLinRGBColor& AError) {
   WithDiffusionMethod(AMethod, [&]<TCvDitherMethod M>() { DiffuseRGB<M>(AImage, X, Y, AError); });
 }

@@ -200,18 +200,7 @@ void TCvPaletteTrials::RunAll(const std::atomic<bool>* ACancel, const TNext& ANe
     else
       RunLanes<M, false>(ACancel, next, ADone, ABound, AScratch);
   };
-  using enum TCvDitherMethod;
-  switch (FMethod) {
-    case dmFloydSteinberg: run.template operator()<dmFloydSteinberg>(); break;
-    case dmJarvisJudiceNinke: run.template operator()<dmJarvisJudiceNinke>(); break;
-    case dmBurkes: run.template operator()<dmBurkes>(); break;
-    case dmSierra: run.template operator()<dmSierra>(); break;
-    case dmTwoRowSierra: run.template operator()<dmTwoRowSierra>(); break;
-    case dmSierraLite: run.template operator()<dmSierraLite>(); break;
-    case dmStucki: run.template operator()<dmStucki>(); break;
-    case dmAtkinson: run.template operator()<dmAtkinson>(); break;
-    default: run.template operator()<dmNone>(); break;
-  }
+  WithKernel(FMethod, run);
 }
 
 // One running trial of the lane engine: its colours (the usable ones, then

@@ -5,21 +5,6 @@
 
 #include "reduction/CvQuantization.h"
 
-namespace {
-
-template <class TStep>
-class TCvEHBQuantizationJob : public TCvJob {
-public:
-  TCvEHBQuantizationJob(int32_t AFirst, int32_t ALast, const TStep& AStep) : First(AFirst), Last(ALast), FStep(AStep) {}
-  void Execute() override { FStep(First, Last); }
-  int32_t First, Last;
-
-private:
-  const TStep& FStep;
-};
-
-}  // namespace
-
 TCvEHBQuantizationCluster::TCvEHBQuantizationCluster(TCvQuantization* AOwner, TCvQuantizationCluster* AFull,
                                                      TCvQuantizationCluster* AHalf)
     : Owner(AOwner), Full(AFull), Half(AHalf) {
@@ -115,21 +100,9 @@ void TCvEHBQuantization::MakePairs() {
 }
 
 void TCvEHBQuantization::UpdatePairMiddles() {
-  auto step = [this](int32_t AFirst, int32_t ALast) {
+  ParallelStep(EHBClusterCount(), [this](int32_t AFirst, int32_t ALast) {
     for (int32_t i = AFirst; i <= ALast; ++i) FPairs[i]->UpdateMiddle();
-  };
-  const int32_t n = EHBClusterCount();
-  if (n == 0) return;
-  if (FSingleThreaded || ProcessorCount() < 2) {
-    step(0, n - 1);
-    return;
-  }
-  TCvJobList list;
-  TCvJobRange range;
-  range.Init(n, 0);
-  int32_t first, last;
-  while (range.Next(first, last)) list.AddNew<TCvEHBQuantizationJob<decltype(step)>>(first, last, step);
-  list.Run(FAbort);
+  });
 }
 
 void TCvEHBQuantization::FreePair(int32_t AIndex) {

@@ -52,42 +52,7 @@ using TCvUninitVector = std::vector<T, TCvUninitAllocator<T>>;
 // for fresh pages.
 constexpr size_t kColorBlock = 32768;
 
-// A job over an index range of the quantiser's clusters, colours or pairs.
-class TCvQuantizationJob : public TCvJob {
-public:
-  TCvQuantizationJob(TCvQuantization* AQuantization, int32_t AFirst, int32_t ALast)
-      : Quantization(AQuantization), First(AFirst), Last(ALast) {}
-  TCvQuantization* Quantization;
-  int32_t First, Last;
-};
-
-template <class TStep>
-class TCvQuantizationStepJob : public TCvQuantizationJob {
-public:
-  TCvQuantizationStepJob(TCvQuantization* AQuantization, int32_t AFirst, int32_t ALast, const TStep& AStep)
-      : TCvQuantizationJob(AQuantization, AFirst, ALast), FStep(AStep) {}
-  void Execute() override { FStep(First, Last); }
-
-private:
-  const TStep& FStep;
-};
-
 }  // namespace
-
-template <class TStep>
-void TCvQuantization::ParallelStep(int32_t ACount, TStep AStep) {
-  if (ACount <= 0) return;
-  if (FSingleThreaded || ProcessorCount() < 2) {
-    AStep(0, ACount - 1);
-    return;
-  }
-  TCvJobList list;
-  TCvJobRange range;
-  range.Init(ACount, 0);
-  int32_t first, last;
-  while (range.Next(first, last)) list.AddNew<TCvQuantizationStepJob<TStep>>(this, first, last, AStep);
-  list.Run(FAbort);
-}
 
 int32_t TCvQuantization::PartCount(int32_t ACount) {
   // Small lists are not worth a round trip through the job pool.

@@ -273,3 +273,32 @@ private:
 
   const TCvPaletteRGB* FEHBPalette;
 };
+
+namespace CvQuantizationDetail {
+// One chunk of a TCvQuantization::ParallelStep.
+template <class TStep>
+class TStepJob : public TCvJob {
+public:
+  TStepJob(int32_t AFirst, int32_t ALast, const TStep& AStep) : FFirst(AFirst), FLast(ALast), FStep(AStep) {}
+  void Execute() override { FStep(FFirst, FLast); }
+
+private:
+  int32_t FFirst, FLast;
+  const TStep& FStep;
+};
+}  // namespace CvQuantizationDetail
+
+template <class TStep>
+void TCvQuantization::ParallelStep(int32_t ACount, TStep AStep) {
+  if (ACount <= 0) return;
+  if (FSingleThreaded || ProcessorCount() < 2) {
+    AStep(0, ACount - 1);
+    return;
+  }
+  TCvJobList list;
+  TCvJobRange range;
+  range.Init(ACount, 0);
+  int32_t first, last;
+  while (range.Next(first, last)) list.AddNew<CvQuantizationDetail::TStepJob<TStep>>(first, last, AStep);
+  list.Run(FAbort);
+}
