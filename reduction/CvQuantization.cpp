@@ -90,9 +90,9 @@ namespace {
 template <class TRun>
 void SortColorKeys(TCvUninitVector<uint32_t>& AKeys, bool APooled, TRun ARun) {
   constexpr uint32_t kBuckets = 1u << 12;
-  const int32_t count = int32_t(AKeys.size());
-  const int32_t parts = APooled ? std::clamp((count + 65535) / 65536, 1, 64) : 1;
-  auto partFirst = [&](int32_t APart) { return size_t(int64_t(count) * APart / parts); };
+  const size_t count = AKeys.size();
+  const int32_t parts = APooled ? int32_t(std::clamp<size_t>((count + 65535) / 65536, 1, 64)) : 1;
+  auto partFirst = [&](int32_t APart) { return count * size_t(APart) / size_t(parts); };
   auto run = [&](auto AStep) {
     if (parts == 1)
       AStep(0, 0);
