@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -886,12 +887,15 @@ int32_t ClusterLimitOf(int32_t ACount, const TCvPalette256* AFixedPalette, int32
   const int32_t unplaced = AFixedPalette ? std::max(0, AFixedPalette->Count() - AFixedClusters) : 0;
   return std::max(1, ACount - unplaced);
 }
+
+// The passes of the k-means loop at most.
+constexpr int32_t kMaxPasses = 2000;
 }  // namespace
 
 void TCvQuantization::RunReference(int32_t ALimit) {
   // Every pass either settles or changes the clustering; the cap only
   // guarantees an end on pathological inputs.
-  for (int32_t pass = 0; pass < 2000; ++pass) {
+  for (int32_t pass = 0; pass < kMaxPasses; ++pass) {
     CheckAbort();
     UpdateClusterMiddles();
     CheckAbort();
@@ -913,19 +917,18 @@ void TCvQuantization::RunReference(int32_t ALimit) {
 // members with their values, so that a pass streams through memory instead
 // of reaching into a colour object per member. Every step is the one the
 // objects take (the same sums in the same member order, the same nearest
-// clusters, the same moves in list order), so Store leaves the objects as
-// the steps on them would have.
+// clusters, the same moves in list order, the same splits), so Store leaves
+// the objects as the steps on them would have.
 class TCvQuantizationKMeans {
 public:
   explicit TCvQuantizationKMeans(TCvQuantization& AOwner) : Q(AOwner) {}
 
-  // Copies the colour list and the clusters; bounds start again.
+  // Copies the colour list and the clusters.
   void Load();
   // Puts the clusters back in list order (the dropped ones freed), with
   // their members in order, middles and flags, and every colour's cluster
-  // and nearest cluster. Distances are left to be measured again: they
-  // depend only on a colour's cluster middle, which is unchanged where a
-  // distance was still valid.
+  // and nearest cluster. Distances are left to be measured again: every
+  // step that reads them measures them first.
   void Store();
 
   int32_t ClusterCount() const { return int32_t(FOrder.size()); }
@@ -933,12 +936,25 @@ public:
   void UpdateNearest();
   int32_t MoveToNearest();
   bool DropEmpty();
+  // TCvQuantization::SplitFarthest on the copies: the middles brought up to
+  // date, the colour list sorted by distance to the colours' clusters, and
+  // the farthest colour whose snapped colour no cluster has yet moved to a
+  // new cluster of its own. The colour list of the objects follows the sort.
+  bool SplitFarthest();
+  // Everything later passes depend on: the colour list, and in list order
+  // each cluster's flags, middle and members, and each colour's cluster and
+  // nearest cluster by their places in the list. Clusters and colours are
+  // named by places, not by slots or objects, so equal states compare equal
+  // whenever they arise.
+  void GetState(std::vector<uint64_t>& AState) const;
+  // A digest of the cluster list, the same for equal states.
+  uint64_t ClustersDigest() const;
 
 private:
   struct TMember {
     double R, G, B;
     uint32_t Weight;
-    int32_t Color;  // position in the colour list
+    int32_t Color;  // the colour's id
   };
   struct TCluster {
     TCvQuantizationCluster* Object = nullptr;
@@ -959,8 +975,19 @@ private:
     TCvNearestBound Bound;
   };
 
+  // Colours are named by their id, their place in the colour list when
+  // loaded; a split's sort reorders the list but not the copies.
+  bool InIdOrder() const { return FPlace.empty(); }
+  int32_t IdAt(size_t APlace) const { return InIdOrder() ? int32_t(APlace) : FList[APlace]; }
+  void Split(int32_t AId);
+
   TCvQuantization& Q;
-  TCvUninitVector<TColor> FColors;
+  TCvUninitVector<TColor> FColors;              // by id
+  std::vector<TCvQuantizationColor*> FObjects;  // by id
+  // Once a sort reordered the list: the ids in list order, and each id's
+  // place in the list.
+  std::vector<int32_t> FList;
+  std::vector<int32_t> FPlace;
   std::vector<TCluster> FClusters;
   std::vector<int32_t> FOrder;    // the cluster list: slots in list order
   std::vector<int32_t> FChanged;  // colours whose nearest cluster is another, in list order
@@ -1001,6 +1028,9 @@ void TCvQuantizationKMeans::Load() {
     }
   });
   FColors.resize(size_t(n));
+  FObjects = Q.FColors;
+  FList.clear();
+  FPlace.clear();
   Q.ForParts(n, [this](int32_t, int32_t AFirst, int32_t ALast) {
     for (int32_t p = AFirst; p <= ALast; ++p) {
       const TCvQuantizationColor* o = Q.FColors[size_t(p)];
@@ -1031,7 +1061,7 @@ void TCvQuantizationKMeans::Store() {
       TCvQuantizationCluster* o = c.Object;
       o->FColors.resize(c.Members.size());
       for (size_t i = 0; i < c.Members.size(); ++i) {
-        TCvQuantizationColor* m = Q.FColors[size_t(c.Members[i].Color)];
+        TCvQuantizationColor* m = FObjects[size_t(c.Members[i].Color)];
         o->FColors[i] = m;
         m->Cluster = o;
         m->FMemberIndex = int32_t(i);
@@ -1043,9 +1073,9 @@ void TCvQuantizationKMeans::Store() {
     }
   });
   Q.ForParts(int32_t(FColors.size()), [this](int32_t, int32_t AFirst, int32_t ALast) {
-    for (int32_t p = AFirst; p <= ALast; ++p) {
-      TCvQuantizationColor* o = Q.FColors[size_t(p)];
-      const TColor& c = FColors[size_t(p)];
+    for (int32_t id = AFirst; id <= ALast; ++id) {
+      TCvQuantizationColor* o = FObjects[size_t(id)];
+      const TColor& c = FColors[size_t(id)];
       if (c.Cluster < 0) {
         o->Cluster = nullptr;
         o->FMemberIndex = -1;
@@ -1127,6 +1157,10 @@ void TCvQuantizationKMeans::UpdateNearest() {
   FChanged.clear();
   for (int32_t part = 0; part < parts; ++part)
     FChanged.insert(FChanged.end(), changed[size_t(part)].begin(), changed[size_t(part)].end());
+  // The copies are searched in id order; the moves go in list order.
+  if (!InIdOrder())
+    std::sort(FChanged.begin(), FChanged.end(),
+              [this](int32_t A, int32_t B) { return FPlace[size_t(A)] < FPlace[size_t(B)]; });
 }
 
 int32_t TCvQuantizationKMeans::MoveToNearest() {
@@ -1198,6 +1232,158 @@ bool TCvQuantizationKMeans::DropEmpty() {
   return dropped;
 }
 
+bool TCvQuantizationKMeans::SplitFarthest() {
+  UpdateMiddles();
+  // TCvQuantization::UpdateColorDistances and SortByDistance: the same
+  // distances, sorted by the same QuickSort from the same list order, give
+  // the same order.
+  const size_t n = FColors.size();
+  std::vector<double> distance(n);
+  Q.ForParts(int32_t(n), [&](int32_t, int32_t AFirst, int32_t ALast) {
+    for (int32_t id = AFirst; id <= ALast; ++id) {
+      const TColor& c = FColors[size_t(id)];
+      if (c.Cluster < 0) RaiseInternalError();
+      distance[size_t(id)] = std::sqrt(Dist2({c.R, c.G, c.B}, FClusters[size_t(c.Cluster)].Middle));
+    }
+  });
+  struct TItem {
+    double Key;
+    int32_t Id;
+  };
+  std::vector<TItem> items(n);
+  for (size_t i = 0; i < n; ++i) {
+    const int32_t id = IdAt(i);
+    items[i] = {distance[size_t(id)], id};
+  }
+  QuickSort(items, 0, int32_t(n) - 1, [](const TItem& A) { return A.Key; }, Q.FAbort);
+  FList.resize(n);
+  FPlace.resize(n);
+  for (size_t i = 0; i < n; ++i) {
+    FList[i] = items[i].Id;
+    FPlace[size_t(items[i].Id)] = int32_t(i);
+    Q.FColors[i] = FObjects[size_t(items[i].Id)];
+  }
+  // TCvQuantization::FarthestUnclaimedColor.
+  for (size_t i = n; i-- > 0;) {
+    TCvStdRGBColor s;
+    Q.SnapStdRGB(s, FObjects[size_t(FList[i])]->LinRGB);
+    const bool taken = std::any_of(FOrder.begin(), FOrder.end(),
+                                   [&](int32_t ASlot) { return FClusters[size_t(ASlot)].StdRGB == s; });
+    if (!taken) {
+      Split(FList[i]);
+      return true;
+    }
+  }
+  return false;
+}
+
+void TCvQuantizationKMeans::Split(int32_t AId) {
+  TColor& c = FColors[size_t(AId)];
+  if (c.Cluster >= 0) {
+    // TCvQuantizationCluster::RemoveColor: the last member takes its place.
+    TCluster& from = FClusters[size_t(c.Cluster)];
+    const size_t i = size_t(c.Member);
+    from.Members[i] = from.Members.back();
+    FColors[size_t(from.Members[i].Color)].Member = int32_t(i);
+    from.Members.pop_back();
+    from.MiddleValid = false;
+  }
+  // TCvQuantization::NewCluster, at the end of the list; its object takes
+  // the next slot, as the objects of the loaded slots came in slot order.
+  const int32_t slot = int32_t(FClusters.size());
+  TCvQuantizationCluster* object = Q.NewCluster();
+  if (Q.FClusters.size() != size_t(slot) + 1) RaiseInternalError();
+  FClusters.emplace_back();
+  TCluster& to = FClusters.back();
+  to.Object = object;
+  to.Middle = object->Middle;
+  to.Luminance = object->Luminance;
+  to.StdRGB = object->StdRGB;
+  to.Members.push_back({c.R, c.G, c.B, c.Weight, AId});
+  c.Cluster = slot;
+  c.Member = 0;
+  FOrder.push_back(slot);
+}
+
+void TCvQuantizationKMeans::GetState(std::vector<uint64_t>& AState) const {
+  AState.clear();
+  std::vector<uint64_t> placeOf(FClusters.size(), 0xFFFF);
+  for (size_t k = 0; k < FOrder.size(); ++k) placeOf[size_t(FOrder[k])] = k;
+  for (int32_t slot : FOrder) {
+    const TCluster& c = FClusters[size_t(slot)];
+    AState.push_back(uint64_t(c.Fixed) << 1 | uint64_t(c.MiddleValid));
+    for (double v : {c.Middle.R, c.Middle.G, c.Middle.B, c.Luminance}) AState.push_back(std::bit_cast<uint64_t>(v));
+    AState.push_back(uint64_t(PackRGB(c.StdRGB)) << 32 | uint64_t(c.Members.size()));
+  }
+  // A cluster's members in order follow from its colours' places among
+  // them; there are fewer than 2^16 clusters.
+  const size_t first = AState.size();
+  AState.resize(first + 2 * FColors.size());
+  for (size_t i = 0; i < FColors.size(); ++i) {
+    const int32_t id = IdAt(i);
+    const TColor& c = FColors[size_t(id)];
+    const uint64_t cluster = c.Cluster >= 0 ? placeOf[size_t(c.Cluster)] : 0xFFFF;
+    const uint64_t nearest = c.Nearest >= 0 ? placeOf[size_t(c.Nearest)] : 0xFFFF;
+    AState[first + 2 * i] = uint64_t(uint32_t(id)) << 32 | uint32_t(c.Member);
+    AState[first + 2 * i + 1] = cluster << 16 | nearest;
+  }
+}
+
+uint64_t TCvQuantizationKMeans::ClustersDigest() const {
+  uint64_t h = 14695981039346656037ull;
+  auto add = [&h](uint64_t AValue) { h = (h ^ AValue) * 1099511628211ull; };
+  for (int32_t slot : FOrder) {
+    const TCluster& c = FClusters[size_t(slot)];
+    add(uint64_t(c.Fixed) << 1 | uint64_t(c.MiddleValid));
+    for (double v : {c.Middle.R, c.Middle.G, c.Middle.B}) add(std::bit_cast<uint64_t>(v));
+    add(c.Members.size());
+  }
+  return h;
+}
+
+namespace {
+// Finds a loop's return to an earlier state: Brent's search on a digest of
+// the clusters, each state after the first compared with one kept at the
+// 1st, 2nd, 4th, 8th... state after it. A digest met again is only a
+// suspicion: the whole state then is kept, and the cycle holds when the
+// same number of passes later brings the same whole state back.
+class TCvCycleWatch {
+public:
+  // ADigest and AState describe the state after pass APass; returns the
+  // length of a cycle in passes, 0 while there is none.
+  int32_t See(int32_t APass, uint64_t ADigest, const std::function<void(std::vector<uint64_t>&)>& AState) {
+    if (FSuspect >= 0 && APass >= FSuspect + FLength) {
+      if (APass == FSuspect + FLength && ADigest == FSuspectDigest) {
+        AState(FScratch);
+        if (FScratch == FSuspectState) return FLength;
+      }
+      FSuspect = -1;
+    }
+    if (FKept >= 0 && ADigest == FKeptDigest && FSuspect < 0) {
+      FSuspect = APass;
+      FLength = APass - FKept;
+      FSuspectDigest = ADigest;
+      AState(FSuspectState);
+    }
+    if (FKept < 0 || FSince == FPower) {
+      if (FKept >= 0) FPower *= 2;
+      FKept = APass;
+      FKeptDigest = ADigest;
+      FSince = 0;
+    }
+    ++FSince;
+    return 0;
+  }
+
+private:
+  int32_t FKept = -1, FPower = 1, FSince = 0;
+  uint64_t FKeptDigest = 0;
+  int32_t FSuspect = -1, FLength = 0;
+  uint64_t FSuspectDigest = 0;
+  std::vector<uint64_t> FSuspectState, FScratch;
+};
+}  // namespace
+
 void TCvQuantization::Run() {
   if (ClusterCount() > FCount) RaiseInternalError();
   int32_t fixedClusters = 0;
@@ -1212,7 +1398,14 @@ void TCvQuantization::Run() {
   }
   TCvQuantizationKMeans kmeans(*this);
   kmeans.Load();
-  for (int32_t pass = 0; pass < 2000; ++pass) {
+  // A loop can come back to a state it was in: a required colour that the
+  // target cannot show may take back, pass after pass, the colour a split
+  // just gave a cluster of its own. From then on every pass repeats up to
+  // the last pass the cap allows, and the state after that pass is the one
+  // a whole number of cycles back: the repeats are skipped.
+  TCvCycleWatch watch;
+  bool watching = true;
+  for (int32_t pass = 0; pass < kMaxPasses; ++pass) {
     CheckAbort();
     kmeans.UpdateMiddles();
     CheckAbort();
@@ -1220,13 +1413,18 @@ void TCvQuantization::Run() {
     CheckAbort();
     bool changed = kmeans.MoveToNearest() > 0;
     if (kmeans.DropEmpty()) changed = true;
-    if (kmeans.ClusterCount() < limit) {
-      // Splits are rare: they run on the objects.
-      kmeans.Store();
-      if (SplitFarthest()) changed = true;
-      kmeans.Load();
-    }
+    const bool splitting = kmeans.ClusterCount() < limit;
+    if (splitting && kmeans.SplitFarthest()) changed = true;
     if (!changed) break;
+    // Passes that find the cluster count short are the ones a cycle has
+    // been seen in; watching them alone costs the others nothing.
+    if (!watching || !splitting) continue;
+    const int32_t cycle =
+        watch.See(pass, kmeans.ClustersDigest(), [&kmeans](std::vector<uint64_t>& AState) { kmeans.GetState(AState); });
+    if (cycle > 0) {
+      pass += (kMaxPasses - 1 - pass) / cycle * cycle;
+      watching = false;
+    }
   }
   kmeans.Store();
 }
