@@ -22,17 +22,53 @@ inline bool Nearer(double ADist, int32_t AOrder, double ABest, int32_t ABestOrde
 
 void TCvNearestClusters::Prepare(const std::vector<TCvLinRGBColor>& AMiddles, bool ASameCandidates,
                                  const TRun& ARun) {
+  std::vector<int32_t> same;
+  if (ASameCandidates && FMiddles.size() == AMiddles.size()) {
+    same.resize(AMiddles.size());
+    for (size_t k = 0; k < same.size(); ++k) same[k] = int32_t(k);
+  }
+  Prepare(AMiddles, ASameCandidates && FMiddles.size() == AMiddles.size() ? &same : nullptr, ARun);
+}
+
+void TCvNearestClusters::Prepare(const std::vector<TCvLinRGBColor>& AMiddles, const std::vector<int32_t>* AFormer,
+                                 const TRun& ARun) {
   const size_t n = AMiddles.size();
   // How far the middles moved bounds how much closer any of them can have
   // come to a colour (the weighted distance is a norm). A colour's bound
   // covers every candidate but its own, so the candidate that moved
-  // farthest only counts for the others; its own is measured.
+  // farthest only counts for the others; its own is measured. A candidate
+  // new at this step has no move: a colour measures it.
   FDrift = FSecondDrift = 0.0;
   FFarthestMoved = -1;
+  FCarried = false;
+  FNewcomers.clear();
   std::vector<double> drifts(n, 0.0);
-  if (ASameCandidates && FMiddles.size() == n) {
+  bool related = AFormer && AFormer->size() == n;
+  bool stayedInPlace = related && FMiddles.size() == n;
+  if (related) {
+    std::vector<bool> taken(FMiddles.size(), false);
+    for (size_t k = 0; k < n && related; ++k) {
+      const int32_t f = (*AFormer)[k];
+      if (f < 0) {
+        stayedInPlace = false;
+        continue;
+      }
+      if (size_t(f) >= FMiddles.size() || taken[size_t(f)]) {
+        related = false;
+        break;
+      }
+      taken[size_t(f)] = true;
+      if (size_t(f) != k) stayedInPlace = false;
+    }
+  }
+  if (related) {
     for (size_t k = 0; k < n; ++k) {
-      const double d = std::sqrt(CvColorDistance2(AMiddles[k], FMiddles[k]));
+      const int32_t f = (*AFormer)[k];
+      if (f < 0) {
+        FNewcomers.push_back(int32_t(k));
+        continue;
+      }
+      const double d = std::sqrt(CvColorDistance2(AMiddles[k], FMiddles[size_t(f)]));
       drifts[k] = d;
       if (d > FDrift) {
         FSecondDrift = FDrift;
@@ -42,8 +78,15 @@ void TCvNearestClusters::Prepare(const std::vector<TCvLinRGBColor>& AMiddles, bo
         FSecondDrift = d;
       }
     }
-  } else {
+  }
+  if (!stayedInPlace) {
     ++FEpoch;
+    if (related) {
+      FCarried = true;
+      FNowAt.assign(FMiddles.size(), -1);
+      for (size_t k = 0; k < n; ++k)
+        if ((*AFormer)[k] >= 0) FNowAt[size_t((*AFormer)[k])] = int32_t(k);
+    }
   }
   FMiddles = AMiddles;
 
@@ -112,34 +155,59 @@ int32_t TCvNearestClusters::Find(const TCvLinRGBColor& AValue, int32_t AOwn, TCv
   if (own >= 0) {
     const double own2 = CvColorDistance2(v, FMiddles[size_t(own)]);
     ownDist = std::sqrt(own2);
+    // The bound of the last step in this step's places: its cluster and
+    // runners-up as they are now (a runner-up that left is dropped).
+    int32_t boundCluster = -1;
+    std::array<int32_t, TCvNearestBound::kNear> near{-1, -1, -1};
+    bool carried = false;
+    if (ABound.Epoch == FEpoch) {
+      boundCluster = ABound.Cluster;
+      near = ABound.Near;
+    } else if (FCarried && ABound.Epoch + 1 == FEpoch && ABound.Cluster >= 0) {
+      boundCluster = FNowAt[size_t(ABound.Cluster)];
+      size_t kept = 0;
+      for (int32_t o : ABound.Near) {
+        if (o < 0) break;
+        if (FNowAt[size_t(o)] >= 0) near[kept++] = FNowAt[size_t(o)];
+      }
+      carried = true;
+    }
+    const bool bounded = boundCluster >= 0 && boundCluster == own;
+    // A candidate new at this step is as far as measured.
+    double newcomers = kInf;
+    if (bounded && carried)
+      for (int32_t k : FNewcomers) newcomers = std::min(newcomers, std::sqrt(CvColorDistance2(v, FMiddles[size_t(k)])));
     // A listed other is at least its old bound less its move away, an
     // unlisted one at least as far as the list reaches less ownDist.
     auto boundNow = [&](double AOld) {
-      return std::max({FNearestOther[size_t(own)] - ownDist, AOld - (own == FFarthestMoved ? FSecondDrift : FDrift),
-                       std::min(AOld - FListDrift[size_t(own)], FBeyond[size_t(own)] - ownDist)});
+      return std::min(
+          std::max({FNearestOther[size_t(own)] - ownDist, AOld - (own == FFarthestMoved ? FSecondDrift : FDrift),
+                    std::min(AOld - FListDrift[size_t(own)], FBeyond[size_t(own)] - ownDist)}),
+          newcomers);
     };
-    const bool bounded = ABound.Epoch == FEpoch && ABound.Cluster == own;
     const double others = bounded ? boundNow(ABound.Others) : FNearestOther[size_t(own)] - ownDist;
     // Kept when every other candidate is strictly farther: then the search
     // could only answer this cluster.
     if (ClearlyAbove(others, ownDist)) {
+      if (bounded) {
+        ABound.Rest = std::max(boundNow(ABound.Rest), others);
+        ABound.Near = near;
+      } else {
+        ABound.Near.fill(-1);
+      }
       ABound.Cluster = own;
       ABound.Others = others;
-      if (bounded)
-        ABound.Rest = std::max(boundNow(ABound.Rest), others);
-      else
-        ABound.Near.fill(-1);
       ABound.Epoch = FEpoch;
       return own;
     }
-    if (bounded && ABound.Near[0] >= 0) {
+    if (bounded && near[0] >= 0) {
       const double rest = boundNow(ABound.Rest);
       if (ClearlyAbove(rest, ownDist)) {
         // Only the runners-up can be nearer: the plain scan's answer is the
         // nearest of these, the earliest one on a tie.
         int32_t best = own;
         double best2 = own2, second2 = kInf;
-        for (int32_t o : ABound.Near) {
+        for (int32_t o : near) {
           if (o < 0) break;
           const double d2 = CvColorDistance2(v, FMiddles[size_t(o)]);
           if (Nearer(d2, o, best2, best)) {
@@ -151,9 +219,10 @@ int32_t TCvNearestClusters::Find(const TCvLinRGBColor& AValue, int32_t AOwn, TCv
           }
         }
         if (best != own)
-          for (int32_t& o : ABound.Near)
+          for (int32_t& o : near)
             if (o == best) o = own;
         ABound.Cluster = best;
+        ABound.Near = near;
         ABound.Others = std::min(std::sqrt(second2), rest);
         ABound.Rest = rest;
         ABound.Epoch = FEpoch;

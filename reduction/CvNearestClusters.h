@@ -35,6 +35,11 @@ public:
   // step), the bounds of the last step stay valid less how far the middles
   // moved; otherwise a new epoch starts and every bound is void.
   void Prepare(const std::vector<TCvLinRGBColor>& AMiddles, bool ASameCandidates, const TRun& ARun);
+  // The same when AFormer tells, for each candidate, its place at the last
+  // step or -1 for one that is new (null: none was there): the bounds of
+  // the last step carry over to the candidates that stay, less how far
+  // they moved, and the new ones are measured.
+  void Prepare(const std::vector<TCvLinRGBColor>& AMiddles, const std::vector<int32_t>* AFormer, const TRun& ARun);
 
   int32_t Count() const { return int32_t(FMiddles.size()); }
   // The nearest candidate to AValue, -1 when there is none. AOwn is the
@@ -50,6 +55,12 @@ private:
 
   std::vector<TCvLinRGBColor> FMiddles;
   uint32_t FEpoch = 0;
+  // When the candidates changed at this step but some stayed: the bounds of
+  // the last epoch carry over, each stayer's former place now at
+  // FNowAt[place] (-1 for one that left), and FNewcomers are measured.
+  bool FCarried = false;
+  std::vector<int32_t> FNowAt;
+  std::vector<int32_t> FNewcomers;
   // How far the middles moved since the last step: the farthest move, the
   // candidate that made it and the second farthest.
   double FDrift = 0.0, FSecondDrift = 0.0;

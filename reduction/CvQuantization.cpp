@@ -1138,11 +1138,21 @@ void TCvQuantizationKMeans::UpdateNearest() {
     orderOf[size_t(FOrder[k])] = int32_t(k);
     middles[k] = FClusters[size_t(FOrder[k])].Middle;
   }
-  const bool same = FOrder == FLastOrder;
+  // Each candidate's place at the last step (-1 for a cluster new since):
+  // the bounds carry over to the clusters that stay. A slot names one
+  // cluster for as long as the copies live.
+  std::vector<int32_t> former;
+  if (!FLastOrder.empty()) {
+    std::vector<int32_t> lastPlace(FClusters.size(), -1);
+    for (size_t k = 0; k < FLastOrder.size(); ++k) lastPlace[size_t(FLastOrder[k])] = int32_t(k);
+    former.resize(n);
+    for (size_t k = 0; k < n; ++k) former[k] = lastPlace[size_t(FOrder[k])];
+  }
+  FSearch.Prepare(middles, FLastOrder.empty() ? nullptr : &former,
+                  [this](int32_t ACount, const std::function<void(int32_t, int32_t)>& AStep) {
+                    Q.ParallelStep(ACount, AStep);
+                  });
   FLastOrder = FOrder;
-  FSearch.Prepare(middles, same, [this](int32_t ACount, const std::function<void(int32_t, int32_t)>& AStep) {
-    Q.ParallelStep(ACount, AStep);
-  });
   std::vector<std::vector<int32_t>> changed(size_t(Q.PartCount(int32_t(FColors.size()))));
   const int32_t parts = Q.ForParts(int32_t(FColors.size()), [&](int32_t APart, int32_t AFirst, int32_t ALast) {
     std::vector<int32_t>& moved = changed[size_t(APart)];
