@@ -11,6 +11,7 @@
 #include "core/CvImage.h"
 #include "core/CvReferencePaths.h"
 #include "core/CvRound.h"
+#include "reduction/CvScratchBlocks.h"
 
 namespace {
 
@@ -26,31 +27,8 @@ TCvStdRGBColor StdOfLinear(const TCvLinRGBColor& ALinRGB) {
   return c.GetStdRGB();
 }
 
-// Leaves new elements of trivial types uninitialised, for buffers filled on
-// the job pool: zeroing them first would touch every page on one thread.
-template <class T>
-struct TCvUninitAllocator : std::allocator<T> {
-  template <class U>
-  struct rebind {
-    using other = TCvUninitAllocator<U>;
-  };
-  TCvUninitAllocator() = default;
-  template <class U>
-  TCvUninitAllocator(const TCvUninitAllocator<U>&) {}
-  template <class U, class... TArgs>
-  void construct(U* APlace, TArgs&&... AArgs) {
-    if constexpr (sizeof...(TArgs) == 0)
-      ::new (static_cast<void*>(APlace)) U;
-    else
-      ::new (static_cast<void*>(APlace)) U(std::forward<TArgs>(AArgs)...);
-  }
-};
-template <class T>
-using TCvUninitVector = std::vector<T, TCvUninitAllocator<T>>;
-
-// Colours are made in blocks of this many at most: a few megabytes, a size
-// the allocator keeps for the next conversion instead of asking the system
-// for fresh pages.
+// Colours are made in blocks of this many at most, a few megabytes, from
+// the scratch store, which keeps them for the next run.
 constexpr size_t kColorBlock = 32768;
 
 }  // namespace
@@ -89,7 +67,7 @@ namespace {
 // gives. ARun(n, step) runs step(first, last) over 0..n-1, on the job pool
 // or not.
 template <class TRun>
-void SortColorKeys(TCvUninitVector<uint32_t>& AKeys, bool APooled, TRun ARun) {
+void SortColorKeys(TCvScratchVector<uint32_t>& AKeys, bool APooled, TRun ARun) {
   constexpr uint32_t kBuckets = 1u << 12;
   const size_t count = AKeys.size();
   const int32_t parts = APooled ? int32_t(std::clamp<size_t>((count + 65535) / 65536, 1, 64)) : 1;
@@ -101,7 +79,7 @@ void SortColorKeys(TCvUninitVector<uint32_t>& AKeys, bool APooled, TRun ARun) {
       ARun(parts, AStep);
   };
   std::vector<std::array<size_t, kBuckets>> start(static_cast<size_t>(parts));
-  TCvUninitVector<uint32_t> other(AKeys.size());
+  TCvScratchVector<uint32_t> other(AKeys.size());
   for (int shift : {0, 12}) {
     run([&](int32_t AFirst, int32_t ALast) {
       for (int32_t p = AFirst; p <= ALast; ++p) {
@@ -288,11 +266,13 @@ void TCvQuantization::AddColor(const TCvStdRGBColor& AColor, uint32_t AWeight) {
 
 TCvQuantizationColor* TCvQuantization::NewColorObject(size_t ARoom) {
   if (FBlockNext == FBlockEnd) {
-    // Blocks grow with the list, so a long run of single additions still
-    // allocates rarely.
+    // A known number of colours gets a block of that size, so a small
+    // picture touches no more memory than its colours take; single
+    // additions get blocks that grow with the list, so a long run of them
+    // still allocates rarely.
     const size_t size =
-        std::min(std::max(ARoom, std::clamp<size_t>(FColors.size(), 64, kColorBlock)), kColorBlock);
-    FColorBlocks.push_back(std::make_unique_for_overwrite<TCvQuantizationColor[]>(size));
+        ARoom > 1 ? std::min(ARoom, kColorBlock) : std::clamp<size_t>(FColors.size(), 64, kColorBlock);
+    FColorBlocks.push_back(CvMakeScratchArray<TCvQuantizationColor>(size));
     FBlockNext = FColorBlocks.back().get();
     FBlockEnd = FBlockNext + size;
   }
@@ -306,7 +286,7 @@ void TCvQuantization::CollectImageColors(TCvImage* AImage) {
   // list as adding pixel by pixel, without inserting into the middle of it.
   const int32_t w = AImage->Width(), h = AImage->Height();
   const size_t total = size_t(w) * size_t(h);
-  TCvUninitVector<uint32_t> keys(total);
+  TCvScratchVector<uint32_t> keys(total);
   auto gather = [&](int32_t AFirst, int32_t ALast) {
     for (int32_t y = AFirst; y <= ALast; ++y) {
       uint32_t* row = keys.data() + size_t(y) * size_t(w);
@@ -328,7 +308,7 @@ void TCvQuantization::CollectImageColors(TCvImage* AImage) {
     return;
   }
   SortColorKeys(keys, pooled, [this](int32_t ACount, auto AStep) { ParallelStep(ACount, AStep); });
-  std::vector<std::pair<uint32_t, uint32_t>> runs;  // key, count
+  TCvScratchVector<std::pair<uint32_t, uint32_t>> runs;  // key, count
   for (size_t i = 0; i < keys.size();) {
     size_t j = i;
     while (j < keys.size() && keys[j] == keys[i]) ++j;
@@ -346,26 +326,25 @@ void TCvQuantization::CollectImageColors(TCvImage* AImage) {
   };
   FColors.resize(runs.size());
   if (!pooled || runs.size() < 2 * kColorBlock) {
-    for (size_t i = 0; i < runs.size(); ++i) fill(NewColorObject(runs.size()), i);
+    for (size_t i = 0; i < runs.size(); ++i) fill(NewColorObject(runs.size() - i), i);
     return;
   }
-  // Full blocks, as NewColorObject makes them for a list this long; each is
-  // made and filled on the pool, so its pages are first touched there.
+  // The blocks NewColorObject makes for a list this long; each is made and
+  // filled on the pool, so its pages are first touched there.
   const size_t blocks = (runs.size() + kColorBlock - 1) / kColorBlock;
   FColorBlocks.resize(blocks);
   ParallelStep(int32_t(blocks), [&](int32_t AFirst, int32_t ALast) {
     for (int32_t b = AFirst; b <= ALast; ++b) {
-      FColorBlocks[size_t(b)] = std::make_unique_for_overwrite<TCvQuantizationColor[]>(kColorBlock);
-      TCvQuantizationColor* block = FColorBlocks[size_t(b)].get();
       const size_t first = size_t(b) * kColorBlock, last = std::min(runs.size(), first + kColorBlock);
+      FColorBlocks[size_t(b)] = CvMakeScratchArray<TCvQuantizationColor>(last - first);
+      TCvQuantizationColor* block = FColorBlocks[size_t(b)].get();
       for (size_t i = first; i < last; ++i) {
         block[i - first].Owner = this;
         fill(&block[i - first], i);
       }
     }
   });
-  FBlockNext = FColorBlocks.back().get() + (runs.size() - (blocks - 1) * kColorBlock);
-  FBlockEnd = FColorBlocks.back().get() + kColorBlock;
+  FBlockNext = FBlockEnd = FColorBlocks.back().get() + (runs.size() - (blocks - 1) * kColorBlock);
 }
 
 void TCvQuantization::CollectPaletteColors(const TCvPalette256* APalette) {
@@ -539,8 +518,8 @@ namespace {
 // partition and every comparison of the passes tests the cancel flag.
 // One partition step of QuickSort around the middle element of
 // AItems[AFirst..ALast]; AI and AJ are where the scans met.
-template <class TItem, class TKey>
-void Partition(std::vector<TItem>& AItems, int32_t AFirst, int32_t ALast, TKey AKey, int32_t& AI, int32_t& AJ) {
+template <class TItems, class TKey>
+void Partition(TItems& AItems, int32_t AFirst, int32_t ALast, TKey AKey, int32_t& AI, int32_t& AJ) {
   const auto pivot = AKey(AItems[size_t((AFirst + ALast) / 2)]);
   int32_t i = AFirst, j = ALast;
   while (i <= j) {
@@ -556,8 +535,8 @@ void Partition(std::vector<TItem>& AItems, int32_t AFirst, int32_t ALast, TKey A
   AJ = j;
 }
 
-template <class TItem, class TKey>
-void QuickSort(std::vector<TItem>& AItems, int32_t AFirst, int32_t ALast, TKey AKey, const std::atomic<bool>* AAbort) {
+template <class TItems, class TKey>
+void QuickSort(TItems& AItems, int32_t AFirst, int32_t ALast, TKey AKey, const std::atomic<bool>* AAbort) {
   while (ALast - AFirst >= 15) {
     CheckAbort(AAbort);
     int32_t i, j;
@@ -581,8 +560,8 @@ void QuickSort(std::vector<TItem>& AItems, int32_t AFirst, int32_t ALast, TKey A
 // QuickSort's partitions down to ranges of fewer than AShort items, which
 // are left in ARest for QuickSort to finish: they are apart, so finishing
 // them in any order, or at once, ends in the order QuickSort gives.
-template <class TItem, class TKey>
-void PartitionDown(std::vector<TItem>& AItems, int32_t AFirst, int32_t ALast, TKey AKey,
+template <class TItems, class TKey>
+void PartitionDown(TItems& AItems, int32_t AFirst, int32_t ALast, TKey AKey,
                    const std::atomic<bool>* AAbort, int32_t AShort, std::vector<std::pair<int32_t, int32_t>>& ARest) {
   while (ALast - AFirst >= 15 && ALast - AFirst >= AShort) {
     CheckAbort(AAbort);
@@ -597,8 +576,8 @@ void PartitionDown(std::vector<TItem>& AItems, int32_t AFirst, int32_t ALast, TK
 // QuickSort of a long range with the finishing on the job pool: ARun(n,
 // step) runs step(first, last) over 0..n-1 there, or is empty for a sort
 // on this thread.
-template <class TItem, class TKey>
-void SortRange(std::vector<TItem>& AItems, int32_t AFirst, int32_t ALast, TKey AKey, const std::atomic<bool>* AAbort,
+template <class TItems, class TKey>
+void SortRange(TItems& AItems, int32_t AFirst, int32_t ALast, TKey AKey, const std::atomic<bool>* AAbort,
                const std::function<void(int32_t, const std::function<void(int32_t, int32_t)>&)>& ARun) {
   constexpr int32_t kLong = 65536;
   if (!ARun || ALast - AFirst < kLong) {
@@ -625,8 +604,8 @@ struct TCvKeyedColor {
 // Ends an in-place sort of the colour list: positions AFirst.. take the
 // colours in the order of AItems. The list keeps owning the same colours.
 template <class TKeys>
-void PlaceColors(std::vector<TCvQuantizationColor*>& AColors, int32_t AFirst,
-                 const std::vector<TCvKeyedColor<TKeys>>& AItems) {
+void PlaceColors(TCvScratchVector<TCvQuantizationColor*>& AColors, int32_t AFirst,
+                 const TCvScratchVector<TCvKeyedColor<TKeys>>& AItems) {
   for (size_t i = 0; i < AItems.size(); ++i) AColors[size_t(AFirst) + i] = AItems[i].Color;
 }
 
@@ -634,7 +613,7 @@ using TCvCutItem = TCvKeyedColor<TCvStdRGBColor>;
 
 // One step of the median cut: AItems[AFirst..ALast] sorted by the channel
 // whose weighted linear span is widest (ties to green, then red).
-void SortForCut(std::vector<TCvCutItem>& AItems, int32_t AFirst, int32_t ALast, const std::atomic<bool>* AAbort,
+void SortForCut(TCvScratchVector<TCvCutItem>& AItems, int32_t AFirst, int32_t ALast, const std::atomic<bool>* AAbort,
                 const std::function<void(int32_t, const std::function<void(int32_t, int32_t)>&)>& ARun) {
   uint8_t lo[3] = {255, 255, 255}, hi[3] = {0, 0, 0};
   for (int32_t i = AFirst; i <= ALast; ++i) {
@@ -662,7 +641,7 @@ void SortForCut(std::vector<TCvCutItem>& AItems, int32_t AFirst, int32_t ALast, 
 
 void TCvQuantization::SortByDistance(int32_t AFirst, int32_t ALast) {
   if (ALast < AFirst) return;
-  std::vector<TCvKeyedColor<double>> items(size_t(ALast - AFirst) + 1);
+  TCvScratchVector<TCvKeyedColor<double>> items(size_t(ALast - AFirst) + 1);
   for (size_t i = 0; i < items.size(); ++i) {
     TCvQuantizationColor* c = FColors[size_t(AFirst) + i];
     items[i] = {c->Distance, c};
@@ -676,7 +655,7 @@ void TCvQuantization::SplitRange(int32_t AFirst, int32_t ALast, int32_t ACount) 
     CheckAbort();
     return;
   }
-  std::vector<TCvCutItem> items(size_t(ALast - AFirst) + 1);
+  TCvScratchVector<TCvCutItem> items(size_t(ALast - AFirst) + 1);
   for (size_t i = 0; i < items.size(); ++i) {
     TCvQuantizationColor* c = FColors[size_t(AFirst) + i];
     items[i] = {c->StdRGB, c};
@@ -779,7 +758,7 @@ void TCvQuantization::AssignFixedColors() {
   }
 }
 
-const std::vector<TCvQuantizationColor*>& TCvQuantization::ColorsInMemory() {
+const TCvScratchVector<TCvQuantizationColor*>& TCvQuantization::ColorsInMemory() {
   if (FColorsInMemory.size() != FColors.size()) {
     FColorsInMemory.clear();
     FColorsInMemory = FColors;
@@ -819,7 +798,7 @@ void TCvQuantization::UpdateNearestClusters() {
   FNearest.Prepare(middles, same, [this](int32_t ACount, const std::function<void(int32_t, int32_t)>& AStep) {
     ParallelStep(ACount, AStep);
   });
-  const std::vector<TCvQuantizationColor*>& colors = ColorsInMemory();
+  const TCvScratchVector<TCvQuantizationColor*>& colors = ColorsInMemory();
   ParallelStep(int32_t(colors.size()), [&](int32_t AFirst, int32_t ALast) {
     for (int32_t i = AFirst; i <= ALast; ++i) {
       TCvQuantizationColor* c = colors[size_t(i)];
@@ -830,7 +809,7 @@ void TCvQuantization::UpdateNearestClusters() {
 }
 
 void TCvQuantization::UpdateColorDistances() {
-  const std::vector<TCvQuantizationColor*>& colors = ColorsInMemory();
+  const TCvScratchVector<TCvQuantizationColor*>& colors = ColorsInMemory();
   ParallelStep(int32_t(colors.size()), [&colors](int32_t AFirst, int32_t ALast) {
     for (int32_t i = AFirst; i <= ALast; ++i) {
       TCvQuantizationColor* c = colors[size_t(i)];
@@ -958,7 +937,7 @@ private:
   };
   struct TCluster {
     TCvQuantizationCluster* Object = nullptr;
-    std::vector<TMember> Members;
+    TCvScratchVector<TMember> Members;
     TCvLinRGBColor Middle{};
     double Luminance = 0.0;
     TCvStdRGBColor StdRGB{};
@@ -982,17 +961,17 @@ private:
   void Split(int32_t AId);
 
   TCvQuantization& Q;
-  TCvUninitVector<TColor> FColors;              // by id
-  std::vector<TCvQuantizationColor*> FObjects;  // by id
+  TCvScratchVector<TColor> FColors;              // by id
+  TCvScratchVector<TCvQuantizationColor*> FObjects;  // by id
   // Once a sort reordered the list: the ids in list order, and each id's
   // place in the list.
-  std::vector<int32_t> FList;
-  std::vector<int32_t> FPlace;
+  TCvScratchVector<int32_t> FList;
+  TCvScratchVector<int32_t> FPlace;
   std::vector<TCluster> FClusters;
   std::vector<int32_t> FOrder;    // the cluster list: slots in list order
   std::vector<int32_t> FChanged;  // colours whose nearest cluster is another, in list order
   std::vector<std::vector<int32_t>> FMoves;  // per cluster slot: its moves in list order, ~colour for a leaver
-  TCvUninitVector<int32_t> FMovedTo;
+  TCvScratchVector<int32_t> FMovedTo;
   std::vector<int32_t> FLastOrder;
   TCvNearestClusters FSearch;
 };
@@ -1192,7 +1171,7 @@ int32_t TCvQuantizationKMeans::MoveToNearest() {
   auto replay = [this](int32_t AFirst, int32_t ALast) {
     for (int32_t slot = AFirst; slot <= ALast; ++slot) {
       if (FMoves[size_t(slot)].empty()) continue;
-      std::vector<TMember>& members = FClusters[size_t(slot)].Members;
+      TCvScratchVector<TMember>& members = FClusters[size_t(slot)].Members;
       for (int32_t move : FMoves[size_t(slot)]) {
         if (move < 0) {
           const size_t i = size_t(FColors[size_t(~move)].Member);
@@ -1248,7 +1227,7 @@ bool TCvQuantizationKMeans::SplitFarthest() {
   // distances, sorted by the same QuickSort from the same list order, give
   // the same order.
   const size_t n = FColors.size();
-  std::vector<double> distance(n);
+  TCvScratchVector<double> distance(n);
   Q.ForParts(int32_t(n), [&](int32_t, int32_t AFirst, int32_t ALast) {
     for (int32_t id = AFirst; id <= ALast; ++id) {
       const TColor& c = FColors[size_t(id)];
@@ -1260,7 +1239,7 @@ bool TCvQuantizationKMeans::SplitFarthest() {
     double Key;
     int32_t Id;
   };
-  std::vector<TItem> items(n);
+  TCvScratchVector<TItem> items(n);
   for (size_t i = 0; i < n; ++i) {
     const int32_t id = IdAt(i);
     items[i] = {distance[size_t(id)], id};
