@@ -9,10 +9,6 @@ namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-// Comparisons against bounds keep a margin far above the rounding of the
-// distances, so a bound never decides what an exact comparison would not.
-inline bool ClearlyAbove(double ABound, double ADistance) { return ABound > ADistance * (1.0 + 1e-9) + 1e-12; }
-
 // The plain scan's order: nearer, or as near and earlier in the list.
 inline bool Nearer(double ADist, int32_t AOrder, double ABest, int32_t ABestOrder) {
   return ADist < ABest || (ADist == ABest && AOrder < ABestOrder);
@@ -41,6 +37,7 @@ void TCvNearestClusters::Prepare(const std::vector<TCvLinRGBColor>& AMiddles, co
   FDrift = FSecondDrift = 0.0;
   FFarthestMoved = -1;
   FCarried = false;
+  FAppended = false;
   FNewcomers.clear();
   std::vector<double> drifts(n, 0.0);
   bool related = AFormer && AFormer->size() == n;
@@ -86,6 +83,8 @@ void TCvNearestClusters::Prepare(const std::vector<TCvLinRGBColor>& AMiddles, co
       FNowAt.assign(FMiddles.size(), -1);
       for (size_t k = 0; k < n; ++k)
         if ((*AFormer)[k] >= 0) FNowAt[size_t((*AFormer)[k])] = int32_t(k);
+      FAppended = n >= FMiddles.size();
+      for (size_t f = 0; f < FMiddles.size() && FAppended; ++f) FAppended = FNowAt[f] == int32_t(f);
     }
   }
   FMiddles = AMiddles;
@@ -101,9 +100,8 @@ void TCvNearestClusters::Prepare(const std::vector<TCvLinRGBColor>& AMiddles, co
   const size_t listed = FListed;
   FApart.resize(n * listed);
   FByApart.resize(n * listed);
-  FBeyond.assign(n, kInf);
-  FNearestOther.assign(n, kInf);
-  FListDrift.assign(n, 0.0);
+  FOwn.assign(n, TOwn{kInf, 0.0, kInf, FDrift});
+  if (FFarthestMoved >= 0) FOwn[size_t(FFarthestMoved)].Drift = FSecondDrift;
   auto listNearest = [&](int32_t AFirst, int32_t ALast) {
     std::vector<std::pair<double, int32_t>> row(n);
     for (int32_t a = AFirst; a <= ALast; ++a) {
@@ -113,10 +111,10 @@ void TCvNearestClusters::Prepare(const std::vector<TCvLinRGBColor>& AMiddles, co
         row[k] = {d2, int32_t(k)};
         if (k != size_t(a)) nearest2 = std::min(nearest2, d2);
       }
-      FNearestOther[size_t(a)] = std::sqrt(nearest2);
+      FOwn[size_t(a)].NearestOther = std::sqrt(nearest2);
       if (listed < n) {
         std::nth_element(row.begin(), row.begin() + std::ptrdiff_t(listed), row.end());
-        FBeyond[size_t(a)] = std::sqrt(row[listed].first);
+        FOwn[size_t(a)].Beyond = std::sqrt(row[listed].first);
       }
       std::sort(row.begin(), row.begin() + std::ptrdiff_t(listed));
       // Only the listed others can have come nearer than the rest lie
@@ -128,7 +126,7 @@ void TCvNearestClusters::Prepare(const std::vector<TCvLinRGBColor>& AMiddles, co
         FByApart[size_t(a) * listed + k] = row[k].second;
         if (row[k].second != a) moved = std::max(moved, drifts[size_t(row[k].second)]);
       }
-      FListDrift[size_t(a)] = moved;
+      FOwn[size_t(a)].ListDrift = moved;
     }
   };
   // A few rows cost less than a round trip through the job pool.
@@ -146,7 +144,7 @@ void TCvNearestClusters::Prepare(const std::vector<TCvLinRGBColor>& AMiddles, co
   std::stable_sort(FByGreen.begin(), FByGreen.end(), [](const TCand& A, const TCand& B) { return A.G < B.G; });
 }
 
-int32_t TCvNearestClusters::Find(const TCvLinRGBColor& AValue, int32_t AOwn, TCvNearestBound& ABound) const {
+int32_t TCvNearestClusters::FindFully(const TCvLinRGBColor& AValue, int32_t AOwn, TCvNearestBound& ABound) const {
   const size_t n = FMiddles.size();
   if (n == 0) return -1;
   const TCvLinRGBColor& v = AValue;
@@ -177,15 +175,9 @@ int32_t TCvNearestClusters::Find(const TCvLinRGBColor& AValue, int32_t AOwn, TCv
     double newcomers = kInf;
     if (bounded && carried)
       for (int32_t k : FNewcomers) newcomers = std::min(newcomers, std::sqrt(CvColorDistance2(v, FMiddles[size_t(k)])));
-    // A listed other is at least its old bound less its move away, an
-    // unlisted one at least as far as the list reaches less ownDist.
-    auto boundNow = [&](double AOld) {
-      return std::min(
-          std::max({FNearestOther[size_t(own)] - ownDist, AOld - (own == FFarthestMoved ? FSecondDrift : FDrift),
-                    std::min(AOld - FListDrift[size_t(own)], FBeyond[size_t(own)] - ownDist)}),
-          newcomers);
-    };
-    const double others = bounded ? boundNow(ABound.Others) : FNearestOther[size_t(own)] - ownDist;
+    const TOwn& ownInfo = FOwn[size_t(own)];
+    auto boundNow = [&](double AOld) { return std::min(ownInfo.BoundNow(AOld, ownDist), newcomers); };
+    const double others = bounded ? boundNow(ABound.Others) : ownInfo.NearestOther - ownDist;
     // Kept when every other candidate is strictly farther: then the search
     // could only answer this cluster.
     if (ClearlyAbove(others, ownDist)) {
@@ -230,6 +222,7 @@ int32_t TCvNearestClusters::Find(const TCvLinRGBColor& AValue, int32_t AOwn, TCv
       }
     }
   }
+  if (FListed == n) return FindAmongFew(v, own, ownDist, ABound);
   // The search also keeps the runners-up, the distance of the next one, and
   // how near the candidates it passed over may lie at least.
   struct TFound {
@@ -274,7 +267,7 @@ int32_t TCvNearestClusters::Find(const TCvLinRGBColor& AValue, int32_t AOwn, TCv
         consider(FInOrder[size_t(index[k])]);
     }
     if (!settled) {
-      passedOver = listed == n ? kInf : FBeyond[size_t(own)] - ownDist;
+      passedOver = listed == n ? kInf : FOwn[size_t(own)].Beyond - ownDist;
       settled = listed == n || ClearlyAbove(passedOver, secondRoot);
     }
     if (!settled) {
@@ -308,6 +301,58 @@ int32_t TCvNearestClusters::Find(const TCvLinRGBColor& AValue, int32_t AOwn, TCv
   ABound.Others = secondRoot;
   for (size_t k = 0; k < TCvNearestBound::kNear; ++k) ABound.Near[k] = k + 1 < found ? top[k + 1].Order : -1;
   ABound.Rest = std::min(std::sqrt(restDist), passedOver);
+  ABound.Epoch = FEpoch;
+  return best;
+}
+
+int32_t TCvNearestClusters::FindAmongFew(const TCvLinRGBColor& AValue, int32_t AOwn, double AOwnDist,
+                                         TCvNearestBound& ABound) const {
+  // Every candidate is on each one's list: a search measures the list from
+  // the colour's own cluster until the rest is clearly farther than the
+  // second best, or all candidates in green order for a colour without
+  // one, and keeps no runners-up. They would only spare a walk this short.
+  const TCvLinRGBColor& v = AValue;
+  int32_t best = INT32_MAX;
+  double bestDist = kInf, secondDist = kInf, secondRoot = kInf;
+  auto consider = [&](const TCand& e) {
+    const double dr = e.R - v.R, dg = e.G - v.G, db = e.B - v.B;
+    const double d = CvLumR * dr * dr + CvLumG * dg * dg + CvLumB * db * db;
+    if (Nearer(d, e.Order, bestDist, best)) {
+      secondDist = bestDist;
+      bestDist = d;
+      best = e.Order;
+    } else if (d < secondDist) {
+      secondDist = d;
+    } else {
+      return;
+    }
+    secondRoot = std::sqrt(secondDist);
+  };
+  if (AOwn >= 0) {
+    const double* dist = &FApart[size_t(AOwn) * FListed];
+    const int32_t* index = &FByApart[size_t(AOwn) * FListed];
+    for (size_t k = 0; k < FListed && !ClearlyAbove(dist[k] - AOwnDist, secondRoot); ++k)
+      consider(FInOrder[size_t(index[k])]);
+  } else {
+    const size_t n = FByGreen.size();
+    const size_t start = size_t(std::lower_bound(FByGreen.begin(), FByGreen.end(), v.G,
+                                                 [](const TCand& E, double G) { return E.G < G; }) -
+                                FByGreen.begin());
+    for (size_t k = start; k < n; ++k) {
+      const double dg = FByGreen[k].G - v.G;
+      if (CvLumG * dg * dg > secondDist) break;
+      consider(FByGreen[k]);
+    }
+    for (size_t k = start; k-- > 0;) {
+      const double dg = FByGreen[k].G - v.G;
+      if (CvLumG * dg * dg > secondDist) break;
+      consider(FByGreen[k]);
+    }
+  }
+  ABound.Cluster = best;
+  ABound.Others = secondRoot;
+  ABound.Near.fill(-1);
+  ABound.Rest = secondRoot;
   ABound.Epoch = FEpoch;
   return best;
 }
