@@ -64,11 +64,16 @@ public:
       const TOwn& o = FOwn[size_t(AOwn)];
       const double others = std::min(o.BoundNow(ABound.Others, ownDist), newcomers);
       if (ClearlyAbove(others, ownDist)) {
-        ABound.Rest = std::max(std::min(o.BoundNow(ABound.Rest, ownDist), newcomers), others);
+        // Rest only serves with runners-up, and a search that finds any
+        // sets it afresh.
+        if (ABound.Near[0] >= 0) ABound.Rest = std::max(std::min(o.BoundNow(ABound.Rest, ownDist), newcomers), others);
         ABound.Others = others;
         ABound.Epoch = FEpoch;
         return AOwn;
       }
+      // Without runners-up, which few candidates never keep, there is
+      // nothing short of a search left to try.
+      if (FListed == FMiddles.size() && ABound.Near[0] < 0) return FindAmongFew(AValue, AOwn, ownDist, ABound);
     }
     return FindFully(AValue, AOwn, ABound);
   }
