@@ -21,8 +21,10 @@ bool TrialOverflowsInFirstRows(const std::atomic<bool>* ACancel, const TCvImage&
   constexpr int32_t kPixels = 16384;
   const int32_t rows = std::max(1, kPixels / std::max(1, AImage.Width()));
   // A check that finds no overflow is dithered again by the whole trial:
-  // worth it only where the rows after it are many times more.
-  if (int64_t(AImage.Width()) * AImage.Height() < 8 * int64_t(kPixels)) return false;
+  // worth it only where the rows after it are many times more. (A photo of
+  // 832 x 300 in 65,536 colours overflows the whole trial but not its first
+  // 20 rows.)
+  if (int64_t(AImage.Width()) * AImage.Height() < 32 * int64_t(kPixels)) return false;
   if (rows >= AImage.Height()) return false;
   try {
     TCvImage first(AImage.Width(), rows);
