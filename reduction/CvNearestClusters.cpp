@@ -39,11 +39,13 @@ void TCvNearestClusters::Prepare(const std::vector<TCvLinRGBColor>& AMiddles, co
   FCarried = false;
   FAppended = false;
   FNewcomers.clear();
-  std::vector<double> drifts(n, 0.0);
+  std::vector<double>& drifts = FDrifts;
+  drifts.assign(n, 0.0);
   bool related = AFormer && AFormer->size() == n;
   bool stayedInPlace = related && FMiddles.size() == n;
   if (related) {
-    std::vector<bool> taken(FMiddles.size(), false);
+    std::vector<char>& taken = FTaken;
+    taken.assign(FMiddles.size(), 0);
     for (size_t k = 0; k < n && related; ++k) {
       const int32_t f = (*AFormer)[k];
       if (f < 0) {
@@ -54,7 +56,7 @@ void TCvNearestClusters::Prepare(const std::vector<TCvLinRGBColor>& AMiddles, co
         related = false;
         break;
       }
-      taken[size_t(f)] = true;
+      taken[size_t(f)] = 1;
       if (size_t(f) != k) stayedInPlace = false;
     }
   }
@@ -102,8 +104,8 @@ void TCvNearestClusters::Prepare(const std::vector<TCvLinRGBColor>& AMiddles, co
   FByApart.resize(n * listed);
   FOwn.assign(n, TOwn{kInf, 0.0, kInf, FDrift});
   if (FFarthestMoved >= 0) FOwn[size_t(FFarthestMoved)].Drift = FSecondDrift;
-  auto listNearest = [&](int32_t AFirst, int32_t ALast) {
-    std::vector<std::pair<double, int32_t>> row(n);
+  auto listNearestInto = [&](std::vector<std::pair<double, int32_t>>& row, int32_t AFirst, int32_t ALast) {
+    row.resize(n);
     for (int32_t a = AFirst; a <= ALast; ++a) {
       double nearest2 = kInf;
       for (size_t k = 0; k < n; ++k) {
@@ -130,10 +132,14 @@ void TCvNearestClusters::Prepare(const std::vector<TCvLinRGBColor>& AMiddles, co
     }
   };
   // A few rows cost less than a round trip through the job pool.
-  if (n >= 64)
-    ARun(int32_t(n), listNearest);
-  else if (n > 0)
-    listNearest(0, int32_t(n) - 1);
+  if (n >= 64) {
+    ARun(int32_t(n), [&](int32_t AFirst, int32_t ALast) {
+      std::vector<std::pair<double, int32_t>> row;
+      listNearestInto(row, AFirst, ALast);
+    });
+  } else if (n > 0) {
+    listNearestInto(FRow, 0, int32_t(n) - 1);
+  }
 
   // Candidates sorted by the green of their middles, for colours outside
   // every candidate or past their cluster's list: green weighs most, so its
@@ -141,7 +147,14 @@ void TCvNearestClusters::Prepare(const std::vector<TCvLinRGBColor>& AMiddles, co
   // colour's own green stops where that bound passes the second-best
   // distance.
   FByGreen = FInOrder;
-  std::stable_sort(FByGreen.begin(), FByGreen.end(), [](const TCand& A, const TCand& B) { return A.G < B.G; });
+  auto byGreen = [](const TCand& A, const TCand& B) { return A.G < B.G; };
+  if (n > 64) {
+    std::stable_sort(FByGreen.begin(), FByGreen.end(), byGreen);
+  } else {
+    // The same stable order without the buffer stable_sort asks for.
+    for (size_t i = 1; i < n; ++i)
+      for (size_t j = i; j > 0 && byGreen(FByGreen[j], FByGreen[j - 1]); --j) std::swap(FByGreen[j], FByGreen[j - 1]);
+  }
 }
 
 int32_t TCvNearestClusters::FindFully(const TCvLinRGBColor& AValue, int32_t AOwn, TCvNearestBound& ABound) const {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "core/CvColor.h"
@@ -124,6 +125,10 @@ private:
   // middles (itself first), how far the rest lie at least, the distance to
   // the nearest other one, and how far its listed others moved at most.
   size_t FListed = 0;
+  // Buffers of Prepare, kept from step to step.
+  std::vector<double> FDrifts;
+  std::vector<char> FTaken;
+  std::vector<std::pair<double, int32_t>> FRow;
   std::vector<double> FApart;
   std::vector<int32_t> FByApart;
 };

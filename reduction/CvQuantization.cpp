@@ -307,7 +307,12 @@ void TCvQuantization::CollectImageColors(TCvImage* AImage) {
     for (uint32_t k : keys) AddRGB(uint8_t(k >> 16), uint8_t(k >> 8), uint8_t(k), 1);
     return;
   }
-  SortColorKeys(keys, pooled, [this](int32_t ACount, auto AStep) { ParallelStep(ACount, AStep); });
+  // The counting passes pay for their 4096 buckets whatever the count: a
+  // few thousand keys, as a line of a per-line palette has, sort for less.
+  if (keys.size() < 8192)
+    std::sort(keys.begin(), keys.end());
+  else
+    SortColorKeys(keys, pooled, [this](int32_t ACount, auto AStep) { ParallelStep(ACount, AStep); });
   TCvScratchVector<std::pair<uint32_t, uint32_t>> runs;  // key, count
   for (size_t i = 0; i < keys.size();) {
     size_t j = i;
@@ -974,6 +979,10 @@ private:
   TCvScratchVector<int32_t> FMovedTo;
   std::vector<int32_t> FLastOrder;
   TCvNearestClusters FSearch;
+  // Buffers of UpdateNearest, kept from pass to pass.
+  std::vector<int32_t> FPlaceOfSlot, FLastPlace, FFormer;
+  std::vector<TCvLinRGBColor> FMiddles;
+  std::vector<std::vector<int32_t>> FChangedParts;
 };
 
 void TCvQuantizationKMeans::Load() {
@@ -1111,28 +1120,30 @@ void TCvQuantizationKMeans::UpdateMiddles() {
 
 void TCvQuantizationKMeans::UpdateNearest() {
   const size_t n = FOrder.size();
-  std::vector<int32_t> orderOf(FClusters.size(), -1);
-  std::vector<TCvLinRGBColor> middles(n);
+  std::vector<int32_t>& orderOf = FPlaceOfSlot;
+  orderOf.assign(FClusters.size(), -1);
+  FMiddles.resize(n);
   for (size_t k = 0; k < n; ++k) {
     orderOf[size_t(FOrder[k])] = int32_t(k);
-    middles[k] = FClusters[size_t(FOrder[k])].Middle;
+    FMiddles[k] = FClusters[size_t(FOrder[k])].Middle;
   }
   // Each candidate's place at the last step (-1 for a cluster new since):
   // the bounds carry over to the clusters that stay. A slot names one
   // cluster for as long as the copies live.
-  std::vector<int32_t> former;
   if (!FLastOrder.empty()) {
-    std::vector<int32_t> lastPlace(FClusters.size(), -1);
-    for (size_t k = 0; k < FLastOrder.size(); ++k) lastPlace[size_t(FLastOrder[k])] = int32_t(k);
-    former.resize(n);
-    for (size_t k = 0; k < n; ++k) former[k] = lastPlace[size_t(FOrder[k])];
+    FLastPlace.assign(FClusters.size(), -1);
+    for (size_t k = 0; k < FLastOrder.size(); ++k) FLastPlace[size_t(FLastOrder[k])] = int32_t(k);
+    FFormer.resize(n);
+    for (size_t k = 0; k < n; ++k) FFormer[k] = FLastPlace[size_t(FOrder[k])];
   }
-  FSearch.Prepare(middles, FLastOrder.empty() ? nullptr : &former,
+  FSearch.Prepare(FMiddles, FLastOrder.empty() ? nullptr : &FFormer,
                   [this](int32_t ACount, const std::function<void(int32_t, int32_t)>& AStep) {
                     Q.ParallelStep(ACount, AStep);
                   });
   FLastOrder = FOrder;
-  std::vector<std::vector<int32_t>> changed(size_t(Q.PartCount(int32_t(FColors.size()))));
+  std::vector<std::vector<int32_t>>& changed = FChangedParts;
+  if (changed.size() < size_t(Q.PartCount(int32_t(FColors.size()))))
+    changed.resize(size_t(Q.PartCount(int32_t(FColors.size()))));
   const int32_t parts = Q.ForParts(int32_t(FColors.size()), [&](int32_t APart, int32_t AFirst, int32_t ALast) {
     std::vector<int32_t>& moved = changed[size_t(APart)];
     moved.clear();
