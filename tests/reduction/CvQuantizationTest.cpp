@@ -315,6 +315,43 @@ TEST(CvQuantizationMixed, FixedBaseNeverMovesAndEmptyFixedTakesThePairPath) {
   EXPECT_LE(result.Count(), 4);
 }
 
+// The two-frame driver on a picture of no more colours than wanted: every
+// masked colour becomes a base of its own, and the picture's colours keep
+// theirs while there is room (bases left over start black, and white joins
+// a result still short); when there is not, the two nearest picture colours
+// share one.
+TEST(CvQuantizationMixed, MaskColoursReachTheResultOfAFewColourPicture) {
+  auto target = TCvPaletteRGB::Create(TCvPaletteType::ptRGB444, false);
+  struct Case {
+    const char* name;
+    std::vector<uint32_t> pixels;
+    std::vector<uint32_t> fixed;
+    std::vector<int32_t> masked;  // 12-bit grid indexes
+    std::set<int32_t> expected;   // of four wanted
+  } cases[] = {
+      {"flat gray, red", {0x888888, 0x888888, 0x888888, 0x888888}, {}, {0xF00},
+       {0x000000, 0x888888, 0xFF0000, 0xFFFFFF}},
+      {"flat gray, red and blue", {0x888888, 0x888888, 0x888888, 0x888888}, {}, {0xF00, 0x00F},
+       {0x000000, 0x888888, 0xFF0000, 0x0000FF}},
+      {"flat gray, fixed black, red and blue", {0x888888}, {0x000000}, {0xF00, 0x00F},
+       {0x000000, 0x888888, 0xFF0000, 0x0000FF}},
+      {"one short of room", {0x000000, 0x000000, 0x000000, 0x111111, 0xFFFFFF}, {}, {0xF00, 0x00F},
+       {0x000000, 0xFFFFFF, 0xFF0000, 0x0000FF}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto image = MakeImage(int32_t(c.pixels.size()), 1, c.pixels);
+    TCvPalette256 fixed;
+    for (uint32_t f : c.fixed) fixed.AddRGBQuad(int32_t(f));
+    TCvColorMask mask;
+    for (int32_t i : c.masked) mask[size_t(i)] = true;
+    TCvQuantization q;
+    TCvPalette256 result;
+    q.QuantizeImageMixedWithMask(nullptr, image.get(), 4, 100, false, &result, &fixed, target.get(), mask);
+    EXPECT_EQ(ColorsOf(result), c.expected);
+  }
+}
+
 TEST(CvEHBQuantization, HalfAndFullBriteLevels) {
   auto grid = TCvPaletteRGB::Create(TCvPaletteType::ptRGB444, false);
   TCvEHBQuantization q(grid.get());
