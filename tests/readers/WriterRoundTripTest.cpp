@@ -156,15 +156,16 @@ const std::vector<TWriterLimits> WriterLimits = {
      {{8001, 2}, {4, 8001}, {4096, 1280}, {4096, 4096}}},
     // The GL reader takes sides up to 8000; the MAG header ends lines and
     // columns in 16-bit words, and a YJK code counts as two MAG pixels.
-    // The sizes at the load limit are those whose pixel bytes alone fill
-    // 10 MiB: the MAG file, counted at its longest, is refused a little
-    // earlier. A Screen 6 MAG file needs an even width.
+    // At the load limit: 8000 x 1310 (Screens 8, 10 and 12), whose GL file
+    // fits but whose MAG file of a noisy picture would not (10480000 pixel
+    // bytes and 327500 flag bytes); the other sizes fill 10 MiB with their
+    // pixel bytes alone. At an odd width Screen 6 writes no MAG file.
     {"MSX", {"5 256x212x4", "7 512x212x4"}, {{8000, 2}, {4, 8000}}, {{8001, 2}, {4, 8001}, {8000, 2622}}},
-    {"MSX", {"6 512x212x2"}, {{8000, 2}, {4, 8000}}, {{8001, 2}, {4, 8001}, {8000, 5243}}},
+    {"MSX", {"6 512x212x2"}, {{8000, 2}, {4, 8000}}, {{8001, 2}, {4, 8001}, {7999, 5244}}},
     {"MSX",
      {"8 256x212x8", "10 256x212x12", "12 256x212x15"},
      {{8000, 2}, {4, 8000}},
-     {{8001, 2}, {4, 8001}, {8000, 1311}, {4096, 4096}}},
+     {{8001, 2}, {4, 8001}, {8000, 1310}, {4096, 4096}}},
     {"MSX",
      {"5 256x424x4 Interlaced", "7 512x424x4 Interlaced"},
      {{65535, 2}, {4, 65534}},
