@@ -161,26 +161,20 @@ TEST(CvQuantization, MaskColoursAreRequired) {
   EXPECT_TRUE(ColorsOf(result).count(0x00FF00));
 }
 
-// Masked colours on a picture of no more colours than wanted: every one of
-// them reaches the result, with or without fixed colours, and the picture's
-// colours keep their own entries while there is room; when there is not,
-// the two nearest picture colours share one.
-TEST(CvQuantization, MaskColoursReachTheResultOfAFewColourPicture) {
+namespace {
+struct TMaskCase {
+  const char* name;
+  std::vector<uint32_t> pixels;
+  std::vector<uint32_t> fixed;
+  std::vector<int32_t> masked;  // 12-bit grid indexes
+  std::set<int32_t> expected;   // of four wanted
+};
+
+// Four colours wanted of the 12-bit grid, through the plain driver or the
+// two-frame one.
+void ExpectMaskCases(bool AMixed, const std::vector<TMaskCase>& ACases) {
   auto target = TCvPaletteRGB::Create(TCvPaletteType::ptRGB444, false);
-  struct Case {
-    const char* name;
-    std::vector<uint32_t> pixels;
-    std::vector<uint32_t> fixed;
-    std::vector<int32_t> masked;  // 12-bit grid indexes
-    std::set<int32_t> expected;   // of four wanted
-  } cases[] = {
-      {"flat gray, red", {0x888888, 0x888888}, {}, {0xF00}, {0x888888, 0xFF0000, 0x000000, 0xFFFFFF}},
-      {"flat gray, red and blue", {0x888888}, {}, {0xF00, 0x00F}, {0x888888, 0xFF0000, 0x0000FF, 0xFFFFFF}},
-      {"flat gray, fixed black, red", {0x888888}, {0x000000}, {0xF00}, {0x000000, 0x888888, 0xFF0000, 0xFFFFFF}},
-      {"one short of room", {0x000000, 0x000000, 0x000000, 0x111111, 0xFFFFFF, 0x00FF00}, {}, {0xF00},
-       {0x000000, 0xFFFFFF, 0x00FF00, 0xFF0000}},
-  };
-  for (const Case& c : cases) {
+  for (const TMaskCase& c : ACases) {
     SCOPED_TRACE(c.name);
     auto image = MakeImage(int32_t(c.pixels.size()), 1, c.pixels);
     TCvPalette256 fixed;
@@ -189,9 +183,27 @@ TEST(CvQuantization, MaskColoursReachTheResultOfAFewColourPicture) {
     for (int32_t i : c.masked) mask[size_t(i)] = true;
     TCvQuantization q;
     TCvPalette256 result;
-    q.QuantizeImageWithMask(nullptr, image.get(), 4, false, &result, &fixed, target.get(), mask);
+    if (AMixed)
+      q.QuantizeImageMixedWithMask(nullptr, image.get(), 4, 100, false, &result, &fixed, target.get(), mask);
+    else
+      q.QuantizeImageWithMask(nullptr, image.get(), 4, false, &result, &fixed, target.get(), mask);
     EXPECT_EQ(ColorsOf(result), c.expected);
   }
+}
+}  // namespace
+
+// Masked colours on a picture of no more colours than wanted: every one of
+// them reaches the result, with or without fixed colours, and the picture's
+// colours keep their own entries while there is room; when there is not,
+// the two nearest picture colours share one.
+TEST(CvQuantization, MaskColoursReachTheResultOfAFewColourPicture) {
+  ExpectMaskCases(false, {
+      {"flat gray, red", {0x888888, 0x888888}, {}, {0xF00}, {0x888888, 0xFF0000, 0x000000, 0xFFFFFF}},
+      {"flat gray, red and blue", {0x888888}, {}, {0xF00, 0x00F}, {0x888888, 0xFF0000, 0x0000FF, 0xFFFFFF}},
+      {"flat gray, fixed black, red", {0x888888}, {0x000000}, {0xF00}, {0x000000, 0x888888, 0xFF0000, 0xFFFFFF}},
+      {"one short of room", {0x000000, 0x000000, 0x000000, 0x111111, 0xFFFFFF, 0x00FF00}, {}, {0xF00},
+       {0x000000, 0xFFFFFF, 0x00FF00, 0xFF0000}},
+  });
 }
 
 // Three pixels of $404040 and one of $808080 share a cluster, white has its
@@ -321,14 +333,7 @@ TEST(CvQuantizationMixed, FixedBaseNeverMovesAndEmptyFixedTakesThePairPath) {
 // a result still short); when there is not, the two nearest picture colours
 // share one.
 TEST(CvQuantizationMixed, MaskColoursReachTheResultOfAFewColourPicture) {
-  auto target = TCvPaletteRGB::Create(TCvPaletteType::ptRGB444, false);
-  struct Case {
-    const char* name;
-    std::vector<uint32_t> pixels;
-    std::vector<uint32_t> fixed;
-    std::vector<int32_t> masked;  // 12-bit grid indexes
-    std::set<int32_t> expected;   // of four wanted
-  } cases[] = {
+  ExpectMaskCases(true, {
       {"flat gray, red", {0x888888, 0x888888, 0x888888, 0x888888}, {}, {0xF00},
        {0x000000, 0x888888, 0xFF0000, 0xFFFFFF}},
       {"flat gray, red and blue", {0x888888, 0x888888, 0x888888, 0x888888}, {}, {0xF00, 0x00F},
@@ -337,19 +342,7 @@ TEST(CvQuantizationMixed, MaskColoursReachTheResultOfAFewColourPicture) {
        {0x000000, 0x888888, 0xFF0000, 0x0000FF}},
       {"one short of room", {0x000000, 0x000000, 0x000000, 0x111111, 0xFFFFFF}, {}, {0xF00, 0x00F},
        {0x000000, 0xFFFFFF, 0xFF0000, 0x0000FF}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    auto image = MakeImage(int32_t(c.pixels.size()), 1, c.pixels);
-    TCvPalette256 fixed;
-    for (uint32_t f : c.fixed) fixed.AddRGBQuad(int32_t(f));
-    TCvColorMask mask;
-    for (int32_t i : c.masked) mask[size_t(i)] = true;
-    TCvQuantization q;
-    TCvPalette256 result;
-    q.QuantizeImageMixedWithMask(nullptr, image.get(), 4, 100, false, &result, &fixed, target.get(), mask);
-    EXPECT_EQ(ColorsOf(result), c.expected);
-  }
+  });
 }
 
 TEST(CvEHBQuantization, HalfAndFullBriteLevels) {
