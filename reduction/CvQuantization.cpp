@@ -508,6 +508,7 @@ void TCvQuantization::QuantizePalette(const std::atomic<bool>* AAbort, int32_t A
 
 void TCvQuantization::MakeClusters() {
   CheckAbort();
+  if (PlaceRequiredApart()) return;
   if (ColorCount() > FCount || (FFixedPalette && FFixedPalette->Count() > 0)) {
     InitClusters();
     AssignFixedColors();
@@ -515,6 +516,35 @@ void TCvQuantization::MakeClusters() {
   } else {
     for (TCvQuantizationColor* c : FColors) NewCluster()->AddColor(c);
   }
+}
+
+bool TCvQuantization::PlaceRequiredApart() {
+  const int32_t fixedCount = FFixedPalette ? FFixedPalette->Count() : 0;
+  const int32_t required = FFixedColors ? FFixedColors->Count() : 0;
+  if (ColorCount() > FCount || required <= fixedCount) return false;
+  // Required colours beyond the fixed palette's (a mask's) on a picture of
+  // few colours. Forcing them onto the picture's own clusters would take
+  // those colours' places, and a picture of fewer colours than required
+  // ones has too few clusters to carry them all: each gets a cluster of
+  // its own instead, ahead of the rest so that it wins ties.
+  for (int32_t e = 0; e < required; ++e) {
+    const TCvColor* entry = FFixedColors->PColors(e);
+    TCvQuantizationCluster* c = NewCluster();
+    c->Fixed = true;
+    c->Middle = entry->GetLinRGB();
+    c->StdRGB = entry->GetStdRGB();
+    c->Luminance = entry->GetLuminance();
+    c->MiddleValid = true;
+  }
+  if (ColorCount() + required <= FCount) {
+    for (TCvQuantizationColor* c : FColors) NewCluster()->AddColor(c);
+  } else {
+    // Not room for both: the picture's colours share what is left, and
+    // those nearest a required colour join it.
+    SplitRange(0, ColorCount() - 1, FCount - required);
+    Run();
+  }
+  return true;
 }
 
 namespace {

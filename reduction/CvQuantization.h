@@ -167,6 +167,9 @@ protected:
                          bool AGrayscale, TCvPalette256* AResult, const TCvPalette256* AFixed,
                          const TCvPalette* APalette, const TCvPalette* ATarget);
   void MakeClusters();
+  // Places required colours that the fixed palette does not bring on a picture
+  // of no more colours than wanted; false, having done nothing, otherwise.
+  bool PlaceRequiredApart();
   bool SplitFarthest();
   // After the middles are current: the colour farthest from its cluster whose
   // snapped colour no cluster has yet (nullptr when there is none).

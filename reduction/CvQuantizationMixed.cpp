@@ -56,9 +56,13 @@ void TCvQuantization::MakeMixedClusters() {
 }
 
 void TCvQuantization::InitMixedClusters() {
-  SplitRange(0, ColorCount() - 1, FCount);
-  AssignFixedColors();
-  Run();
+  // The bases start as the plain quantiser would leave them, chosen colours
+  // of a mask included on a picture of few colours.
+  if (!PlaceRequiredApart()) {
+    SplitRange(0, ColorCount() - 1, FCount);
+    AssignFixedColors();
+    Run();
+  }
   const int32_t k = ClusterCount();
   if (k > FCount || FCount > kMaxBaseColors) RaiseInternalError();
   for (int32_t i = 0; i < k; ++i) FPairClusters[i][i] = FClusters[i].get();

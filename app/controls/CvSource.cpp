@@ -74,40 +74,49 @@ void TCvSource::LoadFromFile(const std::filesystem::path& AFileName) {
 void TCvSource::LoadFromStream(const std::string& AName, std::span<const uint8_t> AData) {
   const TCvFileKind kind = KindOf(AData);
   if (!IsPictureKind(kind)) throw Exception("Unknown image type");
-  Reload(AName, [&] {
+  Reload(AName, [&](TLoaded& ALoaded) {
     switch (kind) {
       case TCvFileKind::fkBmp:
-        BitmapToBitmap32(DecodeBmp(AData), FPicture, FFilePalette, FUsedPalette,
+        BitmapToBitmap32(DecodeBmp(AData), ALoaded.Picture, ALoaded.FilePalette, ALoaded.UsedPalette,
                          ipBitmap | ipFilePalette | ipUsedPalette);
         break;
       case TCvFileKind::fkJpeg:
-        BitmapToBitmap32(DecodeJpeg(AData), FPicture, FFilePalette, FUsedPalette, ipBitmap);
+        BitmapToBitmap32(DecodeJpeg(AData), ALoaded.Picture, ALoaded.FilePalette, ALoaded.UsedPalette, ipBitmap);
         break;
       case TCvFileKind::fkPng:
-        PngToBitmap32(DecodePng(AData), FPicture, FFilePalette, FUsedPalette, ipBitmap | ipFilePalette | ipUsedPalette);
+        PngToBitmap32(DecodePng(AData), ALoaded.Picture, ALoaded.FilePalette, ALoaded.UsedPalette,
+                      ipBitmap | ipFilePalette | ipUsedPalette);
         break;
       default:
-        GifToBitmap32(DecodeGif(AData), FPicture, FFilePalette, FUsedPalette, ipBitmap | ipFilePalette | ipUsedPalette);
+        GifToBitmap32(DecodeGif(AData), ALoaded.Picture, ALoaded.FilePalette, ALoaded.UsedPalette,
+                      ipBitmap | ipFilePalette | ipUsedPalette);
         break;
     }
   });
 }
 
 void TCvSource::LoadFromBitmap(const std::string& AName, HBITMAP ABitmap) {
-  Reload(AName, [&] {
-    BitmapToBitmap32(GdiBitmapToPicture(ABitmap), FPicture, FFilePalette, FUsedPalette,
+  Reload(AName, [&](TLoaded& ALoaded) {
+    BitmapToBitmap32(GdiBitmapToPicture(ABitmap), ALoaded.Picture, ALoaded.FilePalette, ALoaded.UsedPalette,
                      ipBitmap | ipFilePalette | ipUsedPalette);
   });
 }
 
-void TCvSource::Reload(const std::string& AName, const std::function<void()>& ALoad) {
+void TCvSource::Reload(const std::string& AName, const std::function<void(TLoaded&)>& ALoad) {
+  // Decoded aside: a picture that turns out damaged leaves the one shown,
+  // which may exist nowhere else (pasted, or under an edited result).
+  TLoaded loaded;
+  ALoad(loaded);
+  if (!loaded.Picture) RaiseInternalError();
   FreeAll();
   FName = AName;
+  FPicture = std::move(loaded.Picture);
+  FFilePalette = std::move(loaded.FilePalette);
+  FUsedPalette = std::move(loaded.UsedPalette);
   try {
-    ALoad();
-    if (!FPicture) RaiseInternalError();
     Changed(false, std::string(), std::string());
   } catch (...) {
+    // Some clients may have taken the new picture already: none keeps it.
     FreeAll();
     FName.clear();
     NotifyCleared();

@@ -95,10 +95,11 @@ public:
   // readers (LoadNative).
   void LoadFromFile(const std::filesystem::path& AFileName);
   // A BMP, JPEG, PNG or GIF picture in memory; anything else raises
-  // "Unknown image type" and changes nothing. A picture that cannot be
-  // decoded leaves the source empty and raises.
+  // "Unknown image type". A picture that cannot be decoded raises too; in
+  // either case nothing changes and no client is told.
   void LoadFromStream(const std::string& AName, std::span<const uint8_t> AData);
-  // A bitmap the caller keeps owning.
+  // A bitmap the caller keeps owning; one that cannot be read changes
+  // nothing, as above.
   void LoadFromBitmap(const std::string& AName, HBITMAP ABitmap);
   // A native file: its reader candidates go to the import handler when one
   // is set, else to Import. Raises EUnknownImageType when the file is empty
@@ -134,11 +135,19 @@ public:
   void RemoveClient(QObject* AClient);
 
 private:
+  // A decoded picture with its palettes, not yet taken over.
+  struct TLoaded {
+    std::unique_ptr<TBitmap32> Picture;
+    std::unique_ptr<TCvPalette256> FilePalette;
+    std::unique_ptr<TCvPalette256> UsedPalette;
+  };
+
   void FreeAll();
-  // Clears, runs ALoad to fill the picture and palettes, then announces;
-  // on failure everything is cleared and announced again before the error
-  // goes on.
-  void Reload(const std::string& AName, const std::function<void()>& ALoad);
+  // Runs ALoad to decode the picture and palettes; when it raises, nothing
+  // has changed. Otherwise they replace the current ones and are announced;
+  // when announcing fails, everything is cleared and announced again before
+  // the error goes on.
+  void Reload(const std::string& AName, const std::function<void(TLoaded&)>& ALoad);
   void Changed(bool AKeepRegion, const std::string& AAuthor, const std::string& AComment);
   void NotifyCleared();
 

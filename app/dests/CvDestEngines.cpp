@@ -7,6 +7,8 @@
 #include <locale>
 
 #include "app/dests/CvCommonEngines.h"
+// Only for the readers' load limit, which the writers' files must stay under.
+#include "app/sources/CvSourceEngines.h"
 #include "core/CvBitmap.h"
 #include "core/CvExceptions.h"
 #include "core/CvStream.h"
@@ -134,6 +136,13 @@ void CheckDestPictureSize(const std::string& AWhat, int32_t AWidth, int32_t AHei
   throw Exception(AWhat + " is 1 to " + std::to_string(AMaxWidth) + " pixels wide and 1 to " +
                   std::to_string(AMaxHeight) + " high; this one is " + std::to_string(AWidth) + " x " +
                   std::to_string(AHeight) + ".");
+}
+
+void CheckDestFileSize(const std::string& AWhat, int32_t AWidth, int32_t AHeight, int64_t AFileSize) {
+  if (AFileSize < CvMaxLoadSourceSize) return;
+  throw Exception(AWhat + " opens only below " + std::to_string(CvMaxLoadSourceSize) + " bytes (10 MiB); this one, " +
+                  std::to_string(AWidth) + " x " + std::to_string(AHeight) + ", would be " +
+                  std::to_string(AFileSize) + " bytes.");
 }
 
 std::string ColorName(const TCvStdRGBColor& AColor) {

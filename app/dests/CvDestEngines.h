@@ -206,6 +206,12 @@ std::string ColorName(const TCvStdRGBColor& AColor);
 // "A GRIN .win picture").
 void CheckDestPictureSize(const std::string& AWhat, int32_t AWidth, int32_t AHeight, int32_t AMaxWidth,
                           int32_t AMaxHeight);
+// A writer's refusal of a size whose file would not open again: no native
+// file of 10 MiB or more is read. Raises "AWhat opens only below 10485760
+// bytes (10 MiB); this one, W x H, would be N bytes." when AFileSize, the
+// size the file would have at AWidth x AHeight, reaches that (AWhat names
+// the file, as in "A .g9b file"). Writers call it before converting.
+void CheckDestFileSize(const std::string& AWhat, int32_t AWidth, int32_t AHeight, int64_t AFileSize);
 // Bits a pixel needs for ACount colours (1 below 3 colours, 8 above 128).
 int32_t BitsForColorCount(int32_t ACount);
 

@@ -51,6 +51,12 @@ int64_t G9BRawDataSize(int32_t ABits, int32_t AWidth, int32_t AHeight) {
   return int64_t(G9BRowBytes(ABits, AWidth)) * AHeight;
 }
 
+int64_t G9BRawFileSize(int32_t ABits, int32_t AColorType, int32_t AWidth, int32_t AHeight) {
+  const int32_t entries = PaletteEntries(ABits, AColorType);
+  if (entries < 0) return 0;
+  return G9BHeaderSize + 3 * entries + G9BRawDataSize(ABits, AWidth, AHeight);
+}
+
 int32_t InitG9BHeader(TCvG9BHeader& AHeader, int32_t ABits, int32_t AColorType, int32_t AWidth, int32_t AHeight) {
   AHeader.fill(0);
   const int32_t entries = PaletteEntries(ABits, AColorType);

@@ -41,6 +41,10 @@ int32_t InitG9BHeader(TCvG9BHeader& AHeader, int32_t ABits, int32_t AColorType, 
 int64_t G9BRawDataSize(int32_t ABits, int32_t AWidth, int32_t AHeight);
 // Bytes of one row of the raw layout (rows start on a byte).
 int32_t G9BRowBytes(int32_t ABits, int32_t AWidth);
+// The length of a file that stores the picture raw: header, palette and
+// pixel data (a compressed file is never longer); 0 for a combination the
+// format does not have.
+int64_t G9BRawFileSize(int32_t ABits, int32_t AColorType, int32_t AWidth, int32_t AHeight);
 
 int32_t GetG9BHeaderSize(const TCvG9BHeader& AHeader);
 int32_t GetG9BPaletteOffset(const TCvG9BHeader& AHeader);

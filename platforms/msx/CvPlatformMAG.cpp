@@ -38,6 +38,36 @@ void Put32(std::span<uint8_t> ADest, size_t AOffset, uint32_t AValue) {
   Put16(ADest, AOffset + 2, AValue >> 16);
 }
 
+// The file up to the header: signature, machine, the user field, the
+// comment lines and the end byte.
+std::string WrittenTextPart(std::string_view AMachine, const std::string& AUserName, const std::string& AComment) {
+  std::string text(MAGSignature);
+  text.append(AMachine);
+  std::string name = TextBytes(TrimBlanks(AUserName));
+  if (name.empty()) name = MAGEmptyName;
+  // Cut on a character boundary: a split double-byte character would
+  // swallow the space or comment byte after it.
+  name = std::string(Cp932Prefix(name, MAGUserNameSize));
+  name.resize(MAGUserNameSize, ' ');
+  text += ' ';
+  text += name;
+  const std::string_view comment = TrimBlanks(AComment);
+  if (!comment.empty()) {
+    text += ' ';
+    size_t start = 0;
+    while (true) {
+      size_t end = comment.find_first_of("\r\n", start);
+      text += TextBytes(comment.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+      if (end == std::string_view::npos) break;
+      text += "\r\n";
+      if (comment[end] == '\r' && end + 1 < comment.size() && comment[end + 1] == '\n') ++end;
+      start = end + 1;
+    }
+  }
+  text += char(MAGTextEnd);
+  return text;
+}
+
 // Flag A bits, most significant first, eight to a byte.
 class TFlagABits {
 public:
@@ -225,32 +255,19 @@ void WriteMAGImage(std::string_view AMachine, uint8_t AMachineCode, uint8_t AFla
   headerStream.SetHeader(header);
 
   // 7. Signature, machine, text part, then header and data.
-  std::string text(MAGSignature);
-  text.append(AMachine);
-  std::string name = TextBytes(TrimBlanks(AUserName));
-  if (name.empty()) name = MAGEmptyName;
-  // Cut on a character boundary: a split double-byte character would
-  // swallow the space or comment byte after it.
-  name = std::string(Cp932Prefix(name, MAGUserNameSize));
-  name.resize(MAGUserNameSize, ' ');
-  text += ' ';
-  text += name;
-  const std::string_view comment = TrimBlanks(AComment);
-  if (!comment.empty()) {
-    text += ' ';
-    size_t start = 0;
-    while (true) {
-      size_t end = comment.find_first_of("\r\n", start);
-      text += TextBytes(comment.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
-      if (end == std::string_view::npos) break;
-      text += "\r\n";
-      if (comment[end] == '\r' && end + 1 < comment.size() && comment[end + 1] == '\n') ++end;
-      start = end + 1;
-    }
-  }
-  text += char(MAGTextEnd);
+  const std::string text = WrittenTextPart(AMachine, AUserName, AComment);
   AStream.Write(text.data(), int64_t(text.size()));
   AStream.Write(headerStream.Memory(), headerStream.Size());
+}
+
+int64_t GetMAGMaxFileSize(std::string_view AMachine, int32_t AWordsPerLine, int32_t AHeight, int32_t APaletteCount,
+                          const std::string& AUserName, const std::string& AComment) {
+  const int64_t pairs = int64_t(AWordsPerLine / 2) * AHeight;
+  // A pair that stores both its words adds a flag B byte only under a pair
+  // that stored at most one word and a flag B byte, so words and flag B
+  // bytes together stay within the raw words; flag B gets one byte when empty.
+  return int64_t(WrittenTextPart(AMachine, AUserName, AComment).size()) + MAGHeaderSize + 3 * int64_t(APaletteCount) +
+         (pairs + 7) / 8 + 4 * pairs + 1;
 }
 
 // ---------------------------------------------------------------------------

@@ -82,6 +82,12 @@ void WriteMAGImage(std::string_view AMachine, uint8_t AMachineCode, uint8_t AFla
                    int32_t APaletteCount, const std::string& AUserName, const std::string& AComment,
                    TCvStream& AStream);
 
+// The longest file WriteMAGImage can make of AHeight lines of AWordsPerLine
+// units with APaletteCount palette entries and these texts, whatever the
+// pixels: a writer refuses a picture by it before converting.
+int64_t GetMAGMaxFileSize(std::string_view AMachine, int32_t AWordsPerLine, int32_t AHeight, int32_t APaletteCount,
+                          const std::string& AUserName, const std::string& AComment);
+
 // --- Recognition (never reads outside the view) ---
 
 // At least 47 bytes, the signature, a header found and plausible.

@@ -28,7 +28,7 @@ bool IsBSaveHeaderWith(uint8_t AMarker, const TCvByteView& AHeader, int64_t ASiz
   return end - start == ASize - 8 || end - start == ASize - 7;
 }
 
-bool InGLRange(uint16_t AValue) { return AValue >= 1 && AValue <= 8000; }
+bool InGLRange(uint16_t AValue) { return AValue >= 1 && AValue <= MSXGLMaxSide; }
 
 }  // namespace
 
@@ -201,9 +201,13 @@ void DecodeYUVBitmap(TCvBitmap24& ABitmap, int32_t ABlockX, int32_t ARow, TCvByt
 // ---------------------------------------------------------------------------
 // Raw screens
 
+int32_t MSXScreenLineBytes(int32_t AWidth, int32_t ABits) {
+  return int32_t(((int64_t(AWidth) * ABits + 31) & ~int64_t(31)) / 8);
+}
+
 TCvMSXScreenMemory::TCvMSXScreenMemory(int32_t AWidth, int32_t AHeight, int32_t ABits) {
   if (AWidth <= 0 || AHeight <= 0 || AWidth > 65536 || AHeight > 65536) RaiseInternalError();
-  LineBytes = int32_t(((int64_t(AWidth) * ABits + 31) & ~int64_t(31)) / 8);
+  LineBytes = MSXScreenLineBytes(AWidth, ABits);
   Memory.assign(size_t(LineBytes) * size_t(AHeight), 0);
 }
 

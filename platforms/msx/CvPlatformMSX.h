@@ -39,7 +39,9 @@ bool IsBSaveHeader(const TCvByteView& AHeader, int64_t ASize, int32_t AStart, in
 // The same with the marker 0xFD.
 bool IsBSaveHeaderFD(const TCvByteView& AHeader, int64_t ASize, int32_t AStart, int32_t AExec);
 bool IsBSaveMarker(const TCvByteView& AHeader);
-// Width and height words both in 1..8000.
+// The largest width and height a GL file is read with.
+constexpr int32_t MSXGLMaxSide = 8000;
+// Width and height words both in 1..MSXGLMaxSide.
 bool IsGLHeader(const TCvByteView& AHeader);
 // A GL header whose 2-bit pixels, c = (width x height + 3) div 4 bytes,
 // leave ASize in c + 4 .. c + 8.
@@ -91,6 +93,9 @@ void DecodeYUVBitmap(TCvBitmap24& ABitmap, int32_t ABlockX, int32_t ARow, TCvByt
 
 // --- Raw screens of the bitmap writers: unlike their bases they own their
 // memory, zero-filled, rows of ((width x bits + 31) and not 31) div 8 bytes ---
+
+// The bytes of one row of such a screen of AWidth pixels of ABits.
+int32_t MSXScreenLineBytes(int32_t AWidth, int32_t ABits);
 
 // The memory, built before the screen base that views it.
 struct TCvMSXScreenMemory {

@@ -6,6 +6,7 @@
 
 #include "core/CvExceptions.h"
 #include "core/CvImage.h"
+#include "platforms/msx/CvPlatformMAG.h"
 #include "platforms/msx/CvPlatformMSX.h"
 #include "platforms/msx/CvSavePlatformMSXBitmap.h"
 #include "platforms/msx/CvSavePlatformMSXGigascreen.h"
@@ -184,6 +185,21 @@ TCvMSXPlScreenMS::TCvMSXPlScreenMS(const std::string& AExtension, const TCvPalet
   const std::span<uint8_t> file(Memory(), size_t(8 * PaletteBlockSize));
   for (size_t copy = 0; copy < 8; ++copy)
     WriteMSXPaletteBlock(file.subspan(copy * PaletteBlockSize, PaletteBlockSize), APalette, APaletteRGB);
+}
+
+// ---------------------------------------------------------------------------
+// Sizes
+
+void CheckMSXPictureSize(const TCvDestEngineOptions& AOptions, const TBitmap32& ABitmap32,
+                         const TCvMSXPictureFiles& AFiles) {
+  const int32_t w = ABitmap32.Width(), h = ABitmap32.Height();
+  const int32_t side = AFiles.GL ? std::min(MSXGLMaxSide, AFiles.MaxSide) : AFiles.MaxSide;
+  CheckDestPictureSize("An MSX picture", w, h, std::min(side, AFiles.MaxWidth), side);
+  if (AFiles.GL) CheckDestFileSize("An MSX GL file", w, h, 4 + (int64_t(w) * h * AFiles.Bits + 7) / 8);
+  if (AFiles.Bits == 2 && w % 2 != 0) return;
+  CheckDestFileSize("An MSX MAG file", w, h,
+                    CvPlatformMAG::GetMAGMaxFileSize(AFiles.MAGMachine, MSXScreenLineBytes(w, AFiles.Bits) / 2, h,
+                                                     AFiles.MAGColors, AOptions.Author(), AOptions.Comment()));
 }
 
 // ---------------------------------------------------------------------------

@@ -149,6 +149,27 @@ public:
 };
 
 // ---------------------------------------------------------------------------
+// Sizes of the bitmap and YJK writers' files
+
+// What one mode writes at any size, for the check below.
+struct TCvMSXPictureFiles {
+  int32_t Bits;      // bits of a screen pixel (8 for the YJK codes)
+  int32_t MaxSide;   // the longest side the MAG header's 16-bit ends hold
+  int32_t MaxWidth;  // the widest picture they hold (YJK codes count twice)
+  bool GL;           // a GL file too
+  int32_t MAGColors; // the MAG palette's entries
+  const char* MAGMachine;
+};
+
+// Refuses, before anything is converted, a picture whose files the readers
+// would not open again: a GL file is read up to MSXGLMaxSide a side, the
+// MAG file up to the sides of AFiles, and neither file may reach the
+// readers' load limit (the MAG file counted at its longest, with the
+// options' author and comment). A 2-bit screen of odd width has no MAG file.
+void CheckMSXPictureSize(const TCvDestEngineOptions& AOptions, const TBitmap32& ABitmap32,
+                         const TCvMSXPictureFiles& AFiles);
+
+// ---------------------------------------------------------------------------
 // Screen 3: 64 x 48 blocks of one TMS9918 colour each.
 
 // The 1543-byte "sc3" file over AData: the BSAVE header (end 0x05FF) and the

@@ -16,6 +16,7 @@ using namespace CvPlatformMSX;
 namespace {
 
 constexpr uint8_t MAGMachineMSX = 3;
+constexpr const char* MAGMachineName = "MSX2";
 
 TCvStreamList& EnsureList(TCvStreamListPtr& AStreams) {
   if (!AStreams) AStreams = std::make_unique<TCvStreamList>();
@@ -38,15 +39,15 @@ void AddWithSub(TCvStreamListPtr& AStreams, std::unique_ptr<TCvStream> AMain, st
 void AddMAG(TCvDestEngineOptions* AOptions, TCvStreamListPtr& AStreams, const TCvBitmapData& AScreen, int32_t ABits,
             uint8_t AFlag, uint8_t AScreenMode, const TCvPalette* APalette, int32_t APaletteCount) {
   const int32_t width = AScreen.Width(), height = AScreen.Height();
-  const int32_t lineBytes = ((width * ABits + 31) & ~31) / 8;
+  const int32_t lineBytes = MSXScreenLineBytes(width, ABits);
   const std::span<const uint8_t> pixels(AScreen.ScanLines(0), size_t(lineBytes) * size_t(height));
   const uint64_t native = AOptions->GetDefaultSize();
   TCvStream* stream = EnsureList(AStreams).Add("mag", 0);
   // Screen 6 pixels go into MAG as pairs: the header counts 4-bit units.
   const int32_t imageWidth = ABits == 2 ? width / 2 : width;
   const int32_t nativeWidth = ABits == 2 ? CvPairLow(native) / 2 : CvPairLow(native);
-  CvPlatformMAG::WriteMAGImage("MSX2", MAGMachineMSX, AFlag, AScreenMode, nativeWidth, CvPairHigh(native), pixels,
-                               imageWidth, lineBytes / 2, height, APalette, APaletteCount, AOptions->Author(),
+  CvPlatformMAG::WriteMAGImage(MAGMachineName, MAGMachineMSX, AFlag, AScreenMode, nativeWidth, CvPairHigh(native),
+                               pixels, imageWidth, lineBytes / 2, height, APalette, APaletteCount, AOptions->Author(),
                                AOptions->Comment(), *stream);
 }
 
@@ -250,6 +251,11 @@ const TCvMSXBitmapFiles Scr8Files{8,
 
 int32_t TCvMSXBitmapEngine::Bits() const { return FFiles.Bits; }
 
+void TCvMSXBitmapEngine::CheckSize(const TCvDestEngineOptions& AOptions, const TBitmap32& ABitmap32) const {
+  CheckMSXPictureSize(AOptions, ABitmap32,
+                      {FFiles.Bits, 0xFFFF, 0xFFFF, !FInterlaced, 1 << FFiles.Bits, MAGMachineName});
+}
+
 void TCvMSXBitmapEngine::AddStreams(TCvDestEngineOptions& AOptions, TCvStreamListPtr& AStreams,
                                     const TCvBitmapData& AScreen, const TCvPaletteRGB* ALevels,
                                     const TCvPalette* AMAGPalette) const {
@@ -275,8 +281,8 @@ std::unique_ptr<TCvBitmap> TCvMSXRegisterBitmapEngine::Convert(const std::atomic
                                                                const TCvPalette256*, TCvDestEngineOptions* AOptions,
                                                                TCvDestProgress* AProgress,
                                                                TCvStreamListPtr& AStreams) const {
-  CheckDestPictureSize("An MSX picture", ABitmap32.Width(), ABitmap32.Height(), 0xFFFF, 0xFFFF);
   if (!AOptions) RaiseInternalError();
+  CheckSize(*AOptions, ABitmap32);
   std::unique_ptr<TCvBitmapData> screen;
   if (Bits() == 2)
     screen = std::make_unique<TCvMSXScreen2>(ABitmap32.Width(), ABitmap32.Height());
@@ -333,8 +339,8 @@ std::unique_ptr<TCvBitmap> TCvMSXScr8Engine::Convert(const std::atomic<bool>* AC
                                                      const TCvPalette256*, const TCvPalette256*,
                                                      TCvDestEngineOptions* AOptions, TCvDestProgress*,
                                                      TCvStreamListPtr& AStreams) const {
-  CheckDestPictureSize("An MSX picture", ABitmap32.Width(), ABitmap32.Height(), 0xFFFF, 0xFFFF);
   if (!AOptions) RaiseInternalError();
+  CheckSize(*AOptions, ABitmap32);
   TCvDestEngineOptions& options = *AOptions;
   std::unique_ptr<TCvImage> image = TCvImage::CreateFromBitmap32(ABitmap32, AOptions);
   TCvPalette256 fixed;

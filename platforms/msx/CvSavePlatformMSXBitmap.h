@@ -114,6 +114,8 @@ public:
 protected:
   TCvMSXBitmapEngine(const TCvMSXBitmapFiles& AFiles, bool AInterlaced) : FFiles(AFiles), FInterlaced(AInterlaced) {}
   int32_t Bits() const;
+  // Refuses a picture whose files would not open again (CheckMSXPictureSize).
+  void CheckSize(const TCvDestEngineOptions& AOptions, const TBitmap32& ABitmap32) const;
   // The BSAVE image (native size only; the interlaced modes' even and odd
   // lines as two files), the GL file with its PL file (not interlaced) and
   // the MAG file with the AMAGColors colours of AMAGPalette. The registers'

@@ -31,13 +31,18 @@ bool HasSize(const TCvDestEngineOptions& AOptions, const TCvMSXScreen8& AScreen)
   return AScreen.Width() == CvPairLow(size) && AScreen.Height() == CvPairHigh(size);
 }
 
+constexpr const char* MAGMachineNamePlus = "MSX+";
+
+// The MAG header's lines of 65536 pixels hold 32768 YJK codes.
+TCvMSXPictureFiles YJKFiles(bool AGL) { return {8, 0xFFFF, 32768, AGL, 16, MAGMachineNamePlus}; }
+
 // Each YJK byte counts as two 4-bit MAG pixels, so the x extent is twice the width.
 void AddMAG(const TCvDestEngineOptions& AOptions, std::unique_ptr<TCvStreamList>& AStreams,
             const TCvMSXScreen8& AScreen, uint8_t AFlag, uint8_t AScreenMode) {
   const uint64_t native = AOptions.GetDefaultSize();
   const int32_t lineBytes = AScreen.BytesPerLine();
   auto stream = std::make_unique<TCvStream>("mag");
-  WriteMAGImage("MSX+", 3, AFlag, AScreenMode, CvPairLow(native), CvPairHigh(native),
+  WriteMAGImage(MAGMachineNamePlus, 3, AFlag, AScreenMode, CvPairLow(native), CvPairHigh(native),
                 std::span<const uint8_t>(AScreen.Bits(), size_t(lineBytes) * size_t(AScreen.Height())),
                 2 * AScreen.Width(), lineBytes / 2, AScreen.Height(), AOptions.GetPalette(), 16, AOptions.Author(),
                 AOptions.Comment(), *stream);
@@ -123,8 +128,8 @@ std::unique_ptr<TCvBitmap> TCvMSXScr10Engine::Convert(const std::atomic<bool>* A
                                                       const TCvPalette256*, const TCvPalette256*,
                                                       TCvDestEngineOptions* AOptions, TCvDestProgress* AProgress,
                                                       std::unique_ptr<TCvStreamList>& AStreams) const {
-  CheckDestPictureSize("An MSX picture", ABitmap32.Width(), ABitmap32.Height(), 0xFFFF, 0xFFFF);
   if (!AOptions) RaiseInternalError();
+  CheckMSXPictureSize(*AOptions, ABitmap32, YJKFiles(WritesGLFile()));
   TCvYJKYAEImage image(ABitmap32, AOptions);
   AOptions->GetPalette()->Clear();
   TCvMSXScreen8 screen(ABitmap32.Width(), ABitmap32.Height());
@@ -189,8 +194,8 @@ std::unique_ptr<TCvBitmap> TCvMSXScr12Engine::Convert(const std::atomic<bool>* A
                                                       const TCvPalette256*, const TCvPalette256*,
                                                       TCvDestEngineOptions* AOptions, TCvDestProgress* AProgress,
                                                       std::unique_ptr<TCvStreamList>& AStreams) const {
-  CheckDestPictureSize("An MSX picture", ABitmap32.Width(), ABitmap32.Height(), 0xFFFF, 0xFFFF);
   if (!AOptions) RaiseInternalError();
+  CheckMSXPictureSize(*AOptions, ABitmap32, YJKFiles(WritesGLFile()));
   TCvYJKImage image(ABitmap32, AOptions);
   TCvMSXScreen8 screen(ABitmap32.Width(), ABitmap32.Height());
   std::unique_ptr<TCvBitmap24> preview = image.Convert(ACancel, AProgress, *AOptions, screen);

@@ -112,6 +112,8 @@ public:
                            const CvPlatformMSX::TCvMSXScreen8& AScreen, const TCvPaletteRGB& ALevels) const;
   virtual void AddMAGStream(const TCvDestEngineOptions& AOptions, std::unique_ptr<TCvStreamList>& AStreams,
                             const CvPlatformMSX::TCvMSXScreen8& AScreen) const;
+  // Whether AddGLStream writes a file: its reader limits the size.
+  virtual bool WritesGLFile() const { return true; }
 };
 
 // "10 256x424x12 Interlaced": two fields, no GL file.
@@ -125,6 +127,7 @@ public:
                    const CvPlatformMSX::TCvMSXScreen8&, const TCvPaletteRGB&) const override {}
   void AddMAGStream(const TCvDestEngineOptions& AOptions, std::unique_ptr<TCvStreamList>& AStreams,
                     const CvPlatformMSX::TCvMSXScreen8& AScreen) const override;
+  bool WritesGLFile() const override { return false; }
 };
 
 // "12 256x212x15": YJK codes, Y 0..31.
@@ -143,6 +146,8 @@ public:
                            const CvPlatformMSX::TCvMSXScreen8& AScreen) const;
   virtual void AddMAGStream(const TCvDestEngineOptions& AOptions, std::unique_ptr<TCvStreamList>& AStreams,
                             const CvPlatformMSX::TCvMSXScreen8& AScreen) const;
+  // Whether AddGLStream writes a file: its reader limits the size.
+  virtual bool WritesGLFile() const { return true; }
 };
 
 // "12 256x424x15 Interlaced": two fields, no GL file.
@@ -156,6 +161,7 @@ public:
                    const CvPlatformMSX::TCvMSXScreen8&) const override {}
   void AddMAGStream(const TCvDestEngineOptions& AOptions, std::unique_ptr<TCvStreamList>& AStreams,
                     const CvPlatformMSX::TCvMSXScreen8& AScreen) const override;
+  bool WritesGLFile() const override { return false; }
 };
 
 }  // namespace CvSavePlatformMSX

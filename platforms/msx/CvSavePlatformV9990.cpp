@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "app/sources/CvSourceEngines.h"
 #include "core/CvExceptions.h"
 #include "core/CvThreadJob.h"
 #include "platforms/msx/CvMSXEncoders.h"
@@ -178,6 +179,17 @@ std::vector<uint8_t> RawData(const TCvBitmapData& AScreen, int32_t ABits) {
     std::memcpy(raw.data() + size_t(y) * size_t(rowBytes), AScreen.GetScanline(y), size_t(rowBytes));
   return raw;
 }
+
+// Refuses, before anything is converted, a size whose file the reader would
+// not open again: sides above 8000, or a file of the load limit or more. The
+// raw form is the longest the file gets (a compressed one is kept only when
+// shorter), and below the load limit its data size fits the header's 24 bits.
+void CheckG9BSize(const TBitmap32& ABitmap32, int32_t ABits, int32_t AColorType) {
+  const int32_t w = ABitmap32.Width(), h = ABitmap32.Height();
+  CheckDestPictureSize("A .g9b picture", w, h, G9BMaxDimension, G9BMaxDimension);
+  CheckDestFileSize("A .g9b file", w, h, G9BRawFileSize(ABits, AColorType, w, h));
+}
+static_assert(CvMaxLoadSourceSize <= 0x1000000, "a file under the load limit has a 24-bit data size");
 
 TCvDestEngineOptions& CheckedOptions(TCvDestEngineOptions* AOptions) {
   if (!AOptions) RaiseInternalError();
@@ -420,7 +432,7 @@ std::unique_ptr<TCvBitmap> TCvBP2Engine::Convert(const std::atomic<bool>* ACance
                                                  const TCvPalette256*, const TCvPalette256*,
                                                  TCvDestEngineOptions* AOptions, TCvDestProgress* AProgress,
                                                  TCvStreamListPtr& AStreams) const {
-  CheckDestPictureSize("A .g9b picture", ABitmap32.Width(), ABitmap32.Height(), 0xFFFF, 0xFFFF);
+  CheckG9BSize(ABitmap32, 2, 0);
   TCvBP2Screen screen(ABitmap32.Width(), ABitmap32.Height());
   return ConvertPaletteMode(ACancel, ABitmap32, AOptions, AProgress, AStreams, 4, 2, screen);
 }
@@ -433,7 +445,7 @@ std::unique_ptr<TCvBitmap> TCvBP4Engine::Convert(const std::atomic<bool>* ACance
                                                  const TCvPalette256*, const TCvPalette256*,
                                                  TCvDestEngineOptions* AOptions, TCvDestProgress* AProgress,
                                                  TCvStreamListPtr& AStreams) const {
-  CheckDestPictureSize("A .g9b picture", ABitmap32.Width(), ABitmap32.Height(), 0xFFFF, 0xFFFF);
+  CheckG9BSize(ABitmap32, 4, 0);
   TCvBP4Screen screen(ABitmap32.Width(), ABitmap32.Height());
   return ConvertPaletteMode(ACancel, ABitmap32, AOptions, AProgress, AStreams, 16, 4, screen);
 }
@@ -446,7 +458,7 @@ std::unique_ptr<TCvBitmap> TCvBP6Engine::Convert(const std::atomic<bool>* ACance
                                                  const TCvPalette256*, const TCvPalette256*,
                                                  TCvDestEngineOptions* AOptions, TCvDestProgress* AProgress,
                                                  TCvStreamListPtr& AStreams) const {
-  CheckDestPictureSize("A .g9b picture", ABitmap32.Width(), ABitmap32.Height(), 0xFFFF, 0xFFFF);
+  CheckG9BSize(ABitmap32, 8, G9BColorPalette);
   TCvBP8Screen screen(ABitmap32.Width(), ABitmap32.Height());
   return ConvertPaletteMode(ACancel, ABitmap32, AOptions, AProgress, AStreams, 64, 8, screen);
 }
@@ -459,7 +471,7 @@ std::unique_ptr<TCvBitmap> TCvBD8Engine::Convert(const std::atomic<bool>* ACance
                                                  const TCvPalette256*, const TCvPalette256*,
                                                  TCvDestEngineOptions* AOptions, TCvDestProgress*,
                                                  TCvStreamListPtr& AStreams) const {
-  CheckDestPictureSize("A .g9b picture", ABitmap32.Width(), ABitmap32.Height(), 0xFFFF, 0xFFFF);
+  CheckG9BSize(ABitmap32, 8, G9BColorBD8);
   TCvDestEngineOptions& options = CheckedOptions(AOptions);
   std::unique_ptr<TCvImage> image = TCvImage::CreateFromBitmap32(ABitmap32, AOptions);
   // F: the chip's colours by colour byte; S: the same colours in level order.
@@ -509,7 +521,7 @@ std::unique_ptr<TCvBitmap> TCvBYKJEngine::Convert(const std::atomic<bool>* ACanc
                                                   const TCvPalette256*, const TCvPalette256*,
                                                   TCvDestEngineOptions* AOptions, TCvDestProgress* AProgress,
                                                   TCvStreamListPtr& AStreams) const {
-  CheckDestPictureSize("A .g9b picture", ABitmap32.Width(), ABitmap32.Height(), 0xFFFF, 0xFFFF);
+  CheckG9BSize(ABitmap32, 8, G9BColorYJK);
   TCvDestEngineOptions& options = CheckedOptions(AOptions);
   TCvYJKImage image(ABitmap32, AOptions);
   TCvBP8Screen screen(ABitmap32.Width(), ABitmap32.Height());
@@ -526,7 +538,7 @@ std::unique_ptr<TCvBitmap> TCvBYUVEngine::Convert(const std::atomic<bool>* ACanc
                                                   const TCvPalette256*, const TCvPalette256*,
                                                   TCvDestEngineOptions* AOptions, TCvDestProgress* AProgress,
                                                   TCvStreamListPtr& AStreams) const {
-  CheckDestPictureSize("A .g9b picture", ABitmap32.Width(), ABitmap32.Height(), 0xFFFF, 0xFFFF);
+  CheckG9BSize(ABitmap32, 8, G9BColorYUV);
   TCvDestEngineOptions& options = CheckedOptions(AOptions);
   TCvYUVImage image(ABitmap32, AOptions);
   TCvBP8Screen screen(ABitmap32.Width(), ABitmap32.Height());
@@ -543,7 +555,7 @@ std::unique_ptr<TCvBitmap> TCvBD16Engine::Convert(const std::atomic<bool>* ACanc
                                                   const TCvPalette256*, const TCvPalette256*,
                                                   TCvDestEngineOptions* AOptions, TCvDestProgress*,
                                                   TCvStreamListPtr& AStreams) const {
-  CheckDestPictureSize("A .g9b picture", ABitmap32.Width(), ABitmap32.Height(), 0xFFFF, 0xFFFF);
+  CheckG9BSize(ABitmap32, 16, 0);
   TCvDestEngineOptions& options = CheckedOptions(AOptions);
   const TCvPaletteMode mode = options.PaletteMode();
   const std::unique_ptr<TCvPaletteRGB> levels =

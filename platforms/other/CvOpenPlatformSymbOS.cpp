@@ -1,5 +1,7 @@
 #include "platforms/other/CvOpenPlatformSymbOS.h"
 
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "core/CvExceptions.h"
@@ -88,7 +90,19 @@ bool DepackSymbOSBlock(const uint8_t* AInput, int64_t AInputSize, uint8_t* AOutp
       ++steps;
       return true;
     }
-    for (int64_t i = 0; i < ACount; ++i, ++produced, ++steps) AOutput[produced] = AOutput[produced - lastOffset];
+    // Byte by byte an overlapping copy repeats the last offset's bytes; the
+    // same comes from copying what is already repeated, which doubles each
+    // time, in whole blocks.
+    uint8_t* target = AOutput + produced;
+    const uint8_t* from = target - lastOffset;
+    for (int64_t left = ACount; left > 0;) {
+      const int64_t block = std::min<int64_t>(left, target - from);
+      std::memcpy(target, from, size_t(block));
+      target += block;
+      left -= block;
+    }
+    produced += ACount;
+    steps += ACount;
     return true;
   };
   const auto put = [&](uint8_t AByte) {
@@ -183,11 +197,30 @@ void TCvSymbOSGraphicParser::SetTargetPixel(int64_t X, int64_t Y, int32_t AColor
 
 void TCvSymbOSGraphicParser::DrawSixteenColorRows(const uint8_t* ARows, int64_t ARowBytes, int64_t AWidth,
                                                   int64_t AHeight) {
-  for (int64_t row = 0; row < AHeight; ++row)
-    for (int64_t column = 0; column < AWidth; ++column) {
-      const uint8_t b = ARows[row * ARowBytes + column / 2];
-      SetTargetPixel(FX + column, FHeight + row, (column & 1) == 0 ? b >> 4 : b & 15);
+  // The tile's rows have the picture's nibble order, so they are copied
+  // into its rows rather than set pixel by pixel: one compressed tile can
+  // hold 67 megapixels. Only what lies inside the picture is drawn.
+  const int64_t width = std::min<int64_t>(AWidth, FTarget->Width() - FX);
+  const int64_t height = std::min<int64_t>(AHeight, FTarget->Height() - FHeight);
+  if (width <= 0) return;
+  for (int64_t row = 0; row < height; ++row) {
+    const uint8_t* source = ARows + row * ARowBytes;
+    uint8_t* target = FTarget->GetScanline(int32_t(FHeight + row));
+    if ((FX & 1) == 0) {
+      // Whole bytes, then the high nibble of an odd width's last byte.
+      target += FX / 2;
+      std::memcpy(target, source, size_t(width / 2));
+      if ((width & 1) != 0) target[width / 2] = uint8_t((target[width / 2] & 0x0F) | (source[width / 2] & 0xF0));
+    } else {
+      for (int64_t column = 0; column < width; ++column) {
+        const uint8_t b = source[column / 2];
+        const uint8_t color = (column & 1) == 0 ? b >> 4 : b & 15;
+        const int64_t x = FX + column;
+        uint8_t& pair = target[x / 2];
+        pair = (x & 1) == 0 ? uint8_t((pair & 0x0F) | color << 4) : uint8_t((pair & 0xF0) | color);
+      }
     }
+  }
 }
 
 bool TCvSymbOSGraphicParser::ParseFourColors() {
@@ -269,7 +302,7 @@ bool TCvSymbOSGraphicParser::ParseSixteenColors() {
   }
 }
 
-bool TCvSymbOSGraphicParser::Parse(TCvByteView AData, TCvBitmap* ATarget) {
+bool TCvSymbOSGraphicParser::Parse(TCvByteView AData, TCvBitmap4* ATarget) {
   *this = TCvSymbOSGraphicParser();
   FData = AData;
   FTarget = ATarget;

@@ -24,7 +24,7 @@ class TCvSymbOSGraphicParser {
 public:
   // Parses AData; with ATarget (a picture of the geometry an earlier parse
   // found) the pixels are drawn. Never raises for damaged data.
-  bool Parse(TCvByteView AData, TCvBitmap* ATarget);
+  bool Parse(TCvByteView AData, TCvBitmap4* ATarget);
 
   int32_t Width() const { return FWidth; }
   int32_t Height() const { return FHeight; }
@@ -51,7 +51,7 @@ private:
   int64_t FBandHeight = 0;
   TCvByteView FData;
   int64_t FPosition = 0;
-  TCvBitmap* FTarget = nullptr;
+  TCvBitmap4* FTarget = nullptr;
   int64_t FSteps = 0;
 };
 

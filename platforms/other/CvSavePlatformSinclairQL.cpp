@@ -20,12 +20,20 @@ TCvStreamList& EnsureQLStreamList(TCvStreamListPtr& AStreams) {
   return *AStreams;
 }
 
-// A new "pic" stream for a picture of AWidth x AHeight in AMode.
-TCvStream* AddQLPicStream(TCvStreamList& AList, int32_t AWidth, int32_t AHeight, uint8_t AMode) {
-  // The header's words hold the height, and the width or (in mode 8 and
-  // the 16-bit modes) twice the width.
+// Refuses, before anything is converted, a picture whose PIC file in AMode
+// the readers would not open again.
+void CheckQLPicSize(const TBitmap32& ABitmap32, uint8_t AMode) {
+  const int32_t w = ABitmap32.Width(), h = ABitmap32.Height();
+  // The header's words hold the height, the width (mode 8: twice the
+  // width) and the bytes of a line (16-bit modes: twice the width).
   const bool doubled = AMode == QLPicMode8 || AMode == QLPicGD2Mode32 || AMode == QLPicGD2Mode33;
-  CheckDestPictureSize("A Sinclair QL PIC picture", AWidth, AHeight, doubled ? 0x7FFF : 0xFFFF, 0xFFFF);
+  CheckDestPictureSize("A Sinclair QL PIC picture", w, h, doubled ? 0x7FFF : 0xFFFF, 0xFFFF);
+  CheckDestFileSize("A Sinclair QL PIC file", w, h, GetQLPicSize(GetQLPicLineBytes(w, AMode), h));
+}
+
+// A new "pic" stream for a picture of AWidth x AHeight in AMode (a size
+// CheckQLPicSize took).
+TCvStream* AddQLPicStream(TCvStreamList& AList, int32_t AWidth, int32_t AHeight, uint8_t AMode) {
   const int64_t size = GetQLPicSize(GetQLPicLineBytes(AWidth, AMode), AHeight);
   if (size > INT32_MAX) RaiseInternalError();
   return AList.Add("pic", int32_t(size));
@@ -282,6 +290,7 @@ std::unique_ptr<TCvBitmap> ConvertQLScreen(const TBitmap32& ABitmap32, TCvDestEn
                                            TCvStreamListPtr& AStreams, uint8_t AMode, int32_t ANativeWidth,
                                            const char* ARawExtension, TConvert&& AConvert) {
   if (!AOptions) RaiseInternalError();
+  CheckQLPicSize(ABitmap32, AMode);
   std::unique_ptr<TCvImage> image = TCvImage::CreateFromBitmap32(ABitmap32, AOptions);
   const int32_t w = image->Width(), h = image->Height();
   TCvStreamList& list = EnsureQLStreamList(AStreams);
@@ -351,6 +360,7 @@ std::unique_ptr<TCvBitmap> TCvSinclairQL16Engine::Convert(const std::atomic<bool
                                                           const TCvPalette256*, TCvDestEngineOptions* AOptions,
                                                           TCvDestProgress*, TCvStreamListPtr& AStreams) const {
   if (!AOptions) RaiseInternalError();
+  CheckQLPicSize(ABitmap32, QLPicGD2Mode16);
   TCvDestEngineOptions& options = *AOptions;
   TCvPalette256* main = options.GetPalette();
   TCvPalette256* fixed = nullptr;
@@ -380,6 +390,7 @@ std::unique_ptr<TCvBitmap> ConvertQLDirect(const std::atomic<bool>* ACancel, con
                                            TCvDestEngineOptions* AOptions, TCvStreamListPtr& AStreams,
                                            uint8_t AMode) {
   if (!AOptions) RaiseInternalError();
+  CheckQLPicSize(ABitmap32, AMode);
   TImage image(ABitmap32, AOptions);
   const int32_t w = image.Width(), h = image.Height();
   TCvStream* pic = AddQLPicStream(EnsureQLStreamList(AStreams), w, h, AMode);

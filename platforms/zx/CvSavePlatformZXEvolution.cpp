@@ -65,8 +65,8 @@ std::unique_ptr<TCvBitmap> TCvZxEvolutionEngine::Convert(const std::atomic<bool>
                                                          const TCvPalette256*, TCvDestEngineOptions* AOptions,
                                                          TCvDestProgress*, std::unique_ptr<TCvStreamList>& AStreams) const {
   if (!AOptions) RaiseInternalError();
-  // The header keeps each side in a 16-bit word, and a side of 0 is no picture.
-  CheckDestPictureSize("An .sxg picture", ABitmap32.Width(), ABitmap32.Height(), 0xFFFF, 0xFFFF);
+  CheckDestPictureSize("An .sxg picture", ABitmap32.Width(), ABitmap32.Height(), ZxEvolutionMaxSide,
+                       ZxEvolutionMaxSide);
   TCvDestEngineOptions& options = *AOptions;
   const int32_t width = ABitmap32.Width(), height = ABitmap32.Height();
   const int32_t rowBytes = GetRowBytes(width);

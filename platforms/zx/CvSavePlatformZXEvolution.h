@@ -21,11 +21,16 @@
 
 namespace CvSavePlatformZxEvolution {
 
+// The largest side of a picture, in pixels: the writers refuse larger ones
+// (the header would hold up to 65535, but an 8-bit file then soon passes the
+// size the readers open).
+constexpr int32_t ZxEvolutionMaxSide = 512;
+
 // Type 77, mode "Сolor"; width and height free up to 512 x 512.
 class TCvZxEvolution256x192EngineOptions : public TCvDestEngineOptions {
 public:
   TCvZxEvolution256x192EngineOptions();
-  uint64_t GetMaxSize() const override { return CvMakePair(512, 512); }
+  uint64_t GetMaxSize() const override { return CvMakePair(ZxEvolutionMaxSide, ZxEvolutionMaxSide); }
   uint64_t GetDefaultSize() const override { return CvMakePair(256, 192); }
   // Main palette: black and white ("Black/white"), the grays of the level
   // set ("Gray"), the 64 colours of the family's base set (other modes) or

@@ -1,6 +1,7 @@
 #pragma once
 // Detect, Create and Load of a family's readers over one file of arbitrary
-// bytes, named by the input's first byte.
+// bytes, named by the input's first byte, and the size of picture the fuzz
+// targets load.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -15,15 +16,34 @@ std::string FuzzFileName(uint8_t AByte, const char* const (&AExtensions)[N]) {
   return std::string("fuzz") + AExtensions[AByte % N];
 }
 
-// Every reader of AClasses whose Detect takes ASource is created and loads
-// it twice: the second Load reuses what the first unpacked. A clear error is
-// an answer; an impossible state is a fault.
+// A few bytes of a packed file can declare a valid picture of 64
+// megapixels, which the program opens; decoding it under the sanitizers and
+// the fuzzer's coverage counters can take tens of seconds, and the run stops
+// there as a timeout. Every reader is still detected and made over any
+// input, but the targets load only pictures up to this size, far above any
+// machine's screen. Readers declare their size when they are made.
+constexpr int64_t FuzzLoadPixelLimit = int64_t(4) * 1024 * 1024;
+
+inline bool FuzzLoads(const TCvSourceEngine& AEngine) {
+  return int64_t(AEngine.Width()) * AEngine.Height() <= FuzzLoadPixelLimit;
+}
+
+// Loads every reader of AList whose picture FuzzLoads.
+inline void FuzzLoadEngines(const TCvSourceEngineList& AList) {
+  for (int32_t i = 0; i < AList.GetCount(); ++i)
+    if (FuzzLoads(*AList.GetEngine(i))) AList.GetEngine(i)->Load();
+}
+
+// Every reader of AClasses whose Detect takes ASource is created and, when
+// FuzzLoads, loads it twice: the second Load reuses what the first unpacked.
+// A clear error is an answer; an impossible state is a fault.
 template <class TClasses>
 void FuzzReaders(TCvMemoryLoadSource& ASource, const TClasses& AClasses) {
   for (const TCvSourceEngineClass& engineClass : AClasses) {
     if (engineClass.Detect(ASource).Empty()) continue;
     try {
       std::unique_ptr<TCvSourceEngine> engine = engineClass.Create(ASource);
+      if (!FuzzLoads(*engine)) continue;
       std::unique_ptr<TCvBitmap> bitmap = engine->Load();
       bitmap = engine->Load();
     } catch (const Exception& e) {

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "app/sources/CvSourceEngines.h"
+#include "FuzzReaders.h"
 #include "platforms/zx/CvOpenPlatformZX.h"
 
 template <class T>
@@ -18,6 +18,6 @@ int FuzzZxContainer(const uint8_t* AData, size_t ASize, const char* AFileName) {
   (void)registered;
   TCvMemoryLoadSource source(AFileName, AData, int32_t(ASize));
   auto list = source.MatchEngines({SourceEngineClass<T>("reader")});
-  for (int32_t i = 0; i < list->GetCount(); ++i) list->GetEngine(i)->Load();
+  FuzzLoadEngines(*list);
   return 0;
 }

@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
       std::unique_ptr<TCvSourceEngine> engine = engineClass.Create(source);
       for (int32_t i = 0; i < engine->GetPaletteTypeCount(); ++i) {
         engine->SetPaletteType(engine->GetPaletteType(i));
-        engine->Load();
+        if (FuzzLoads(*engine)) engine->Load();
       }
     } catch (const Exception& e) {
       if (e.Message() == "Internal error") std::abort();

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/sources/CvSourceEngines.h"
+#include "FuzzReaders.h"
 #include "platforms/amiga-atari/CvOpenPlatformAtariSTPages.h"
 
 namespace {
@@ -45,6 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
     if (reader.Detect(source).Empty()) continue;
     try {
       std::unique_ptr<TCvSourceEngine> engine = reader.Create(source);
+      if (!FuzzLoads(*engine)) continue;
       std::unique_ptr<TCvBitmap> bitmap = engine->Load();
       if (!bitmap || bitmap->Width() != engine->Width() || bitmap->Height() != engine->Height()) std::abort();
     } catch (const Exception& e) {

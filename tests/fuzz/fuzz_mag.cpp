@@ -3,13 +3,13 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "app/sources/CvSourceEngines.h"
+#include "FuzzReaders.h"
 #include "platforms/msx/CvOpenPlatformMAG.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
   if (ASize > (1u << 16)) return 0;
   TCvMemoryLoadSource source("fuzz.mag", AData, int32_t(ASize));
   auto list = source.MatchEngines({SourceEngineClass<CvOpenPlatformMAG::TCvMAGv2Engine>("TCvMAGv2Engine")});
-  for (int32_t i = 0; i < list->GetCount(); ++i) list->GetEngine(i)->Load();
+  FuzzLoadEngines(*list);
   return 0;
 }

@@ -4,13 +4,13 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "app/sources/CvSourceEngines.h"
+#include "FuzzReaders.h"
 #include "platforms/msx/CvOpenPlatformG9B.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
   if (ASize > (1u << 16)) return 0;
   TCvMemoryLoadSource source("fuzz.g9b", AData, int32_t(ASize));
   auto list = source.MatchEngines({SourceEngineClass<CvOpenPlatformG9B::TCvG9BEngine>("TCvG9BEngine")});
-  for (int32_t i = 0; i < list->GetCount(); ++i) list->GetEngine(i)->Load();
+  FuzzLoadEngines(*list);
   return 0;
 }

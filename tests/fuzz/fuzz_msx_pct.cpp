@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "app/sources/CvSourceEngines.h"
+#include "FuzzReaders.h"
 #include "platforms/msx/CvOpenPlatformMSXFiles.h"
 
 using namespace CvOpenPlatformMSX;
@@ -12,6 +12,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
   if (ASize > (1u << 16)) return 0;
   TCvMemoryLoadSource source("fuzz.pct", AData, int32_t(ASize));
   auto list = source.MatchEngines({SourceEngineClass<TCvPCTEngine>("TCvPCTEngine")});
-  for (int32_t i = 0; i < list->GetCount(); ++i) list->GetEngine(i)->Load();
+  FuzzLoadEngines(*list);
   return 0;
 }

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "app/sources/CvSourceEngines.h"
+#include "FuzzReaders.h"
 #include "platforms/msx/CvOpenPlatformMSXFiles.h"
 
 using namespace CvOpenPlatformMSX;
@@ -15,6 +15,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
   auto list = source.MatchEngines({SourceEngineClass<TCvSR5Engine>("TCvSR5Engine"),
                                    SourceEngineClass<TCvSR7Engine>("TCvSR7Engine"),
                                    SourceEngineClass<TCvSR8Engine>("TCvSR8Engine")});
-  for (int32_t i = 0; i < list->GetCount(); ++i) list->GetEngine(i)->Load();
+  FuzzLoadEngines(*list);
   return 0;
 }

@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "app/sources/CvSourceEngines.h"
+#include "FuzzReaders.h"
 #include "platforms/zx/CvOpenPlatformElementZX.h"
 #include "platforms/zx/CvOpenPlatformTimex.h"
 #include "platforms/zx/CvOpenPlatformZXScreens.h"
@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
     if (detected.Empty() && i != forced) continue;
     try {
       std::unique_ptr<TCvSourceEngine> engine = classes[i].Create(source);
-      engine->Load();
+      if (FuzzLoads(*engine)) engine->Load();
     } catch (const Exception&) {
       if (!detected.Empty()) std::abort();
     }

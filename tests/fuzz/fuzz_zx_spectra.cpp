@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "app/sources/CvSourceEngines.h"
+#include "FuzzReaders.h"
 #include "platforms/zx/CvOpenPlatformZXSpectra.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
   const bool taken = !engineClass.Detect(source).Empty();
   try {
     std::unique_ptr<TCvSourceEngine> engine = engineClass.Create(source);
-    engine->Load();
+    if (FuzzLoads(*engine)) engine->Load();
   } catch (const Exception&) {
     if (taken) std::abort();
   }

@@ -4,8 +4,6 @@
 // control shows the value the options hold). No picture is loaded, so that
 // walk runs no conversion. Then every mode whose panel offers "Custom":
 // the colours chosen in the custom palette become colours of the file.
-#include <set>
-
 #include "PanelTestSupport.h"
 #include "platforms/CvPlatforms.h"
 
@@ -111,12 +109,7 @@ TEST_F(EveryWriterPanel, CustomColoursReachTheFiles) {
   for (int32_t y = 0; y < 16; ++y) std::fill(gray.ScanLine(y), gray.ScanLine(y) + 3 * 32, uint8_t(128));
   const TBytes png = EncodePng(gray.View());
   const TCvStdRGBColor targets[2] = {{255, 0, 0}, {0, 0, 255}};
-  // These two lose the chosen ink today: their pens come from the masked
-  // k-means, which places no required colour on a picture of fewer colours
-  // than pens when there are no fixed colours. They rejoin once mended.
-  const std::set<std::string> dropping{"Amstrad CPC / 1 384x272x2 overscan", "Amstrad CPC / B1 384x272x4"};
   for (const TCustomMode& mode : modes) {
-    if (dropping.count(mode.Name)) continue;
     SCOPED_TRACE(mode.Name);
     ASSERT_GT(mode.Shown.Count(), 0) << "the editor shows no colours";
     TBytes files[2];

@@ -5,14 +5,17 @@
 // the real size shows here under the sanitizers, not only at the small
 // sizes of its own tests). At 0 x 0 and one pixel past its largest size a
 // mode either refuses in words or writes files its readers reopen at that
-// size. One test case per platform, so that the shares of the test program
-// spread the conversions.
+// size; at the limits of its files (header fields, the readers' load limit)
+// a writer reopens the largest size and refuses the next in words, before
+// converting. One test case per platform, so that the shares of the test
+// program spread the conversions.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -105,6 +108,86 @@ const std::vector<TOtherSize> OtherSizes = {
     {"SAM Coupé", "4 256x384x4 Interlaced", "odd.ss4", 256, 192},
 };
 
+// The limits of a writer's files, as sizes on each side of them: each size
+// of Reopens (one side at a limit, the other as short as the mode's files
+// allow, so that it converts quickly) is converted, writes a native file and
+// reopens at that size; each size of Refused is refused in words before
+// anything is converted. Modes "" is every mode of the platform. No native
+// file of 10 MiB (10485760 bytes) or more is opened, so a file of that size
+// is refused.
+struct TWriterLimits {
+  const char* Platform;
+  std::vector<const char*> Modes;
+  std::vector<std::pair<int32_t, int32_t>> Reopens, Refused;
+};
+const std::vector<TWriterLimits> WriterLimits = {
+    // The writers' own limit: 512 x 512.
+    {"ZX Evolution", {""}, {{512, 2}, {4, 512}}, {{513, 2}, {4, 513}, {4096, 4096}}},
+    // The files are parts of the 256 x 256 screen.
+    {"Vector-06C", {"256x256x4"}, {{256, 8}, {8, 256}}, {{257, 8}, {8, 257}, {4096, 4096}}},
+    // PIC files: 16-bit words of height, bytes a line, and width (mode 8:
+    // twice the width); 10 + height x bytes a line long: 10 + 640 x 16384
+    // = 10485770 (QL 4 and 8 at their widest), 10 + 13981 x 750 = 10485760.
+    {"Sinclair QL", {"QL 4 512x256x2"}, {{65535, 2}, {4, 65535}}, {{65536, 2}, {4, 65536}, {65535, 640}}},
+    {"Sinclair QL", {"QL 8 256x256x3"}, {{32767, 2}, {4, 65535}}, {{32768, 2}, {4, 65536}, {32767, 640}}},
+    {"Sinclair QL", {"GD2 16"}, {{65535, 2}, {4, 65535}}, {{65536, 2}, {4, 65536}, {750, 13981}, {4096, 4096}}},
+    {"Sinclair QL",
+     {"GD2 32", "GD2 33"},
+     {{32767, 2}, {4, 65535}},
+     {{32768, 2}, {4, 65536}, {375, 13981}, {4096, 4096}}},
+    // G9B files: the reader takes sides up to 8000; 16 + 3 x palette
+    // entries + the raw data long (the compressed form only when shorter):
+    // 28 + 5243 x 2000, 64 + 2622 x 4000, 208 + 5674 x 1848 = 10485760,
+    // 16 + 4096 x 2560 and 16 + 2 x 4096 x 1280 reach 10 MiB. At 4096 x
+    // 4096 the 8-bit data also passes the header's 24-bit size.
+    {"MSX V9990 VDP", {"BP2 256x212x2"}, {{8000, 2}, {4, 8000}}, {{8001, 2}, {4, 8001}, {8000, 5243}}},
+    {"MSX V9990 VDP", {"BP4 256x212x4"}, {{8000, 2}, {4, 8000}}, {{8001, 2}, {4, 8001}, {8000, 2622}}},
+    {"MSX V9990 VDP",
+     {"BP6 256x212x6"},
+     {{8000, 2}, {4, 8000}},
+     {{8001, 2}, {4, 8001}, {5674, 1848}, {4096, 4096}}},
+    {"MSX V9990 VDP",
+     {"BD8 256x212x8", "BYJK 256x212x8", "BYUV 256x212x8"},
+     {{8000, 2}, {4, 8000}},
+     {{8001, 2}, {4, 8001}, {4096, 2560}, {4096, 4096}}},
+    {"MSX V9990 VDP",
+     {"BD16 256x212x16"},
+     {{8000, 2}, {4, 8000}},
+     {{8001, 2}, {4, 8001}, {4096, 1280}, {4096, 4096}}},
+    // The GL reader takes sides up to 8000; the MAG header ends lines and
+    // columns in 16-bit words, and a YJK code counts as two MAG pixels.
+    // At the load limit: 8000 x 1310 (Screens 8, 10 and 12), whose GL file
+    // fits but whose MAG file of a noisy picture would not (10480000 pixel
+    // bytes and 327500 flag bytes); the other sizes fill 10 MiB with their
+    // pixel bytes alone. At an odd width Screen 6 writes no MAG file.
+    {"MSX", {"5 256x212x4", "7 512x212x4"}, {{8000, 2}, {4, 8000}}, {{8001, 2}, {4, 8001}, {8000, 2622}}},
+    {"MSX", {"6 512x212x2"}, {{8000, 2}, {4, 8000}}, {{8001, 2}, {4, 8001}, {7999, 5244}}},
+    {"MSX",
+     {"8 256x212x8", "10 256x212x12", "12 256x212x15"},
+     {{8000, 2}, {4, 8000}},
+     {{8001, 2}, {4, 8001}, {8000, 1310}, {4096, 4096}}},
+    {"MSX",
+     {"5 256x424x4 Interlaced", "7 512x424x4 Interlaced"},
+     {{65535, 2}, {4, 65534}},
+     {{65536, 2}, {4, 65536}, {8000, 2622}}},
+    {"MSX", {"6 512x424x2 Interlaced"}, {{65534, 2}, {4, 65534}}, {{65536, 2}, {4, 65536}, {8000, 5244}}},
+    {"MSX",
+     {"8 256x424x8 Interlaced"},
+     {{65535, 2}, {4, 65534}},
+     {{65536, 2}, {4, 65536}, {8000, 1312}, {4096, 4096}}},
+    {"MSX",
+     {"10 256x424x12 Interlaced", "12 256x424x15 Interlaced"},
+     {{32768, 2}, {4, 65534}},
+     {{32769, 2}, {4, 65536}, {8000, 1312}, {4096, 4096}}},
+};
+
+const TWriterLimits* FindLimits(const std::string& APlatform, const std::string& AMode) {
+  for (const TWriterLimits& limits : WriterLimits)
+    for (const char* mode : limits.Modes)
+      if (APlatform == limits.Platform && (!*mode || AMode == mode)) return &limits;
+  return nullptr;
+}
+
 // A colour gradient of AWidth x AHeight, as a small gradient picture resized
 // to that size would be.
 TBitmap32 Gradient(int32_t AWidth, int32_t AHeight) {
@@ -122,22 +205,50 @@ struct TConversion {
   std::unique_ptr<TCvBitmap> Preview;
 };
 
-// AOptions' picture through AClass; the search for the best palette
-// ("bruteforce") is left out, as it costs minutes under the sanitizers and
-// writes the same kind of file as the plain bright palette.
-TConversion Convert(const TCvDestEngineClass& AClass, TCvDestEngineOptions& AOptions) {
+// A picture of AWidth x AHeight whose colours change by one level a pixel:
+// at a limit, where one side is long and the other short, the encoders
+// meet few colours in a cell or group.
+TBitmap32 Ramp(int32_t AWidth, int32_t AHeight) {
+  TBitmap32 picture(AWidth, AHeight);
+  for (int32_t y = 0; y < AHeight; ++y)
+    for (int32_t x = 0; x < AWidth; ++x) picture.SetPixel(x, y, CvColor32(uint8_t(x), uint8_t(y), uint8_t(x + y)));
+  return picture;
+}
+
+// APicture through AClass with AOptions (of the picture's size); the search
+// for the best palette ("bruteforce") is left out, as it costs minutes under
+// the sanitizers and writes the same kind of file as the plain bright
+// palette. With ACancelled the conversion is cancelled from the start: a
+// size the writer takes ends in the silent abort, and only a refusal made
+// before converting ends otherwise.
+TConversion Convert(const TCvDestEngineClass& AClass, TCvDestEngineOptions& AOptions, const TBitmap32& APicture,
+                    bool ACancelled = false) {
   if (AOptions.PaletteMode() == TCvPaletteMode::pmColorBrightBruteforce) {
     AOptions.BeginUpdate();
     AOptions.SetPaletteMode(TCvPaletteMode::pmColorBright);
     AOptions.EndUpdate();
   }
-  const TBitmap32 picture = Gradient(AOptions.GetWidth(), AOptions.GetHeight());
-  const std::atomic<bool> cancel{false};
+  const std::atomic<bool> cancel{ACancelled};
   TCvDestProgress progress;
   TConversion conversion;
   conversion.Preview =
-      AClass.Convert(&cancel, picture, nullptr, nullptr, &AOptions, &progress, conversion.Streams);
+      AClass.Convert(&cancel, APicture, nullptr, nullptr, &AOptions, &progress, conversion.Streams);
   return conversion;
+}
+
+// The gradient of AOptions' size through AClass.
+TConversion Convert(const TCvDestEngineClass& AClass, TCvDestEngineOptions& AOptions) {
+  return Convert(AClass, AOptions, Gradient(AOptions.GetWidth(), AOptions.GetHeight()));
+}
+
+// AClass's options asked for AWidth x AHeight (the options may round them).
+std::unique_ptr<TCvDestEngineOptions> OptionsAt(const TCvDestEngineClass& AClass, int32_t AWidth, int32_t AHeight) {
+  std::unique_ptr<TCvDestEngineOptions> options = AClass.Create()->CreateOptions();
+  options->BeginUpdate();
+  options->SetWidth(AWidth);
+  options->SetHeight(AHeight);
+  options->EndUpdate();
+  return options;
 }
 
 bool SameColors(const TCvBitmap& A, const TCvBitmap& B) {
@@ -254,6 +365,14 @@ TEST_P(WriterRoundTrip, EveryModeReopensAtItsNativeSize) {
 TEST_P(WriterRoundTrip, SizesOutsideItsRangeAreRefusedOrReopened) {
   const std::string& platform = GetParam();
   const TSaveFolder folder;
+  for (const TWriterLimits& limits : WriterLimits)
+    for (const char* mode : limits.Modes) {
+      bool found = false;
+      for (int32_t m = 0; m < Modes().Count(); ++m) found = found || !*mode || Modes().Strings(m) == mode;
+      EXPECT_TRUE(platform != limits.Platform || found) << "no mode " << mode;
+    }
+  // Sizes past the limits, with the modes that must refuse them.
+  std::map<std::pair<int32_t, int32_t>, std::vector<int32_t>> refused;
   for (int32_t m = 0; m < Modes().Count(); ++m) {
     const std::string mode = Modes().Strings(m);
     const TCvDestEngineClass& engineClass = *Modes().GetEngineClass(m);
@@ -274,11 +393,7 @@ TEST_P(WriterRoundTrip, SizesOutsideItsRangeAreRefusedOrReopened) {
          {std::pair{0, 0}, std::pair{maxWidth + 1, minHeight}, std::pair{minWidth, maxHeight + 1}}) {
       SCOPED_TRACE(platform + " | " + mode + " at " + std::to_string(askedWidth) + " x " +
                    std::to_string(askedHeight));
-      std::unique_ptr<TCvDestEngineOptions> options = engineClass.Create()->CreateOptions();
-      options->BeginUpdate();
-      options->SetWidth(askedWidth);
-      options->SetHeight(askedHeight);
-      options->EndUpdate();
+      std::unique_ptr<TCvDestEngineOptions> options = OptionsAt(engineClass, askedWidth, askedHeight);
       TConversion conversion;
       try {
         conversion = Convert(engineClass, *options);
@@ -293,6 +408,49 @@ TEST_P(WriterRoundTrip, SizesOutsideItsRangeAreRefusedOrReopened) {
         SCOPED_TRACE("." + stream.Extension());
         EXPECT_GT(ReopenedAt(folder.Save(stream), options->GetWidth(), options->GetHeight(), nullptr), 0)
             << "no reader shows it at " << options->GetWidth() << " x " << options->GetHeight();
+      }
+    }
+    const TWriterLimits* limits = FindLimits(platform, mode);
+    if (!limits) continue;
+    for (const auto& [askedWidth, askedHeight] : limits->Reopens) {
+      std::unique_ptr<TCvDestEngineOptions> options = OptionsAt(engineClass, askedWidth, askedHeight);
+      const int32_t width = options->GetWidth(), height = options->GetHeight();
+      SCOPED_TRACE(platform + " | " + mode + " at " + std::to_string(width) + " x " + std::to_string(height));
+      TConversion conversion;
+      try {
+        conversion = Convert(engineClass, *options, Ramp(width, height));
+      } catch (const Exception& e) {
+        ADD_FAILURE() << "refused: " << e.Message();
+        continue;
+      }
+      const int32_t count = conversion.Streams ? conversion.Streams->Count() : 0;
+      EXPECT_GT(count, 0) << "no native file";
+      for (int32_t s = 0; s < count; ++s) {
+        TCvStream& stream = *conversion.Streams->GetStream(s);
+        SCOPED_TRACE("." + stream.Extension());
+        EXPECT_GT(ReopenedAt(folder.Save(stream), width, height, nullptr), 0) << "no reader shows it";
+      }
+    }
+    for (const auto& [askedWidth, askedHeight] : limits->Refused) {
+      std::unique_ptr<TCvDestEngineOptions> options = OptionsAt(engineClass, askedWidth, askedHeight);
+      refused[{options->GetWidth(), options->GetHeight()}].push_back(m);
+    }
+  }
+  // One black picture of each size for every mode that must refuse it.
+  for (const auto& [size, modes] : refused) {
+    const TBitmap32 picture(size.first, size.second);
+    for (const int32_t m : modes) {
+      const TCvDestEngineClass& engineClass = *Modes().GetEngineClass(m);
+      std::unique_ptr<TCvDestEngineOptions> options = OptionsAt(engineClass, size.first, size.second);
+      SCOPED_TRACE(platform + " | " + Modes().Strings(m) + " at " + std::to_string(size.first) + " x " +
+                   std::to_string(size.second));
+      try {
+        Convert(engineClass, *options, picture, true);
+        ADD_FAILURE() << "taken without a word";
+      } catch (const EAbort&) {
+        ADD_FAILURE() << "taken: the conversion began";
+      } catch (const Exception& e) {
+        EXPECT_NE(e.Message(), "Internal error");
       }
     }
   }

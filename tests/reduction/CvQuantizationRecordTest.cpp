@@ -100,6 +100,12 @@ TEST(CvQuantizationRecord, SameColoursAsRecorded) {
   const auto coffee = Photo("coffee.png", 600, 400);
   const auto coffeeSmall = Photo("coffee.png", 160, 100);
   const auto coffeeTiny = Photo("coffee.png", 64, 40);
+  // Pixel counts that the parts of the parallel key sort do not divide: a
+  // prime width and height, an odd count of a few hundred rows' worth, and a
+  // single pixel.
+  const auto coffeePrime = Photo("coffee.png", 257, 257);
+  const auto astronautOdd = Photo("astronaut.png", 345, 191);
+  const auto astronautDot = Photo("astronaut.png", 1, 1);
   // Every colour of a 16 x 16 x 16 cube: a flat spread with many equal spans.
   const auto cube = Painted(64, 64, [](int32_t x, int32_t y) {
     const uint32_t i = uint32_t(y * 64 + x);
@@ -137,6 +143,12 @@ TEST(CvQuantizationRecord, SameColoursAsRecorded) {
        [&](auto& q, auto& r) { q.QuantizeImage(nullptr, coffeeSmall.get(), 256, false, &r, &fixed3, rgb444.get()); }},
       {"astronaut 320x200, 16, fixed", 16, 0xca2a84f192ea88a5, Plain,
        [&](auto& q, auto& r) { q.QuantizeImage(nullptr, astronautSmall.get(), 16, false, &r, &fixed5, nullptr); }},
+      {"coffee 257x257, 16", 16, 0x94dc714497fdd9de, Plain,
+       [&](auto& q, auto& r) { q.QuantizeImage(nullptr, coffeePrime.get(), 16, false, &r, nullptr, nullptr); }},
+      {"astronaut 345x191, 64, RGB444", 64, 0xd81be578c12e00c8, Plain,
+       [&](auto& q, auto& r) { q.QuantizeImage(nullptr, astronautOdd.get(), 64, false, &r, nullptr, rgb444.get()); }},
+      {"astronaut 1x1, 256", 3, 0x2d08b5e13dfce4da, Plain,
+       [&](auto& q, auto& r) { q.QuantizeImage(nullptr, astronautDot.get(), 256, false, &r, nullptr, nullptr); }},
       {"coffee 64x40, 16, RGB222 (equal middles)", 16, 0xd5e9788e13d86597, Plain,
        [&](auto& q, auto& r) { q.QuantizeImage(nullptr, coffeeTiny.get(), 16, false, &r, nullptr, rgb222.get()); }},
       {"coffee 160x100, 16, gray RGB333", 8, 0x835b532af84dc880, Plain,
@@ -174,12 +186,12 @@ TEST(CvQuantizationRecord, SameColoursAsRecorded) {
   };
   for (const TRecorded& c : cases)
     for (bool single : {true, false}) {
-      // Under the sanitizers the first five, the photos of 160 x 100 and
+      // Under the sanitizers the first seven, the photos of 160 x 100 and
       // larger, run in one thread or on the pool in turn; the others in both.
       // Every recorded palette is still checked, and QuantizeImage on photos
       // both ways.
       const size_t index = size_t(&c - cases);
-      if (!FullSweep() && index < 5 && single == (index % 2 == 0)) continue;
+      if (!FullSweep() && index < 7 && single == (index % 2 == 0)) continue;
       auto q = c.Make();
       q->SetSingleThreaded(single);
       TCvPalette256 result;

@@ -161,6 +161,51 @@ TEST(CvQuantization, MaskColoursAreRequired) {
   EXPECT_TRUE(ColorsOf(result).count(0x00FF00));
 }
 
+namespace {
+struct TMaskCase {
+  const char* name;
+  std::vector<uint32_t> pixels;
+  std::vector<uint32_t> fixed;
+  std::vector<int32_t> masked;  // 12-bit grid indexes
+  std::set<int32_t> expected;   // of four wanted
+};
+
+// Four colours wanted of the 12-bit grid, through the plain driver or the
+// two-frame one.
+void ExpectMaskCases(bool AMixed, const std::vector<TMaskCase>& ACases) {
+  auto target = TCvPaletteRGB::Create(TCvPaletteType::ptRGB444, false);
+  for (const TMaskCase& c : ACases) {
+    SCOPED_TRACE(c.name);
+    auto image = MakeImage(int32_t(c.pixels.size()), 1, c.pixels);
+    TCvPalette256 fixed;
+    for (uint32_t f : c.fixed) fixed.AddRGBQuad(int32_t(f));
+    TCvColorMask mask;
+    for (int32_t i : c.masked) mask[size_t(i)] = true;
+    TCvQuantization q;
+    TCvPalette256 result;
+    if (AMixed)
+      q.QuantizeImageMixedWithMask(nullptr, image.get(), 4, 100, false, &result, &fixed, target.get(), mask);
+    else
+      q.QuantizeImageWithMask(nullptr, image.get(), 4, false, &result, &fixed, target.get(), mask);
+    EXPECT_EQ(ColorsOf(result), c.expected);
+  }
+}
+}  // namespace
+
+// Masked colours on a picture of no more colours than wanted: every one of
+// them reaches the result, with or without fixed colours, and the picture's
+// colours keep their own entries while there is room; when there is not,
+// the two nearest picture colours share one.
+TEST(CvQuantization, MaskColoursReachTheResultOfAFewColourPicture) {
+  ExpectMaskCases(false, {
+      {"flat gray, red", {0x888888, 0x888888}, {}, {0xF00}, {0x888888, 0xFF0000, 0x000000, 0xFFFFFF}},
+      {"flat gray, red and blue", {0x888888}, {}, {0xF00, 0x00F}, {0x888888, 0xFF0000, 0x0000FF, 0xFFFFFF}},
+      {"flat gray, fixed black, red", {0x888888}, {0x000000}, {0xF00}, {0x000000, 0x888888, 0xFF0000, 0xFFFFFF}},
+      {"one short of room", {0x000000, 0x000000, 0x000000, 0x111111, 0xFFFFFF, 0x00FF00}, {}, {0xF00},
+       {0x000000, 0xFFFFFF, 0x00FF00, 0xFF0000}},
+  });
+}
+
 // Three pixels of $404040 and one of $808080 share a cluster, white has its
 // own: the centre is the weighted mean in linear light, (3 x 0.0513 + 0.2159)
 // / 4 = 0.0924, sRGB byte 86. An unweighted mean would give byte 102.
@@ -280,6 +325,24 @@ TEST(CvQuantizationMixed, FixedBaseNeverMovesAndEmptyFixedTakesThePairPath) {
   TCvPalette256 empty;
   q.QuantizeImageMixed(nullptr, image.get(), 4, 0, false, &result, &empty, nullptr);
   EXPECT_LE(result.Count(), 4);
+}
+
+// The two-frame driver on a picture of no more colours than wanted: every
+// masked colour becomes a base of its own, and the picture's colours keep
+// theirs while there is room (bases left over start black, and white joins
+// a result still short); when there is not, the two nearest picture colours
+// share one.
+TEST(CvQuantizationMixed, MaskColoursReachTheResultOfAFewColourPicture) {
+  ExpectMaskCases(true, {
+      {"flat gray, red", {0x888888, 0x888888, 0x888888, 0x888888}, {}, {0xF00},
+       {0x000000, 0x888888, 0xFF0000, 0xFFFFFF}},
+      {"flat gray, red and blue", {0x888888, 0x888888, 0x888888, 0x888888}, {}, {0xF00, 0x00F},
+       {0x000000, 0x888888, 0xFF0000, 0x0000FF}},
+      {"flat gray, fixed black, red and blue", {0x888888}, {0x000000}, {0xF00, 0x00F},
+       {0x000000, 0x888888, 0xFF0000, 0x0000FF}},
+      {"one short of room", {0x000000, 0x000000, 0x000000, 0x111111, 0xFFFFFF}, {}, {0xF00, 0x00F},
+       {0x000000, 0xFFFFFF, 0xFF0000, 0x0000FF}},
+  });
 }
 
 TEST(CvEHBQuantization, HalfAndFullBriteLevels) {

@@ -68,6 +68,7 @@ public:
         if (box->isVisible() && box != FLast.data()) {
           FLast = box;
           ++FCount;
+          FTexts.push_back(BoxText(*box));
           box->SetModalResult(1);
         }
       }
@@ -75,6 +76,8 @@ public:
     FTimer.start();
   }
   int Count() const { return FCount; }
+  // What each box said (BoxText), in order.
+  const std::vector<std::string>& Texts() const { return FTexts; }
 
 private:
   TBoxesExpected FExpected;
@@ -82,6 +85,7 @@ private:
   // Cleared when the box is gone, so a new box at the same address counts.
   QPointer<QWidget> FLast;
   int FCount = 0;
+  std::vector<std::string> FTexts;
 };
 
 }  // namespace components

@@ -74,7 +74,8 @@ TEST_F(CvSourceFileList, AClickOnABrokenFileShowsOneMessage) {
   QTest::mouseClick(List.viewport(), Qt::LeftButton, {}, List.visualItemRect(List.item(1)).center());
   QTest::qWait(100);
   EXPECT_EQ(closer.Count(), 1);
-  EXPECT_EQ(Source.Picture(), nullptr) << "the failed load leaves the source cleared";
+  EXPECT_EQ(Source.Name(), "a.bmp") << "the failed load keeps the picture shown";
+  EXPECT_NE(Source.Picture(), nullptr);
 
   QTest::mouseClick(List.viewport(), Qt::LeftButton, {}, List.visualItemRect(List.item(0)).center());
   EXPECT_EQ(Source.Name(), "a.bmp");

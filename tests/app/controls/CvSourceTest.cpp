@@ -151,13 +151,72 @@ TEST_F(CvSource, StreamsOfNoPictureKindChangeNothing) {
   EXPECT_TRUE(Recorder.Events.empty());
 }
 
-TEST_F(CvSource, ABrokenPictureClearsAllAndPassesTheError) {
+// A picture that turns out damaged only while it is decoded leaves the
+// source as it was: a pasted picture or an edited result would be lost for
+// good otherwise.
+TEST_F(CvSource, ADamagedPictureLeavesEverythingAsItWas) {
   LoadFourColors();
-  EXPECT_ANY_THROW(Source.LoadFromFile(File("broken.png", components::BrokenPng())));
-  EXPECT_EQ(Source.Picture(), nullptr);
-  EXPECT_EQ(Source.FilePalette(), nullptr);
-  EXPECT_EQ(Source.Name(), "");
-  EXPECT_EQ(Recorder.Take(), (std::vector<std::string>{"Original nil", "Region nil nil/nil"}));
+  Source.SetRegion(TRect{1, 0, 3, 2});
+  Recorder.Take();
+  const TBitmap32 picture = *Source.Picture();
+  const TBitmap32 region = *Source.RegionBitmap();
+
+  Bytes rgb;
+  for (int i = 0; i < 16 * 8; ++i) rgb.insert(rgb.end(), {200, 100, 50});
+  Bytes png = EncodePng(components::FourColorPicture().View());
+  png.resize(png.size() / 2);
+  Bytes bmp = EncodeBmp(components::FourColorPicture().View());
+  bmp[28] = 7;  // bits per pixel
+  Bytes jpeg = fixtures::MakeJpeg(16, 8, 3, rgb);
+  jpeg.resize(200);  // inside the tables, before any frame
+  Bytes gif = EncodeGif(components::FourColorPicture().View());
+  gif.resize(gif.size() - 6);
+  const struct {
+    std::string Name;
+    Bytes Data;
+    std::string Error;
+  } cases[] = {
+      {"cut.png", png, "Invalid PNG picture: "},
+      {"corrupt.bmp", bmp, "Invalid BMP picture: unsupported depth of 7 bits per pixel"},
+      {"cut.jpg", jpeg, "Invalid JPEG picture: "},
+      {"cut.gif", gif, "Invalid GIF picture: "},
+  };
+  for (const auto& c : cases) {
+    for (const bool fromFile : {true, false}) {
+      SCOPED_TRACE(c.Name + (fromFile ? " from a file" : " from memory"));
+      try {
+        if (fromFile)
+          Source.LoadFromFile(File(c.Name, c.Data));
+        else
+          Source.LoadFromStream(c.Name, c.Data);
+        ADD_FAILURE() << "a damaged picture loads";
+      } catch (const Exception& E) {
+        EXPECT_EQ(std::string(E.what()).substr(0, c.Error.size()), c.Error) << E.what();
+      }
+      EXPECT_EQ(Source.Name(), "four.png");
+      ASSERT_NE(Source.Picture(), nullptr);
+      EXPECT_EQ(*Source.Picture(), picture);
+      EXPECT_EQ(Source.Region(), (TRect{1, 0, 3, 2}));
+      ASSERT_NE(Source.RegionBitmap(), nullptr);
+      EXPECT_EQ(*Source.RegionBitmap(), region);
+      ASSERT_NE(Source.FilePalette(), nullptr);
+      ASSERT_NE(Source.UsedPalette(), nullptr);
+      EXPECT_EQ(Source.FilePalette()->Count(), 4);
+      EXPECT_EQ(Source.UsedPalette()->Count(), 4);
+      EXPECT_EQ(Recorder.Take(), std::vector<std::string>()) << "no client is told";
+    }
+  }
+  // A bitmap handle that holds no valid bitmap keeps it too.
+  EXPECT_THROW(Source.LoadFromBitmap("Unnamed", nullptr), Exception);
+  EXPECT_EQ(Source.Name(), "four.png");
+  EXPECT_EQ(*Source.Picture(), picture);
+  EXPECT_TRUE(Recorder.Events.empty());
+
+  // The next good picture loads as usual.
+  Source.LoadFromStream("good.png", EncodePng(components::SolidPicture(5, 3, 1, 2, 3).View()));
+  EXPECT_EQ(Source.Name(), "good.png");
+  EXPECT_EQ(Source.Region(), (TRect{0, 0, 5, 3}));
+  EXPECT_EQ(Recorder.Take(), (std::vector<std::string>{"Original 5x3", "Region 5x3 1/1"}));
 }
 
 TEST_F(CvSource, PastedDataPrefersTheImageOverTheFiles) {

@@ -241,6 +241,12 @@ TEST(CvCommonEngines, PaletteModeGivesTheRecordedResult) {
          O.SetDitherMethod(TCvDitherMethod::dmOrdered4x4);
        },
        0x8c5ce850c560e3b5},
+      // Pixel counts that the parts of the quantiser's parallel steps do not
+      // divide: a prime width and height, an odd count, a single pixel.
+      {"coffee 257x257", Photo("coffee.png", 257, 257), defaults, 0x741f0e87f92b2d75},
+      {"astronaut 345x191, 64", Photo("astronaut.png", 345, 191),
+       [](TCvDestEngineOptions& O) { O.SetMaxColorCount(64); }, 0x294cd571995a1147},
+      {"astronaut 1x1", Photo("astronaut.png", 1, 1), defaults, 0x88aa5eb0f7142e69},
   };
   for (const auto& c : cases) {
     TCvCustomPaletteEngine engine;

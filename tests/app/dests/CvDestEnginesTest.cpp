@@ -1,10 +1,11 @@
-// The writer registry and the two naming helpers.
+// The writer registry, the two naming helpers and the file-size refusal.
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 
 #include "app/dests/CvCommonEngines.h"
 #include "app/dests/CvDestEngines.h"
+#include "core/CvExceptions.h"
 
 namespace {
 
@@ -99,6 +100,18 @@ TEST(CvDestEngines, BitsForColorCount) {
                                                {16, 4}, {17, 5}, {32, 5}, {33, 6}, {64, 6},  {65, 7},  {128, 7},
                                                {129, 8}, {256, 8}};
   for (const auto& [count, bits] : cases) EXPECT_EQ(BitsForColorCount(count), bits) << count;
+}
+
+// The readers open no file of 10 MiB or more: one byte less passes.
+TEST(CvDestEngines, FileSizeIsRefusedFromTheLoadLimitOn) {
+  EXPECT_NO_THROW(CheckDestFileSize("A .g9b file", 4096, 2559, 10485759));
+  try {
+    CheckDestFileSize("A .g9b file", 4096, 2560, 10485760);
+    ADD_FAILURE() << "a 10 MiB file is not refused";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "A .g9b file opens only below 10485760 bytes (10 MiB); this one, 4096 x 2560, would be "
+                           "10485760 bytes.");
+  }
 }
 
 TEST(CvDestEngines, ColorName) {

@@ -41,11 +41,13 @@
 #include "app/forms/RegionFormUnit.h"
 #include "app/sources/CvSourceEngines.h"
 #include "core/CvStream.h"
+#include "core/PictureFixtures.h"
 #include "platforms/CvPlatforms.h"
 #include "platforms/CvPlatformsUI.h"
 #include "shell/velShellLabel.h"
 
 namespace fs = std::filesystem;
+using components::Bytes;
 
 namespace {
 
@@ -374,6 +376,75 @@ TEST_F(MainForm, PastedBitmapIsUnnamed) {
   EXPECT_EQ(Form->windowTitle(), QStringLiteral("Unnamed - Chromavert"));
   ASSERT_TRUE(Form->Source()->Picture());
   EXPECT_EQ(Form->Source()->Picture()->Width(), 40);
+}
+
+// A damaged picture opened, dropped or pasted over an edited result that was
+// pasted back: the error is shown once and the window keeps its source,
+// result and title.
+TEST_F(MainForm, ADamagedPictureKeepsTheWindowAsItWas) {
+  Open();
+  LoadFile(SolidFile("good.bmp", 32, 24));
+  ASSERT_TRUE(WaitResult());
+  const TCvDIB& converted = *Form->Dest()->ResultBitmap();
+  QImage edited(converted.Width, converted.Height, QImage::Format_RGB32);
+  edited.fill(Qt::white);
+  for (int x = 0; x < edited.width(); ++x) edited.setPixel(x, x % edited.height(), qRgb(0, 0, 0));
+  QApplication::clipboard()->setImage(edited);
+  UpdateActions();
+  ASSERT_TRUE(Form->DestPasteAction()->isEnabled());
+  Form->DestPasteAction()->Execute();
+  ASSERT_TRUE(WaitResult());
+  const TBitmap32 result = DibToBitmap32(*Form->Dest()->ResultBitmap());
+  ASSERT_EQ(result.GetPixel(1, 1) & 0xFFFFFFu, 0u) << "the edited result";
+  const TBitmap32 source = *Form->Source()->Picture();
+  const TBitmap32 shown = *Form->SourceView()->Picture();
+
+  Bytes png = EncodePng(components::FourColorPicture().View());
+  png.resize(png.size() / 2);
+  Bytes bmp = EncodeBmp(components::FourColorPicture().View());
+  bmp[28] = 7;  // bits per pixel
+  Bytes rgb(16 * 8 * 3, 0x80);
+  Bytes jpeg = fixtures::MakeJpeg(16, 8, 3, rgb);
+  jpeg.resize(200);  // inside the tables, before any frame
+  Bytes gif = EncodeGif(components::FourColorPicture().View());
+  gif.resize(gif.size() - 6);
+  const struct {
+    QString Name;
+    Bytes Data;
+    std::string Error;
+  } cases[] = {
+      {"cut.png", png, "Invalid PNG picture"},
+      {"corrupt.bmp", bmp, "Invalid BMP picture"},
+      {"cut.jpg", jpeg, "Invalid JPEG picture"},
+      {"cut.gif", gif, "Invalid GIF picture"},
+  };
+  for (const auto& c : cases) {
+    const QString file = Folder.filePath(c.Name);
+    components::WriteFile(CvQtToPath(file), c.Data);
+    for (const char* way : {"open", "drop", "paste"}) {
+      SCOPED_TRACE(c.Name.toStdString() + " by " + way);
+      components::TBoxCloser closer;
+      std::unique_ptr<QMimeData> files(FileDrop({file}));
+      if (way == std::string("open")) {
+        LoadFile(file);
+      } else if (way == std::string("drop")) {
+        EXPECT_TRUE(Form->DropData(files.get(), Qt::CopyAction));
+      } else {
+        QApplication::clipboard()->setMimeData(files.release());
+        Form->PasteAction()->Execute();
+      }
+      ASSERT_EQ(closer.Count(), 1);
+      EXPECT_NE(closer.Texts()[0].find(c.Error), std::string::npos) << closer.Texts()[0];
+      EXPECT_EQ(Form->windowTitle().toStdString(), "good.bmp - Chromavert");
+      ASSERT_TRUE(Form->Source()->Picture());
+      EXPECT_TRUE(SamePixels(*Form->Source()->Picture(), source));
+      ASSERT_TRUE(Form->SourceView()->Picture());
+      EXPECT_TRUE(SamePixels(*Form->SourceView()->Picture(), shown));
+      EXPECT_FALSE(Form->Dest()->Busy()) << "nothing to convert again";
+      ASSERT_TRUE(Form->Dest()->ResultBitmap());
+      EXPECT_TRUE(SamePixels(DibToBitmap32(*Form->Dest()->ResultBitmap()), result));
+    }
+  }
 }
 
 TEST_F(MainForm, DroppedFoldersAndNativeFiles) {

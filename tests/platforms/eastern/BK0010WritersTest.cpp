@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/CvExceptions.h"
+#include "core/CvReferencePaths.h"
 #include "core/CvThreadJob.h"
 #include "platforms/eastern/CvPlatformBK0010.h"
 #include "platforms/eastern/CvSavePlatformBK0010.h"
@@ -238,30 +239,43 @@ TEST(BK0010Auto, PicksAOneHuePaletteWithoutMatchingByLuminance) {
 
 TEST(BK0010Auto, EqualErrorsGoToTheLowerNumberOnOneProcessorAndMany) {
   // Palettes 4, 5, 13, 14 and 15 hold black and white: with eight
-  // processors they lie in different job ranges.
+  // processors they lie in different job ranges, with one in a single job.
+  // Within a job the plain trials end in candidate order and the fast ones
+  // stop a later tie early; but two frames without flicker keep four mixes
+  // of palette 4 and seven of palette 5 (black and three whites), whose fast
+  // trial then ends first. The earlier palette wins in every order.
   const TBitmap32 picture = Filled(32, 8, [](int32_t x, int32_t y) { return (x + y) % 3 ? 0xFFFFFFu : 0x000000u; });
   struct TCase {
     const char* Name;
     std::function<std::unique_ptr<TCvDestEngine>()> Engine;
     size_t NumberAt;
+    int32_t MaxFlickering;
   };
   const TCase cases[] = {
-      {"one screen", [] { return std::make_unique<TCvBK1Engine>(); }, 16384},
-      {"two frames", [] { return std::make_unique<TCvBK2Engine>(); }, 32768},
+      {"one screen", [] { return std::make_unique<TCvBK1Engine>(); }, 16384, 100},
+      {"two frames", [] { return std::make_unique<TCvBK2Engine>(); }, 32768, 100},
+      {"two frames without flicker", [] { return std::make_unique<TCvBK2Engine>(); }, 32768, 0},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
     std::vector<TBytes> files;
-    for (int32_t processors : {1, 8}) {
-      SetProcessorCountForTesting(processors);
-      auto engine = c.Engine();
-      auto run = RunBK(*engine, picture, Palette(0, M::pmColor));
-      files.push_back(run->File());
-      EXPECT_EQ(run->Options->PaletteIndex(), 4) << processors;
-    }
+    for (bool reference : {false, true})
+      for (int32_t processors : {1, 8}) {
+        SetReferencePaths(reference);
+        SetProcessorCountForTesting(processors);
+        auto engine = c.Engine();
+        auto run = RunBK(*engine, picture, [&](TCvDestEngineOptions& O) {
+          Palette(0, M::pmColor)(O);
+          O.SetMaxFlickering(c.MaxFlickering);
+        });
+        files.push_back(run->File());
+        EXPECT_EQ(run->Options->PaletteIndex(), 4)
+            << processors << " processors" << (reference ? ", plain trials" : "");
+      }
+    SetReferencePaths(false);
     SetProcessorCountForTesting(ProcessorCount());
     EXPECT_EQ(files[0].at(c.NumberAt), 4);
-    EXPECT_EQ(files[0], files[1]);
+    for (const TBytes& file : files) EXPECT_EQ(file, files[0]);
   }
 }
 

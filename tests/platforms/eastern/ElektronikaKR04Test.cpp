@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -224,6 +225,32 @@ TEST(KR04Files, EGAHeaderRefusesColoursItCannotHold) {
   five.Delete(4);
   WriteKR04Levels(file, five);
   EXPECT_EQ(file[7], 0xE4);  // red codes 0, 1, 2, 3
+}
+
+// Two chosen colours far from a flat gray picture: both reach the header,
+// in the two-frame mode as in the single one.
+TEST(KR04Files, ChosenColoursOfAFlatPictureReachTheHeader) {
+  TCvElektronikaKR04EGAEngine ega;
+  TCvElektronikaKR04EGAGigaEngine egaGiga;
+  TCvPalette256 colors;
+  colors.FillRGB222();
+  TCvColorMask mask;
+  mask.set(size_t(colors.FindStdRGB({255, 0, 0})));
+  mask.set(size_t(colors.FindStdRGB({0, 0, 255})));
+  for (TCvDestEngine* engine : std::initializer_list<TCvDestEngine*>{&ega, &egaGiga}) {
+    SCOPED_TRACE(engine->GetModeName());
+    const TBytes file = Convert(*engine, Stripes(8, 2, {0x808080}), [&](TCvDestEngineOptions& O) {
+                          O.SetPaletteMode(M::pmCustom);
+                          O.SetColorMask(mask);
+                        }).File();
+    std::set<uint32_t> stored;  // the entries' 2-bit level codes, 0xRRGGBB-like
+    for (int32_t i = 0; i < 4; ++i) {
+      const auto code = [&](int32_t AOffset) { return uint32_t(file[size_t(AOffset)] >> (2 * i) & 3); };
+      stored.insert(code(KR04RedOffset) << 16 | code(KR04GreenOffset) << 8 | code(KR04BlueOffset));
+    }
+    EXPECT_TRUE(stored.count(0x030000)) << "red is not in the header";
+    EXPECT_TRUE(stored.count(0x000003)) << "blue is not in the header";
+  }
 }
 
 TEST(KR04Files, ModesThePanelsDoNotOfferRaise87) {
