@@ -3,13 +3,14 @@
 // a fixed colour the machine cannot show, with which the k-means loop can
 // repeat itself up to its cap; and a palette search for comparison. Each
 // row is a whole default Convert of the coffee photo at 451 x 300 resized
-// to the mode's size, once through the plain reference paths ("Before/")
-// and once through the paths the program uses ("After/"). The plain paths
-// run the k-means loop on the cluster objects pass by pass, so they show
-// the old cost of the repeating loop; the costs per run on small pictures
-// are best compared with an older build running this program beside it.
-// The CPU column is the whole process's time, the pool's jobs included.
-// "--pool=N" sizes the job pool (1: every step in the calling thread).
+// to the mode's size; the fixed-colour cases also convert a picture on
+// which the loop repeats ("repeating"). The CPU column is the whole
+// process's time, the pool's jobs included. "--pool=N" sizes the job pool
+// (1: every step in the calling thread).
+// The program builds on older trees too: bench/compare_quantizer_writers.sh
+// builds it at an older commit beside this one and runs the two row by row,
+// so that the costs per run, which the plain reference paths do not show,
+// are compared in one run.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -24,7 +25,6 @@
 #include "app/dests/CvDestEngines.h"
 #include "bench/BenchPhoto.h"
 #include "core/CvBitmap.h"
-#include "core/CvReferencePaths.h"
 #include "core/CvStream.h"
 #include "core/CvThreadJob.h"
 #include "platforms/CvPlatforms.h"
@@ -88,14 +88,13 @@ const TBitmap32& RepeatingPhoto() {
   return picture;
 }
 
-void BM_Convert(benchmark::State& AState, const TCvDestEngineClass* AClass, const TCase* ACase, bool APlain) {
+void BM_Convert(benchmark::State& AState, const TCvDestEngineClass* AClass, const TCase* ACase, bool ARepeating) {
   const std::unique_ptr<TCvDestEngine> engine = AClass->Create();
   const std::unique_ptr<TCvDestEngineOptions> sizes = engine->CreateOptions();
-  const TBitmap32 picture = LanczosResize(ACase->Fixed ? RepeatingPhoto() : Photo(), sizes->GetWidth(),
+  const TBitmap32 picture = LanczosResize(ARepeating ? RepeatingPhoto() : Photo(), sizes->GetWidth(),
                                           sizes->GetHeight());
   std::atomic<bool> cancel{false};
   TCvDestProgress progress;
-  SetReferencePaths(APlain);
   for (auto _ : AState) {
     std::unique_ptr<TCvDestEngineOptions> options = engine->CreateOptions();
     options->BeginUpdate();
@@ -111,7 +110,6 @@ void BM_Convert(benchmark::State& AState, const TCvDestEngineClass* AClass, cons
         engine->Convert(&cancel, picture, nullptr, nullptr, options.get(), &progress, streams);
     benchmark::DoNotOptimize(result.get());
   }
-  SetReferencePaths(false);
 }
 
 std::string CaseName(const TCase& ACase) {
@@ -140,16 +138,18 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&count, args.data());
   InitializeDestEngines();
   RegisterPlatformDestEngines();
-  for (const bool plain : {true, false})
-    for (const TCase& c : Cases) {
-      const TCvDestEngineClass* engineClass = FindMode(c);
-      if (!engineClass) continue;
-      const std::string name = std::string(plain ? "Before/" : "After/") + CaseName(c);
-      benchmark::RegisterBenchmark(name.c_str(), BM_Convert, engineClass, &c, plain)
+  for (const TCase& c : Cases) {
+    const TCvDestEngineClass* engineClass = FindMode(c);
+    if (!engineClass) continue;
+    for (const bool repeating : {false, true}) {
+      if (repeating && !c.Fixed) continue;
+      const std::string name = CaseName(c) + (repeating ? " repeating" : "");
+      benchmark::RegisterBenchmark(name.c_str(), BM_Convert, engineClass, &c, repeating)
           ->Unit(benchmark::kMillisecond)
           ->MeasureProcessCPUTime()
           ->UseRealTime();
     }
+  }
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   EngineList().Clear();
