@@ -57,7 +57,7 @@ run() {  # program, row: prints "cpu wall" in milliseconds
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
 extra=("$@")
-printf '%-62s %21s %21s\n' "row (ms, median of $rounds)" "$hash cpu / wall" "this tree cpu / wall"
+printf '%-66s %21s %21s\n' "row (ms, median of $rounds)" "$hash cpu / wall" "this tree cpu / wall"
 "$after" --benchmark_list_tests "${extra[@]}" | while IFS= read -r row; do
   : >"$place/b.txt"
   : >"$place/a.txt"
@@ -65,7 +65,7 @@ printf '%-62s %21s %21s\n' "row (ms, median of $rounds)" "$hash cpu / wall" "thi
     run "$before" "$row" >>"$place/b.txt"
     run "$after" "$row" >>"$place/a.txt"
   done
-  printf '%-62s %10.0f / %8.0f %10.0f / %8.0f\n' "$row" \
+  printf '%-66s %10.0f / %8.0f %10.0f / %8.0f\n' "${row%%/process_time*}" \
     "$(cut -d' ' -f1 "$place/b.txt" | median)" "$(cut -d' ' -f2 "$place/b.txt" | median)" \
     "$(cut -d' ' -f1 "$place/a.txt" | median)" "$(cut -d' ' -f2 "$place/a.txt" | median)"
 done
