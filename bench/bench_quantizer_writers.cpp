@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "app/dests/CvDestEngines.h"
+#include "bench/BenchModes.h"
 #include "bench/BenchPhoto.h"
 #include "core/CvBitmap.h"
 #include "core/CvStream.h"
@@ -53,15 +54,6 @@ const TCase Cases[] = {
     {"ATM Turbo", "320x200x4", M::pmCustom, 0x123456},
     {"Amiga ECS", "1280x512x2 PAL SuperHiRes Laced", {}, {}},
 };
-
-const TCvDestEngineClass* FindMode(const TCase& ACase) {
-  const int32_t p = EngineList().IndexOfPlatform(ACase.Platform);
-  if (p < 0) return nullptr;
-  const TCvDestSubTypes& modes = *EngineList().GetSubTypes(p);
-  for (int32_t m = 0; m < modes.Count(); ++m)
-    if (modes.Strings(m) == ACase.Mode) return modes.GetEngineClass(m);
-  return nullptr;
-}
 
 const TBitmap32& Photo() {
   static const TBitmap32 photo = BenchPhoto(451, 300, "coffee.png");
@@ -139,7 +131,7 @@ int main(int argc, char** argv) {
   InitializeDestEngines();
   RegisterPlatformDestEngines();
   for (const TCase& c : Cases) {
-    const TCvDestEngineClass* engineClass = FindMode(c);
+    const TCvDestEngineClass* engineClass = FindBenchMode(c.Platform, c.Mode);
     if (!engineClass) continue;
     for (const bool repeating : {false, true}) {
       if (repeating && !c.Fixed) continue;

@@ -34,7 +34,7 @@ if [ ! -d "$src" ]; then
   git -C "$root" archive "$hash" | tar -x -C "$src"
 fi
 ln -sfn "$(cd "$root/../shared" && pwd)" "$place/shared"
-cp "$root/bench/bench_quantizer_writers.cpp" "$root/bench/BenchPhoto.h" "$src/bench/"
+cp "$root/bench/bench_quantizer_writers.cpp" "$root/bench/BenchModes.h" "$root/bench/BenchPhoto.h" "$src/bench/"
 if ! grep -q bench_quantizer_writers "$src/bench/CMakeLists.txt"; then
   # Its own main: out of the list of benchmarks linked with the library's.
   sed -i '/^file(GLOB _benches/a\
