@@ -20,6 +20,7 @@
 #include "app/controls/CvDest.h"
 #include "app/dests/CvDestEngines.h"
 #include "app/forms/CvBatchConvert.h"
+#include "bench/BenchModes.h"
 #include "bench/BenchPhoto.h"
 #include "core/CvPictureCodec.h"
 #include "platforms/CvPlatforms.h"
@@ -56,18 +57,8 @@ const fs::path& SourceFolder() {
   return LPath;
 }
 
-const TCvDestEngineClass* FindMode(const std::string& APlatform, const std::string& AMode) {
-  const TCvDestEngineList& list = EngineList();
-  const int32_t platform = list.IndexOfPlatform(APlatform);
-  if (platform < 0) return nullptr;
-  const TCvDestSubTypes* modes = list.GetSubTypes(platform);
-  for (int32_t i = 0; i < modes->Count(); ++i)
-    if (modes->Strings(i) == AMode) return modes->GetEngineClass(i);
-  return nullptr;
-}
-
 void BM_BatchDialog(benchmark::State& AState, const char* APlatform, const char* AMode, TCvBatchFormat AFormat) {
-  const TCvDestEngineClass* mode = FindMode(APlatform, AMode);
+  const TCvDestEngineClass* mode = FindBenchMode(APlatform, AMode);
   if (!mode) {
     AState.SkipWithError("mode not registered");
     return;

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/dests/CvDestEngines.h"
+#include "bench/BenchModes.h"
 #include "bench/BenchPhoto.h"
 #include "core/CvBitmap.h"
 #include "core/CvPaletteTrial.h"
@@ -39,15 +40,6 @@ constexpr TMode Modes[] = {
     {"MSX V9990 VDP", "BP2 256x212x2"},
 };
 
-const TCvDestEngineClass* FindMode(const TMode& AMode) {
-  const int32_t p = EngineList().IndexOfPlatform(AMode.Platform);
-  if (p < 0) return nullptr;
-  const TCvDestSubTypes& modes = *EngineList().GetSubTypes(p);
-  for (int32_t m = 0; m < modes.Count(); ++m)
-    if (modes.Strings(m) == AMode.Mode) return modes.GetEngineClass(m);
-  return nullptr;
-}
-
 void BM_Convert(benchmark::State& AState, const TCvDestEngineClass* AClass, bool AExhaustive) {
   const std::unique_ptr<TCvDestEngine> engine = AClass->Create();
   const std::unique_ptr<TCvDestEngineOptions> sizes = engine->CreateOptions();
@@ -73,7 +65,7 @@ int main(int argc, char** argv) {
   for (const char* pass : {"Before", "After"}) {
     const bool exhaustive = std::string(pass) == "Before";
     for (const TMode& mode : Modes) {
-      const TCvDestEngineClass* engineClass = FindMode(mode);
+      const TCvDestEngineClass* engineClass = FindBenchMode(mode.Platform, mode.Mode);
       if (!engineClass) continue;
       const std::string name = std::string(pass) + "/" + mode.Platform + " " + mode.Mode;
       benchmark::RegisterBenchmark(name.c_str(), BM_Convert, engineClass, exhaustive)

@@ -330,9 +330,7 @@ void TCvImage::CopyRowsFrom(const TCvImage& ASource, int32_t AFirstRow, int32_t 
 void TCvImage::AddColorsToPalette(TCvPalette256& APalette, int32_t AFirstRow, int32_t ACount) const {
   if (ACount == 0) ACount = FHeight - AFirstRow;
   if (AFirstRow < 0 || ACount < 0 || int64_t(AFirstRow) + ACount > FHeight) RaiseInternalError();
-  const TCvColor* p = FPixels.get() + size_t(AFirstRow) * size_t(FWidth);
-  const TCvColor* end = p + size_t(ACount) * size_t(FWidth);
-  for (; p != end; ++p) APalette.IndexOfOrAddLinRGB(p->GetLinRGB());
+  APalette.IndexOfOrAddColors(FPixels.get() + size_t(AFirstRow) * size_t(FWidth), size_t(ACount) * size_t(FWidth));
 }
 
 double TCvImage::AddError(const TCvLinRGBColor& AColor, const TCvLinRGBColor& AChosen) {

@@ -1,6 +1,9 @@
 #include "core/CvPalette.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <vector>
 #include <utility>
 
 #include "core/CvRound.h"
@@ -203,6 +206,41 @@ int32_t TCvPalette256::IndexOfOrAddLinRGB(const TCvLinRGBColor& ALinRGB) {
 }
 
 int32_t TCvPalette256::IndexOfOrAddColor(const TCvColor& AColor) { return IndexOfOrAddLinRGB(AColor.GetLinRGB()); }
+
+void TCvPalette256::IndexOfOrAddColors(const TCvColor* AColors, size_t ACount) {
+  // A dithered picture repeats a few hundred colours at most, and each
+  // lookup would convert to sRGB and scan the entries. Entries are only
+  // appended here and a found entry keeps its sRGB bytes, so the entry a
+  // linear colour was found at answers that colour again; the lookup's
+  // other effects (the usage count, the linear value) are repeated as
+  // IndexOfOrAddLinRGB has them.
+  struct TSeen {
+    TCvLinRGBColor LinRGB;
+    int32_t Index = -1;
+  };
+  const int bits = std::clamp(int(std::bit_width(ACount)), 4, 10);
+  std::vector<TSeen> seen(size_t(1) << bits);
+  // Found again only at the same bits: the lookup's result follows from them.
+  auto same = [](const TCvLinRGBColor& A, const TCvLinRGBColor& B) {
+    return std::bit_cast<uint64_t>(A.R) == std::bit_cast<uint64_t>(B.R) &&
+           std::bit_cast<uint64_t>(A.G) == std::bit_cast<uint64_t>(B.G) &&
+           std::bit_cast<uint64_t>(A.B) == std::bit_cast<uint64_t>(B.B);
+  };
+  for (size_t k = 0; k < ACount; ++k) {
+    const TCvLinRGBColor& c = AColors[k].GetLinRGB();
+    const uint64_t h = (std::bit_cast<uint64_t>(c.R) * 0x9E3779B97F4A7C15ull) ^
+                       (std::bit_cast<uint64_t>(c.G) * 0xC2B2AE3D27D4EB4Full) ^
+                       (std::bit_cast<uint64_t>(c.B) * 0x165667B19E3779F9ull);
+    TSeen& s = seen[size_t(h >> (64 - bits))];
+    if (s.Index >= 0 && same(s.LinRGB, c)) {
+      ++FColors[s.Index].UsageCount;
+      FColors[s.Index].SetLinRGB(c);
+    } else {
+      s.Index = IndexOfOrAddLinRGB(c);
+      s.LinRGB = c;
+    }
+  }
+}
 
 void TCvPalette256::AddUniqueColors(const TCvPalette* APalette) {
   const int32_t n = APalette->GetCount();

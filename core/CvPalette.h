@@ -112,6 +112,8 @@ public:
   int32_t IndexOfOrAddRGBQuad(int32_t AValue);
   int32_t IndexOfOrAddLinRGB(const TCvLinRGBColor& ALinRGB);
   int32_t IndexOfOrAddColor(const TCvColor& AColor);
+  // IndexOfOrAddColor for each of AColors[0..ACount-1] in turn.
+  void IndexOfOrAddColors(const TCvColor* AColors, size_t ACount);
   void AddUniqueColors(const TCvPalette* APalette);
   void AddMaskedColors(const TCvColorMask& AMask, const TCvPalette* APalette);
 

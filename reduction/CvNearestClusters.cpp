@@ -9,10 +9,6 @@ namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-// Comparisons against bounds keep a margin far above the rounding of the
-// distances, so a bound never decides what an exact comparison would not.
-inline bool ClearlyAbove(double ABound, double ADistance) { return ABound > ADistance * (1.0 + 1e-9) + 1e-12; }
-
 // The plain scan's order: nearer, or as near and earlier in the list.
 inline bool Nearer(double ADist, int32_t AOrder, double ABest, int32_t ABestOrder) {
   return ADist < ABest || (ADist == ABest && AOrder < ABestOrder);
@@ -22,17 +18,56 @@ inline bool Nearer(double ADist, int32_t AOrder, double ABest, int32_t ABestOrde
 
 void TCvNearestClusters::Prepare(const std::vector<TCvLinRGBColor>& AMiddles, bool ASameCandidates,
                                  const TRun& ARun) {
+  std::vector<int32_t> same;
+  if (ASameCandidates && FMiddles.size() == AMiddles.size()) {
+    same.resize(AMiddles.size());
+    for (size_t k = 0; k < same.size(); ++k) same[k] = int32_t(k);
+  }
+  Prepare(AMiddles, ASameCandidates && FMiddles.size() == AMiddles.size() ? &same : nullptr, ARun);
+}
+
+void TCvNearestClusters::Prepare(const std::vector<TCvLinRGBColor>& AMiddles, const std::vector<int32_t>* AFormer,
+                                 const TRun& ARun) {
   const size_t n = AMiddles.size();
   // How far the middles moved bounds how much closer any of them can have
   // come to a colour (the weighted distance is a norm). A colour's bound
   // covers every candidate but its own, so the candidate that moved
-  // farthest only counts for the others; its own is measured.
+  // farthest only counts for the others; its own is measured. A candidate
+  // new at this step has no move: a colour measures it.
   FDrift = FSecondDrift = 0.0;
   FFarthestMoved = -1;
-  std::vector<double> drifts(n, 0.0);
-  if (ASameCandidates && FMiddles.size() == n) {
+  FCarried = false;
+  FAppended = false;
+  FNewcomers.clear();
+  std::vector<double>& drifts = FDrifts;
+  drifts.assign(n, 0.0);
+  bool related = AFormer && AFormer->size() == n;
+  bool stayedInPlace = related && FMiddles.size() == n;
+  if (related) {
+    std::vector<char>& taken = FTaken;
+    taken.assign(FMiddles.size(), 0);
+    for (size_t k = 0; k < n && related; ++k) {
+      const int32_t f = (*AFormer)[k];
+      if (f < 0) {
+        stayedInPlace = false;
+        continue;
+      }
+      if (size_t(f) >= FMiddles.size() || taken[size_t(f)]) {
+        related = false;
+        break;
+      }
+      taken[size_t(f)] = 1;
+      if (size_t(f) != k) stayedInPlace = false;
+    }
+  }
+  if (related) {
     for (size_t k = 0; k < n; ++k) {
-      const double d = std::sqrt(CvColorDistance2(AMiddles[k], FMiddles[k]));
+      const int32_t f = (*AFormer)[k];
+      if (f < 0) {
+        FNewcomers.push_back(int32_t(k));
+        continue;
+      }
+      const double d = std::sqrt(CvColorDistance2(AMiddles[k], FMiddles[size_t(f)]));
       drifts[k] = d;
       if (d > FDrift) {
         FSecondDrift = FDrift;
@@ -42,8 +77,17 @@ void TCvNearestClusters::Prepare(const std::vector<TCvLinRGBColor>& AMiddles, bo
         FSecondDrift = d;
       }
     }
-  } else {
+  }
+  if (!stayedInPlace) {
     ++FEpoch;
+    if (related) {
+      FCarried = true;
+      FNowAt.assign(FMiddles.size(), -1);
+      for (size_t k = 0; k < n; ++k)
+        if ((*AFormer)[k] >= 0) FNowAt[size_t((*AFormer)[k])] = int32_t(k);
+      FAppended = n >= FMiddles.size();
+      for (size_t f = 0; f < FMiddles.size() && FAppended; ++f) FAppended = FNowAt[f] == int32_t(f);
+    }
   }
   FMiddles = AMiddles;
 
@@ -58,11 +102,10 @@ void TCvNearestClusters::Prepare(const std::vector<TCvLinRGBColor>& AMiddles, bo
   const size_t listed = FListed;
   FApart.resize(n * listed);
   FByApart.resize(n * listed);
-  FBeyond.assign(n, kInf);
-  FNearestOther.assign(n, kInf);
-  FListDrift.assign(n, 0.0);
-  auto listNearest = [&](int32_t AFirst, int32_t ALast) {
-    std::vector<std::pair<double, int32_t>> row(n);
+  FOwn.assign(n, TOwn{kInf, 0.0, kInf, FDrift});
+  if (FFarthestMoved >= 0) FOwn[size_t(FFarthestMoved)].Drift = FSecondDrift;
+  auto listNearestInto = [&](std::vector<std::pair<double, int32_t>>& row, int32_t AFirst, int32_t ALast) {
+    row.resize(n);
     for (int32_t a = AFirst; a <= ALast; ++a) {
       double nearest2 = kInf;
       for (size_t k = 0; k < n; ++k) {
@@ -70,10 +113,10 @@ void TCvNearestClusters::Prepare(const std::vector<TCvLinRGBColor>& AMiddles, bo
         row[k] = {d2, int32_t(k)};
         if (k != size_t(a)) nearest2 = std::min(nearest2, d2);
       }
-      FNearestOther[size_t(a)] = std::sqrt(nearest2);
+      FOwn[size_t(a)].NearestOther = std::sqrt(nearest2);
       if (listed < n) {
         std::nth_element(row.begin(), row.begin() + std::ptrdiff_t(listed), row.end());
-        FBeyond[size_t(a)] = std::sqrt(row[listed].first);
+        FOwn[size_t(a)].Beyond = std::sqrt(row[listed].first);
       }
       std::sort(row.begin(), row.begin() + std::ptrdiff_t(listed));
       // Only the listed others can have come nearer than the rest lie
@@ -85,14 +128,18 @@ void TCvNearestClusters::Prepare(const std::vector<TCvLinRGBColor>& AMiddles, bo
         FByApart[size_t(a) * listed + k] = row[k].second;
         if (row[k].second != a) moved = std::max(moved, drifts[size_t(row[k].second)]);
       }
-      FListDrift[size_t(a)] = moved;
+      FOwn[size_t(a)].ListDrift = moved;
     }
   };
   // A few rows cost less than a round trip through the job pool.
-  if (n >= 64)
-    ARun(int32_t(n), listNearest);
-  else if (n > 0)
-    listNearest(0, int32_t(n) - 1);
+  if (n >= 64) {
+    ARun(int32_t(n), [&](int32_t AFirst, int32_t ALast) {
+      std::vector<std::pair<double, int32_t>> row;
+      listNearestInto(row, AFirst, ALast);
+    });
+  } else if (n > 0) {
+    listNearestInto(FRow, 0, int32_t(n) - 1);
+  }
 
   // Candidates sorted by the green of their middles, for colours outside
   // every candidate or past their cluster's list: green weighs most, so its
@@ -100,10 +147,17 @@ void TCvNearestClusters::Prepare(const std::vector<TCvLinRGBColor>& AMiddles, bo
   // colour's own green stops where that bound passes the second-best
   // distance.
   FByGreen = FInOrder;
-  std::stable_sort(FByGreen.begin(), FByGreen.end(), [](const TCand& A, const TCand& B) { return A.G < B.G; });
+  auto byGreen = [](const TCand& A, const TCand& B) { return A.G < B.G; };
+  if (n > 64) {
+    std::stable_sort(FByGreen.begin(), FByGreen.end(), byGreen);
+  } else {
+    // The same stable order without the buffer stable_sort asks for.
+    for (size_t i = 1; i < n; ++i)
+      for (size_t j = i; j > 0 && byGreen(FByGreen[j], FByGreen[j - 1]); --j) std::swap(FByGreen[j], FByGreen[j - 1]);
+  }
 }
 
-int32_t TCvNearestClusters::Find(const TCvLinRGBColor& AValue, int32_t AOwn, TCvNearestBound& ABound) const {
+int32_t TCvNearestClusters::FindFully(const TCvLinRGBColor& AValue, int32_t AOwn, TCvNearestBound& ABound) const {
   const size_t n = FMiddles.size();
   if (n == 0) return -1;
   const TCvLinRGBColor& v = AValue;
@@ -112,34 +166,53 @@ int32_t TCvNearestClusters::Find(const TCvLinRGBColor& AValue, int32_t AOwn, TCv
   if (own >= 0) {
     const double own2 = CvColorDistance2(v, FMiddles[size_t(own)]);
     ownDist = std::sqrt(own2);
-    // A listed other is at least its old bound less its move away, an
-    // unlisted one at least as far as the list reaches less ownDist.
-    auto boundNow = [&](double AOld) {
-      return std::max({FNearestOther[size_t(own)] - ownDist, AOld - (own == FFarthestMoved ? FSecondDrift : FDrift),
-                       std::min(AOld - FListDrift[size_t(own)], FBeyond[size_t(own)] - ownDist)});
-    };
-    const bool bounded = ABound.Epoch == FEpoch && ABound.Cluster == own;
-    const double others = bounded ? boundNow(ABound.Others) : FNearestOther[size_t(own)] - ownDist;
+    // The bound of the last step in this step's places: its cluster and
+    // runners-up as they are now (a runner-up that left is dropped).
+    int32_t boundCluster = -1;
+    std::array<int32_t, TCvNearestBound::kNear> near{-1, -1, -1};
+    bool carried = false;
+    if (ABound.Epoch == FEpoch) {
+      boundCluster = ABound.Cluster;
+      near = ABound.Near;
+    } else if (FCarried && ABound.Epoch + 1 == FEpoch && ABound.Cluster >= 0) {
+      boundCluster = FNowAt[size_t(ABound.Cluster)];
+      size_t kept = 0;
+      for (int32_t o : ABound.Near) {
+        if (o < 0) break;
+        if (FNowAt[size_t(o)] >= 0) near[kept++] = FNowAt[size_t(o)];
+      }
+      carried = true;
+    }
+    const bool bounded = boundCluster >= 0 && boundCluster == own;
+    // A candidate new at this step is as far as measured.
+    double newcomers = kInf;
+    if (bounded && carried)
+      for (int32_t k : FNewcomers) newcomers = std::min(newcomers, std::sqrt(CvColorDistance2(v, FMiddles[size_t(k)])));
+    const TOwn& ownInfo = FOwn[size_t(own)];
+    auto boundNow = [&](double AOld) { return std::min(ownInfo.BoundNow(AOld, ownDist), newcomers); };
+    const double others = bounded ? boundNow(ABound.Others) : ownInfo.NearestOther - ownDist;
     // Kept when every other candidate is strictly farther: then the search
     // could only answer this cluster.
     if (ClearlyAbove(others, ownDist)) {
+      if (bounded) {
+        ABound.Rest = std::max(boundNow(ABound.Rest), others);
+        ABound.Near = near;
+      } else {
+        ABound.Near.fill(-1);
+      }
       ABound.Cluster = own;
       ABound.Others = others;
-      if (bounded)
-        ABound.Rest = std::max(boundNow(ABound.Rest), others);
-      else
-        ABound.Near.fill(-1);
       ABound.Epoch = FEpoch;
       return own;
     }
-    if (bounded && ABound.Near[0] >= 0) {
+    if (bounded && near[0] >= 0) {
       const double rest = boundNow(ABound.Rest);
       if (ClearlyAbove(rest, ownDist)) {
         // Only the runners-up can be nearer: the plain scan's answer is the
         // nearest of these, the earliest one on a tie.
         int32_t best = own;
         double best2 = own2, second2 = kInf;
-        for (int32_t o : ABound.Near) {
+        for (int32_t o : near) {
           if (o < 0) break;
           const double d2 = CvColorDistance2(v, FMiddles[size_t(o)]);
           if (Nearer(d2, o, best2, best)) {
@@ -151,9 +224,10 @@ int32_t TCvNearestClusters::Find(const TCvLinRGBColor& AValue, int32_t AOwn, TCv
           }
         }
         if (best != own)
-          for (int32_t& o : ABound.Near)
+          for (int32_t& o : near)
             if (o == best) o = own;
         ABound.Cluster = best;
+        ABound.Near = near;
         ABound.Others = std::min(std::sqrt(second2), rest);
         ABound.Rest = rest;
         ABound.Epoch = FEpoch;
@@ -161,6 +235,7 @@ int32_t TCvNearestClusters::Find(const TCvLinRGBColor& AValue, int32_t AOwn, TCv
       }
     }
   }
+  if (FListed == n) return FindAmongFew(v, own, ownDist, ABound);
   // The search also keeps the runners-up, the distance of the next one, and
   // how near the candidates it passed over may lie at least.
   struct TFound {
@@ -205,7 +280,7 @@ int32_t TCvNearestClusters::Find(const TCvLinRGBColor& AValue, int32_t AOwn, TCv
         consider(FInOrder[size_t(index[k])]);
     }
     if (!settled) {
-      passedOver = listed == n ? kInf : FBeyond[size_t(own)] - ownDist;
+      passedOver = listed == n ? kInf : FOwn[size_t(own)].Beyond - ownDist;
       settled = listed == n || ClearlyAbove(passedOver, secondRoot);
     }
     if (!settled) {
@@ -239,6 +314,58 @@ int32_t TCvNearestClusters::Find(const TCvLinRGBColor& AValue, int32_t AOwn, TCv
   ABound.Others = secondRoot;
   for (size_t k = 0; k < TCvNearestBound::kNear; ++k) ABound.Near[k] = k + 1 < found ? top[k + 1].Order : -1;
   ABound.Rest = std::min(std::sqrt(restDist), passedOver);
+  ABound.Epoch = FEpoch;
+  return best;
+}
+
+int32_t TCvNearestClusters::FindAmongFew(const TCvLinRGBColor& AValue, int32_t AOwn, double AOwnDist,
+                                         TCvNearestBound& ABound) const {
+  // Every candidate is on each one's list: a search measures the list from
+  // the colour's own cluster until the rest is clearly farther than the
+  // second best, or all candidates in green order for a colour without
+  // one, and keeps no runners-up. They would only spare a walk this short.
+  const TCvLinRGBColor& v = AValue;
+  int32_t best = INT32_MAX;
+  double bestDist = kInf, secondDist = kInf, secondRoot = kInf;
+  auto consider = [&](const TCand& e) {
+    const double dr = e.R - v.R, dg = e.G - v.G, db = e.B - v.B;
+    const double d = CvLumR * dr * dr + CvLumG * dg * dg + CvLumB * db * db;
+    if (Nearer(d, e.Order, bestDist, best)) {
+      secondDist = bestDist;
+      bestDist = d;
+      best = e.Order;
+    } else if (d < secondDist) {
+      secondDist = d;
+    } else {
+      return;
+    }
+    secondRoot = std::sqrt(secondDist);
+  };
+  if (AOwn >= 0) {
+    const double* dist = &FApart[size_t(AOwn) * FListed];
+    const int32_t* index = &FByApart[size_t(AOwn) * FListed];
+    for (size_t k = 0; k < FListed && !ClearlyAbove(dist[k] - AOwnDist, secondRoot); ++k)
+      consider(FInOrder[size_t(index[k])]);
+  } else {
+    const size_t n = FByGreen.size();
+    const size_t start = size_t(std::lower_bound(FByGreen.begin(), FByGreen.end(), v.G,
+                                                 [](const TCand& E, double G) { return E.G < G; }) -
+                                FByGreen.begin());
+    for (size_t k = start; k < n; ++k) {
+      const double dg = FByGreen[k].G - v.G;
+      if (CvLumG * dg * dg > secondDist) break;
+      consider(FByGreen[k]);
+    }
+    for (size_t k = start; k-- > 0;) {
+      const double dg = FByGreen[k].G - v.G;
+      if (CvLumG * dg * dg > secondDist) break;
+      consider(FByGreen[k]);
+    }
+  }
+  ABound.Cluster = best;
+  ABound.Others = secondRoot;
+  ABound.Near.fill(-1);
+  ABound.Rest = secondRoot;
   ABound.Epoch = FEpoch;
   return best;
 }

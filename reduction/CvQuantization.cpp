@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -10,6 +11,7 @@
 #include "core/CvImage.h"
 #include "core/CvReferencePaths.h"
 #include "core/CvRound.h"
+#include "reduction/CvScratchBlocks.h"
 
 namespace {
 
@@ -25,31 +27,8 @@ TCvStdRGBColor StdOfLinear(const TCvLinRGBColor& ALinRGB) {
   return c.GetStdRGB();
 }
 
-// Leaves new elements of trivial types uninitialised, for buffers filled on
-// the job pool: zeroing them first would touch every page on one thread.
-template <class T>
-struct TCvUninitAllocator : std::allocator<T> {
-  template <class U>
-  struct rebind {
-    using other = TCvUninitAllocator<U>;
-  };
-  TCvUninitAllocator() = default;
-  template <class U>
-  TCvUninitAllocator(const TCvUninitAllocator<U>&) {}
-  template <class U, class... TArgs>
-  void construct(U* APlace, TArgs&&... AArgs) {
-    if constexpr (sizeof...(TArgs) == 0)
-      ::new (static_cast<void*>(APlace)) U;
-    else
-      ::new (static_cast<void*>(APlace)) U(std::forward<TArgs>(AArgs)...);
-  }
-};
-template <class T>
-using TCvUninitVector = std::vector<T, TCvUninitAllocator<T>>;
-
-// Colours are made in blocks of this many at most: a few megabytes, a size
-// the allocator keeps for the next conversion instead of asking the system
-// for fresh pages.
+// Colours are made in blocks of this many at most, a few megabytes, from
+// the scratch store, which keeps them for the next run.
 constexpr size_t kColorBlock = 32768;
 
 }  // namespace
@@ -88,7 +67,7 @@ namespace {
 // gives. ARun(n, step) runs step(first, last) over 0..n-1, on the job pool
 // or not.
 template <class TRun>
-void SortColorKeys(TCvUninitVector<uint32_t>& AKeys, bool APooled, TRun ARun) {
+void SortColorKeys(TCvScratchVector<uint32_t>& AKeys, bool APooled, TRun ARun) {
   constexpr uint32_t kBuckets = 1u << 12;
   const size_t count = AKeys.size();
   const int32_t parts = APooled ? int32_t(std::clamp<size_t>((count + 65535) / 65536, 1, 64)) : 1;
@@ -100,7 +79,7 @@ void SortColorKeys(TCvUninitVector<uint32_t>& AKeys, bool APooled, TRun ARun) {
       ARun(parts, AStep);
   };
   std::vector<std::array<size_t, kBuckets>> start(static_cast<size_t>(parts));
-  TCvUninitVector<uint32_t> other(AKeys.size());
+  TCvScratchVector<uint32_t> other(AKeys.size());
   for (int shift : {0, 12}) {
     run([&](int32_t AFirst, int32_t ALast) {
       for (int32_t p = AFirst; p <= ALast; ++p) {
@@ -287,11 +266,13 @@ void TCvQuantization::AddColor(const TCvStdRGBColor& AColor, uint32_t AWeight) {
 
 TCvQuantizationColor* TCvQuantization::NewColorObject(size_t ARoom) {
   if (FBlockNext == FBlockEnd) {
-    // Blocks grow with the list, so a long run of single additions still
-    // allocates rarely.
+    // A known number of colours gets a block of that size, so a small
+    // picture touches no more memory than its colours take; single
+    // additions get blocks that grow with the list, so a long run of them
+    // still allocates rarely.
     const size_t size =
-        std::min(std::max(ARoom, std::clamp<size_t>(FColors.size(), 64, kColorBlock)), kColorBlock);
-    FColorBlocks.push_back(std::make_unique_for_overwrite<TCvQuantizationColor[]>(size));
+        ARoom > 1 ? std::min(ARoom, kColorBlock) : std::clamp<size_t>(FColors.size(), 64, kColorBlock);
+    FColorBlocks.push_back(CvMakeScratchArray<TCvQuantizationColor>(size));
     FBlockNext = FColorBlocks.back().get();
     FBlockEnd = FBlockNext + size;
   }
@@ -305,7 +286,7 @@ void TCvQuantization::CollectImageColors(TCvImage* AImage) {
   // list as adding pixel by pixel, without inserting into the middle of it.
   const int32_t w = AImage->Width(), h = AImage->Height();
   const size_t total = size_t(w) * size_t(h);
-  TCvUninitVector<uint32_t> keys(total);
+  TCvScratchVector<uint32_t> keys(total);
   auto gather = [&](int32_t AFirst, int32_t ALast) {
     for (int32_t y = AFirst; y <= ALast; ++y) {
       uint32_t* row = keys.data() + size_t(y) * size_t(w);
@@ -326,8 +307,13 @@ void TCvQuantization::CollectImageColors(TCvImage* AImage) {
     for (uint32_t k : keys) AddRGB(uint8_t(k >> 16), uint8_t(k >> 8), uint8_t(k), 1);
     return;
   }
-  SortColorKeys(keys, pooled, [this](int32_t ACount, auto AStep) { ParallelStep(ACount, AStep); });
-  std::vector<std::pair<uint32_t, uint32_t>> runs;  // key, count
+  // The counting passes pay for their 4096 buckets whatever the count: a
+  // few thousand keys, as a line of a per-line palette has, sort for less.
+  if (keys.size() < 8192)
+    std::sort(keys.begin(), keys.end());
+  else
+    SortColorKeys(keys, pooled, [this](int32_t ACount, auto AStep) { ParallelStep(ACount, AStep); });
+  TCvScratchVector<std::pair<uint32_t, uint32_t>> runs;  // key, count
   for (size_t i = 0; i < keys.size();) {
     size_t j = i;
     while (j < keys.size() && keys[j] == keys[i]) ++j;
@@ -345,26 +331,25 @@ void TCvQuantization::CollectImageColors(TCvImage* AImage) {
   };
   FColors.resize(runs.size());
   if (!pooled || runs.size() < 2 * kColorBlock) {
-    for (size_t i = 0; i < runs.size(); ++i) fill(NewColorObject(runs.size()), i);
+    for (size_t i = 0; i < runs.size(); ++i) fill(NewColorObject(runs.size() - i), i);
     return;
   }
-  // Full blocks, as NewColorObject makes them for a list this long; each is
-  // made and filled on the pool, so its pages are first touched there.
+  // The blocks NewColorObject makes for a list this long; each is made and
+  // filled on the pool, so its pages are first touched there.
   const size_t blocks = (runs.size() + kColorBlock - 1) / kColorBlock;
   FColorBlocks.resize(blocks);
   ParallelStep(int32_t(blocks), [&](int32_t AFirst, int32_t ALast) {
     for (int32_t b = AFirst; b <= ALast; ++b) {
-      FColorBlocks[size_t(b)] = std::make_unique_for_overwrite<TCvQuantizationColor[]>(kColorBlock);
-      TCvQuantizationColor* block = FColorBlocks[size_t(b)].get();
       const size_t first = size_t(b) * kColorBlock, last = std::min(runs.size(), first + kColorBlock);
+      FColorBlocks[size_t(b)] = CvMakeScratchArray<TCvQuantizationColor>(last - first);
+      TCvQuantizationColor* block = FColorBlocks[size_t(b)].get();
       for (size_t i = first; i < last; ++i) {
         block[i - first].Owner = this;
         fill(&block[i - first], i);
       }
     }
   });
-  FBlockNext = FColorBlocks.back().get() + (runs.size() - (blocks - 1) * kColorBlock);
-  FBlockEnd = FColorBlocks.back().get() + kColorBlock;
+  FBlockNext = FBlockEnd = FColorBlocks.back().get() + (runs.size() - (blocks - 1) * kColorBlock);
 }
 
 void TCvQuantization::CollectPaletteColors(const TCvPalette256* APalette) {
@@ -568,8 +553,8 @@ namespace {
 // partition and every comparison of the passes tests the cancel flag.
 // One partition step of QuickSort around the middle element of
 // AItems[AFirst..ALast]; AI and AJ are where the scans met.
-template <class TItem, class TKey>
-void Partition(std::vector<TItem>& AItems, int32_t AFirst, int32_t ALast, TKey AKey, int32_t& AI, int32_t& AJ) {
+template <class TItems, class TKey>
+void Partition(TItems& AItems, int32_t AFirst, int32_t ALast, TKey AKey, int32_t& AI, int32_t& AJ) {
   const auto pivot = AKey(AItems[size_t((AFirst + ALast) / 2)]);
   int32_t i = AFirst, j = ALast;
   while (i <= j) {
@@ -585,8 +570,8 @@ void Partition(std::vector<TItem>& AItems, int32_t AFirst, int32_t ALast, TKey A
   AJ = j;
 }
 
-template <class TItem, class TKey>
-void QuickSort(std::vector<TItem>& AItems, int32_t AFirst, int32_t ALast, TKey AKey, const std::atomic<bool>* AAbort) {
+template <class TItems, class TKey>
+void QuickSort(TItems& AItems, int32_t AFirst, int32_t ALast, TKey AKey, const std::atomic<bool>* AAbort) {
   while (ALast - AFirst >= 15) {
     CheckAbort(AAbort);
     int32_t i, j;
@@ -610,8 +595,8 @@ void QuickSort(std::vector<TItem>& AItems, int32_t AFirst, int32_t ALast, TKey A
 // QuickSort's partitions down to ranges of fewer than AShort items, which
 // are left in ARest for QuickSort to finish: they are apart, so finishing
 // them in any order, or at once, ends in the order QuickSort gives.
-template <class TItem, class TKey>
-void PartitionDown(std::vector<TItem>& AItems, int32_t AFirst, int32_t ALast, TKey AKey,
+template <class TItems, class TKey>
+void PartitionDown(TItems& AItems, int32_t AFirst, int32_t ALast, TKey AKey,
                    const std::atomic<bool>* AAbort, int32_t AShort, std::vector<std::pair<int32_t, int32_t>>& ARest) {
   while (ALast - AFirst >= 15 && ALast - AFirst >= AShort) {
     CheckAbort(AAbort);
@@ -626,8 +611,8 @@ void PartitionDown(std::vector<TItem>& AItems, int32_t AFirst, int32_t ALast, TK
 // QuickSort of a long range with the finishing on the job pool: ARun(n,
 // step) runs step(first, last) over 0..n-1 there, or is empty for a sort
 // on this thread.
-template <class TItem, class TKey>
-void SortRange(std::vector<TItem>& AItems, int32_t AFirst, int32_t ALast, TKey AKey, const std::atomic<bool>* AAbort,
+template <class TItems, class TKey>
+void SortRange(TItems& AItems, int32_t AFirst, int32_t ALast, TKey AKey, const std::atomic<bool>* AAbort,
                const std::function<void(int32_t, const std::function<void(int32_t, int32_t)>&)>& ARun) {
   constexpr int32_t kLong = 65536;
   if (!ARun || ALast - AFirst < kLong) {
@@ -654,8 +639,8 @@ struct TCvKeyedColor {
 // Ends an in-place sort of the colour list: positions AFirst.. take the
 // colours in the order of AItems. The list keeps owning the same colours.
 template <class TKeys>
-void PlaceColors(std::vector<TCvQuantizationColor*>& AColors, int32_t AFirst,
-                 const std::vector<TCvKeyedColor<TKeys>>& AItems) {
+void PlaceColors(TCvScratchVector<TCvQuantizationColor*>& AColors, int32_t AFirst,
+                 const TCvScratchVector<TCvKeyedColor<TKeys>>& AItems) {
   for (size_t i = 0; i < AItems.size(); ++i) AColors[size_t(AFirst) + i] = AItems[i].Color;
 }
 
@@ -663,7 +648,7 @@ using TCvCutItem = TCvKeyedColor<TCvStdRGBColor>;
 
 // One step of the median cut: AItems[AFirst..ALast] sorted by the channel
 // whose weighted linear span is widest (ties to green, then red).
-void SortForCut(std::vector<TCvCutItem>& AItems, int32_t AFirst, int32_t ALast, const std::atomic<bool>* AAbort,
+void SortForCut(TCvScratchVector<TCvCutItem>& AItems, int32_t AFirst, int32_t ALast, const std::atomic<bool>* AAbort,
                 const std::function<void(int32_t, const std::function<void(int32_t, int32_t)>&)>& ARun) {
   uint8_t lo[3] = {255, 255, 255}, hi[3] = {0, 0, 0};
   for (int32_t i = AFirst; i <= ALast; ++i) {
@@ -691,7 +676,7 @@ void SortForCut(std::vector<TCvCutItem>& AItems, int32_t AFirst, int32_t ALast, 
 
 void TCvQuantization::SortByDistance(int32_t AFirst, int32_t ALast) {
   if (ALast < AFirst) return;
-  std::vector<TCvKeyedColor<double>> items(size_t(ALast - AFirst) + 1);
+  TCvScratchVector<TCvKeyedColor<double>> items(size_t(ALast - AFirst) + 1);
   for (size_t i = 0; i < items.size(); ++i) {
     TCvQuantizationColor* c = FColors[size_t(AFirst) + i];
     items[i] = {c->Distance, c};
@@ -705,7 +690,7 @@ void TCvQuantization::SplitRange(int32_t AFirst, int32_t ALast, int32_t ACount) 
     CheckAbort();
     return;
   }
-  std::vector<TCvCutItem> items(size_t(ALast - AFirst) + 1);
+  TCvScratchVector<TCvCutItem> items(size_t(ALast - AFirst) + 1);
   for (size_t i = 0; i < items.size(); ++i) {
     TCvQuantizationColor* c = FColors[size_t(AFirst) + i];
     items[i] = {c->StdRGB, c};
@@ -808,7 +793,7 @@ void TCvQuantization::AssignFixedColors() {
   }
 }
 
-const std::vector<TCvQuantizationColor*>& TCvQuantization::ColorsInMemory() {
+const TCvScratchVector<TCvQuantizationColor*>& TCvQuantization::ColorsInMemory() {
   if (FColorsInMemory.size() != FColors.size()) {
     FColorsInMemory.clear();
     FColorsInMemory = FColors;
@@ -848,7 +833,7 @@ void TCvQuantization::UpdateNearestClusters() {
   FNearest.Prepare(middles, same, [this](int32_t ACount, const std::function<void(int32_t, int32_t)>& AStep) {
     ParallelStep(ACount, AStep);
   });
-  const std::vector<TCvQuantizationColor*>& colors = ColorsInMemory();
+  const TCvScratchVector<TCvQuantizationColor*>& colors = ColorsInMemory();
   ParallelStep(int32_t(colors.size()), [&](int32_t AFirst, int32_t ALast) {
     for (int32_t i = AFirst; i <= ALast; ++i) {
       TCvQuantizationColor* c = colors[size_t(i)];
@@ -859,7 +844,7 @@ void TCvQuantization::UpdateNearestClusters() {
 }
 
 void TCvQuantization::UpdateColorDistances() {
-  const std::vector<TCvQuantizationColor*>& colors = ColorsInMemory();
+  const TCvScratchVector<TCvQuantizationColor*>& colors = ColorsInMemory();
   ParallelStep(int32_t(colors.size()), [&colors](int32_t AFirst, int32_t ALast) {
     for (int32_t i = AFirst; i <= ALast; ++i) {
       TCvQuantizationColor* c = colors[size_t(i)];
@@ -916,12 +901,15 @@ int32_t ClusterLimitOf(int32_t ACount, const TCvPalette256* AFixedPalette, int32
   const int32_t unplaced = AFixedPalette ? std::max(0, AFixedPalette->Count() - AFixedClusters) : 0;
   return std::max(1, ACount - unplaced);
 }
+
+// The passes of the k-means loop at most.
+constexpr int32_t kMaxPasses = 2000;
 }  // namespace
 
 void TCvQuantization::RunReference(int32_t ALimit) {
   // Every pass either settles or changes the clustering; the cap only
   // guarantees an end on pathological inputs.
-  for (int32_t pass = 0; pass < 2000; ++pass) {
+  for (int32_t pass = 0; pass < kMaxPasses; ++pass) {
     CheckAbort();
     UpdateClusterMiddles();
     CheckAbort();
@@ -943,19 +931,18 @@ void TCvQuantization::RunReference(int32_t ALimit) {
 // members with their values, so that a pass streams through memory instead
 // of reaching into a colour object per member. Every step is the one the
 // objects take (the same sums in the same member order, the same nearest
-// clusters, the same moves in list order), so Store leaves the objects as
-// the steps on them would have.
+// clusters, the same moves in list order, the same splits), so Store leaves
+// the objects as the steps on them would have.
 class TCvQuantizationKMeans {
 public:
   explicit TCvQuantizationKMeans(TCvQuantization& AOwner) : Q(AOwner) {}
 
-  // Copies the colour list and the clusters; bounds start again.
+  // Copies the colour list and the clusters.
   void Load();
   // Puts the clusters back in list order (the dropped ones freed), with
   // their members in order, middles and flags, and every colour's cluster
-  // and nearest cluster. Distances are left to be measured again: they
-  // depend only on a colour's cluster middle, which is unchanged where a
-  // distance was still valid.
+  // and nearest cluster. Distances are left to be measured again: every
+  // step that reads them measures them first.
   void Store();
 
   int32_t ClusterCount() const { return int32_t(FOrder.size()); }
@@ -963,16 +950,29 @@ public:
   void UpdateNearest();
   int32_t MoveToNearest();
   bool DropEmpty();
+  // TCvQuantization::SplitFarthest on the copies: the middles brought up to
+  // date, the colour list sorted by distance to the colours' clusters, and
+  // the farthest colour whose snapped colour no cluster has yet moved to a
+  // new cluster of its own. The colour list of the objects follows the sort.
+  bool SplitFarthest();
+  // Everything later passes depend on: the colour list, and in list order
+  // each cluster's flags, middle and members, and each colour's cluster and
+  // nearest cluster by their places in the list. Clusters and colours are
+  // named by places, not by slots or objects, so equal states compare equal
+  // whenever they arise.
+  void GetState(std::vector<uint64_t>& AState) const;
+  // A digest of the cluster list, the same for equal states.
+  uint64_t ClustersDigest() const;
 
 private:
   struct TMember {
     double R, G, B;
     uint32_t Weight;
-    int32_t Color;  // position in the colour list
+    int32_t Color;  // the colour's id
   };
   struct TCluster {
     TCvQuantizationCluster* Object = nullptr;
-    std::vector<TMember> Members;
+    TCvScratchVector<TMember> Members;
     TCvLinRGBColor Middle{};
     double Luminance = 0.0;
     TCvStdRGBColor StdRGB{};
@@ -989,15 +989,30 @@ private:
     TCvNearestBound Bound;
   };
 
+  // Colours are named by their id, their place in the colour list when
+  // loaded; a split's sort reorders the list but not the copies.
+  bool InIdOrder() const { return FPlace.empty(); }
+  int32_t IdAt(size_t APlace) const { return InIdOrder() ? int32_t(APlace) : FList[APlace]; }
+  void Split(int32_t AId);
+
   TCvQuantization& Q;
-  TCvUninitVector<TColor> FColors;
+  TCvScratchVector<TColor> FColors;              // by id
+  TCvScratchVector<TCvQuantizationColor*> FObjects;  // by id
+  // Once a sort reordered the list: the ids in list order, and each id's
+  // place in the list.
+  TCvScratchVector<int32_t> FList;
+  TCvScratchVector<int32_t> FPlace;
   std::vector<TCluster> FClusters;
   std::vector<int32_t> FOrder;    // the cluster list: slots in list order
   std::vector<int32_t> FChanged;  // colours whose nearest cluster is another, in list order
   std::vector<std::vector<int32_t>> FMoves;  // per cluster slot: its moves in list order, ~colour for a leaver
-  TCvUninitVector<int32_t> FMovedTo;
+  TCvScratchVector<int32_t> FMovedTo;
   std::vector<int32_t> FLastOrder;
   TCvNearestClusters FSearch;
+  // Buffers of UpdateNearest, kept from pass to pass.
+  std::vector<int32_t> FPlaceOfSlot, FLastPlace, FFormer;
+  std::vector<TCvLinRGBColor> FMiddles;
+  std::vector<std::vector<int32_t>> FChangedParts;
 };
 
 void TCvQuantizationKMeans::Load() {
@@ -1031,6 +1046,9 @@ void TCvQuantizationKMeans::Load() {
     }
   });
   FColors.resize(size_t(n));
+  FObjects = Q.FColors;
+  FList.clear();
+  FPlace.clear();
   Q.ForParts(n, [this](int32_t, int32_t AFirst, int32_t ALast) {
     for (int32_t p = AFirst; p <= ALast; ++p) {
       const TCvQuantizationColor* o = Q.FColors[size_t(p)];
@@ -1061,7 +1079,7 @@ void TCvQuantizationKMeans::Store() {
       TCvQuantizationCluster* o = c.Object;
       o->FColors.resize(c.Members.size());
       for (size_t i = 0; i < c.Members.size(); ++i) {
-        TCvQuantizationColor* m = Q.FColors[size_t(c.Members[i].Color)];
+        TCvQuantizationColor* m = FObjects[size_t(c.Members[i].Color)];
         o->FColors[i] = m;
         m->Cluster = o;
         m->FMemberIndex = int32_t(i);
@@ -1073,9 +1091,9 @@ void TCvQuantizationKMeans::Store() {
     }
   });
   Q.ForParts(int32_t(FColors.size()), [this](int32_t, int32_t AFirst, int32_t ALast) {
-    for (int32_t p = AFirst; p <= ALast; ++p) {
-      TCvQuantizationColor* o = Q.FColors[size_t(p)];
-      const TColor& c = FColors[size_t(p)];
+    for (int32_t id = AFirst; id <= ALast; ++id) {
+      TCvQuantizationColor* o = FObjects[size_t(id)];
+      const TColor& c = FColors[size_t(id)];
       if (c.Cluster < 0) {
         o->Cluster = nullptr;
         o->FMemberIndex = -1;
@@ -1132,18 +1150,30 @@ void TCvQuantizationKMeans::UpdateMiddles() {
 
 void TCvQuantizationKMeans::UpdateNearest() {
   const size_t n = FOrder.size();
-  std::vector<int32_t> orderOf(FClusters.size(), -1);
-  std::vector<TCvLinRGBColor> middles(n);
+  std::vector<int32_t>& orderOf = FPlaceOfSlot;
+  orderOf.assign(FClusters.size(), -1);
+  FMiddles.resize(n);
   for (size_t k = 0; k < n; ++k) {
     orderOf[size_t(FOrder[k])] = int32_t(k);
-    middles[k] = FClusters[size_t(FOrder[k])].Middle;
+    FMiddles[k] = FClusters[size_t(FOrder[k])].Middle;
   }
-  const bool same = FOrder == FLastOrder;
+  // Each candidate's place at the last step (-1 for a cluster new since):
+  // the bounds carry over to the clusters that stay. A slot names one
+  // cluster for as long as the copies live.
+  if (!FLastOrder.empty()) {
+    FLastPlace.assign(FClusters.size(), -1);
+    for (size_t k = 0; k < FLastOrder.size(); ++k) FLastPlace[size_t(FLastOrder[k])] = int32_t(k);
+    FFormer.resize(n);
+    for (size_t k = 0; k < n; ++k) FFormer[k] = FLastPlace[size_t(FOrder[k])];
+  }
+  FSearch.Prepare(FMiddles, FLastOrder.empty() ? nullptr : &FFormer,
+                  [this](int32_t ACount, const std::function<void(int32_t, int32_t)>& AStep) {
+                    Q.ParallelStep(ACount, AStep);
+                  });
   FLastOrder = FOrder;
-  FSearch.Prepare(middles, same, [this](int32_t ACount, const std::function<void(int32_t, int32_t)>& AStep) {
-    Q.ParallelStep(ACount, AStep);
-  });
-  std::vector<std::vector<int32_t>> changed(size_t(Q.PartCount(int32_t(FColors.size()))));
+  std::vector<std::vector<int32_t>>& changed = FChangedParts;
+  if (changed.size() < size_t(Q.PartCount(int32_t(FColors.size()))))
+    changed.resize(size_t(Q.PartCount(int32_t(FColors.size()))));
   const int32_t parts = Q.ForParts(int32_t(FColors.size()), [&](int32_t APart, int32_t AFirst, int32_t ALast) {
     std::vector<int32_t>& moved = changed[size_t(APart)];
     moved.clear();
@@ -1157,6 +1187,10 @@ void TCvQuantizationKMeans::UpdateNearest() {
   FChanged.clear();
   for (int32_t part = 0; part < parts; ++part)
     FChanged.insert(FChanged.end(), changed[size_t(part)].begin(), changed[size_t(part)].end());
+  // The copies are searched in id order; the moves go in list order.
+  if (!InIdOrder())
+    std::sort(FChanged.begin(), FChanged.end(),
+              [this](int32_t A, int32_t B) { return FPlace[size_t(A)] < FPlace[size_t(B)]; });
 }
 
 int32_t TCvQuantizationKMeans::MoveToNearest() {
@@ -1178,7 +1212,7 @@ int32_t TCvQuantizationKMeans::MoveToNearest() {
   auto replay = [this](int32_t AFirst, int32_t ALast) {
     for (int32_t slot = AFirst; slot <= ALast; ++slot) {
       if (FMoves[size_t(slot)].empty()) continue;
-      std::vector<TMember>& members = FClusters[size_t(slot)].Members;
+      TCvScratchVector<TMember>& members = FClusters[size_t(slot)].Members;
       for (int32_t move : FMoves[size_t(slot)]) {
         if (move < 0) {
           const size_t i = size_t(FColors[size_t(~move)].Member);
@@ -1228,6 +1262,158 @@ bool TCvQuantizationKMeans::DropEmpty() {
   return dropped;
 }
 
+bool TCvQuantizationKMeans::SplitFarthest() {
+  UpdateMiddles();
+  // TCvQuantization::UpdateColorDistances and SortByDistance: the same
+  // distances, sorted by the same QuickSort from the same list order, give
+  // the same order.
+  const size_t n = FColors.size();
+  TCvScratchVector<double> distance(n);
+  Q.ForParts(int32_t(n), [&](int32_t, int32_t AFirst, int32_t ALast) {
+    for (int32_t id = AFirst; id <= ALast; ++id) {
+      const TColor& c = FColors[size_t(id)];
+      if (c.Cluster < 0) RaiseInternalError();
+      distance[size_t(id)] = std::sqrt(Dist2({c.R, c.G, c.B}, FClusters[size_t(c.Cluster)].Middle));
+    }
+  });
+  struct TItem {
+    double Key;
+    int32_t Id;
+  };
+  TCvScratchVector<TItem> items(n);
+  for (size_t i = 0; i < n; ++i) {
+    const int32_t id = IdAt(i);
+    items[i] = {distance[size_t(id)], id};
+  }
+  QuickSort(items, 0, int32_t(n) - 1, [](const TItem& A) { return A.Key; }, Q.FAbort);
+  FList.resize(n);
+  FPlace.resize(n);
+  for (size_t i = 0; i < n; ++i) {
+    FList[i] = items[i].Id;
+    FPlace[size_t(items[i].Id)] = int32_t(i);
+    Q.FColors[i] = FObjects[size_t(items[i].Id)];
+  }
+  // TCvQuantization::FarthestUnclaimedColor.
+  for (size_t i = n; i-- > 0;) {
+    TCvStdRGBColor s;
+    Q.SnapStdRGB(s, FObjects[size_t(FList[i])]->LinRGB);
+    const bool taken = std::any_of(FOrder.begin(), FOrder.end(),
+                                   [&](int32_t ASlot) { return FClusters[size_t(ASlot)].StdRGB == s; });
+    if (!taken) {
+      Split(FList[i]);
+      return true;
+    }
+  }
+  return false;
+}
+
+void TCvQuantizationKMeans::Split(int32_t AId) {
+  TColor& c = FColors[size_t(AId)];
+  if (c.Cluster >= 0) {
+    // TCvQuantizationCluster::RemoveColor: the last member takes its place.
+    TCluster& from = FClusters[size_t(c.Cluster)];
+    const size_t i = size_t(c.Member);
+    from.Members[i] = from.Members.back();
+    FColors[size_t(from.Members[i].Color)].Member = int32_t(i);
+    from.Members.pop_back();
+    from.MiddleValid = false;
+  }
+  // TCvQuantization::NewCluster, at the end of the list; its object takes
+  // the next slot, as the objects of the loaded slots came in slot order.
+  const int32_t slot = int32_t(FClusters.size());
+  TCvQuantizationCluster* object = Q.NewCluster();
+  if (Q.FClusters.size() != size_t(slot) + 1) RaiseInternalError();
+  FClusters.emplace_back();
+  TCluster& to = FClusters.back();
+  to.Object = object;
+  to.Middle = object->Middle;
+  to.Luminance = object->Luminance;
+  to.StdRGB = object->StdRGB;
+  to.Members.push_back({c.R, c.G, c.B, c.Weight, AId});
+  c.Cluster = slot;
+  c.Member = 0;
+  FOrder.push_back(slot);
+}
+
+void TCvQuantizationKMeans::GetState(std::vector<uint64_t>& AState) const {
+  AState.clear();
+  std::vector<uint64_t> placeOf(FClusters.size(), 0xFFFF);
+  for (size_t k = 0; k < FOrder.size(); ++k) placeOf[size_t(FOrder[k])] = k;
+  for (int32_t slot : FOrder) {
+    const TCluster& c = FClusters[size_t(slot)];
+    AState.push_back(uint64_t(c.Fixed) << 1 | uint64_t(c.MiddleValid));
+    for (double v : {c.Middle.R, c.Middle.G, c.Middle.B, c.Luminance}) AState.push_back(std::bit_cast<uint64_t>(v));
+    AState.push_back(uint64_t(PackRGB(c.StdRGB)) << 32 | uint64_t(c.Members.size()));
+  }
+  // A cluster's members in order follow from its colours' places among
+  // them; there are fewer than 2^16 clusters.
+  const size_t first = AState.size();
+  AState.resize(first + 2 * FColors.size());
+  for (size_t i = 0; i < FColors.size(); ++i) {
+    const int32_t id = IdAt(i);
+    const TColor& c = FColors[size_t(id)];
+    const uint64_t cluster = c.Cluster >= 0 ? placeOf[size_t(c.Cluster)] : 0xFFFF;
+    const uint64_t nearest = c.Nearest >= 0 ? placeOf[size_t(c.Nearest)] : 0xFFFF;
+    AState[first + 2 * i] = uint64_t(uint32_t(id)) << 32 | uint32_t(c.Member);
+    AState[first + 2 * i + 1] = cluster << 16 | nearest;
+  }
+}
+
+uint64_t TCvQuantizationKMeans::ClustersDigest() const {
+  uint64_t h = 14695981039346656037ull;
+  auto add = [&h](uint64_t AValue) { h = (h ^ AValue) * 1099511628211ull; };
+  for (int32_t slot : FOrder) {
+    const TCluster& c = FClusters[size_t(slot)];
+    add(uint64_t(c.Fixed) << 1 | uint64_t(c.MiddleValid));
+    for (double v : {c.Middle.R, c.Middle.G, c.Middle.B}) add(std::bit_cast<uint64_t>(v));
+    add(c.Members.size());
+  }
+  return h;
+}
+
+namespace {
+// Finds a loop's return to an earlier state: Brent's search on a digest of
+// the clusters, each state after the first compared with one kept at the
+// 1st, 2nd, 4th, 8th... state after it. A digest met again is only a
+// suspicion: the whole state then is kept, and the cycle holds when the
+// same number of passes later brings the same whole state back.
+class TCvCycleWatch {
+public:
+  // ADigest and AState describe the state after pass APass; returns the
+  // length of a cycle in passes, 0 while there is none.
+  int32_t See(int32_t APass, uint64_t ADigest, const std::function<void(std::vector<uint64_t>&)>& AState) {
+    if (FSuspect >= 0 && APass >= FSuspect + FLength) {
+      if (APass == FSuspect + FLength && ADigest == FSuspectDigest) {
+        AState(FScratch);
+        if (FScratch == FSuspectState) return FLength;
+      }
+      FSuspect = -1;
+    }
+    if (FKept >= 0 && ADigest == FKeptDigest && FSuspect < 0) {
+      FSuspect = APass;
+      FLength = APass - FKept;
+      FSuspectDigest = ADigest;
+      AState(FSuspectState);
+    }
+    if (FKept < 0 || FSince == FPower) {
+      if (FKept >= 0) FPower *= 2;
+      FKept = APass;
+      FKeptDigest = ADigest;
+      FSince = 0;
+    }
+    ++FSince;
+    return 0;
+  }
+
+private:
+  int32_t FKept = -1, FPower = 1, FSince = 0;
+  uint64_t FKeptDigest = 0;
+  int32_t FSuspect = -1, FLength = 0;
+  uint64_t FSuspectDigest = 0;
+  std::vector<uint64_t> FSuspectState, FScratch;
+};
+}  // namespace
+
 void TCvQuantization::Run() {
   if (ClusterCount() > FCount) RaiseInternalError();
   int32_t fixedClusters = 0;
@@ -1242,7 +1428,14 @@ void TCvQuantization::Run() {
   }
   TCvQuantizationKMeans kmeans(*this);
   kmeans.Load();
-  for (int32_t pass = 0; pass < 2000; ++pass) {
+  // A loop can come back to a state it was in: a required colour that the
+  // target cannot show may take back, pass after pass, the colour a split
+  // just gave a cluster of its own. From then on every pass repeats up to
+  // the last pass the cap allows, and the state after that pass is the one
+  // a whole number of cycles back: the repeats are skipped.
+  TCvCycleWatch watch;
+  bool watching = true;
+  for (int32_t pass = 0; pass < kMaxPasses; ++pass) {
     CheckAbort();
     kmeans.UpdateMiddles();
     CheckAbort();
@@ -1250,13 +1443,18 @@ void TCvQuantization::Run() {
     CheckAbort();
     bool changed = kmeans.MoveToNearest() > 0;
     if (kmeans.DropEmpty()) changed = true;
-    if (kmeans.ClusterCount() < limit) {
-      // Splits are rare: they run on the objects.
-      kmeans.Store();
-      if (SplitFarthest()) changed = true;
-      kmeans.Load();
-    }
+    const bool splitting = kmeans.ClusterCount() < limit;
+    if (splitting && kmeans.SplitFarthest()) changed = true;
     if (!changed) break;
+    // Passes that find the cluster count short are the ones a cycle has
+    // been seen in; watching them alone costs the others nothing.
+    if (!watching || !splitting) continue;
+    const int32_t cycle =
+        watch.See(pass, kmeans.ClustersDigest(), [&kmeans](std::vector<uint64_t>& AState) { kmeans.GetState(AState); });
+    if (cycle > 0) {
+      pass += (kMaxPasses - 1 - pass) / cycle * cycle;
+      watching = false;
+    }
   }
   kmeans.Store();
 }

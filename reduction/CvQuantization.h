@@ -13,6 +13,7 @@
 #include "core/CvPaletteRGB.h"
 #include "core/CvThreadJob.h"
 #include "reduction/CvNearestClusters.h"
+#include "reduction/CvScratchBlocks.h"
 
 class TCvImage;
 class TCvQuantization;
@@ -216,8 +217,8 @@ protected:
   bool FSingleThreaded = false;
   // The colour list; the colours themselves live in FColorBlocks, a few
   // large blocks instead of one allocation per colour.
-  std::vector<TCvQuantizationColor*> FColors;
-  std::vector<std::unique_ptr<TCvQuantizationColor[]>> FColorBlocks;
+  TCvScratchVector<TCvQuantizationColor*> FColors;
+  std::vector<TCvScratchArray<TCvQuantizationColor>> FColorBlocks;
   TCvQuantizationColor* FBlockNext = nullptr;  // the unused end of the last block
   TCvQuantizationColor* FBlockEnd = nullptr;
   // A fresh colour of this quantiser, not yet in the list; ARoom is how many
@@ -237,8 +238,8 @@ protected:
   // The colours by address, for the steps that treat each colour on its own:
   // they walk memory forwards instead of jumping about in the order the cuts
   // and sorts left the list in. Colours are only added before clustering.
-  std::vector<TCvQuantizationColor*> FColorsInMemory;
-  const std::vector<TCvQuantizationColor*>& ColorsInMemory();
+  TCvScratchVector<TCvQuantizationColor*> FColorsInMemory;
+  const TCvScratchVector<TCvQuantizationColor*>& ColorsInMemory();
 };
 
 // One extra-half-brite pair: a palette colour and its half-bright copy.

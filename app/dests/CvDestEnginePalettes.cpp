@@ -20,6 +20,11 @@ bool TrialOverflowsInFirstRows(const std::atomic<bool>* ACancel, const TCvImage&
                                const TCvPalette* ASourcePalette, TCvDestEngineOptions* AOptions, bool AWithMask) {
   constexpr int32_t kPixels = 16384;
   const int32_t rows = std::max(1, kPixels / std::max(1, AImage.Width()));
+  // A check that finds no overflow is dithered again by the whole trial:
+  // worth it only where the rows after it are many times more. (A photo of
+  // 832 x 300 in 65,536 colours overflows the whole trial but not its first
+  // 20 rows.)
+  if (int64_t(AImage.Width()) * AImage.Height() < 32 * int64_t(kPixels)) return false;
   if (rows >= AImage.Height()) return false;
   try {
     TCvImage first(AImage.Width(), rows);
@@ -47,7 +52,13 @@ bool TrialOverflowsInFirstRows(const std::atomic<bool>* ACancel, const TCvImage&
 void TrialColors(const std::atomic<bool>* ACancel, const TCvImage& AImage, const TCvPalette* ASourcePalette,
                  TCvDestEngineOptions* AOptions, bool AWithMask, TCvPalette256* AUsed) {
   TCvPalette256* main = AOptions->GetPalette();
-  if (!ReferencePaths() && TrialOverflowsInFirstRows(ACancel, AImage, ASourcePalette, AOptions, AWithMask)) {
+  // The trial's colours are the source palette's, so a machine palette of
+  // a few dozen colours never overflows, and then the first rows need no
+  // trial of their own.
+  const bool mayOverflow =
+      int64_t(AOptions->GetFixedPalette()->Count()) + ASourcePalette->GetCount() > TCvPalette256::Capacity;
+  if (!ReferencePaths() && mayOverflow &&
+      TrialOverflowsInFirstRows(ACancel, AImage, ASourcePalette, AOptions, AWithMask)) {
     main->Clear();
     return;
   }

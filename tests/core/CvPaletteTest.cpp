@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <vector>
+
 namespace {
 struct EventCounter {
   int count = 0;
@@ -195,4 +198,68 @@ TEST(CvPalette256, FillCachesLeavesReadsWithoutWrites) {
     const TCvColor* c = p.PColors(i);
     EXPECT_TRUE(c->StdRGBValid && c->LinRGBValid && c->LuminanceValid);
   }
+}
+
+// The run of lookups a trial dithering's colours go through, against one
+// IndexOfOrAddColor per colour: the same entries, usage counts, linear
+// values and change events, and an overflow at the same colour. The colours
+// repeat; some share their sRGB bytes with others of different linear
+// values, with an entry there already, or differ only in the sign of zero.
+TEST(CvPalette256, IndexOfOrAddColorsDoesWhatEachLookupDoes) {
+  std::vector<TCvLinRGBColor> kinds;
+  for (int32_t i = 0; i < 300; ++i)
+    kinds.push_back({(i % 7) / 6.0, ((i / 7) % 7) / 6.0, (i / 49) / 6.0});
+  kinds.push_back({0.5, 0.5, 0.5});
+  kinds.push_back({0.5000001, 0.5, 0.5});  // the same sRGB bytes as the one before
+  kinds.push_back({-0.0, 0.0, 0.0});
+  kinds.push_back({0.0, 0.0, 0.0});
+  auto pixels = [&kinds](size_t ACount, size_t AKinds) {
+    std::vector<TCvColor> colors(ACount);
+    uint32_t seed = 7;
+    for (auto& c : colors) {
+      seed = seed * 1664525u + 1013904223u;
+      c.InitLinRGB(kinds[(seed >> 8) % AKinds]);
+    }
+    return colors;
+  };
+  const struct {
+    const char* Name;
+    std::vector<TCvColor> Colors;
+  } cases[] = {
+      {"300 kinds and the odd ones", pixels(20000, kinds.size())},
+      {"a few", pixels(10, 5)},
+  };
+  for (const auto& c : cases) {
+    TCvPalette256 one, run;
+    int32_t oneEvents = 0, runEvents = 0;
+    for (TCvPalette256* p : {&one, &run}) {
+      p->AddLinRGB({0.5, 0.5, 0.5});
+      p->AddRGB(0, 0, 0);
+    }
+    one.SetOnChange([&oneEvents](TCvPalette256*) { ++oneEvents; });
+    run.SetOnChange([&runEvents](TCvPalette256*) { ++runEvents; });
+    for (const TCvColor& color : c.Colors) one.IndexOfOrAddColor(color);
+    run.IndexOfOrAddColors(c.Colors.data(), c.Colors.size());
+    ASSERT_EQ(run.Count(), one.Count()) << c.Name;
+    EXPECT_EQ(runEvents, oneEvents) << c.Name;
+    for (int32_t i = 0; i < one.Count(); ++i) {
+      EXPECT_EQ(run.GetStdRGB(i), one.GetStdRGB(i)) << c.Name << ", entry " << i;
+      EXPECT_EQ(run.PColors(i)->UsageCount, one.PColors(i)->UsageCount) << c.Name << ", entry " << i;
+      const TCvLinRGBColor a = run.GetLinRGB(i), b = one.GetLinRGB(i);
+      EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0) << c.Name << ", entry " << i;
+    }
+  }
+  // More colours than a palette holds: both stop at the same one.
+  std::vector<TCvColor> many(2000);
+  for (size_t i = 0; i < many.size(); ++i)
+    many[i].InitStdRGBBytes(uint8_t(i), uint8_t(i >> 8), uint8_t(i % 3 == 0 ? 0 : 9));
+  TCvPalette256 one, run;
+  size_t stoppedAt = 0;
+  try {
+    for (; stoppedAt < many.size(); ++stoppedAt) one.IndexOfOrAddColor(many[stoppedAt]);
+  } catch (const ETooManyColors&) {
+  }
+  ASSERT_LT(stoppedAt, many.size());
+  EXPECT_THROW(run.IndexOfOrAddColors(many.data(), many.size()), ETooManyColors);
+  EXPECT_EQ(run.Count(), one.Count());
 }

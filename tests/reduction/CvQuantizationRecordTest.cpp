@@ -206,7 +206,8 @@ namespace {
 
 // Everything the k-means loop leaves behind: per cluster in list order its
 // flags, the exact bits of its middle and its members in order; per colour
-// in list order the place of its cluster and of its nearest cluster.
+// in list order the colour itself, the place of its cluster and of its
+// nearest cluster.
 std::vector<uint64_t> EndState(const TCvQuantization& AQ, const TCvPalette256& AResult) {
   std::vector<uint64_t> state;
   for (int32_t i = 0; i < AResult.Count(); ++i) state.push_back(uint32_t(AResult.GetRGBQuad(i)));
@@ -223,6 +224,7 @@ std::vector<uint64_t> EndState(const TCvQuantization& AQ, const TCvPalette256& A
   }
   for (int32_t i = 0; i < AQ.ColorCount(); ++i) {
     const TCvQuantizationColor* c = AQ.GetColor(i);
+    state.push_back(uint64_t(c->StdRGB.R) << 16 | uint64_t(c->StdRGB.G) << 8 | c->StdRGB.B);
     state.push_back(c->Cluster ? place.at(c->Cluster) : ~0ull);
     state.push_back(c->NearestCluster ? place.at(c->NearestCluster) : ~0ull);
   }
@@ -234,8 +236,8 @@ std::vector<uint64_t> EndState(const TCvQuantization& AQ, const TCvPalette256& A
 // The k-means loop on its flat copies, with its bounds and two-cluster
 // shortcut, against the plain steps on the objects: pictures with equal
 // middles (exact ties between clusters), neighbouring colours one step
-// apart (near ties), emptied clusters that are split again, and fixed
-// clusters.
+// apart (near ties), emptied clusters that are split again, fixed clusters,
+// and a loop that never settles.
 TEST(CvQuantizationRecord, FastStepsEndWhereThePlainStepsEnd) {
   const auto rgb111 = TCvPaletteRGB::Create(TCvPaletteType::ptRGB111, false);
   const auto rgb222 = TCvPaletteRGB::Create(TCvPaletteType::ptRGB222, false);
@@ -261,6 +263,15 @@ TEST(CvQuantizationRecord, FastStepsEndWhereThePlainStepsEnd) {
   for (auto& n : wide) n = rng() & 0xFFFFFF;
   const auto manyColours = Painted(320, 240, [&wide](int32_t x, int32_t y) { return wide[size_t(y * 320 + x)]; });
   const TCvPalette256 fixed = PaletteOf({0x000000, 0xFFFFFF, 0x3060C0});
+  // Half of them on the levels of RGB222, and five fixed colours RGB111
+  // cannot show: a fixed cluster takes back the colour each split gives a
+  // cluster of its own, while two colours as far from their clusters trade
+  // places in the list, so the loop repeats every two passes up to its cap.
+  const uint32_t cycling[] = {0x4F114B, 0xAAFF55, 0x6F5818, 0xFC5914, 0x55AAAA, 0x000000, 0x0B7440, 0xD4B8E9,
+                              0xFFFFAA, 0x55FFAA, 0x5161D5, 0xAAAAFF, 0xAAAAAA, 0x5500AA, 0x1D008C, 0xFFFF00,
+                              0x55FFFF, 0xFFFFAA, 0x00AAFF, 0xFF5500, 0x00FFFF, 0x55AAAA, 0xFFAAFF, 0xFFAAFF};
+  const auto cyclic = Painted(24, 1, [&cycling](int32_t x, int32_t) { return cycling[x]; });
+  const TCvPalette256 unshown = PaletteOf({0x06C2AB, 0x792007, 0xB77233, 0x0883F9, 0x0ECC00});
   const struct {
     const char* Name;
     TRecordedRun Run;
@@ -280,6 +291,8 @@ TEST(CvQuantizationRecord, FastStepsEndWhereThePlainStepsEnd) {
        [&](auto& q, auto& r) { q.QuantizeImage(nullptr, coffee.get(), 16, false, &r, &fixed, rgb444.get()); }},
       {"noise 320x240, 64",
        [&](auto& q, auto& r) { q.QuantizeImage(nullptr, manyColours.get(), 64, false, &r, nullptr, nullptr); }},
+      {"24 colours, 15 of RGB111, five fixed it cannot show",
+       [&](auto& q, auto& r) { q.QuantizeImage(nullptr, cyclic.get(), 15, false, &r, &unshown, rgb111.get()); }},
   };
   for (const auto& c : cases)
     for (bool single : {true, false}) {
