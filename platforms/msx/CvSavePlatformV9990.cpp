@@ -1,10 +1,13 @@
 #include "platforms/msx/CvSavePlatformV9990.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <vector>
 
 #include "app/sources/CvSourceEngines.h"
 #include "core/CvExceptions.h"
+#include "core/CvReferencePaths.h"
 #include "core/CvThreadJob.h"
 #include "platforms/msx/CvMSXEncoders.h"
 #include "platforms/msx/CvPlatformG9B.h"
@@ -83,11 +86,65 @@ int32_t FindLongestMatch(const uint8_t* AInput, int32_t APosition, int32_t ALeng
   return best;
 }
 
+// The same search through chains of the earlier positions by a hash of
+// their first two bytes, nearest first. A match the coder keeps (two bytes
+// or more) starts with the same two bytes, so its chain meets every such
+// candidate in the same order of distance and the same one wins; shorter
+// ones give a literal either way. The plain search tries every distance of
+// the window, which on a photo's bytes costs many times more.
+class TMatchChains {
+public:
+  TMatchChains(const uint8_t* AInput, int32_t ALength)
+      : FInput(AInput), FLength(ALength), FEarlier(size_t(std::max(ALength, 0)), -1) {
+    FLast.fill(-1);
+  }
+
+  int32_t Find(int32_t APosition, int32_t& ADistance) {
+    for (; FAdded < APosition && FAdded + 1 < FLength; ++FAdded) {
+      int32_t& last = FLast[Key(FAdded)];
+      FEarlier[size_t(FAdded)] = last;
+      last = FAdded;
+    }
+    const int32_t remaining = FLength - APosition;
+    if (remaining < 2) return 0;
+    const uint8_t* current = FInput + APosition;
+    const int32_t nearest = APosition - std::min(APosition, Window);
+    int32_t best = 0;
+    for (int32_t at = FLast[Key(APosition)]; at >= nearest; at = FEarlier[size_t(at)]) {
+      const uint8_t* source = FInput + at;
+      if (source[best] != current[best] || source[0] != current[0]) continue;
+      int32_t n = 1;
+      while (n < remaining && source[n] == current[n]) ++n;
+      if (n > best) {
+        best = n;
+        ADistance = APosition - at;
+        if (best == remaining) break;
+      }
+    }
+    return best;
+  }
+
+private:
+  size_t Key(int32_t APosition) const {
+    return (size_t(FInput[APosition]) << 4 ^ size_t(FInput[APosition + 1])) & (kKeys - 1);
+  }
+
+  static constexpr size_t kKeys = 4096;
+  const uint8_t* FInput;
+  int32_t FLength;
+  int32_t FAdded = 0;
+  std::array<int32_t, kKeys> FLast;
+  std::vector<int32_t> FEarlier;
+};
+
 bool TBlockCoder::Code(const uint8_t* AInput, int32_t ALength) {
+  const bool plain = ReferencePaths();
+  TMatchChains chains(AInput, plain ? 0 : ALength);
   int32_t position = 0;
   while (position < ALength) {
     int32_t distance = 0;
-    const int32_t length = FindLongestMatch(AInput, position, ALength, distance);
+    const int32_t length =
+        plain ? FindLongestMatch(AInput, position, ALength, distance) : chains.Find(position, distance);
     if (length < 2) {
       if (!PutBit(false) || !PutByte(AInput[position])) return false;
       ++position;

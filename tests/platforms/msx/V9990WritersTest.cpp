@@ -7,11 +7,13 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "MSXWriterTestSupport.h"
 #include "ReaderTestSupport.h"
 #include "core/CvExceptions.h"
+#include "core/CvReferencePaths.h"
 #include "core/CvStream.h"
 #include "platforms/msx/CvOpenPlatformG9B.h"
 #include "platforms/msx/CvPlatformG9B.h"
@@ -104,6 +106,27 @@ TEST(V9990Writers, EveryModeReadsBackAsThePreview) {
       ExpectSameColors(*run.Result, *bitmap);
     }
   }
+}
+
+// The packed files through the chained match search and through the plain
+// one, which tries every distance of the window: byte for byte the same in
+// every mode, at the native size and at a smaller one.
+TEST(V9990Writers, PackedFilesAreTheSameThroughThePlainMatchSearch) {
+  int32_t packed = 0;
+  for (const TModeCase& c : ModeCases) {
+    const auto engine = c.Make();
+    for (const auto& [w, h] : {std::pair{256, 212}, std::pair{124, 90}}) {
+      SCOPED_TRACE(engine->GetModeName() + " " + std::to_string(w) + " x " + std::to_string(h));
+      SetReferencePaths(true);
+      const TBytes plain = ConvertV9990(*engine, w, h, std::nullopt).File();
+      SetReferencePaths(false);
+      const TBytes chained = ConvertV9990(*engine, w, h, std::nullopt).File();
+      EXPECT_EQ(chained, plain);
+      if (plain.size() > 12 && plain[12] == 1) ++packed;
+    }
+  }
+  // Most of them are stored packed, so the coder's output is what compares.
+  EXPECT_GE(packed, 10);
 }
 
 TEST(V9990Writers, OptionsOfTheModes) {
