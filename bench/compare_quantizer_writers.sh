@@ -49,10 +49,12 @@ cmake --build "$src/build" -j "$(nproc)" --target bench_quantizer_writers >/dev/
 before="$src/build/bench/bench_quantizer_writers"
 
 run() {  # program, row: prints "cpu wall" in milliseconds
-  local args=("$1" "--benchmark_filter=^$2\$" --benchmark_format=csv)
+  # The row's own filter comes last, so that it wins over one in the extra
+  # arguments.
+  local args=("$1" "${extra[@]}" "--benchmark_filter=^$2\$" --benchmark_format=csv)
   [ -n "${POOL:-}" ] && args+=("--pool=$POOL")
   [ -n "${CPUS:-}" ] && args=(taskset -c "$CPUS" "${args[@]}")
-  "${args[@]}" "${extra[@]}" 2>/dev/null | awk -F, 'NR > 1 && $1 != "" { print $4, $3; exit }'
+  "${args[@]}" 2>/dev/null | awk -F, 'NR > 1 && $1 != "" { print $4, $3; exit }'
 }
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 

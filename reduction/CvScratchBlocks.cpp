@@ -7,6 +7,10 @@ namespace {
 
 constexpr size_t kSmallest = size_t(64) << 10;
 constexpr size_t kKept = size_t(32) << 20;
+// Larger blocks go to the heap at their exact sizes: it keeps blocks that
+// large for the next run by itself, up to 32 MiB each, and a size rounded
+// up past that would come as fresh pages every time.
+constexpr size_t kLargest = size_t(8) << 20;
 
 // The size class of a large block: a multiple of a quarter of the power of
 // two at or below it, so at most a quarter more than asked.
@@ -39,7 +43,7 @@ constexpr bool kKeep = true;
 }  // namespace
 
 void* CvTakeScratch(size_t ABytes) {
-  if (ABytes < kSmallest) return ::operator new(ABytes);
+  if (ABytes < kSmallest || ABytes > kLargest) return ::operator new(ABytes);
   const size_t size = ClassOf(ABytes);
   if (kKeep) {
     TStore& store = Store();
@@ -57,7 +61,7 @@ void* CvTakeScratch(size_t ABytes) {
 
 void CvGiveScratch(void* ABlock, size_t ABytes) noexcept {
   if (!ABlock) return;
-  if (ABytes < kSmallest) {
+  if (ABytes < kSmallest || ABytes > kLargest) {
     ::operator delete(ABlock, ABytes);
     return;
   }

@@ -3,9 +3,9 @@
 // for its colours and their flat copies; handed back to the system at the
 // end of each run, they came back as fresh pages at the next one, and on a
 // small picture the page faults cost more than the run's own work. Blocks
-// of 64 KiB and more therefore come from a store shared by all threads that
+// of 64 KiB to 8 MiB therefore come from a store shared by all threads that
 // keeps up to 32 MiB of blocks once given back, in size classes a quarter
-// of a power of two apart; smaller ones come from the heap as usual.
+// of a power of two apart; the others come from the heap at their sizes.
 #include <cstddef>
 #include <memory>
 #include <new>
