@@ -62,7 +62,7 @@ void* CvTakeScratch(size_t ABytes) {
 void CvGiveScratch(void* ABlock, size_t ABytes) noexcept {
   if (!ABlock) return;
   if (ABytes < kSmallest || ABytes > kLargest) {
-    ::operator delete(ABlock, ABytes);
+    ::operator delete(ABlock);
     return;
   }
   const size_t size = ClassOf(ABytes);
@@ -79,5 +79,5 @@ void CvGiveScratch(void* ABlock, size_t ABytes) noexcept {
       }
     }
   }
-  ::operator delete(ABlock, size);
+  ::operator delete(ABlock);
 }
