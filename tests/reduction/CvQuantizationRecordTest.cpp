@@ -237,7 +237,7 @@ std::vector<uint64_t> EndState(const TCvQuantization& AQ, const TCvPalette256& A
 // shortcut, against the plain steps on the objects: pictures with equal
 // middles (exact ties between clusters), neighbouring colours one step
 // apart (near ties), emptied clusters that are split again, fixed clusters,
-// and a loop that never settles.
+// and loops that never settle, whose repeats are skipped.
 TEST(CvQuantizationRecord, FastStepsEndWhereThePlainStepsEnd) {
   const auto rgb111 = TCvPaletteRGB::Create(TCvPaletteType::ptRGB111, false);
   const auto rgb222 = TCvPaletteRGB::Create(TCvPaletteType::ptRGB222, false);
@@ -272,6 +272,18 @@ TEST(CvQuantizationRecord, FastStepsEndWhereThePlainStepsEnd) {
                               0x55FFFF, 0xFFFFAA, 0x00AAFF, 0xFF5500, 0x00FFFF, 0x55AAAA, 0xFFAAFF, 0xFFAAFF};
   const auto cyclic = Painted(24, 1, [&cycling](int32_t x, int32_t) { return cycling[x]; });
   const TCvPalette256 unshown = PaletteOf({0x06C2AB, 0x792007, 0xB77233, 0x0883F9, 0x0ECC00});
+  // In gray, with more required colours than the palette takes, so that the
+  // middles snap by luminance to those colours; random colours kept for
+  // what they do. The clusters come back every two passes but the whole
+  // state (the list's order too) only every four, and the cycle is found at
+  // pass 12, whole cycles short of the cap: a skip one pass too far, or a
+  // cycle taken on the clusters' digest alone, ends in another state.
+  const uint32_t swinging[] = {0xFF7F7F, 0x5A8044, 0x000000, 0x660717, 0x239A53, 0x008A3E, 0x05F99D, 0x32AA87,
+                               0x05D8B0, 0x79AED0, 0x3D9F39, 0xC8DFBB, 0xFBEF47, 0x7ABE60, 0x2047AF, 0x12852F,
+                               0x183372, 0x007FFF, 0x007F7F, 0x7F7FFF, 0x68C74F, 0x00FF00, 0xA641D6, 0x7FFFFF};
+  const auto swings = Painted(24, 1, [&swinging](int32_t x, int32_t) { return swinging[x]; });
+  const TCvPalette256 levels = PaletteOf({0x088A1A, 0x7B8AFF, 0x7CE359, 0x29A758, 0x81FFF3, 0xB03248, 0x358B37,
+                                          0x154B6B, 0x9D134A, 0x458D34, 0xB1EB5F});
   const struct {
     const char* Name;
     TRecordedRun Run;
@@ -293,6 +305,8 @@ TEST(CvQuantizationRecord, FastStepsEndWhereThePlainStepsEnd) {
        [&](auto& q, auto& r) { q.QuantizeImage(nullptr, manyColours.get(), 64, false, &r, nullptr, nullptr); }},
       {"24 colours, 15 of RGB111, five fixed it cannot show",
        [&](auto& q, auto& r) { q.QuantizeImage(nullptr, cyclic.get(), 15, false, &r, &unshown, rgb111.get()); }},
+      {"24 colours, 7 in gray, 11 required",
+       [&](auto& q, auto& r) { q.QuantizeImage(nullptr, swings.get(), 7, true, &r, &levels, nullptr); }},
   };
   for (const auto& c : cases)
     for (bool single : {true, false}) {
