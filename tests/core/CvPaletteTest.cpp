@@ -263,3 +263,32 @@ TEST(CvPalette256, IndexOfOrAddColorsDoesWhatEachLookupDoes) {
   EXPECT_THROW(run.IndexOfOrAddColors(many.data(), many.size()), ETooManyColors);
   EXPECT_EQ(run.Count(), one.Count());
 }
+
+// A full palette still finds its colours: a later run of lookups, whose own
+// table has not met them, finds every one without an error, and only a
+// colour it does not hold overflows.
+TEST(CvPalette256, IndexOfOrAddColorsFindsTheColoursOfAFullPalette) {
+  std::vector<TCvColor> all(TCvPalette256::Capacity);
+  for (size_t i = 0; i < all.size(); ++i)
+    all[i].InitStdRGBBytes(uint8_t(i % 9 * 31), uint8_t(i / 9 % 9 * 31), uint8_t(i / 81 * 31));
+  TCvPalette256 p;
+  p.IndexOfOrAddColors(all.data(), all.size());
+  ASSERT_EQ(p.Count(), TCvPalette256::Capacity);
+  std::vector<TCvColor> again(all.rbegin(), all.rend());
+  again.insert(again.end(), all.begin(), all.end());
+  p.IndexOfOrAddColors(again.data(), again.size());
+  EXPECT_EQ(p.Count(), TCvPalette256::Capacity);
+  for (int32_t i = 0; i < p.Count(); ++i) {
+    EXPECT_EQ(p.GetStdRGB(i), all[size_t(i)].GetStdRGB()) << "entry " << i;
+    EXPECT_EQ(p.PColors(i)->UsageCount, 2) << "entry " << i;
+  }
+  TCvColor other;
+  other.InitStdRGBBytes(1, 2, 3);
+  try {
+    p.IndexOfOrAddColors(&other, 1);
+    ADD_FAILURE() << "a colour more was taken";
+  } catch (const ETooManyColors& e) {
+    EXPECT_EQ(e.Message(), "Too many colors");
+  }
+  EXPECT_EQ(p.Count(), TCvPalette256::Capacity);
+}
