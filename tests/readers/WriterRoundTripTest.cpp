@@ -159,9 +159,10 @@ const std::vector<TWriterLimits> WriterLimits = {
     // At the load limit: 8000 x 1310 (Screens 8, 10 and 12), whose GL file
     // fits but whose MAG file of a noisy picture would not (10480000 pixel
     // bytes and 327500 flag bytes); the other sizes fill 10 MiB with their
-    // pixel bytes alone. At an odd width Screen 6 writes no MAG file.
+    // pixel bytes alone. At an odd width Screen 6 writes no MAG file: at
+    // 7799 x 5378 its GL file is 10485760 bytes with its 4-byte header.
     {"MSX", {"5 256x212x4", "7 512x212x4"}, {{8000, 2}, {4, 8000}}, {{8001, 2}, {4, 8001}, {8000, 2622}}},
-    {"MSX", {"6 512x212x2"}, {{8000, 2}, {4, 8000}}, {{8001, 2}, {4, 8001}, {7999, 5244}}},
+    {"MSX", {"6 512x212x2"}, {{8000, 2}, {4, 8000}}, {{8001, 2}, {4, 8001}, {7999, 5244}, {7799, 5378}}},
     {"MSX",
      {"8 256x212x8", "10 256x212x12", "12 256x212x15"},
      {{8000, 2}, {4, 8000}},
