@@ -175,11 +175,19 @@ def depths():
     pal, regs = vdi_palette(planes, 5)
     idx = lambda x, y: (x // 3 + y * 5) & 15  # noqa: E731
     plain = interleaved(idx, w, h, planes)
-    for name, comp, data in (("truepaint.tpi", 0, plain),
-                             ("prism.pnt", 1, packbits(line_interleaved(plain, planes, (w + 15) // 16)))):
+    def truepaint(name, w, h, comp, data):
         head = b"PNT\0" + bytes([1, 0]) + be16(16) + be16(w) + be16(h) + be16(planes) + be16(comp) + be32(len(data))
         write(name, head + bytes(128 - len(head)) + pal + data)
+
+    for name, comp, data in (("truepaint.tpi", 0, plain),
+                             ("prism.pnt", 1, packbits(line_interleaved(plain, planes, (w + 15) // 16)))):
+        truepaint(name, w, h, comp, data)
         write_png(name, w, h, lambda x, y: regs[idx(x, y)])
+    # Packed data at its bound: 249 pairs 80 55, each repeating 55 129 times,
+    # unpack to 32121 bytes, of which 320 x 200 x 4 takes the first 32000.
+    # Every plane's bits alternate: pixels 0 and 15 in turn.
+    truepaint("prism_bound.pnt", 320, 200, 1, bytes([0x80, 0x55]) * 249)
+    write_png("prism_bound.pnt", 320, 200, lambda x, y: regs[15 if x % 2 else 0])
     # Funny Paint, 2 planes with a VDI palette 12 bytes after the planes, and 16 bits.
     w, h = 32, 8
     pal, regs = vdi_palette(2, 9)
