@@ -378,6 +378,22 @@ TEST_F(MainForm, PastedBitmapIsUnnamed) {
   EXPECT_EQ(Form->Source()->Picture()->Width(), 40);
 }
 
+// The copied result outlives the copy: read after the memory it was made in
+// has been given out again, it is still the result shown.
+TEST_F(MainForm, CopyHandsTheClipboardItsOwnPixels) {
+  Open();
+  LoadFile(SolidFile("pic.bmp", 64, 48));
+  Choose("Stand-in frames", "");
+  ASSERT_TRUE(WaitResult());
+  const TBitmap32 shown = DibToBitmap32(*Form->Dest()->ResultBitmap());
+  QApplication::clipboard()->clear();
+  UpdateActions();
+  ASSERT_TRUE(Form->CopyAction()->isEnabled());
+  Form->CopyAction()->Execute();
+  const auto reused = components::ReuseFreedMemory(size_t(shown.Width()) * size_t(shown.Height()) * 4);
+  EXPECT_TRUE(SamePixels(components::ClipboardPicture(), shown));
+}
+
 // A damaged picture opened, dropped or pasted over an edited result that was
 // pasted back: the error is shown once and the window keeps its source,
 // result and title.
