@@ -148,9 +148,7 @@ bool TCvDestPasteAction::GetEnabled() {
 }
 
 void TCvDestPasteAction::DoExecute() {
-  const QClipboard* clipboard = QApplication::clipboard();
-  if (!clipboard) throw Exception("The clipboard cannot be read");
-  Dest()->PasteResult(clipboard->mimeData());
+  CvReadClipboard([this](const QMimeData* AData) { Dest()->PasteResult(AData); });
 }
 
 // ---------------------------------------------------------------------------

@@ -190,6 +190,28 @@ QMimeData* FileDrop(const QStringList& AFiles) {
   return data;
 }
 
+// Picture bytes on the clipboard as another program offers them: the
+// platform decodes them into an image only when one is asked for.
+class TOfferedPicture final : public QMimeData {
+public:
+  TOfferedPicture(const QString& AType, const Bytes& ABytes)
+      : FType(AType), FBytes(reinterpret_cast<const char*>(ABytes.data()), qsizetype(ABytes.size())) {}
+  QStringList formats() const override { return {FType}; }
+  bool hasFormat(const QString& AType) const override {
+    return AType == FType || AType == QStringLiteral("application/x-qt-image");
+  }
+
+protected:
+  QVariant retrieveData(const QString& AType, QMetaType) const override {
+    if (AType == QStringLiteral("application/x-qt-image")) return QImage::fromData(FBytes);
+    return AType == FType ? QVariant(FBytes) : QVariant();
+  }
+
+private:
+  QString FType;
+  QByteArray FBytes;
+};
+
 class MainForm : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -392,6 +414,34 @@ TEST_F(MainForm, CopyHandsTheClipboardItsOwnPixels) {
   Form->CopyAction()->Execute();
   const auto reused = components::ReuseFreedMemory(size_t(shown.Width()) * size_t(shown.Height()) * 4);
   EXPECT_TRUE(SamePixels(components::ClipboardPicture(), shown));
+}
+
+// Picture data on the clipboard that cannot be decoded (a JPEG cut short)
+// is said in words, by either paste, and the window stays as it was.
+TEST_F(MainForm, AnUnreadablePictureOnTheClipboardIsSaidInWords) {
+  Open();
+  LoadFile(SolidFile("good.bmp", 32, 24));
+  ASSERT_TRUE(WaitResult());
+  const TBitmap32 source = *Form->Source()->Picture();
+  const TBitmap32 result = DibToBitmap32(*Form->Dest()->ResultBitmap());
+  Bytes jpeg = fixtures::MakeJpeg(16, 8, 3, Bytes(16 * 8 * 3, 0x80));
+  jpeg.resize(200);  // inside the tables, before any frame
+  for (TvelShellAction* paste : std::initializer_list<TvelShellAction*>{Form->PasteAction(), Form->DestPasteAction()}) {
+    SCOPED_TRACE(paste->text().toStdString());
+    QApplication::clipboard()->setMimeData(new TOfferedPicture(QStringLiteral("image/jpeg"), jpeg));
+    UpdateActions();
+    ASSERT_TRUE(paste->isEnabled());
+    components::TBoxCloser closer;
+    paste->Execute();
+    ASSERT_EQ(closer.Count(), 1);
+    EXPECT_EQ(closer.Texts()[0], "Error: Invalid picture on the clipboard: its data cannot be read");
+    EXPECT_EQ(Form->windowTitle().toStdString(), "good.bmp - Chromavert");
+    ASSERT_TRUE(Form->Source()->Picture());
+    EXPECT_TRUE(SamePixels(*Form->Source()->Picture(), source));
+    EXPECT_FALSE(Form->Dest()->Busy());
+    ASSERT_TRUE(Form->Dest()->ResultBitmap());
+    EXPECT_TRUE(SamePixels(DibToBitmap32(*Form->Dest()->ResultBitmap()), result));
+  }
 }
 
 // A damaged picture opened, dropped or pasted over an edited result that was
