@@ -657,6 +657,34 @@ TEST_F(MainForm, OpenEmptiesTheFolderListAndCloseFollowsTheList) {
   EXPECT_EQ(Form->Source()->Name(), "single.bmp");
 }
 
+// An entry of the folder list whose file went through the Import dialog (a
+// screen named like a picture) holds the highlight: a later choice that
+// cannot be loaded comes back to it.
+TEST_F(MainForm, AFailedChoiceInTheFolderListHighlightsTheImportedEntry) {
+  Open();
+  QDir(Folder.path()).mkdir("pics");
+  SolidFile("pics/a.bmp", 30, 10);
+  components::WriteFile(CvQtToPath(Folder.filePath("pics/b.png")), components::BrokenPng());
+  components::WriteFile(CvQtToPath(Folder.filePath("pics/c.bmp")), std::vector<uint8_t>(6912, 0x38));
+  Script.Answers.push_back(Folder.filePath("pics"));
+  Form->OpenFolderAction()->Execute();
+  TCvSourceFileList* list = Form->FileList();
+  ASSERT_EQ(list->count(), 3);
+  auto choose = [list](int ARow) {
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(ARow)).center());
+  };
+  choose(2);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Import.Shown == 1; }, 5000));
+  EXPECT_EQ(Form->Source()->Name(), "c.bmp");
+  components::TBoxCloser closer;
+  choose(1);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return closer.Count() == 1; }, 5000));
+  QTest::qWait(20);
+  EXPECT_EQ(Form->Source()->Name(), "c.bmp");
+  EXPECT_EQ(list->currentRow(), 2);
+  EXPECT_EQ(list->selectedItems(), QList<QListWidgetItem*>{list->item(2)});
+}
+
 TEST(SavePaletteAction, NeedsALinkedStripThatShowsColours) {
   TCvSavePaletteAction action(nullptr);
   EXPECT_FALSE(action.GetEnabled());
