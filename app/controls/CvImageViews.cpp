@@ -29,6 +29,8 @@ QImage CvBitmap32Image(const TBitmap32& ABitmap) {
                 qsizetype(ABitmap.Width()) * 4, QImage::Format_RGB32);
 }
 
+QImage CvBitmap32ImageCopy(const TBitmap32& ABitmap) { return CvBitmap32Image(ABitmap).copy(); }
+
 // ---------------------------------------------------------------------------
 // TCvScrollControl
 

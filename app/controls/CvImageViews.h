@@ -106,5 +106,9 @@ private:
   QImage FBackBuffer;
 };
 
-// A 32-bit picture as a QImage over the same pixels (no copy), alpha ignored.
+// A 32-bit picture as a QImage over the same pixels (no copy), alpha ignored:
+// only for painting while ABitmap lives.
 QImage CvBitmap32Image(const TBitmap32& ABitmap);
+// The same with pixels of its own, for whatever Qt keeps (the clipboard,
+// mime data, a cached image) beyond the life of ABitmap.
+QImage CvBitmap32ImageCopy(const TBitmap32& ABitmap);

@@ -1,12 +1,14 @@
 #pragma once
 // The list box of an opened folder's picture files: shows the names
-// without folders and loads the file the user selects into the source.
+// without folders and loads the file the user selects into the source. It
+// highlights the entry whose picture the source holds, if any: a choice
+// that cannot be loaded leaves the picture shown, and so the highlight.
 #include <QListWidget>
 
 #include "app/controls/CvClientList.h"
 #include "app/controls/CvSource.h"
 
-class TCvSourceFileList : public QListWidget, public ICvSourceFilesClient {
+class TCvSourceFileList : public QListWidget, public ICvSourceFilesClient, public ICvSourceClient {
 public:
   explicit TCvSourceFileList(QWidget* AParent = nullptr);
   ~TCvSourceFileList() override;
@@ -15,6 +17,7 @@ public:
   // Registers with AFiles as a client (and leaves the old list).
   void SetFiles(TCvSourceFiles* AFiles);
   TCvSource* Source() const { return FSource.Get(); }
+  // Registers with ASource as a client (and leaves the old one).
   void SetSource(TCvSource* ASource);
 
   // Refills the items; with at least one file the first is selected and
@@ -23,10 +26,25 @@ public:
   // Loads the selected file into the source; raises what the load raises.
   void Click();
 
+  // A picture that came from elsewhere (pasted, dropped, opened, imported
+  // from another entry's file) takes the highlight away.
+  void OriginalChanged(const TBitmap32* APicture) override;
+  void RegionChanged(const TBitmap32*, const TCvPalette256*, const TCvPalette256*) override {}
+  void RegionTextsChanged(const TBitmap32*, const TCvPalette256*, const TCvPalette256*, const std::string&,
+                          const std::string&) override {}
+
 private:
   // The user's selection: loads it and shows a failure in a message box.
   void UserSelected();
+  // Puts the highlight on the entry shown (none for -1) without loading it.
+  void HighlightShown();
 
   TCvPartnerLink<TCvSourceFiles> FFiles;
   TCvPartnerLink<TCvSource> FSource;
+  // The entry whose picture the source holds; -1 when it holds another.
+  int FShownRow = -1;
+  // The entry Click is loading, and the one whose native file it handed
+  // to an Import dialog that may still bring its picture; -1 for none.
+  int FLoadingRow = -1;
+  int FImportRow = -1;
 };

@@ -19,6 +19,17 @@ QString CvPathToQt(const std::filesystem::path& AFileName) { return QString::fro
 
 std::string CvFolderOf(const QString& AFileName) { return QFileInfo(AFileName).absolutePath().toStdString(); }
 
+void CvReadClipboard(const std::function<void(const QMimeData*)>& ARead) {
+  const QClipboard* clipboard = QApplication::clipboard();
+  if (!clipboard) throw Exception("The clipboard cannot be read");
+  try {
+    ARead(clipboard->mimeData());
+  } catch (const EOleSysError& E) {
+    if (E.ErrorCode() != CLIPBRD_E_BAD_DATA) throw;
+    throw Exception("Invalid picture on the clipboard: its data cannot be read");
+  }
+}
+
 TCvSourceDestAction::~TCvSourceDestAction() {
   SetSourceFiles(nullptr);
   SetSource(nullptr);
@@ -67,9 +78,7 @@ bool TCvPasteAction::GetEnabled() {
 }
 
 void TCvPasteAction::DoExecute() {
-  const QClipboard* clipboard = QApplication::clipboard();
-  if (!clipboard) throw Exception("The clipboard cannot be read");
-  Source()->LoadFromDataObject(clipboard->mimeData());
+  CvReadClipboard([this](const QMimeData* AData) { Source()->LoadFromDataObject(AData); });
 }
 
 std::function<void(TCvSource&, TRect&, const TCvDestEngineOptions&)> TCvRegionAction::RunDialog =

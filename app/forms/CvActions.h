@@ -118,3 +118,6 @@ std::filesystem::path CvQtToPath(const QString& AFileName);
 QString CvPathToQt(const std::filesystem::path& AFileName);
 // The folder of a chosen file.
 std::string CvFolderOf(const QString& AFileName);
+// Hands the clipboard's data to ARead. Picture data there that cannot be
+// decoded is said in words, as a damaged file is.
+void CvReadClipboard(const std::function<void(const QMimeData*)>& ARead);

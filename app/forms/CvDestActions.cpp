@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFileInfo>
-#include <QImage>
 
 #include <algorithm>
 #include <cctype>
@@ -134,7 +133,7 @@ void TCvDestCopyAction::DoExecute() {
   if (!clipboard) throw Exception("The clipboard cannot be opened");
   clipboard->clear();
   const TBitmap32 pixels = DibToBitmap32(*Dest()->ResultBitmap());
-  clipboard->setImage(CvBitmap32Image(pixels).convertToFormat(QImage::Format_RGB32));
+  clipboard->setImage(CvBitmap32ImageCopy(pixels));
 }
 
 TCvDestPasteAction::TCvDestPasteAction(QObject* AOwner) : TCvDestAction(AOwner) {
@@ -149,9 +148,7 @@ bool TCvDestPasteAction::GetEnabled() {
 }
 
 void TCvDestPasteAction::DoExecute() {
-  const QClipboard* clipboard = QApplication::clipboard();
-  if (!clipboard) throw Exception("The clipboard cannot be read");
-  Dest()->PasteResult(clipboard->mimeData());
+  CvReadClipboard([this](const QMimeData* AData) { Dest()->PasteResult(AData); });
 }
 
 // ---------------------------------------------------------------------------

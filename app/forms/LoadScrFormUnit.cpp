@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFontMetrics>
-#include <QImage>
 #include <QMenu>
 #include <QPlainTextEdit>
 
@@ -389,7 +388,7 @@ std::unique_ptr<TCvBitmap> TLoadScrForm::OutputBitmap() const {
 void TLoadScrForm::CopyImage() {
   const std::unique_ptr<TCvBitmap> bitmap = OutputBitmap();
   const TBitmap32 picture = bitmap->ToBitmap32(1, 1);
-  QGuiApplication::clipboard()->setImage(CvBitmap32Image(picture).convertToFormat(QImage::Format_RGB32));
+  QGuiApplication::clipboard()->setImage(CvBitmap32ImageCopy(picture));
 }
 
 bool TLoadScrForm::SaveImage(TCvImportSaveFormat AFormat) {

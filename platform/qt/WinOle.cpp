@@ -80,8 +80,12 @@ public:
       AMedium.tymed = TYMED_HGLOBAL;
       AMedium.hGlobal = CreateDropFiles(LocalFiles());
     } else if (AFormat.cfFormat == CF_BITMAP) {
+      // Picture bytes another program offers are decoded only now; ones
+      // that cannot be are bad data, not a lack of memory.
+      const QImage image = qvariant_cast<QImage>(FData->imageData());
+      if (image.isNull()) return CLIPBRD_E_BAD_DATA;
       AMedium.tymed = TYMED_GDI;
-      AMedium.hBitmap = CreateBitmapFromImage(qvariant_cast<QImage>(FData->imageData()));
+      AMedium.hBitmap = CreateBitmapFromImage(image);
       if (!AMedium.hBitmap) return E_OUTOFMEMORY;
     } else {
       const QByteArray bytes = FData->data(WindowsMimeType(GetClipboardFormatName(AFormat.cfFormat)));

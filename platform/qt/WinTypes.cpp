@@ -35,6 +35,7 @@ QString SystemErrorText(uint32_t ACode) {
     case 0x8000FFFFu: return QStringLiteral("Catastrophic failure");
     case 0x80040064u: return QStringLiteral("Invalid FORMATETC structure");
     case 0x80040069u: return QStringLiteral("Invalid tymed");
+    case 0x800401D3u: return QStringLiteral("Data on clipboard is invalid");
     case 0x80030001u: return QStringLiteral("Unable to perform requested operation.");
     case 0x800300FFu: return QStringLiteral("Invalid flag error.");
     case 0x80030102u: return QStringLiteral("The object has been invalidated by a revert operation above it in the transaction tree.");

@@ -1,11 +1,14 @@
 #pragma once
 // Helpers of the component tests: small picture files made with our own
-// encoders, files in a temporary folder, and closing the message boxes that
-// an event handler under test shows.
+// encoders, files in a temporary folder, reading the clipboard's picture,
+// and closing the message boxes that an event handler under test shows.
 #include <QApplication>
+#include <QClipboard>
+#include <QImage>
 #include <QPointer>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +18,7 @@
 
 #include "app/controls/MessageBoxWatch.h"
 #include "core/CvPictureCodec.h"
+#include "platform/CvBitmap32.h"
 #include "shell/velShellDialogs.h"
 
 namespace components {
@@ -55,6 +59,30 @@ inline Bytes BrokenPng() {
   Bytes bytes = EncodePng(FourColorPicture().View());
   bytes.resize(20);
   return bytes;
+}
+
+// Takes blocks of ASize bytes and fills them, as the program's next
+// allocations would: memory of that size freed just before is handed out
+// again (outside AddressSanitizer, whose quarantine holds it back). Keep
+// them while reading what might still point into the freed memory.
+inline std::vector<Bytes> ReuseFreedMemory(size_t ASize) {
+  std::vector<Bytes> blocks;
+  for (uint8_t i = 0; i < 16; ++i) blocks.emplace_back(ASize, uint8_t(0xA5 ^ i));
+  return blocks;
+}
+
+// The clipboard's picture, every pixel read by this code. The sanitizers
+// check these reads; they do not see Qt's own (its libraries are not
+// instrumented), and freed pixels stay intact in their quarantine, so a
+// picture over freed memory reads right through Qt.
+inline TBitmap32 ClipboardPicture() {
+  const QImage image = QApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32);
+  TBitmap32 picture(image.width(), image.height());
+  for (int y = 0; y < image.height(); ++y) {
+    const QRgb* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    std::copy(row, row + image.width(), picture.ScanLine(y));
+  }
+  return picture;
 }
 
 // Closes every shell message box that shows from now on with OK, counting

@@ -1,6 +1,7 @@
 // The folder's file list in an offscreen window.
 #include <gtest/gtest.h>
 
+#include <QFocusEvent>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -80,6 +81,54 @@ TEST_F(CvSourceFileList, AClickOnABrokenFileShowsOneMessage) {
   QTest::mouseClick(List.viewport(), Qt::LeftButton, {}, List.visualItemRect(List.item(0)).center());
   EXPECT_EQ(Source.Name(), "a.bmp");
   EXPECT_EQ(closer.Count(), 1);
+}
+
+// A choice that cannot be loaded leaves the picture shown, and the
+// highlight goes back to the entry that picture came from, by mouse or by
+// key; none when it came from elsewhere.
+TEST_F(CvSourceFileList, AFailedChoiceHighlightsTheEntryShown) {
+  Picture("a.bmp");
+  components::WriteFile(Folder() / "b.png", components::BrokenPng());
+  Picture("c.bmp");
+  Files.OpenFolder(Folder());
+  ASSERT_EQ(List.count(), 3);
+  // The highlighted rows and the current one.
+  auto highlight = [this] {
+    std::vector<int> rows;
+    for (const QListWidgetItem* item : List.selectedItems()) rows.push_back(List.row(item));
+    rows.push_back(List.currentRow());
+    return rows;
+  };
+  components::TBoxCloser closer;
+  auto choose = [&](int ARow) {
+    QTest::mouseClick(List.viewport(), Qt::LeftButton, {}, List.visualItemRect(List.item(ARow)).center());
+    QTest::qWait(50);
+  };
+  choose(2);
+  EXPECT_EQ(Source.Name(), "c.bmp");
+  choose(1);
+  EXPECT_EQ(closer.Count(), 1);
+  EXPECT_EQ(Source.Name(), "c.bmp");
+  EXPECT_EQ(highlight(), (std::vector<int>{2, 2}));
+
+  QTest::keyClick(&List, Qt::Key_Up);
+  QTest::qWait(50);
+  EXPECT_EQ(closer.Count(), 2);
+  EXPECT_EQ(highlight(), (std::vector<int>{2, 2}));
+
+  Source.LoadFromStream("pasted", EncodeBmp(components::SolidPicture(3, 3, 1, 2, 3).View()));
+  choose(1);
+  EXPECT_EQ(closer.Count(), 3);
+  EXPECT_EQ(Source.Name(), "pasted");
+  EXPECT_EQ(highlight(), (std::vector<int>{-1}));
+  // The focus coming back (after the message) makes no entry current.
+  QFocusEvent focus(QEvent::FocusIn, Qt::ActiveWindowFocusReason);
+  QApplication::sendEvent(&List, &focus);
+  EXPECT_EQ(Source.Name(), "pasted");
+  EXPECT_EQ(highlight(), (std::vector<int>{-1}));
+  choose(0);
+  EXPECT_EQ(Source.Name(), "a.bmp");
+  EXPECT_EQ(highlight(), (std::vector<int>{0, 0}));
 }
 
 TEST_F(CvSourceFileList, APartnerThatGoesIsUnlinked) {

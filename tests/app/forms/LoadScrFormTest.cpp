@@ -643,6 +643,25 @@ TEST_F(ImportDialog, CopyPutsTheEnlargedPictureOnTheClipboard) {
   EXPECT_EQ(image.pixel(1, 3) & 0xFFFFFF, form->Preview()->ScanLine(2)[1] & 0xFFFFFF);
 }
 
+// The copied picture outlives the copy: read after the memory it was made
+// in has been given out again, it is still the picture the dialog decoded.
+TEST_F(ImportDialog, CopyHandsTheClipboardItsOwnPixels) {
+  TReaderSetup setup;
+  setup.Width = 24;
+  setup.Height = 10;
+  setup.Colors = 5;
+  TCandidates candidates("pic.tst", {setup});
+  auto form = Open(candidates);
+  form->PixelWidthBar()->setValue(2);
+  ASSERT_NE(form->Preview(), nullptr);
+  const TBitmap32 expected = *form->Preview();
+  QApplication::clipboard()->clear();
+  form->CopyButton()->click();
+  const auto reused = components::ReuseFreedMemory(size_t(expected.Width()) * size_t(expected.Height()) * 4);
+  EXPECT_EQ(PicturePixels(components::ClipboardPicture()), PicturePixels(expected));
+  EXPECT_EQ(expected.Width(), 48);
+}
+
 TEST_F(ImportDialog, ADecodeErrorAfterAChoiceIsShownAndLeavesAnEmptyPreview) {
   TReaderSetup setup;
   setup.Types = {TCvPaletteType::ptPulsar, TCvPaletteType::ptAlone};

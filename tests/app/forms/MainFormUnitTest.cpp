@@ -190,6 +190,28 @@ QMimeData* FileDrop(const QStringList& AFiles) {
   return data;
 }
 
+// Picture bytes on the clipboard as another program offers them: the
+// platform decodes them into an image only when one is asked for.
+class TOfferedPicture final : public QMimeData {
+public:
+  TOfferedPicture(const QString& AType, const Bytes& ABytes)
+      : FType(AType), FBytes(reinterpret_cast<const char*>(ABytes.data()), qsizetype(ABytes.size())) {}
+  QStringList formats() const override { return {FType}; }
+  bool hasFormat(const QString& AType) const override {
+    return AType == FType || AType == QStringLiteral("application/x-qt-image");
+  }
+
+protected:
+  QVariant retrieveData(const QString& AType, QMetaType) const override {
+    if (AType == QStringLiteral("application/x-qt-image")) return QImage::fromData(FBytes);
+    return AType == FType ? QVariant(FBytes) : QVariant();
+  }
+
+private:
+  QString FType;
+  QByteArray FBytes;
+};
+
 class MainForm : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -376,6 +398,50 @@ TEST_F(MainForm, PastedBitmapIsUnnamed) {
   EXPECT_EQ(Form->windowTitle(), QStringLiteral("Unnamed - Chromavert"));
   ASSERT_TRUE(Form->Source()->Picture());
   EXPECT_EQ(Form->Source()->Picture()->Width(), 40);
+}
+
+// The copied result outlives the copy: read after the memory it was made in
+// has been given out again, it is still the result shown.
+TEST_F(MainForm, CopyHandsTheClipboardItsOwnPixels) {
+  Open();
+  LoadFile(SolidFile("pic.bmp", 64, 48));
+  Choose("Stand-in frames", "");
+  ASSERT_TRUE(WaitResult());
+  const TBitmap32 shown = DibToBitmap32(*Form->Dest()->ResultBitmap());
+  QApplication::clipboard()->clear();
+  UpdateActions();
+  ASSERT_TRUE(Form->CopyAction()->isEnabled());
+  Form->CopyAction()->Execute();
+  const auto reused = components::ReuseFreedMemory(size_t(shown.Width()) * size_t(shown.Height()) * 4);
+  EXPECT_TRUE(SamePixels(components::ClipboardPicture(), shown));
+}
+
+// Picture data on the clipboard that cannot be decoded (a JPEG cut short)
+// is said in words, by either paste, and the window stays as it was.
+TEST_F(MainForm, AnUnreadablePictureOnTheClipboardIsSaidInWords) {
+  Open();
+  LoadFile(SolidFile("good.bmp", 32, 24));
+  ASSERT_TRUE(WaitResult());
+  const TBitmap32 source = *Form->Source()->Picture();
+  const TBitmap32 result = DibToBitmap32(*Form->Dest()->ResultBitmap());
+  Bytes jpeg = fixtures::MakeJpeg(16, 8, 3, Bytes(16 * 8 * 3, 0x80));
+  jpeg.resize(200);  // inside the tables, before any frame
+  for (TvelShellAction* paste : std::initializer_list<TvelShellAction*>{Form->PasteAction(), Form->DestPasteAction()}) {
+    SCOPED_TRACE(paste->text().toStdString());
+    QApplication::clipboard()->setMimeData(new TOfferedPicture(QStringLiteral("image/jpeg"), jpeg));
+    UpdateActions();
+    ASSERT_TRUE(paste->isEnabled());
+    components::TBoxCloser closer;
+    paste->Execute();
+    ASSERT_EQ(closer.Count(), 1);
+    EXPECT_EQ(closer.Texts()[0], "Error: Invalid picture on the clipboard: its data cannot be read");
+    EXPECT_EQ(Form->windowTitle().toStdString(), "good.bmp - Chromavert");
+    ASSERT_TRUE(Form->Source()->Picture());
+    EXPECT_TRUE(SamePixels(*Form->Source()->Picture(), source));
+    EXPECT_FALSE(Form->Dest()->Busy());
+    ASSERT_TRUE(Form->Dest()->ResultBitmap());
+    EXPECT_TRUE(SamePixels(DibToBitmap32(*Form->Dest()->ResultBitmap()), result));
+  }
 }
 
 // A damaged picture opened, dropped or pasted over an edited result that was
@@ -589,6 +655,34 @@ TEST_F(MainForm, OpenEmptiesTheFolderListAndCloseFollowsTheList) {
   EXPECT_TRUE(Form->Files()->Files().empty());
   EXPECT_EQ(Form->FileList()->count(), 0);
   EXPECT_EQ(Form->Source()->Name(), "single.bmp");
+}
+
+// An entry of the folder list whose file went through the Import dialog (a
+// screen named like a picture) holds the highlight: a later choice that
+// cannot be loaded comes back to it.
+TEST_F(MainForm, AFailedChoiceInTheFolderListHighlightsTheImportedEntry) {
+  Open();
+  QDir(Folder.path()).mkdir("pics");
+  SolidFile("pics/a.bmp", 30, 10);
+  components::WriteFile(CvQtToPath(Folder.filePath("pics/b.png")), components::BrokenPng());
+  components::WriteFile(CvQtToPath(Folder.filePath("pics/c.bmp")), std::vector<uint8_t>(6912, 0x38));
+  Script.Answers.push_back(Folder.filePath("pics"));
+  Form->OpenFolderAction()->Execute();
+  TCvSourceFileList* list = Form->FileList();
+  ASSERT_EQ(list->count(), 3);
+  auto choose = [list](int ARow) {
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(ARow)).center());
+  };
+  choose(2);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Import.Shown == 1; }, 5000));
+  EXPECT_EQ(Form->Source()->Name(), "c.bmp");
+  components::TBoxCloser closer;
+  choose(1);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return closer.Count() == 1; }, 5000));
+  QTest::qWait(20);
+  EXPECT_EQ(Form->Source()->Name(), "c.bmp");
+  EXPECT_EQ(list->currentRow(), 2);
+  EXPECT_EQ(list->selectedItems(), QList<QListWidgetItem*>{list->item(2)});
 }
 
 TEST(SavePaletteAction, NeedsALinkedStripThatShowsColours) {
