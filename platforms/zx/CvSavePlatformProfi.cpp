@@ -53,7 +53,8 @@ TCvProfiColorEngineOptions::TCvProfiColorEngineOptions() {
 void TCvProfiColorEngineOptions::UpdatePalette() {
   if (UpdateCount() > 0) return;
   GetPalette()->Clear();
-  if (!FFullPalette || typeid(*FFullPalette) != typeid(TCvPalette256)) FFullPalette = std::make_unique<TCvPalette256>();
+  const TCvPalette* kept = FFullPalette.get();
+  if (!kept || typeid(*kept) != typeid(TCvPalette256)) FFullPalette = std::make_unique<TCvPalette256>();
   auto& full = static_cast<TCvPalette256&>(*FFullPalette);
   full.Clear();
   if (PaletteType() == TCvPaletteType::ptColored15)

@@ -34,18 +34,23 @@ inline void FuzzLoadEngines(const TCvSourceEngineList& AList) {
     if (FuzzLoads(*AList.GetEngine(i))) AList.GetEngine(i)->Load();
 }
 
-// Every reader of AClasses whose Detect takes ASource is created and, when
-// FuzzLoads, loads it twice: the second Load reuses what the first unpacked.
-// A clear error is an answer; an impossible state is a fault.
+// Every reader of AClasses whose Detect takes ASource is made as the program
+// makes its candidates (MatchEngines: a reader whose Create refuses the file,
+// as some do with an internal error, is no candidate and nothing is shown)
+// and, when FuzzLoads, loads it twice: the second Load reuses what the first
+// unpacked. A clear error from Load is an answer; Detect raising, or an
+// internal error from Load, is a fault.
 template <class TClasses>
 void FuzzReaders(TCvMemoryLoadSource& ASource, const TClasses& AClasses) {
   for (const TCvSourceEngineClass& engineClass : AClasses) {
     if (engineClass.Detect(ASource).Empty()) continue;
+    const std::unique_ptr<TCvSourceEngineList> made = ASource.MatchEngines({engineClass});
+    if (made->GetCount() == 0) continue;
+    TCvSourceEngine& engine = *made->GetEngine(0);
+    if (!FuzzLoads(engine)) continue;
     try {
-      std::unique_ptr<TCvSourceEngine> engine = engineClass.Create(ASource);
-      if (!FuzzLoads(*engine)) continue;
-      std::unique_ptr<TCvBitmap> bitmap = engine->Load();
-      bitmap = engine->Load();
+      std::unique_ptr<TCvBitmap> bitmap = engine.Load();
+      bitmap = engine.Load();
     } catch (const Exception& e) {
       if (e.Message() == "Internal error") std::abort();
     }
