@@ -145,6 +145,10 @@ void CheckDestFileSize(const std::string& AWhat, int32_t AWidth, int32_t AHeight
                   std::to_string(AFileSize) + " bytes.");
 }
 
+void CheckDestNoCustomPalette(const TCvDestEngineOptions& AOptions) {
+  if (AOptions.PaletteMode() == TCvPaletteMode::pmCustom) RaiseOSError(ERROR_INVALID_PARAMETER_CODE);
+}
+
 std::string ColorName(const TCvStdRGBColor& AColor) {
   const uint8_t r = AColor.R, g = AColor.G, b = AColor.B;
   const bool redLevel = r == 0x90 || r == 0xC0 || r == 0xFF;

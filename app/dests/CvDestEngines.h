@@ -212,6 +212,12 @@ void CheckDestPictureSize(const std::string& AWhat, int32_t AWidth, int32_t AHei
 // size the file would have at AWidth x AHeight, reaches that (AWhat names
 // the file, as in "A .g9b file"). Writers call it before converting.
 void CheckDestFileSize(const std::string& AWhat, int32_t AWidth, int32_t AHeight, int64_t AFileSize);
+// A writer's refusal of palette mode "Custom" where it has no custom
+// palette: its panel does not offer the mode, but the options take any mode
+// a caller sets on them. Raises the system's invalid-parameter error, the
+// refusal of a palette mode a writer does not handle, when AOptions are in
+// "Custom". Writers call it before converting.
+void CheckDestNoCustomPalette(const TCvDestEngineOptions& AOptions);
 // Bits a pixel needs for ACount colours (1 below 3 colours, 8 above 128).
 int32_t BitsForColorCount(int32_t ACount);
 

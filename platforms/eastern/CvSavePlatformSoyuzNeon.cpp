@@ -57,6 +57,7 @@ std::unique_ptr<TCvBitmap> TCvSoyuzNeonEngine::Convert(const std::atomic<bool>* 
     case 8: n = 256; break;
     default: RaiseInternalError();
   }
+  CheckDestNoCustomPalette(o);
   const M mode = o.PaletteMode();
   const std::unique_ptr<TCvPaletteRGB> colors = TCvPaletteRGB::CreateRGB565Of666(mode == M::pmGray);
   std::unique_ptr<TCvImage> image = TCvImage::CreateFromBitmap32(ABitmap32, &o);

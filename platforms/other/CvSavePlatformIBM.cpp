@@ -288,6 +288,7 @@ namespace {
 std::unique_ptr<TCvBitmap> ConvertVGA(const std::atomic<bool>* ACancel, const TBitmap32& ABitmap32,
                                       TCvDestEngineOptions* AOptions) {
   TCvDestEngineOptions& o = Checked(AOptions);
+  CheckDestNoCustomPalette(o);
   const M mode = o.PaletteMode();
   if (mode != M::pmBlackWhite && mode != M::pmGray && mode != M::pmColor) RaiseInternalError();
   const int32_t colors = o.MaxColorCount();

@@ -7,8 +7,10 @@
 // mode either refuses in words or writes files its readers reopen at that
 // size; at the limits of its files (header fields, the readers' load limit)
 // a writer reopens the largest size and refuses the next in words, before
-// converting. One test case per platform, so that the shares of the test
-// program spread the conversions.
+// converting. Palette mode "Custom", which any caller of the options can
+// set whether the mode's panel offers it or not, converts or is refused in
+// words before converting. One test case per platform, so that the shares
+// of the test program spread the conversions.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -452,6 +454,53 @@ TEST_P(WriterRoundTrip, SizesOutsideItsRangeAreRefusedOrReopened) {
       } catch (const Exception& e) {
         EXPECT_NE(e.Message(), "Internal error");
       }
+    }
+  }
+}
+
+TEST_P(WriterRoundTrip, CustomPaletteModeConvertsOrIsRefusedInWords) {
+  const std::string& platform = GetParam();
+  for (int32_t m = 0; m < Modes().Count(); ++m) {
+    const std::string mode = Modes().Strings(m);
+    SCOPED_TRACE(platform + " | " + mode);
+    const TCvDestEngineClass& engineClass = *Modes().GetEngineClass(m);
+    // A mode that takes a size converts at its smallest, a mode of one
+    // size at that size: the palette mode counts whatever the size.
+    const uint64_t smallest = engineClass.Create()->CreateOptions()->GetMinSize();
+    const int32_t width = CvPairLow(smallest), height = CvPairHigh(smallest);
+    // Options whose palette settings have no place for the mode refuse it
+    // as it is set.
+    const auto customOptions = [&]() -> std::unique_ptr<TCvDestEngineOptions> {
+      std::unique_ptr<TCvDestEngineOptions> options = OptionsAt(engineClass, width, height);
+      try {
+        options->BeginUpdate();
+        options->SetPaletteMode(TCvPaletteMode::pmCustom);
+        options->EndUpdate();
+      } catch (const Exception&) {
+        return nullptr;
+      }
+      return options;
+    };
+    std::unique_ptr<TCvDestEngineOptions> options = customOptions();
+    if (!options) continue;
+    const TBitmap32 picture = Gradient(options->GetWidth(), options->GetHeight());
+    std::string refusal;
+    try {
+      ASSERT_NE(Convert(engineClass, *options, picture).Preview, nullptr);
+      continue;
+    } catch (const Exception& e) {
+      refusal = e.Message();
+    }
+    EXPECT_NE(refusal, "Internal error");
+    // The same refusal before anything is converted.
+    options = customOptions();
+    try {
+      Convert(engineClass, *options, picture, true);
+      ADD_FAILURE() << "taken when cancelled";
+    } catch (const EAbort&) {
+      ADD_FAILURE() << "refused only after the conversion began: " << refusal;
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message(), refusal);
     }
   }
 }
