@@ -206,6 +206,11 @@ std::string ColorName(const TCvStdRGBColor& AColor);
 // "A GRIN .win picture").
 void CheckDestPictureSize(const std::string& AWhat, int32_t AWidth, int32_t AHeight, int32_t AMaxWidth,
                           int32_t AMaxHeight);
+// The same refusal for a writer that only shows its result and writes no
+// file: ABitmap32 is 1 x 1 up to the largest size AOptions offer, so that
+// no picture (0 x 0) ends in words rather than in an empty result.
+void CheckDestPreviewSize(const std::string& AWhat, const TBitmap32& ABitmap32,
+                          const TCvDestEngineOptions& AOptions);
 // A writer's refusal of a size whose file would not open again: no native
 // file of 10 MiB or more is read. Raises "AWhat opens only below 10485760
 // bytes (10 MiB); this one, W x H, would be N bytes." when AFileSize, the

@@ -46,6 +46,7 @@ std::unique_ptr<TCvBitmap> TCvSoyuzNeonEngine::Convert(const std::atomic<bool>* 
   using M = TCvPaletteMode;
   if (!AOptions) RaiseInternalError();
   TCvDestEngineOptions& o = *AOptions;
+  CheckDestPreviewSize("A Soyuz Neon picture", ABitmap32, o);
   int32_t n = 0;
   switch (o.PlaneCount()) {
     case 1:

@@ -3,14 +3,15 @@
 // detection and reopened at the size of the preview, with the preview's
 // colours, and every reader that takes it loads it (a reader's fault at
 // the real size shows here under the sanitizers, not only at the small
-// sizes of its own tests). At 0 x 0 and one pixel past its largest size a
-// mode either refuses in words or writes files its readers reopen at that
-// size; at the limits of its files (header fields, the readers' load limit)
-// a writer reopens the largest size and refuses the next in words, before
-// converting. Palette mode "Custom", which any caller of the options can
-// set whether the mode's panel offers it or not, converts or is refused in
-// words before converting. One test case per platform, so that the shares
-// of the test program spread the conversions.
+// sizes of its own tests). A mode that takes a size refuses 0 x 0 in words
+// before converting; one pixel past its largest size it either refuses in
+// words or writes files its readers reopen at that size; at the limits of
+// its files (header fields, the readers' load limit) a writer reopens the
+// largest size and refuses the next in words, before converting. Palette
+// mode "Custom", which any caller of the options can set whether the mode's
+// panel offers it or not, converts or is refused in words before
+// converting. One test case per platform, so that the shares of the test
+// program spread the conversions.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -389,10 +390,14 @@ TEST_P(WriterRoundTrip, SizesOutsideItsRangeAreRefusedOrReopened) {
     defaults->SetHeight(nativeHeight + 16);
     defaults->EndUpdate();
     if (defaults->GetWidth() == nativeWidth && defaults->GetHeight() == nativeHeight) continue;
-    // Nothing, and one pixel past the largest width and height, each with
-    // the smallest other side (no format limits one side by the other).
+    // Nothing is no picture, whether the mode writes files or only shows
+    // its result.
+    const std::unique_ptr<TCvDestEngineOptions> none = OptionsAt(engineClass, 0, 0);
+    refused[{none->GetWidth(), none->GetHeight()}].push_back(m);
+    // One pixel past the largest width and height, each with the smallest
+    // other side (no format limits one side by the other).
     for (const auto& [askedWidth, askedHeight] :
-         {std::pair{0, 0}, std::pair{maxWidth + 1, minHeight}, std::pair{minWidth, maxHeight + 1}}) {
+         {std::pair{maxWidth + 1, minHeight}, std::pair{minWidth, maxHeight + 1}}) {
       SCOPED_TRACE(platform + " | " + mode + " at " + std::to_string(askedWidth) + " x " +
                    std::to_string(askedHeight));
       std::unique_ptr<TCvDestEngineOptions> options = OptionsAt(engineClass, askedWidth, askedHeight);
@@ -453,6 +458,9 @@ TEST_P(WriterRoundTrip, SizesOutsideItsRangeAreRefusedOrReopened) {
         ADD_FAILURE() << "taken: the conversion began";
       } catch (const Exception& e) {
         EXPECT_NE(e.Message(), "Internal error");
+        if (size.first == 0 && size.second == 0) {
+          EXPECT_NE(e.Message().find("0 x 0"), std::string::npos) << e.Message();
+        }
       }
     }
   }
