@@ -32,6 +32,7 @@ std::unique_ptr<TCvBitmap> TCvCustomBWEngine::Convert(const std::atomic<bool>* A
                                                       TCvDestEngineOptions* AOptions, TCvDestProgress*,
                                                       std::unique_ptr<TCvStreamList>&) const {
   if (!AOptions) RaiseInternalError();
+  CheckDestPreviewSize("A picture", ABitmap32, *AOptions);
   std::unique_ptr<TCvImage> image = TCvImage::CreateFromBitmap32(ABitmap32, AOptions);
   return image->DitherMono(ACancel, *AOptions, nullptr, nullptr, 0, 1);
 }
@@ -49,6 +50,7 @@ std::unique_ptr<TCvBitmap> TCvCustomPaletteEngine::Convert(const std::atomic<boo
                                                            const TCvPalette256*, TCvDestEngineOptions* AOptions,
                                                            TCvDestProgress*, std::unique_ptr<TCvStreamList>&) const {
   if (!AOptions) RaiseInternalError();
+  CheckDestPreviewSize("A picture", ABitmap32, *AOptions);
   std::unique_ptr<TCvImage> image = TCvImage::CreateFromBitmap32(ABitmap32, AOptions);
   TCvPalette256* main = AOptions->GetPalette();
   const int32_t maxColors = AOptions->MaxColorCount();
@@ -117,6 +119,7 @@ std::unique_ptr<TCvBitmap> TCvCustomOriginalPaletteEngine::Convert(
     const TCvPalette256* ASourcePalette2, TCvDestEngineOptions* AOptions, TCvDestProgress*,
     std::unique_ptr<TCvStreamList>&) const {
   if (!AOptions) RaiseInternalError();
+  CheckDestPreviewSize("A picture", ABitmap32, *AOptions);
   if (!HasColors(ASourcePalette1)) return TCvBitmap24::CreateFromBitmap32(ABitmap32);
   std::unique_ptr<TCvImage> image = TCvImage::CreateFromBitmap32(ABitmap32, AOptions);
   if (AOptions->OnlyOriginalColors() && HasColors(ASourcePalette2)) {

@@ -138,11 +138,21 @@ void CheckDestPictureSize(const std::string& AWhat, int32_t AWidth, int32_t AHei
                   std::to_string(AHeight) + ".");
 }
 
+void CheckDestPreviewSize(const std::string& AWhat, const TBitmap32& ABitmap32,
+                          const TCvDestEngineOptions& AOptions) {
+  const uint64_t largest = AOptions.GetMaxSize();
+  CheckDestPictureSize(AWhat, ABitmap32.Width(), ABitmap32.Height(), CvPairLow(largest), CvPairHigh(largest));
+}
+
 void CheckDestFileSize(const std::string& AWhat, int32_t AWidth, int32_t AHeight, int64_t AFileSize) {
   if (AFileSize < CvMaxLoadSourceSize) return;
   throw Exception(AWhat + " opens only below " + std::to_string(CvMaxLoadSourceSize) + " bytes (10 MiB); this one, " +
                   std::to_string(AWidth) + " x " + std::to_string(AHeight) + ", would be " +
                   std::to_string(AFileSize) + " bytes.");
+}
+
+void CheckDestNoCustomPalette(const TCvDestEngineOptions& AOptions) {
+  if (AOptions.PaletteMode() == TCvPaletteMode::pmCustom) RaiseOSError(ERROR_INVALID_PARAMETER_CODE);
 }
 
 std::string ColorName(const TCvStdRGBColor& AColor) {

@@ -206,12 +206,23 @@ std::string ColorName(const TCvStdRGBColor& AColor);
 // "A GRIN .win picture").
 void CheckDestPictureSize(const std::string& AWhat, int32_t AWidth, int32_t AHeight, int32_t AMaxWidth,
                           int32_t AMaxHeight);
+// The same refusal for a writer that only shows its result and writes no
+// file: ABitmap32 is 1 x 1 up to the largest size AOptions offer, so that
+// no picture (0 x 0) ends in words rather than in an empty result.
+void CheckDestPreviewSize(const std::string& AWhat, const TBitmap32& ABitmap32,
+                          const TCvDestEngineOptions& AOptions);
 // A writer's refusal of a size whose file would not open again: no native
 // file of 10 MiB or more is read. Raises "AWhat opens only below 10485760
 // bytes (10 MiB); this one, W x H, would be N bytes." when AFileSize, the
 // size the file would have at AWidth x AHeight, reaches that (AWhat names
 // the file, as in "A .g9b file"). Writers call it before converting.
 void CheckDestFileSize(const std::string& AWhat, int32_t AWidth, int32_t AHeight, int64_t AFileSize);
+// A writer's refusal of palette mode "Custom" where it has no custom
+// palette: its panel does not offer the mode, but the options take any mode
+// a caller sets on them. Raises the system's invalid-parameter error, the
+// refusal of a palette mode a writer does not handle, when AOptions are in
+// "Custom". Writers call it before converting.
+void CheckDestNoCustomPalette(const TCvDestEngineOptions& AOptions);
 // Bits a pixel needs for ACount colours (1 below 3 colours, 8 above 128).
 int32_t BitsForColorCount(int32_t ACount);
 

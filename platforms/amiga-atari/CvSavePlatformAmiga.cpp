@@ -260,6 +260,7 @@ std::unique_ptr<TCvBitmap> TCvAmigaEngine::ConvertPalette(const std::atomic<bool
   TCvDestEngineOptions& options = *AOptions;
   int32_t planes = ClampPlanes(options.PlaneCount(), ARules.MaxPlanes);
   if (planes == 1) options.SetPaletteMode(TCvPaletteMode::pmBlackWhite);
+  if (!ARules.AcceptsCustom) CheckDestNoCustomPalette(options);
   TCvPaletteMode mode = options.PaletteMode();
   if (mode == TCvPaletteMode::pmCustom && ARules.AcceptsCustom) mode = TCvPaletteMode::pmColor;
   const bool usage0 = options.PaletteUsage() == TCvPaletteUsage::puColorsLessOne;

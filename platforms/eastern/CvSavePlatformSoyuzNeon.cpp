@@ -46,6 +46,7 @@ std::unique_ptr<TCvBitmap> TCvSoyuzNeonEngine::Convert(const std::atomic<bool>* 
   using M = TCvPaletteMode;
   if (!AOptions) RaiseInternalError();
   TCvDestEngineOptions& o = *AOptions;
+  CheckDestPreviewSize("A Soyuz Neon picture", ABitmap32, o);
   int32_t n = 0;
   switch (o.PlaneCount()) {
     case 1:
@@ -57,6 +58,7 @@ std::unique_ptr<TCvBitmap> TCvSoyuzNeonEngine::Convert(const std::atomic<bool>* 
     case 8: n = 256; break;
     default: RaiseInternalError();
   }
+  CheckDestNoCustomPalette(o);
   const M mode = o.PaletteMode();
   const std::unique_ptr<TCvPaletteRGB> colors = TCvPaletteRGB::CreateRGB565Of666(mode == M::pmGray);
   std::unique_ptr<TCvImage> image = TCvImage::CreateFromBitmap32(ABitmap32, &o);

@@ -243,6 +243,7 @@ std::unique_ptr<TCvBitmap> TCvMSXScr3Engine::Convert(const std::atomic<bool>* AC
                                                      TCvDestEngineOptions* AOptions, TCvDestProgress*,
                                                      std::unique_ptr<TCvStreamList>& AStreams) const {
   if (!AOptions) RaiseInternalError();
+  CheckDestNoCustomPalette(*AOptions);
   AStreams = std::make_unique<TCvStreamList>();
   TCvMSXScr3Screen screen(StreamBytes(*AStreams->Add("sc3", TCvMSXScr3Screen::FileSize)));
 

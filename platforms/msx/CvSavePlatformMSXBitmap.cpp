@@ -61,7 +61,7 @@ std::unique_ptr<TCvBitmap> DitherToRegisterPalette(const std::atomic<bool>* ACan
   TCvDestEngineOptions& options = AOptions;
   TCvDestEngineOptions* const optionsPtr = &AOptions;
   const TCvPaletteMode mode = options.PaletteMode();
-  if (mode == TCvPaletteMode::pmCustom && !ACustom) RaiseInternalError();
+  if (!ACustom) CheckDestNoCustomPalette(options);
   const bool bright = mode == TCvPaletteMode::pmColorBright || mode == TCvPaletteMode::pmColorBrightBruteforce;
   if (bright || mode == TCvPaletteMode::pmColor || mode == TCvPaletteMode::pmCustom)
     CheckFixedPalette(options, AMaxColors);
@@ -341,6 +341,7 @@ std::unique_ptr<TCvBitmap> TCvMSXScr8Engine::Convert(const std::atomic<bool>* AC
                                                      TCvStreamListPtr& AStreams) const {
   if (!AOptions) RaiseInternalError();
   CheckSize(*AOptions, ABitmap32);
+  CheckDestNoCustomPalette(*AOptions);
   TCvDestEngineOptions& options = *AOptions;
   std::unique_ptr<TCvImage> image = TCvImage::CreateFromBitmap32(ABitmap32, AOptions);
   TCvPalette256 fixed;

@@ -262,6 +262,7 @@ std::unique_ptr<TCvBitmap> TCvMSXScr2GigaScreenEngine::Convert(const std::atomic
                                                                TCvDestProgress* AProgress,
                                                                std::unique_ptr<TCvStreamList>& AStreams) const {
   if (!AOptions) RaiseInternalError();
+  CheckDestNoCustomPalette(*AOptions);
   const TCvPaletteMode mode = AOptions->PaletteMode();
   if (mode != TCvPaletteMode::pmGray && mode != TCvPaletteMode::pmColor) RaiseInternalError();
   AOptions->SetGrayPalette(mode == TCvPaletteMode::pmGray);

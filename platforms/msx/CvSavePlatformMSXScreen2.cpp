@@ -174,6 +174,7 @@ std::unique_ptr<TCvBitmap> TCvMSXScr2Engine::Convert(const std::atomic<bool>* AC
                                                      std::unique_ptr<TCvStreamList>& AStreams) const {
   if (!AOptions) RaiseInternalError();
   TCvDestEngineOptions& options = *AOptions;
+  CheckDestNoCustomPalette(options);
   if (!AStreams) AStreams = std::make_unique<TCvStreamList>();
   TCvMSXScr2Screen screen(StreamBytes(*AStreams->Add("sc2", TCvMSXScr2Screen::FileSize)), nullptr, 0xF1);
   switch (options.PaletteMode()) {

@@ -530,6 +530,7 @@ std::unique_ptr<TCvBitmap> TCvBD8Engine::Convert(const std::atomic<bool>* ACance
                                                  TCvStreamListPtr& AStreams) const {
   CheckG9BSize(ABitmap32, 8, G9BColorBD8);
   TCvDestEngineOptions& options = CheckedOptions(AOptions);
+  CheckDestNoCustomPalette(options);
   std::unique_ptr<TCvImage> image = TCvImage::CreateFromBitmap32(ABitmap32, AOptions);
   // F: the chip's colours by colour byte; S: the same colours in level order.
   TCvPalette256 fixed;
@@ -614,6 +615,7 @@ std::unique_ptr<TCvBitmap> TCvBD16Engine::Convert(const std::atomic<bool>* ACanc
                                                   TCvStreamListPtr& AStreams) const {
   CheckG9BSize(ABitmap32, 16, 0);
   TCvDestEngineOptions& options = CheckedOptions(AOptions);
+  CheckDestNoCustomPalette(options);
   const TCvPaletteMode mode = options.PaletteMode();
   const std::unique_ptr<TCvPaletteRGB> levels =
       TCvPaletteRGB::Create(TCvPaletteType::ptRGB555, mode == TCvPaletteMode::pmGray);

@@ -22,8 +22,10 @@ using A = TCvPixelAspect;
 
 constexpr int32_t EGAColors = 16;
 
-TCvDestEngineOptions& Checked(TCvDestEngineOptions* AOptions) {
+// The options of a conversion whose picture has a size the mode offers.
+TCvDestEngineOptions& Checked(TCvDestEngineOptions* AOptions, const TBitmap32& ABitmap32) {
   if (!AOptions) RaiseInternalError();
+  CheckDestPreviewSize("An IBM picture", ABitmap32, *AOptions);
   return *AOptions;
 }
 
@@ -174,7 +176,7 @@ std::unique_ptr<TCvBitmap> TCvCGA160x100Engine::Convert(const std::atomic<bool>*
                                                         const TCvPalette256*, const TCvPalette256*,
                                                         TCvDestEngineOptions* AOptions, TCvDestProgress*,
                                                         TCvStreamListPtr&) const {
-  TCvDestEngineOptions& o = Checked(AOptions);
+  TCvDestEngineOptions& o = Checked(AOptions, ABitmap32);
   TCvPalette256 colors;
   LoadCGAPalette16(colors);
   std::unique_ptr<TCvImage> image = NewImage(ABitmap32, o);
@@ -197,7 +199,7 @@ std::unique_ptr<TCvBitmap> TCvCGA320x200Engine::Convert(const std::atomic<bool>*
                                                         const TCvPalette256*, const TCvPalette256*,
                                                         TCvDestEngineOptions* AOptions, TCvDestProgress*,
                                                         TCvStreamListPtr&) const {
-  TCvDestEngineOptions& o = Checked(AOptions);
+  TCvDestEngineOptions& o = Checked(AOptions, ABitmap32);
   TCvPalette256* palette = o.GetPalette();
   const bool autoType = o.PaletteType() == T::ptAuto;
   if (o.PaletteMode() == M::pmBlackWhite) {
@@ -240,7 +242,7 @@ std::unique_ptr<TCvBitmap> TCvCGAMonoEngine::Convert(const std::atomic<bool>* AC
                                                      const TCvPalette256*, const TCvPalette256*,
                                                      TCvDestEngineOptions* AOptions, TCvDestProgress*,
                                                      TCvStreamListPtr&) const {
-  TCvDestEngineOptions& o = Checked(AOptions);
+  TCvDestEngineOptions& o = Checked(AOptions, ABitmap32);
   return NewImage(ABitmap32, o)->DitherMono(ACancel, o, nullptr, nullptr, 0, 1);
 }
 
@@ -251,7 +253,7 @@ std::unique_ptr<TCvBitmap> TCvEGAEngine::Convert(const std::atomic<bool>* ACance
                                                  const TCvPalette256*, const TCvPalette256*,
                                                  TCvDestEngineOptions* AOptions, TCvDestProgress*,
                                                  TCvStreamListPtr&) const {
-  TCvDestEngineOptions& o = Checked(AOptions);
+  TCvDestEngineOptions& o = Checked(AOptions, ABitmap32);
   const M mode = o.PaletteMode();
   if (mode != M::pmBlackWhite && mode != M::pmGray && mode != M::pmColor && mode != M::pmCustom)
     RaiseInternalError();
@@ -287,7 +289,8 @@ namespace {
 
 std::unique_ptr<TCvBitmap> ConvertVGA(const std::atomic<bool>* ACancel, const TBitmap32& ABitmap32,
                                       TCvDestEngineOptions* AOptions) {
-  TCvDestEngineOptions& o = Checked(AOptions);
+  TCvDestEngineOptions& o = Checked(AOptions, ABitmap32);
+  CheckDestNoCustomPalette(o);
   const M mode = o.PaletteMode();
   if (mode != M::pmBlackWhite && mode != M::pmGray && mode != M::pmColor) RaiseInternalError();
   const int32_t colors = o.MaxColorCount();

@@ -111,6 +111,7 @@ private:
 // The steps "9918A 64x192x4" and "9918A 64x48x4" share over their screens.
 std::unique_ptr<TCvBitmap> ConvertNibbles(const std::atomic<bool>* ACancel, const TBitmap32& ABitmap32,
                                           TCvDestEngineOptions& AOptions, TCvBitmapData& AScreen) {
+  CheckDestNoCustomPalette(AOptions);
   std::unique_ptr<TCvImage> image = TCvImage::CreateFromBitmap32(ABitmap32, &AOptions);
   TCvPalette256* fixed = AOptions.GetFixedPalette();
   LoadFifteenColors(*fixed, AOptions.PaletteType());
@@ -434,6 +435,7 @@ std::unique_ptr<TCvBitmap> TCvTi9918AEngine::Convert(const std::atomic<bool>* AC
                                                      TCvStreamListPtr& AStreams) const {
   if (!AOptions) RaiseInternalError();
   TCvDestEngineOptions& options = *AOptions;
+  CheckDestNoCustomPalette(options);
   TCvTiPCMStream* patterns = AddPatterns(AStreams, BitmapTableSize, 0);
   std::unique_ptr<TCvBitmap> result;
   {

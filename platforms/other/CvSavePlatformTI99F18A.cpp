@@ -290,6 +290,7 @@ std::unique_ptr<TCvBitmap> TCvTiF18AEngine::Convert(const std::atomic<bool>* ACa
   TCvDestEngineOptions& options = *AOptions;
   const TCvPaletteUsage usage = options.PaletteUsage();
   const int32_t count = F18AColorCount(usage);
+  CheckDestNoCustomPalette(options);
   const TCvPaletteMode mode = options.PaletteMode();
   if (mode != TCvPaletteMode::pmGray && mode != TCvPaletteMode::pmColor) RaiseInternalError();
   CheckFixedPalette(options, count);

@@ -275,6 +275,7 @@ std::unique_ptr<TCvBitmap> TCvTiV9938G7_256x212Engine::Convert(const std::atomic
                                                                TCvDestProgress*, TCvStreamListPtr& AStreams) const {
   if (!AOptions) RaiseInternalError();
   TCvDestEngineOptions& options = *AOptions;
+  CheckDestNoCustomPalette(options);
   TCvPalette256 screen8;
   CvPlatformMSX::LoadMSX2Screen8Palette(screen8, false);
   std::unique_ptr<TCvImage> image = TCvImage::CreateFromBitmap32(ABitmap32, AOptions);

@@ -177,6 +177,7 @@ std::unique_ptr<TCvBitmap> TCvATMEngine::Convert(const std::atomic<bool>* ACance
                                                  std::unique_ptr<TCvStreamList>&) const {
   if (!AOptions) RaiseInternalError();
   TCvDestEngineOptions& options = *AOptions;
+  CheckDestPreviewSize("An ATM Turbo picture", ABitmap32, options);
   const TCvPaletteMode mode = options.PaletteMode();
   const std::unique_ptr<TCvPalette256> source = mode == TCvPaletteMode::pmGray ? MakeGrayPalette() : MakeATMPalette();
   std::unique_ptr<TCvImage> image = TCvImage::CreateFromBitmap32(ABitmap32, AOptions);

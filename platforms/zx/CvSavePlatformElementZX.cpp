@@ -432,6 +432,7 @@ std::unique_ptr<TCvBitmap> TCvElementZXSCREngine::Convert(const std::atomic<bool
                                                           TCvDestProgress* AProgress,
                                                           std::unique_ptr<TCvStreamList>& AStreams) const {
   if (!AOptions) RaiseInternalError();
+  CheckDestNoCustomPalette(*AOptions);
   AStreams = std::make_unique<TCvStreamList>();
   const TCvPaletteMode mode = AOptions->PaletteMode();
   std::unique_ptr<TCvCellScreen> screen = CreateScreen(mode, *AStreams);
@@ -541,6 +542,7 @@ std::unique_ptr<TCvBitmap> TCvElementZXSCRLayerEngine::Convert(const std::atomic
                                                                TCvDestProgress* AProgress,
                                                                std::unique_ptr<TCvStreamList>& AStreams) const {
   if (!AOptions) RaiseInternalError();
+  CheckDestNoCustomPalette(*AOptions);
   AStreams = std::make_unique<TCvStreamList>();
   std::unique_ptr<TCvCellGigaScreen> screen = CreateLayerScreen(*AStreams);
   TCvElementZXSCRLayerImage image(8, AOptions->GetCellHeight(), ABitmap32, AOptions);

@@ -137,6 +137,7 @@ std::unique_ptr<TCvBitmap> TCvElementZXHRXCEngine::Convert(const std::atomic<boo
                                                            TCvDestProgress* AProgress,
                                                            std::unique_ptr<TCvStreamList>& AStreams) const {
   if (!AOptions) RaiseInternalError();
+  CheckDestNoCustomPalette(*AOptions);
   AStreams = std::make_unique<TCvStreamList>();
   TCvStream* stream = AStreams->Add("hrx", ElementZXHRXCFileSize);
   TCvElementZXHRCScreen screen(StreamBytes(*stream));

@@ -188,6 +188,7 @@ std::unique_ptr<TCvBitmap> TCvElementZXHRXCLayerEngine::Convert(const std::atomi
                                                                 TCvDestProgress* AProgress,
                                                                 std::unique_ptr<TCvStreamList>& AStreams) const {
   if (!AOptions) RaiseInternalError();
+  CheckDestNoCustomPalette(*AOptions);
   AStreams = std::make_unique<TCvStreamList>();
   TCvStream* stream = AStreams->Add("xkl", ElementZXHRXCLayerFileSize);
   TCvElementZXHRXCLayerScreen screen(StreamBytes(*stream));

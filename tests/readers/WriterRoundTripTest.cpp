@@ -3,10 +3,13 @@
 // detection and reopened at the size of the preview, with the preview's
 // colours, and every reader that takes it loads it (a reader's fault at
 // the real size shows here under the sanitizers, not only at the small
-// sizes of its own tests). At 0 x 0 and one pixel past its largest size a
-// mode either refuses in words or writes files its readers reopen at that
-// size; at the limits of its files (header fields, the readers' load limit)
-// a writer reopens the largest size and refuses the next in words, before
+// sizes of its own tests). A mode that takes a size refuses 0 x 0 in words
+// before converting; one pixel past its largest size it either refuses in
+// words or writes files its readers reopen at that size; at the limits of
+// its files (header fields, the readers' load limit) a writer reopens the
+// largest size and refuses the next in words, before converting. Palette
+// mode "Custom", which any caller of the options can set whether the mode's
+// panel offers it or not, converts or is refused in words before
 // converting. One test case per platform, so that the shares of the test
 // program spread the conversions.
 #include <gtest/gtest.h>
@@ -388,10 +391,14 @@ TEST_P(WriterRoundTrip, SizesOutsideItsRangeAreRefusedOrReopened) {
     defaults->SetHeight(nativeHeight + 16);
     defaults->EndUpdate();
     if (defaults->GetWidth() == nativeWidth && defaults->GetHeight() == nativeHeight) continue;
-    // Nothing, and one pixel past the largest width and height, each with
-    // the smallest other side (no format limits one side by the other).
+    // Nothing is no picture, whether the mode writes files or only shows
+    // its result.
+    const std::unique_ptr<TCvDestEngineOptions> none = OptionsAt(engineClass, 0, 0);
+    refused[{none->GetWidth(), none->GetHeight()}].push_back(m);
+    // One pixel past the largest width and height, each with the smallest
+    // other side (no format limits one side by the other).
     for (const auto& [askedWidth, askedHeight] :
-         {std::pair{0, 0}, std::pair{maxWidth + 1, minHeight}, std::pair{minWidth, maxHeight + 1}}) {
+         {std::pair{maxWidth + 1, minHeight}, std::pair{minWidth, maxHeight + 1}}) {
       SCOPED_TRACE(platform + " | " + mode + " at " + std::to_string(askedWidth) + " x " +
                    std::to_string(askedHeight));
       std::unique_ptr<TCvDestEngineOptions> options = OptionsAt(engineClass, askedWidth, askedHeight);
@@ -452,7 +459,57 @@ TEST_P(WriterRoundTrip, SizesOutsideItsRangeAreRefusedOrReopened) {
         ADD_FAILURE() << "taken: the conversion began";
       } catch (const Exception& e) {
         EXPECT_NE(e.Message(), "Internal error");
+        if (size.first == 0 && size.second == 0) {
+          EXPECT_NE(e.Message().find("0 x 0"), std::string::npos) << e.Message();
+        }
       }
+    }
+  }
+}
+
+TEST_P(WriterRoundTrip, CustomPaletteModeConvertsOrIsRefusedInWords) {
+  const std::string& platform = GetParam();
+  for (int32_t m = 0; m < Modes().Count(); ++m) {
+    const std::string mode = Modes().Strings(m);
+    SCOPED_TRACE(platform + " | " + mode);
+    const TCvDestEngineClass& engineClass = *Modes().GetEngineClass(m);
+    // A mode that takes a size converts at its smallest, a mode of one
+    // size at that size: the palette mode counts whatever the size.
+    const uint64_t smallest = engineClass.Create()->CreateOptions()->GetMinSize();
+    const int32_t width = CvPairLow(smallest), height = CvPairHigh(smallest);
+    // Options whose palette settings have no place for the mode refuse it
+    // as it is set.
+    const auto customOptions = [&]() -> std::unique_ptr<TCvDestEngineOptions> {
+      std::unique_ptr<TCvDestEngineOptions> options = OptionsAt(engineClass, width, height);
+      try {
+        options->BeginUpdate();
+        options->SetPaletteMode(TCvPaletteMode::pmCustom);
+        options->EndUpdate();
+      } catch (const Exception&) {
+        return nullptr;
+      }
+      return options;
+    };
+    std::unique_ptr<TCvDestEngineOptions> options = customOptions();
+    if (!options) continue;
+    const TBitmap32 picture = Gradient(options->GetWidth(), options->GetHeight());
+    std::string refusal;
+    try {
+      ASSERT_NE(Convert(engineClass, *options, picture).Preview, nullptr);
+      continue;
+    } catch (const Exception& e) {
+      refusal = e.Message();
+    }
+    EXPECT_NE(refusal, "Internal error");
+    // The same refusal before anything is converted.
+    options = customOptions();
+    try {
+      Convert(engineClass, *options, picture, true);
+      ADD_FAILURE() << "taken when cancelled";
+    } catch (const EAbort&) {
+      ADD_FAILURE() << "refused only after the conversion began: " << refusal;
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message(), refusal);
     }
   }
 }

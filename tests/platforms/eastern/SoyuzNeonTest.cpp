@@ -7,6 +7,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/CvPaletteRGB.h"
@@ -137,16 +138,19 @@ TEST(SoyuzNeonWriters, GrayUsesGraysOfTheColourSpace) {
   for (uint32_t c : used) EXPECT_TRUE((c >> 16) == ((c >> 8) & 0xFF) && (c & 0xFF) == (c >> 16)) << std::hex << c;
 }
 
-TEST(SoyuzNeonWriters, OtherPlaneCountsAndModesAreInternalErrors) {
+// No panel offers another plane count; "Custom", which the options can
+// hold all the same, is refused as a palette mode the writers do not handle.
+TEST(SoyuzNeonWriters, OtherPlaneCountsAreInternalErrorsAndCustomIsRefused) {
   TCvSoyuzNeon8Engine writer;
-  for (const auto& setUp : std::vector<std::function<void(TCvDestEngineOptions&)>>{
-           [](TCvDestEngineOptions& O) { O.SetPlaneCount(3); },
-           [](TCvDestEngineOptions& O) { O.SetPaletteMode(M::pmCustom); }}) {
+  const std::vector<std::pair<std::function<void(TCvDestEngineOptions&)>, std::string>> cases = {
+      {[](TCvDestEngineOptions& O) { O.SetPlaneCount(3); }, "Internal error"},
+      {[](TCvDestEngineOptions& O) { O.SetPaletteMode(M::pmCustom); }, "The parameter is incorrect."}};
+  for (const auto& [setUp, message] : cases) {
     try {
       Convert(writer, Gradient(8, 4), setUp);
       ADD_FAILURE() << "no error";
     } catch (const Exception& e) {
-      EXPECT_EQ(e.Message(), "Internal error");
+      EXPECT_EQ(e.Message(), message);
     }
   }
 }

@@ -129,7 +129,7 @@ TEST(TI99V9938, ShortPalettesArePaddedAndTheBorderIndexesThem) {
   for (size_t i = 6; i < 34; ++i) EXPECT_EQ(d[i], 0) << i;
 }
 
-TEST(TI99V9938, AModeTheWriterDoesNotOfferIsAnInternalError) {
+TEST(TI99V9938, AModeTheWriterDoesNotOfferIsRefused) {
   TCvTiV9938G7_256x424Engine g7;
   TCvTiV9938G6_512x192Engine g6;
   EXPECT_THROW(Convert(g7, Photo, [](TCvDestEngineOptions& o) { o.SetPaletteMode(M::pmCustom); }), Exception);

@@ -341,7 +341,7 @@ TEST(TI99Writers, WhiteInTheColourTableBehindHalfSetPatterns) {
   EXPECT_EQ(TBytes(colors.begin() + 128, colors.end()), TBytes(6144, 0xFF));
 }
 
-TEST(TI99Writers, AModeTheWriterDoesNotOfferIsAnInternalError) {
+TEST(TI99Writers, AModeTheWriterDoesNotOfferIsRefused) {
   TCvTi9918A6448GigaEngine dual;
   TCvTi9918A64Engine tall;
   for (TCvDestEngine* engine : {static_cast<TCvDestEngine*>(&dual), static_cast<TCvDestEngine*>(&tall)}) {
