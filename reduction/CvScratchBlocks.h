@@ -5,7 +5,8 @@
 // small picture the page faults cost more than the run's own work. Blocks
 // of 64 KiB to 8 MiB therefore come from a store shared by all threads that
 // keeps up to 32 MiB of blocks once given back, in size classes a quarter
-// of a power of two apart; the others come from the heap at their sizes.
+// of a power of two apart; a kept block also serves a class down to half
+// its own. The others come from the heap at their sizes.
 #include <cstddef>
 #include <memory>
 #include <new>
@@ -18,6 +19,10 @@
 void* CvTakeScratch(size_t ABytes);
 // Gives back a block of CvTakeScratch with the same ABytes.
 void CvGiveScratch(void* ABlock, size_t ABytes) noexcept;
+// The bytes of the blocks kept now.
+size_t CvScratchKept();
+// Hands every kept block back to the heap.
+void CvReleaseScratch() noexcept;
 
 // An allocator over the store. New elements of trivial types are left
 // uninitialised: buffers filled on the job pool would otherwise be touched
