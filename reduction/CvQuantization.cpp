@@ -561,6 +561,13 @@ namespace {
 // In-place ascending sort of positions AFirst..ALast: partition around the
 // middle element for long ranges, exchange passes for short ones; every
 // partition and every comparison of the passes tests the cancel flag.
+// The sorts exchange two items with SwapAt, so that a sequence kept in two
+// arrays can take their place.
+template <class TItems>
+void SwapAt(TItems& AItems, size_t AI, size_t AJ) {
+  std::swap(AItems[AI], AItems[AJ]);
+}
+
 // One partition step of QuickSort around the middle element of
 // AItems[AFirst..ALast]; AI and AJ are where the scans met.
 template <class TItems, class TKey>
@@ -571,7 +578,7 @@ void Partition(TItems& AItems, int32_t AFirst, int32_t ALast, TKey AKey, int32_t
     while (AKey(AItems[size_t(i)]) < pivot) ++i;
     while (pivot < AKey(AItems[size_t(j)])) --j;
     if (i <= j) {
-      std::swap(AItems[size_t(i)], AItems[size_t(j)]);
+      SwapAt(AItems, size_t(i), size_t(j));
       ++i;
       --j;
     }
@@ -594,7 +601,7 @@ void QuickSort(TItems& AItems, int32_t AFirst, int32_t ALast, TKey AKey, const s
     for (int32_t k = AFirst; k < last; ++k) {
       CheckAbort(AAbort);
       if (AKey(AItems[size_t(k) + 1]) < AKey(AItems[size_t(k)])) {
-        std::swap(AItems[size_t(k)], AItems[size_t(k) + 1]);
+        SwapAt(AItems, size_t(k), size_t(k) + 1);
         swapped = true;
       }
     }
@@ -953,6 +960,21 @@ void TCvQuantization::RunReference(int32_t ALimit) {
 
 // ---------------------------------------------------------------- the k-means loop's own steps
 
+namespace {
+// Sort keys and the list places they came from, in two arrays that QuickSort
+// exchanges together: item i is Keys[i].
+struct TKeysBesidePlaces {
+  TCvScratchVector<double>& Keys;
+  TCvScratchVector<int32_t>& Places;
+  double operator[](size_t AIndex) const { return Keys[AIndex]; }
+};
+
+void SwapAt(TKeysBesidePlaces& AItems, size_t AI, size_t AJ) {
+  std::swap(AItems.Keys[AI], AItems.Keys[AJ]);
+  std::swap(AItems.Places[AI], AItems.Places[AJ]);
+}
+}  // namespace
+
 // The k-means loop of Run, its steps shaped for speed. Each cluster keeps
 // its members' values side by side with its member list, so that a pass
 // sums a cluster by streaming through memory instead of reaching into a
@@ -1305,32 +1327,34 @@ bool TCvQuantizationKMeans::SplitFarthest() {
   UpdateMiddles();
   // TCvQuantization::UpdateColorDistances and SortByDistance: the same
   // distances, sorted by the same QuickSort from the same list order, give
-  // the same order.
-  struct TItem {
-    double Key;
-    TCvQuantizationColor* Color;
-  };
+  // the same order. The keys and the places they came from are sorted side
+  // by side, 12 bytes a colour.
   const size_t n = Q.FColors.size();
-  TCvScratchVector<TItem> items(n);
+  TCvScratchVector<double> keys(n);
+  TCvScratchVector<int32_t> places(n);
   ForColorRuns([&](int32_t, TCvQuantizationColor* AFirst, TCvQuantizationColor* AEnd) {
     for (TCvQuantizationColor* o = AFirst; o != AEnd; ++o) {
       if (!o->Cluster) RaiseInternalError();
-      items[size_t(o->FListIndex)] = {std::sqrt(Dist2(o->LinRGB, FClusters[size_t(SlotOf(o->Cluster))].Middle)), o};
+      keys[size_t(o->FListIndex)] = std::sqrt(Dist2(o->LinRGB, FClusters[size_t(SlotOf(o->Cluster))].Middle));
     }
   });
-  QuickSort(items, 0, int32_t(n) - 1, [](const TItem& A) { return A.Key; }, Q.FAbort);
-  for (size_t i = 0; i < n; ++i) {
-    Q.FColors[i] = items[i].Color;
-    items[i].Color->FListIndex = int32_t(i);
-  }
+  for (size_t i = 0; i < n; ++i) places[i] = int32_t(i);
+  TKeysBesidePlaces sorted{keys, places};
+  QuickSort(sorted, 0, int32_t(n) - 1, [](double AKey) { return AKey; }, Q.FAbort);
+  // The colours take their new places, then the list follows them.
+  for (size_t i = 0; i < n; ++i) Q.FColors[size_t(places[i])]->FListIndex = int32_t(i);
+  ForColorRuns([this](int32_t, TCvQuantizationColor* AFirst, TCvQuantizationColor* AEnd) {
+    for (TCvQuantizationColor* o = AFirst; o != AEnd; ++o) Q.FColors[size_t(o->FListIndex)] = o;
+  });
   // TCvQuantization::FarthestUnclaimedColor.
   for (size_t i = n; i-- > 0;) {
+    TCvQuantizationColor* c = Q.FColors[i];
     TCvStdRGBColor s;
-    Q.SnapStdRGB(s, items[i].Color->LinRGB);
+    Q.SnapStdRGB(s, c->LinRGB);
     const bool taken = std::any_of(FOrder.begin(), FOrder.end(),
                                    [&](int32_t ASlot) { return FClusters[size_t(ASlot)].StdRGB == s; });
     if (!taken) {
-      Split(items[i].Color);
+      Split(c);
       return true;
     }
   }
