@@ -3,9 +3,9 @@
 # (bench/convert_once.cpp) built at older commits: for each mode, one
 # process of each build in turn, ROUNDS times over, and the medians side by
 # side: the whole process's minor page faults, peak resident memory and CPU
-# time, and the conversion's own page faults and CPU time. The older trees are unpacked
-# with `git archive` under build/compare-COMMIT and get this tree's copy of
-# the program; their builds are kept for the next run.
+# time, and the conversion's own page faults and CPU time. The older trees
+# are unpacked with `git archive` under build/compare-COMMIT and get this
+# tree's copy of the program; their builds are kept for the next run.
 #
 #   bench/compare_first_conversion.sh [COMMIT...]
 #
@@ -27,44 +27,16 @@ Soyuz Neon|832x300x4
 MSX|4 256x192x4
 Amiga OCS|640x400x4 NTSC HiRes Laced"}
 
-# Builds quietly; on a failure the build's own output tells why.
-build_program() {  # source tree, build folder
-  cmake -S "$1" -B "$2" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCV_BUILD_TESTS=OFF >/dev/null
-  if ! cmake --build "$2" -j "$(nproc)" --target convert_once >"$2/convert_once.log" 2>&1; then
-    cat "$2/convert_once.log" >&2
-    exit 1
-  fi
-}
-
 "$root/scripts/install-deps"
+. "$root/bench/older_tree.sh"
 build="$root/build/release"
-build_program "$root" "$build"
+build_quietly "$root" "$build" convert_once
 names=()
 programs=()
-
 for commit in "$@"; do
-  hash=$(git -C "$root" rev-parse --short "$commit")
-  place="$root/build/compare-$hash"
-  src="$place/src"
-  if [ ! -d "$src" ]; then
-    mkdir -p "$src"
-    git -C "$root" archive "$hash" | tar -x -C "$src"
-  fi
-  # The photos sit beside the tree, where the program looks for them.
-  ln -sfn "$(cd "$root/../shared" && pwd)" "$place/shared"
-  cp "$root/bench/convert_once.cpp" "$src/bench/"
-  if ! grep -q convert_once "$src/bench/CMakeLists.txt"; then
-    # Its own main: out of the list of benchmarks linked with the library's.
-    sed -i '/^file(GLOB _benches/a\
-list(FILTER _benches EXCLUDE REGEX "convert_once\\\\.cpp$")\
-add_executable(convert_once ${CMAKE_CURRENT_SOURCE_DIR}/convert_once.cpp)\
-target_link_libraries(convert_once PRIVATE platforms_all platform)\
-target_compile_definitions(convert_once PRIVATE CV_SHARED_DATA_DIR="${PROJECT_SOURCE_DIR}/../shared/data")' \
-      "$src/bench/CMakeLists.txt"
-  fi
-  build_program "$src" "$src/build"
+  older_tree "$root" "$commit" convert_once "platforms_all platform" convert_once.cpp BenchModes.h
   names+=("$hash")
-  programs+=("$src/build/bench/convert_once")
+  programs+=("$program")
 done
 names+=("this tree")
 programs+=("$build/bench/convert_once")

@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "app/dests/CvDestEngines.h"
+#include "bench/BenchModes.h"
 #include "core/CvBitmap.h"
 #include "core/CvDestEngineOptions.h"
 #include "core/CvPictureCodec.h"
@@ -99,15 +100,6 @@ void DigestBitmap(const std::string& AName, const TCvBitmap& ABitmap) {
       DigestBitmap(AName + " frame " + std::to_string(i), *ABitmap.Frames()->GetBitmap(i));
 }
 
-const TCvDestEngineClass* FindMode(const std::string& APlatform, const std::string& AMode) {
-  const int32_t platform = EngineList().IndexOfPlatform(APlatform);
-  if (platform < 0) return nullptr;
-  const TCvDestSubTypes& modes = *EngineList().GetSubTypes(platform);
-  for (int32_t m = 0; m < modes.Count(); ++m)
-    if (modes.Strings(m) == AMode) return modes.GetEngineClass(m);
-  return nullptr;
-}
-
 double Seconds(const timeval& ATime) { return double(ATime.tv_sec) + double(ATime.tv_usec) / 1e6; }
 
 struct TUsage {
@@ -167,7 +159,7 @@ int main(int argc, char** argv) {
                  argv[0]);
     return 2;
   }
-  const TCvDestEngineClass* engineClass = FindMode(words[0], words[1]);
+  const TCvDestEngineClass* engineClass = FindBenchMode(words[0], words[1]);
   if (!engineClass) {
     std::fprintf(stderr, "no mode \"%s\" \"%s\"\n", words[0].c_str(), words[1].c_str());
     return 2;
