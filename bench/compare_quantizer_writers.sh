@@ -19,34 +19,13 @@ commit=${1:-4d4794e}
 rounds=${ROUNDS:-3}
 
 "$root/scripts/install-deps"
+. "$root/bench/older_tree.sh"
 build="$root/build/release"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCV_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" --target bench_quantizer_writers >/dev/null
+build_quietly "$root" "$build" bench_quantizer_writers
 after="$build/bench/bench_quantizer_writers"
-
-# The older tree sits beside a link to the shared photos, where the
-# benchmark looks for them.
-hash=$(git -C "$root" rev-parse --short "$commit")
-place="$root/build/compare-$hash"
-src="$place/src"
-if [ ! -d "$src" ]; then
-  mkdir -p "$src"
-  git -C "$root" archive "$hash" | tar -x -C "$src"
-fi
-ln -sfn "$(cd "$root/../shared" && pwd)" "$place/shared"
-cp "$root/bench/bench_quantizer_writers.cpp" "$root/bench/BenchModes.h" "$root/bench/BenchPhoto.h" "$src/bench/"
-if ! grep -q bench_quantizer_writers "$src/bench/CMakeLists.txt"; then
-  # Its own main: out of the list of benchmarks linked with the library's.
-  sed -i '/^file(GLOB _benches/a\
-list(FILTER _benches EXCLUDE REGEX "bench_quantizer_writers\\\\.cpp$")\
-add_executable(bench_quantizer_writers ${CMAKE_CURRENT_SOURCE_DIR}/bench_quantizer_writers.cpp)\
-target_link_libraries(bench_quantizer_writers PRIVATE platforms_all platform benchmark::benchmark)\
-target_compile_definitions(bench_quantizer_writers PRIVATE CV_SHARED_DATA_DIR="${PROJECT_SOURCE_DIR}/../shared/data")' \
-    "$src/bench/CMakeLists.txt"
-fi
-cmake -S "$src" -B "$src/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCV_BUILD_TESTS=OFF >/dev/null
-cmake --build "$src/build" -j "$(nproc)" --target bench_quantizer_writers >/dev/null
-before="$src/build/bench/bench_quantizer_writers"
+older_tree "$root" "$commit" bench_quantizer_writers "platforms_all platform benchmark::benchmark" \
+  bench_quantizer_writers.cpp BenchModes.h BenchPhoto.h
+before="$program"
 
 run() {  # program, row: prints "cpu wall" in milliseconds
   # The row's own filter comes last, so that it wins over one in the extra

@@ -173,7 +173,7 @@ int32_t TCvNearestClusters::FindFully(const TCvLinRGBColor& AValue, int32_t AOwn
     bool carried = false;
     if (ABound.Epoch == FEpoch) {
       boundCluster = ABound.Cluster;
-      near = ABound.Near;
+      std::copy(ABound.Near.begin(), ABound.Near.end(), near.begin());
     } else if (FCarried && ABound.Epoch + 1 == FEpoch && ABound.Cluster >= 0) {
       boundCluster = FNowAt[size_t(ABound.Cluster)];
       size_t kept = 0;
@@ -196,7 +196,7 @@ int32_t TCvNearestClusters::FindFully(const TCvLinRGBColor& AValue, int32_t AOwn
     if (ClearlyAbove(others, ownDist)) {
       if (bounded) {
         ABound.Rest = std::max(boundNow(ABound.Rest), others);
-        ABound.Near = near;
+        KeepNear(ABound, near);
       } else {
         ABound.Near.fill(-1);
       }
@@ -227,7 +227,7 @@ int32_t TCvNearestClusters::FindFully(const TCvLinRGBColor& AValue, int32_t AOwn
           for (int32_t& o : near)
             if (o == best) o = own;
         ABound.Cluster = best;
-        ABound.Near = near;
+        KeepNear(ABound, near);
         ABound.Others = std::min(std::sqrt(second2), rest);
         ABound.Rest = rest;
         ABound.Epoch = FEpoch;
@@ -312,7 +312,9 @@ int32_t TCvNearestClusters::FindFully(const TCvLinRGBColor& AValue, int32_t AOwn
   }
   ABound.Cluster = best;
   ABound.Others = secondRoot;
-  for (size_t k = 0; k < TCvNearestBound::kNear; ++k) ABound.Near[k] = k + 1 < found ? top[k + 1].Order : -1;
+  std::array<int32_t, TCvNearestBound::kNear> near;
+  for (size_t k = 0; k < near.size(); ++k) near[k] = k + 1 < found ? top[k + 1].Order : -1;
+  KeepNear(ABound, near);
   ABound.Rest = std::min(std::sqrt(restDist), passedOver);
   ABound.Epoch = FEpoch;
   return best;

@@ -22,11 +22,13 @@ struct TCvNearestBound {
   int32_t Cluster = -1;  // the candidate the bounds leave out
   uint32_t Epoch = 0;
   double Others = 0.0;  // on every candidate but Cluster
-  // The runners-up of the last search (-1 where none), and a bound on every
-  // candidate but Cluster and these: a colour where a few clusters meet then
-  // only needs those measured.
-  std::array<int32_t, kNear> Near{-1, -1, -1};
+  // A bound on every candidate but Cluster and the runners-up of the last
+  // search: a colour where a few clusters meet then only needs those
+  // measured. Unused while there are none.
   double Rest = 0.0;
+  // The runners-up (-1 where none), in 16 bits: every colour of a picture
+  // keeps a bound. Past as many candidates none are kept.
+  std::array<int16_t, kNear> Near{-1, -1, -1};
 };
 
 class TCvNearestClusters {
@@ -103,6 +105,15 @@ private:
   // Comparisons against bounds keep a margin far above the rounding of the
   // distances, so a bound never decides what an exact comparison would not.
   static bool ClearlyAbove(double ABound, double ADistance) { return ABound > ADistance * (1.0 + 1e-9) + 1e-12; }
+  // ABound's runners-up := ANear, or none when one lies past 16 bits.
+  static void KeepNear(TCvNearestBound& ABound, const std::array<int32_t, TCvNearestBound::kNear>& ANear) {
+    for (int32_t o : ANear)
+      if (o > std::numeric_limits<int16_t>::max()) {
+        ABound.Near.fill(-1);
+        return;
+      }
+    for (size_t k = 0; k < ANear.size(); ++k) ABound.Near[k] = int16_t(ANear[k]);
+  }
   int32_t FindFully(const TCvLinRGBColor& AValue, int32_t AOwn, TCvNearestBound& ABound) const;
   int32_t FindAmongFew(const TCvLinRGBColor& AValue, int32_t AOwn, double AOwnDist, TCvNearestBound& ABound) const;
 

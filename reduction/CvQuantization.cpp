@@ -272,11 +272,11 @@ TCvQuantizationColor* TCvQuantization::NewColorObject(size_t ARoom) {
     // still allocates rarely.
     const size_t size =
         ARoom > 1 ? std::min(ARoom, kColorBlock) : std::clamp<size_t>(FColors.size(), 64, kColorBlock);
-    FColorBlocks.push_back(CvMakeScratchArray<TCvQuantizationColor>(size));
+    FColorBlocks.push_back(CvTakeScratchRoom<TCvQuantizationColor>(size));
     FBlockNext = FColorBlocks.back().get();
     FBlockEnd = FBlockNext + size;
   }
-  TCvQuantizationColor* c = FBlockNext++;
+  TCvQuantizationColor* c = ::new (static_cast<void*>(FBlockNext++)) TCvQuantizationColor;
   c->Owner = this;
   return c;
 }
@@ -313,43 +313,53 @@ void TCvQuantization::CollectImageColors(TCvImage* AImage) {
     std::sort(keys.begin(), keys.end());
   else
     SortColorKeys(keys, pooled, [this](int32_t ACount, auto AStep) { ParallelStep(ACount, AStep); });
-  TCvScratchVector<std::pair<uint32_t, uint32_t>> runs;  // key, count
-  for (size_t i = 0; i < keys.size();) {
-    size_t j = i;
-    while (j < keys.size() && keys[j] == keys[i]) ++j;
-    runs.push_back({keys[i], uint32_t(std::min<size_t>(j - i, UINT32_MAX))});
-    i = j;
-  }
-  keys = {};
-  auto fill = [this, &runs](TCvQuantizationColor* AColor, size_t AIndex) {
-    const uint32_t key = runs[AIndex].first;
-    AColor->StdRGB = {uint8_t(key >> 16), uint8_t(key >> 8), uint8_t(key)};
-    AColor->LinRGB = {CvSRGBToLinearTable[AColor->StdRGB.R], CvSRGBToLinearTable[AColor->StdRGB.G],
-                      CvSRGBToLinearTable[AColor->StdRGB.B]};
-    AColor->Weight = runs[AIndex].second;
-    FColors[AIndex] = AColor;
+  // The distinct keys are counted first, so that the colours come in blocks
+  // of their number; the place of every kColorBlock-th one starts a block.
+  size_t distinct = 0;
+  std::vector<size_t> blockStarts;
+  for (size_t i = 0; i < keys.size(); ++i)
+    if (i == 0 || keys[i] != keys[i - 1]) {
+      if (distinct % kColorBlock == 0) blockStarts.push_back(i);
+      ++distinct;
+    }
+  // Makes ACount colours, the list's from AIndex on, of the runs of equal
+  // keys from APlace on; AColor(n) gives the n-th one's object.
+  auto make = [this, &keys](size_t APlace, size_t AIndex, size_t ACount, auto AColor) {
+    for (size_t n = 0; n < ACount; ++n) {
+      size_t end = APlace;
+      while (end < keys.size() && keys[end] == keys[APlace]) ++end;
+      TCvQuantizationColor* c = AColor(n);
+      const uint32_t key = keys[APlace];
+      c->StdRGB = {uint8_t(key >> 16), uint8_t(key >> 8), uint8_t(key)};
+      c->LinRGB = {CvSRGBToLinearTable[key >> 16 & 255], CvSRGBToLinearTable[key >> 8 & 255],
+                   CvSRGBToLinearTable[key & 255]};
+      c->Weight = uint32_t(std::min<size_t>(end - APlace, UINT32_MAX));
+      FColors[AIndex + n] = c;
+      APlace = end;
+    }
   };
-  FColors.resize(runs.size());
-  if (!pooled || runs.size() < 2 * kColorBlock) {
-    for (size_t i = 0; i < runs.size(); ++i) fill(NewColorObject(runs.size() - i), i);
+  FColors.resize(distinct);
+  if (!pooled || distinct < 2 * kColorBlock) {
+    make(0, 0, distinct, [this, distinct](size_t AIndex) { return NewColorObject(distinct - AIndex); });
     return;
   }
   // The blocks NewColorObject makes for a list this long; each is made and
   // filled on the pool, so its pages are first touched there.
-  const size_t blocks = (runs.size() + kColorBlock - 1) / kColorBlock;
+  const size_t blocks = blockStarts.size();
   FColorBlocks.resize(blocks);
   ParallelStep(int32_t(blocks), [&](int32_t AFirst, int32_t ALast) {
     for (int32_t b = AFirst; b <= ALast; ++b) {
-      const size_t first = size_t(b) * kColorBlock, last = std::min(runs.size(), first + kColorBlock);
-      FColorBlocks[size_t(b)] = CvMakeScratchArray<TCvQuantizationColor>(last - first);
+      const size_t first = size_t(b) * kColorBlock, count = std::min(distinct, first + kColorBlock) - first;
+      FColorBlocks[size_t(b)] = CvTakeScratchRoom<TCvQuantizationColor>(count);
       TCvQuantizationColor* block = FColorBlocks[size_t(b)].get();
-      for (size_t i = first; i < last; ++i) {
-        block[i - first].Owner = this;
-        fill(&block[i - first], i);
-      }
+      make(blockStarts[size_t(b)], first, count, [this, block](size_t AIndex) {
+        TCvQuantizationColor* c = ::new (static_cast<void*>(block + AIndex)) TCvQuantizationColor;
+        c->Owner = this;
+        return c;
+      });
     }
   });
-  FBlockNext = FBlockEnd = FColorBlocks.back().get() + (runs.size() - (blocks - 1) * kColorBlock);
+  FBlockNext = FBlockEnd = FColorBlocks.back().get() + (distinct - (blocks - 1) * kColorBlock);
 }
 
 void TCvQuantization::CollectPaletteColors(const TCvPalette256* APalette) {
@@ -551,6 +561,13 @@ namespace {
 // In-place ascending sort of positions AFirst..ALast: partition around the
 // middle element for long ranges, exchange passes for short ones; every
 // partition and every comparison of the passes tests the cancel flag.
+// The sorts exchange two items with SwapAt, so that a sequence kept in two
+// arrays can take their place.
+template <class TItems>
+void SwapAt(TItems& AItems, size_t AI, size_t AJ) {
+  std::swap(AItems[AI], AItems[AJ]);
+}
+
 // One partition step of QuickSort around the middle element of
 // AItems[AFirst..ALast]; AI and AJ are where the scans met.
 template <class TItems, class TKey>
@@ -561,7 +578,7 @@ void Partition(TItems& AItems, int32_t AFirst, int32_t ALast, TKey AKey, int32_t
     while (AKey(AItems[size_t(i)]) < pivot) ++i;
     while (pivot < AKey(AItems[size_t(j)])) --j;
     if (i <= j) {
-      std::swap(AItems[size_t(i)], AItems[size_t(j)]);
+      SwapAt(AItems, size_t(i), size_t(j));
       ++i;
       --j;
     }
@@ -584,7 +601,7 @@ void QuickSort(TItems& AItems, int32_t AFirst, int32_t ALast, TKey AKey, const s
     for (int32_t k = AFirst; k < last; ++k) {
       CheckAbort(AAbort);
       if (AKey(AItems[size_t(k) + 1]) < AKey(AItems[size_t(k)])) {
-        std::swap(AItems[size_t(k)], AItems[size_t(k) + 1]);
+        SwapAt(AItems, size_t(k), size_t(k) + 1);
         swapped = true;
       }
     }
@@ -644,7 +661,26 @@ void PlaceColors(TCvScratchVector<TCvQuantizationColor*>& AColors, int32_t AFirs
   for (size_t i = 0; i < AItems.size(); ++i) AColors[size_t(AFirst) + i] = AItems[i].Color;
 }
 
-using TCvCutItem = TCvKeyedColor<TCvStdRGBColor>;
+// A colour in the median cut: its sRGB bytes beside its place in the list
+// when the cut began, and once the cut is sorted the colour at that place.
+// Eight bytes, half a key beside a pointer: a large picture has hundreds
+// of thousands of colours.
+class TCvCutItem {
+public:
+  TCvCutItem() = default;
+  TCvCutItem(const TCvStdRGBColor& AKeys, uint32_t APlace)
+      : FValue(uint64_t(AKeys.R) << 48 | uint64_t(AKeys.G) << 40 | uint64_t(AKeys.B) << 32 | APlace) {}
+  uint8_t R() const { return uint8_t(FValue >> 48); }
+  uint8_t G() const { return uint8_t(FValue >> 40); }
+  uint8_t B() const { return uint8_t(FValue >> 32); }
+  uint32_t Place() const { return uint32_t(FValue); }
+  TCvQuantizationColor* Color() const { return reinterpret_cast<TCvQuantizationColor*>(uintptr_t(FValue)); }
+  void SetColor(TCvQuantizationColor* AColor) { FValue = uint64_t(reinterpret_cast<uintptr_t>(AColor)); }
+
+private:
+  uint64_t FValue;
+};
+static_assert(sizeof(TCvCutItem) == 8 && sizeof(uintptr_t) <= sizeof(uint64_t));
 
 // One step of the median cut: AItems[AFirst..ALast] sorted by the channel
 // whose weighted linear span is widest (ties to green, then red).
@@ -652,8 +688,8 @@ void SortForCut(TCvScratchVector<TCvCutItem>& AItems, int32_t AFirst, int32_t AL
                 const std::function<void(int32_t, const std::function<void(int32_t, int32_t)>&)>& ARun) {
   uint8_t lo[3] = {255, 255, 255}, hi[3] = {0, 0, 0};
   for (int32_t i = AFirst; i <= ALast; ++i) {
-    const TCvStdRGBColor& s = AItems[size_t(i)].Keys;
-    const uint8_t v[3] = {s.R, s.G, s.B};
+    const TCvCutItem& s = AItems[size_t(i)];
+    const uint8_t v[3] = {s.R(), s.G(), s.B()};
     for (int k = 0; k < 3; ++k) {
       lo[k] = std::min(lo[k], v[k]);
       hi[k] = std::max(hi[k], v[k]);
@@ -666,11 +702,11 @@ void SortForCut(TCvScratchVector<TCvCutItem>& AItems, int32_t AFirst, int32_t AL
   if (spanR > m) m = spanR;
   if (spanB > m) m = spanB;
   if (m == spanG)
-    SortRange(AItems, AFirst, ALast, [](const TCvCutItem& c) { return c.Keys.G; }, AAbort, ARun);
+    SortRange(AItems, AFirst, ALast, [](const TCvCutItem& c) { return c.G(); }, AAbort, ARun);
   else if (m == spanR)
-    SortRange(AItems, AFirst, ALast, [](const TCvCutItem& c) { return c.Keys.R; }, AAbort, ARun);
+    SortRange(AItems, AFirst, ALast, [](const TCvCutItem& c) { return c.R(); }, AAbort, ARun);
   else
-    SortRange(AItems, AFirst, ALast, [](const TCvCutItem& c) { return c.Keys.B; }, AAbort, ARun);
+    SortRange(AItems, AFirst, ALast, [](const TCvCutItem& c) { return c.B(); }, AAbort, ARun);
 }
 }  // namespace
 
@@ -691,10 +727,7 @@ void TCvQuantization::SplitRange(int32_t AFirst, int32_t ALast, int32_t ACount) 
     return;
   }
   TCvScratchVector<TCvCutItem> items(size_t(ALast - AFirst) + 1);
-  for (size_t i = 0; i < items.size(); ++i) {
-    TCvQuantizationColor* c = FColors[size_t(AFirst) + i];
-    items[i] = {c->StdRGB, c};
-  }
+  for (size_t i = 0; i < items.size(); ++i) items[i] = TCvCutItem(FColors[size_t(AFirst) + i]->StdRGB, uint32_t(i));
   // The recursive cut taken level by level: the ranges of one level are
   // apart and sort on their own, on the job pool; the leaves, in the order
   // the recursion would meet them, then make the clusters.
@@ -740,19 +773,20 @@ void TCvQuantization::SplitRange(int32_t AFirst, int32_t ALast, int32_t ACount) 
     }
     cuts.swap(next);
   }
+  for (TCvCutItem& item : items) item.SetColor(FColors[size_t(AFirst) + item.Place()]);
   for (const TCut& c : cuts) {
     CheckAbort();
     // Colours that already have a cluster stay in it; a cut that gathers
     // none makes no cluster.
     TCvQuantizationCluster* cluster = nullptr;
     for (int32_t i = c.First; i <= c.Last; ++i) {
-      TCvQuantizationColor* color = items[size_t(i)].Color;
+      TCvQuantizationColor* color = items[size_t(i)].Color();
       if (color->Cluster) continue;
       if (!cluster) cluster = NewCluster();
       cluster->AddColor(color);
     }
   }
-  PlaceColors(FColors, AFirst, items);
+  for (size_t i = 0; i < items.size(); ++i) FColors[size_t(AFirst) + i] = items[i].Color();
 }
 
 void TCvQuantization::AssignFixedColors() {
@@ -924,25 +958,43 @@ void TCvQuantization::RunReference(int32_t ALimit) {
   }
 }
 
-// ---------------------------------------------------------------- k-means on flat copies
+// ---------------------------------------------------------------- the k-means loop's own steps
 
-// The k-means loop of Run on flat copies of the colours and clusters: each
-// colour's linear value, weight and cluster side by side, each cluster's
-// members with their values, so that a pass streams through memory instead
-// of reaching into a colour object per member. Every step is the one the
-// objects take (the same sums in the same member order, the same nearest
-// clusters, the same moves in list order, the same splits), so Store leaves
-// the objects as the steps on them would have.
+namespace {
+// Sort keys and the list places they came from, in two arrays that QuickSort
+// exchanges together: item i is Keys[i].
+struct TKeysBesidePlaces {
+  TCvScratchVector<double>& Keys;
+  TCvScratchVector<int32_t>& Places;
+  double operator[](size_t AIndex) const { return Keys[AIndex]; }
+};
+
+void SwapAt(TKeysBesidePlaces& AItems, size_t AI, size_t AJ) {
+  std::swap(AItems.Keys[AI], AItems.Keys[AJ]);
+  std::swap(AItems.Places[AI], AItems.Places[AJ]);
+}
+}  // namespace
+
+// The k-means loop of Run, its steps shaped for speed. Each cluster keeps
+// its members' values side by side with its member list, so that a pass
+// sums a cluster by streaming through memory instead of reaching into a
+// colour object per member, and the colours are searched in the order they
+// lie in memory instead of the order the cuts left the list in. A colour's
+// own state (cluster, nearest cluster, place among the members, search
+// bounds) stays in its object, so that a picture's first run touches little
+// more memory than its colours take. Every step is the one the objects take
+// (the same sums in the same member order, the same nearest clusters, the
+// same moves in list order, the same splits), so Store leaves the objects
+// as the steps on them would have.
 class TCvQuantizationKMeans {
 public:
   explicit TCvQuantizationKMeans(TCvQuantization& AOwner) : Q(AOwner) {}
 
-  // Copies the colour list and the clusters.
+  // Takes the clusters and the colours' places in the list.
   void Load();
-  // Puts the clusters back in list order (the dropped ones freed), with
-  // their members in order, middles and flags, and every colour's cluster
-  // and nearest cluster. Distances are left to be measured again: every
-  // step that reads them measures them first.
+  // Puts the clusters back in list order (the dropped ones freed) with
+  // their middles and flags. Distances are left to be measured again:
+  // every step that reads them measures them first.
   void Store();
 
   int32_t ClusterCount() const { return int32_t(FOrder.size()); }
@@ -950,78 +1002,111 @@ public:
   void UpdateNearest();
   int32_t MoveToNearest();
   bool DropEmpty();
-  // TCvQuantization::SplitFarthest on the copies: the middles brought up to
-  // date, the colour list sorted by distance to the colours' clusters, and
-  // the farthest colour whose snapped colour no cluster has yet moved to a
-  // new cluster of its own. The colour list of the objects follows the sort.
+  // TCvQuantization::SplitFarthest: the middles brought up to date, the
+  // colour list sorted by distance to the colours' clusters, and the
+  // farthest colour whose snapped colour no cluster has yet moved to a new
+  // cluster of its own.
   bool SplitFarthest();
   // Everything later passes depend on: the colour list, and in list order
   // each cluster's flags, middle and members, and each colour's cluster and
-  // nearest cluster by their places in the list. Clusters and colours are
-  // named by places, not by slots or objects, so equal states compare equal
-  // whenever they arise.
+  // nearest cluster by their places in the list. Clusters are named by
+  // places, not by slots, so equal states compare equal whenever they arise.
   void GetState(std::vector<uint64_t>& AState) const;
   // A digest of the cluster list, the same for equal states.
   uint64_t ClustersDigest() const;
 
 private:
-  struct TMember {
-    double R, G, B;
+  // A member's value as the sums read it: the sRGB bytes, whose linear
+  // values (CvSRGBToLinearTable) every colour's LinRGB is made of, and the
+  // weight.
+  struct TValue {
+    uint8_t R, G, B;
     uint32_t Weight;
-    int32_t Color;  // the colour's id
   };
   struct TCluster {
     TCvQuantizationCluster* Object = nullptr;
-    TCvScratchVector<TMember> Members;
+    // The values of the object's members, in the same order.
+    TCvScratchVector<TValue> Values;
     TCvLinRGBColor Middle{};
     double Luminance = 0.0;
     TCvStdRGBColor StdRGB{};
     bool Fixed = false;
     bool MiddleValid = false;
   };
-  // Clusters are named by their slot in FClusters, which they keep while loaded.
-  struct TColor {
-    double R, G, B;
-    uint32_t Weight;
-    int32_t Cluster;  // -1 for none
-    int32_t Member;   // position in its cluster's members
-    int32_t Nearest;  // -1 for none
-    TCvNearestBound Bound;
+  // Colours that lie one after another in memory, the first at place Start
+  // of the memory order.
+  struct TSpan {
+    TCvQuantizationColor* First;
+    int32_t Start, Count;
   };
 
-  // Colours are named by their id, their place in the colour list when
-  // loaded; a split's sort reorders the list but not the copies.
-  bool InIdOrder() const { return FPlace.empty(); }
-  int32_t IdAt(size_t APlace) const { return InIdOrder() ? int32_t(APlace) : FList[APlace]; }
-  void Split(int32_t AId);
+  static TValue ValueOf(const TCvQuantizationColor* AColor) {
+    return {AColor->StdRGB.R, AColor->StdRGB.G, AColor->StdRGB.B, AColor->Weight};
+  }
+  // Clusters are named by their slot in FClusters, which they keep while
+  // loaded: the slot is the object's FSearchIndex.
+  static int32_t SlotOf(const TCvQuantizationCluster* ACluster) { return ACluster->FSearchIndex; }
+  // Runs AStep(part, first, end) over the colours in memory order, cut into
+  // the parts of TCvQuantization::ForParts: each call a run [first, end)
+  // of one part; returns the number of parts.
+  template <class TStep>
+  int32_t ForColorRuns(TStep AStep);
+  void Split(TCvQuantizationColor* AColor);
 
   TCvQuantization& Q;
-  TCvScratchVector<TColor> FColors;              // by id
-  TCvScratchVector<TCvQuantizationColor*> FObjects;  // by id
-  // Once a sort reordered the list: the ids in list order, and each id's
-  // place in the list.
-  TCvScratchVector<int32_t> FList;
-  TCvScratchVector<int32_t> FPlace;
+  std::vector<TSpan> FSpans;
   std::vector<TCluster> FClusters;
   std::vector<int32_t> FOrder;    // the cluster list: slots in list order
-  std::vector<int32_t> FChanged;  // colours whose nearest cluster is another, in list order
-  std::vector<std::vector<int32_t>> FMoves;  // per cluster slot: its moves in list order, ~colour for a leaver
-  TCvScratchVector<int32_t> FMovedTo;
+  std::vector<int32_t> FChanged;  // list places of the colours whose nearest cluster is another, in list order
+  std::vector<std::vector<int32_t>> FMoves;  // per cluster slot: its moves in list order, ~place for a leaver
   std::vector<int32_t> FLastOrder;
   TCvNearestClusters FSearch;
   // Buffers of UpdateNearest, kept from pass to pass.
   std::vector<int32_t> FPlaceOfSlot, FLastPlace, FFormer;
   std::vector<TCvLinRGBColor> FMiddles;
   std::vector<std::vector<int32_t>> FChangedParts;
+  std::vector<uint8_t> FChangedAt;  // by list place: among the changes being ordered
 };
 
+template <class TStep>
+int32_t TCvQuantizationKMeans::ForColorRuns(TStep AStep) {
+  return Q.ForParts(int32_t(Q.FColors.size()), [&](int32_t APart, int32_t AFirst, int32_t ALast) {
+    if (AFirst > ALast) return;
+    // The last span that starts at or before AFirst holds it.
+    auto span = std::upper_bound(FSpans.begin(), FSpans.end(), AFirst,
+                                 [](int32_t APlace, const TSpan& ASpan) { return APlace < ASpan.Start; }) -
+                1;
+    for (int32_t i = AFirst; i <= ALast; ++span) {
+      const int32_t end = std::min(ALast + 1, span->Start + span->Count);
+      AStep(APart, span->First + (i - span->Start), span->First + (end - span->Start));
+      i = end;
+    }
+  });
+}
+
 void TCvQuantizationKMeans::Load() {
-  // Half a million colours are tens of megabytes to copy: on the pool, the
-  // list positions first, as the members refer to them.
+  // Each colour's bounds belong to the search on the objects, whose places
+  // and steps are not this loop's: they start void.
   const int32_t n = int32_t(Q.FColors.size());
   Q.ForParts(n, [this](int32_t, int32_t AFirst, int32_t ALast) {
-    for (int32_t p = AFirst; p <= ALast; ++p) Q.FColors[size_t(p)]->FListIndex = p;
+    for (int32_t p = AFirst; p <= ALast; ++p) {
+      TCvQuantizationColor* o = Q.FColors[size_t(p)];
+      o->FListIndex = p;
+      o->FBound = TCvNearestBound{};
+    }
   });
+  // The colours in memory order: every block is full but the last.
+  FSpans.clear();
+  int32_t start = 0;
+  for (size_t b = 0; b < Q.FColorBlocks.size(); ++b) {
+    TCvQuantizationColor* first = Q.FColorBlocks[b].get();
+    const size_t count =
+        b + 1 < Q.FColorBlocks.size() ? Q.FColorBlocks[b].get_deleter().Count : size_t(Q.FBlockNext - first);
+    if (count == 0) continue;
+    FSpans.push_back({first, start, int32_t(count)});
+    start += int32_t(count);
+  }
+  if (start != n) RaiseInternalError();
   const size_t k = Q.FClusters.size();
   FClusters.resize(k);
   FOrder.resize(k);
@@ -1039,30 +1124,9 @@ void TCvQuantizationKMeans::Load() {
       c.StdRGB = o->StdRGB;
       c.Fixed = o->Fixed;
       c.MiddleValid = o->MiddleValid;
-      c.Members.clear();
-      c.Members.reserve(o->FColors.size());
-      for (const TCvQuantizationColor* m : o->FColors)
-        c.Members.push_back({m->LinRGB.R, m->LinRGB.G, m->LinRGB.B, m->Weight, m->FListIndex});
-    }
-  });
-  FColors.resize(size_t(n));
-  FObjects = Q.FColors;
-  FList.clear();
-  FPlace.clear();
-  Q.ForParts(n, [this](int32_t, int32_t AFirst, int32_t ALast) {
-    for (int32_t p = AFirst; p <= ALast; ++p) {
-      const TCvQuantizationColor* o = Q.FColors[size_t(p)];
-      TColor& c = FColors[size_t(p)];
-      c.R = o->LinRGB.R;
-      c.G = o->LinRGB.G;
-      c.B = o->LinRGB.B;
-      c.Weight = o->Weight;
-      c.Cluster = o->Cluster ? o->Cluster->FSearchIndex : -1;
-      c.Member = o->Cluster ? o->FMemberIndex : -1;
-      // Kept for a loop that ends right after a split: the objects keep the
-      // answers of the last search.
-      c.Nearest = o->NearestCluster ? o->NearestCluster->FSearchIndex : -1;
-      c.Bound = TCvNearestBound{};
+      c.Values.clear();
+      c.Values.reserve(o->FColors.size());
+      for (const TCvQuantizationColor* m : o->FColors) c.Values.push_back(ValueOf(m));
     }
   });
   FChanged.clear();
@@ -1070,36 +1134,19 @@ void TCvQuantizationKMeans::Load() {
 }
 
 void TCvQuantizationKMeans::Store() {
-  for (TCluster& c : FClusters) c.Object->FColors.clear();
-  // Each colour is a member of one cluster at most, so the clusters write
-  // apart on the pool.
-  Q.ParallelStep(ClusterCount(), [this](int32_t AFirst, int32_t ALast) {
-    for (int32_t k = AFirst; k <= ALast; ++k) {
-      TCluster& c = FClusters[size_t(FOrder[size_t(k)])];
-      TCvQuantizationCluster* o = c.Object;
-      o->FColors.resize(c.Members.size());
-      for (size_t i = 0; i < c.Members.size(); ++i) {
-        TCvQuantizationColor* m = FObjects[size_t(c.Members[i].Color)];
-        o->FColors[i] = m;
-        m->Cluster = o;
-        m->FMemberIndex = int32_t(i);
-      }
-      o->Middle = c.Middle;
-      o->Luminance = c.Luminance;
-      o->StdRGB = c.StdRGB;
-      o->MiddleValid = c.MiddleValid;
-    }
-  });
-  Q.ForParts(int32_t(FColors.size()), [this](int32_t, int32_t AFirst, int32_t ALast) {
-    for (int32_t id = AFirst; id <= ALast; ++id) {
-      TCvQuantizationColor* o = FObjects[size_t(id)];
-      const TColor& c = FColors[size_t(id)];
-      if (c.Cluster < 0) {
-        o->Cluster = nullptr;
-        o->FMemberIndex = -1;
-      }
-      o->NearestCluster = c.Nearest >= 0 ? FClusters[size_t(c.Nearest)].Object : nullptr;
+  for (int32_t slot : FOrder) {
+    const TCluster& c = FClusters[size_t(slot)];
+    TCvQuantizationCluster* o = c.Object;
+    o->Middle = c.Middle;
+    o->Luminance = c.Luminance;
+    o->StdRGB = c.StdRGB;
+    o->MiddleValid = c.MiddleValid;
+  }
+  // The bounds are this loop's: the search on the objects starts afresh.
+  ForColorRuns([](int32_t, TCvQuantizationColor* AFirst, TCvQuantizationColor* AEnd) {
+    for (TCvQuantizationColor* o = AFirst; o != AEnd; ++o) {
       o->DistanceValid = false;
+      o->FBound = TCvNearestBound{};
     }
   });
   // The cluster list: the loaded slots in list order; the dropped ones,
@@ -1109,7 +1156,6 @@ void TCvQuantizationKMeans::Store() {
   for (int32_t slot : FOrder) list.push_back(std::move(Q.FClusters[size_t(slot)]));
   Q.FClusters.swap(list);
   list.clear();
-  // The objects' own bounds were not kept up to date.
   Q.FLastCandidates.clear();
 }
 
@@ -1117,15 +1163,15 @@ void TCvQuantizationKMeans::UpdateMiddles() {
   auto update = [this](int32_t AFirst, int32_t ALast) {
     for (int32_t k = AFirst; k <= ALast; ++k) {
       TCluster& c = FClusters[size_t(FOrder[size_t(k)])];
-      if (c.Fixed || c.Members.empty() || c.MiddleValid) continue;
+      if (c.Fixed || c.Values.empty() || c.MiddleValid) continue;
       // TCvQuantizationCluster::ComputeMean, then SnapMiddle.
       uint64_t w = 0;
       double r = 0, g = 0, b = 0;
-      for (const TMember& m : c.Members) {
+      for (const TValue& m : c.Values) {
         w += m.Weight;
-        r += double(m.Weight) * m.R;
-        g += double(m.Weight) * m.G;
-        b += double(m.Weight) * m.B;
+        r += double(m.Weight) * CvSRGBToLinearTable[m.R];
+        g += double(m.Weight) * CvSRGBToLinearTable[m.G];
+        b += double(m.Weight) * CvSRGBToLinearTable[m.B];
       }
       const double dw = double(w);
       const TCvLinRGBColor mean{r / dw, g / dw, b / dw};
@@ -1140,7 +1186,7 @@ void TCvQuantizationKMeans::UpdateMiddles() {
   size_t members = 0;
   for (int32_t slot : FOrder) {
     const TCluster& c = FClusters[size_t(slot)];
-    if (!c.Fixed && !c.MiddleValid) members += c.Members.size();
+    if (!c.Fixed && !c.MiddleValid) members += c.Values.size();
   }
   if (members < 65536)
     update(0, ClusterCount() - 1);
@@ -1159,7 +1205,7 @@ void TCvQuantizationKMeans::UpdateNearest() {
   }
   // Each candidate's place at the last step (-1 for a cluster new since):
   // the bounds carry over to the clusters that stay. A slot names one
-  // cluster for as long as the copies live.
+  // cluster for as long as the loop runs.
   if (!FLastOrder.empty()) {
     FLastPlace.assign(FClusters.size(), -1);
     for (size_t k = 0; k < FLastOrder.size(); ++k) FLastPlace[size_t(FLastOrder[k])] = int32_t(k);
@@ -1172,25 +1218,36 @@ void TCvQuantizationKMeans::UpdateNearest() {
                   });
   FLastOrder = FOrder;
   std::vector<std::vector<int32_t>>& changed = FChangedParts;
-  if (changed.size() < size_t(Q.PartCount(int32_t(FColors.size()))))
-    changed.resize(size_t(Q.PartCount(int32_t(FColors.size()))));
-  const int32_t parts = Q.ForParts(int32_t(FColors.size()), [&](int32_t APart, int32_t AFirst, int32_t ALast) {
-    std::vector<int32_t>& moved = changed[size_t(APart)];
-    moved.clear();
-    for (int32_t i = AFirst; i <= ALast; ++i) {
-      TColor& c = FColors[size_t(i)];
-      const int32_t k = FSearch.Find({c.R, c.G, c.B}, c.Cluster >= 0 ? orderOf[size_t(c.Cluster)] : -1, c.Bound);
-      c.Nearest = k >= 0 ? FOrder[size_t(k)] : -1;
-      if (c.Nearest >= 0 && c.Nearest != c.Cluster) moved.push_back(i);
-    }
-  });
+  const size_t colors = Q.FColors.size();
+  if (changed.size() < size_t(Q.PartCount(int32_t(colors)))) changed.resize(size_t(Q.PartCount(int32_t(colors))));
+  for (std::vector<int32_t>& moved : changed) moved.clear();
+  const int32_t parts =
+      ForColorRuns([&](int32_t APart, TCvQuantizationColor* AFirst, TCvQuantizationColor* AEnd) {
+        std::vector<int32_t>& moved = changed[size_t(APart)];
+        for (TCvQuantizationColor* o = AFirst; o != AEnd; ++o) {
+          const int32_t k = FSearch.Find(o->LinRGB, o->Cluster ? orderOf[size_t(SlotOf(o->Cluster))] : -1, o->FBound);
+          o->NearestCluster = k >= 0 ? FClusters[size_t(FOrder[size_t(k)])].Object : nullptr;
+          if (o->NearestCluster && o->NearestCluster != o->Cluster) moved.push_back(o->FListIndex);
+        }
+      });
   FChanged.clear();
   for (int32_t part = 0; part < parts; ++part)
     FChanged.insert(FChanged.end(), changed[size_t(part)].begin(), changed[size_t(part)].end());
-  // The copies are searched in id order; the moves go in list order.
-  if (!InIdOrder())
-    std::sort(FChanged.begin(), FChanged.end(),
-              [this](int32_t A, int32_t B) { return FPlace[size_t(A)] < FPlace[size_t(B)]; });
+  // The colours are searched in memory order; the moves go in list order.
+  // A few changes are sorted; many are marked by place and read back in
+  // one sweep over the list.
+  if (FChanged.size() * 64 < colors) {
+    std::sort(FChanged.begin(), FChanged.end());
+    return;
+  }
+  FChangedAt.resize(colors);
+  for (int32_t p : FChanged) FChangedAt[size_t(p)] = 1;
+  FChanged.clear();
+  for (size_t p = 0; p < colors; ++p)
+    if (FChangedAt[p]) {
+      FChangedAt[p] = 0;
+      FChanged.push_back(int32_t(p));
+    }
 }
 
 int32_t TCvQuantizationKMeans::MoveToNearest() {
@@ -1198,38 +1255,42 @@ int32_t TCvQuantizationKMeans::MoveToNearest() {
   // AddColor make them: a member leaves by the last one taking its place, a
   // newcomer goes to the end. A cluster's members depend only on its own
   // moves in that order, so each cluster replays its own on the pool. Until
-  // all are done a colour's Member is its place in its old cluster (kept by
-  // that cluster) and FMovedTo holds its place in the new one.
+  // all are done a colour's FMemberIndex is its place in its old cluster
+  // (kept by that cluster) and FMovedTo its place in the new one.
   const size_t slots = FClusters.size();
   FMoves.resize(slots);
   for (std::vector<int32_t>& m : FMoves) m.clear();
   for (int32_t p : FChanged) {
-    const TColor& c = FColors[size_t(p)];
-    if (c.Cluster >= 0) FMoves[size_t(c.Cluster)].push_back(~p);
-    FMoves[size_t(c.Nearest)].push_back(p);
+    const TCvQuantizationColor* o = Q.FColors[size_t(p)];
+    if (o->Cluster) FMoves[size_t(SlotOf(o->Cluster))].push_back(~p);
+    FMoves[size_t(SlotOf(o->NearestCluster))].push_back(p);
   }
-  FMovedTo.resize(FColors.size());
   auto replay = [this](int32_t AFirst, int32_t ALast) {
     for (int32_t slot = AFirst; slot <= ALast; ++slot) {
       if (FMoves[size_t(slot)].empty()) continue;
-      TCvScratchVector<TMember>& members = FClusters[size_t(slot)].Members;
+      TCluster& cluster = FClusters[size_t(slot)];
+      std::vector<TCvQuantizationColor*>& members = cluster.Object->FColors;
+      TCvScratchVector<TValue>& values = cluster.Values;
       for (int32_t move : FMoves[size_t(slot)]) {
         if (move < 0) {
-          const size_t i = size_t(FColors[size_t(~move)].Member);
+          const size_t i = size_t(Q.FColors[size_t(~move)]->FMemberIndex);
           members[i] = members.back();
-          const int32_t filler = members[i].Color;
-          if (FColors[size_t(filler)].Cluster == slot)
-            FColors[size_t(filler)].Member = int32_t(i);
+          values[i] = values.back();
+          TCvQuantizationColor* filler = members[i];
+          if (filler->Cluster == cluster.Object)
+            filler->FMemberIndex = int32_t(i);
           else
-            FMovedTo[size_t(filler)] = int32_t(i);
+            filler->FMovedTo = int32_t(i);
           members.pop_back();
+          values.pop_back();
         } else {
-          const TColor& c = FColors[size_t(move)];
-          FMovedTo[size_t(move)] = int32_t(members.size());
-          members.push_back({c.R, c.G, c.B, c.Weight, move});
+          TCvQuantizationColor* o = Q.FColors[size_t(move)];
+          o->FMovedTo = int32_t(members.size());
+          members.push_back(o);
+          values.push_back(ValueOf(o));
         }
       }
-      FClusters[size_t(slot)].MiddleValid = false;
+      cluster.MiddleValid = false;
     }
   };
   if (FChanged.size() < 4096) {
@@ -1243,9 +1304,9 @@ int32_t TCvQuantizationKMeans::MoveToNearest() {
     });
   }
   for (int32_t p : FChanged) {
-    TColor& c = FColors[size_t(p)];
-    c.Member = FMovedTo[size_t(p)];
-    c.Cluster = c.Nearest;
+    TCvQuantizationColor* o = Q.FColors[size_t(p)];
+    o->FMemberIndex = o->FMovedTo;
+    o->Cluster = o->NearestCluster;
   }
   return int32_t(FChanged.size());
 }
@@ -1254,7 +1315,7 @@ bool TCvQuantizationKMeans::DropEmpty() {
   bool dropped = false;
   for (size_t i = FOrder.size(); i-- > 0;) {
     const TCluster& c = FClusters[size_t(FOrder[i])];
-    if (!c.Fixed && c.Members.empty()) {
+    if (!c.Fixed && c.Values.empty()) {
       FOrder.erase(FOrder.begin() + std::ptrdiff_t(i));
       dropped = true;
     }
@@ -1266,56 +1327,51 @@ bool TCvQuantizationKMeans::SplitFarthest() {
   UpdateMiddles();
   // TCvQuantization::UpdateColorDistances and SortByDistance: the same
   // distances, sorted by the same QuickSort from the same list order, give
-  // the same order.
-  const size_t n = FColors.size();
-  TCvScratchVector<double> distance(n);
-  Q.ForParts(int32_t(n), [&](int32_t, int32_t AFirst, int32_t ALast) {
-    for (int32_t id = AFirst; id <= ALast; ++id) {
-      const TColor& c = FColors[size_t(id)];
-      if (c.Cluster < 0) RaiseInternalError();
-      distance[size_t(id)] = std::sqrt(Dist2({c.R, c.G, c.B}, FClusters[size_t(c.Cluster)].Middle));
+  // the same order. The keys and the places they came from are sorted side
+  // by side, 12 bytes a colour.
+  const size_t n = Q.FColors.size();
+  TCvScratchVector<double> keys(n);
+  TCvScratchVector<int32_t> places(n);
+  ForColorRuns([&](int32_t, TCvQuantizationColor* AFirst, TCvQuantizationColor* AEnd) {
+    for (TCvQuantizationColor* o = AFirst; o != AEnd; ++o) {
+      if (!o->Cluster) RaiseInternalError();
+      keys[size_t(o->FListIndex)] = std::sqrt(Dist2(o->LinRGB, FClusters[size_t(SlotOf(o->Cluster))].Middle));
     }
   });
-  struct TItem {
-    double Key;
-    int32_t Id;
-  };
-  TCvScratchVector<TItem> items(n);
-  for (size_t i = 0; i < n; ++i) {
-    const int32_t id = IdAt(i);
-    items[i] = {distance[size_t(id)], id};
-  }
-  QuickSort(items, 0, int32_t(n) - 1, [](const TItem& A) { return A.Key; }, Q.FAbort);
-  FList.resize(n);
-  FPlace.resize(n);
-  for (size_t i = 0; i < n; ++i) {
-    FList[i] = items[i].Id;
-    FPlace[size_t(items[i].Id)] = int32_t(i);
-    Q.FColors[i] = FObjects[size_t(items[i].Id)];
-  }
+  for (size_t i = 0; i < n; ++i) places[i] = int32_t(i);
+  TKeysBesidePlaces sorted{keys, places};
+  QuickSort(sorted, 0, int32_t(n) - 1, [](double AKey) { return AKey; }, Q.FAbort);
+  // The colours take their new places, then the list follows them.
+  for (size_t i = 0; i < n; ++i) Q.FColors[size_t(places[i])]->FListIndex = int32_t(i);
+  ForColorRuns([this](int32_t, TCvQuantizationColor* AFirst, TCvQuantizationColor* AEnd) {
+    for (TCvQuantizationColor* o = AFirst; o != AEnd; ++o) Q.FColors[size_t(o->FListIndex)] = o;
+  });
   // TCvQuantization::FarthestUnclaimedColor.
   for (size_t i = n; i-- > 0;) {
+    TCvQuantizationColor* c = Q.FColors[i];
     TCvStdRGBColor s;
-    Q.SnapStdRGB(s, FObjects[size_t(FList[i])]->LinRGB);
+    Q.SnapStdRGB(s, c->LinRGB);
     const bool taken = std::any_of(FOrder.begin(), FOrder.end(),
                                    [&](int32_t ASlot) { return FClusters[size_t(ASlot)].StdRGB == s; });
     if (!taken) {
-      Split(FList[i]);
+      Split(c);
       return true;
     }
   }
   return false;
 }
 
-void TCvQuantizationKMeans::Split(int32_t AId) {
-  TColor& c = FColors[size_t(AId)];
-  if (c.Cluster >= 0) {
+void TCvQuantizationKMeans::Split(TCvQuantizationColor* AColor) {
+  if (AColor->Cluster) {
     // TCvQuantizationCluster::RemoveColor: the last member takes its place.
-    TCluster& from = FClusters[size_t(c.Cluster)];
-    const size_t i = size_t(c.Member);
-    from.Members[i] = from.Members.back();
-    FColors[size_t(from.Members[i].Color)].Member = int32_t(i);
-    from.Members.pop_back();
+    TCluster& from = FClusters[size_t(SlotOf(AColor->Cluster))];
+    std::vector<TCvQuantizationColor*>& members = from.Object->FColors;
+    const size_t i = size_t(AColor->FMemberIndex);
+    members[i] = members.back();
+    from.Values[i] = from.Values.back();
+    members[i]->FMemberIndex = int32_t(i);
+    members.pop_back();
+    from.Values.pop_back();
     from.MiddleValid = false;
   }
   // TCvQuantization::NewCluster, at the end of the list; its object takes
@@ -1323,15 +1379,17 @@ void TCvQuantizationKMeans::Split(int32_t AId) {
   const int32_t slot = int32_t(FClusters.size());
   TCvQuantizationCluster* object = Q.NewCluster();
   if (Q.FClusters.size() != size_t(slot) + 1) RaiseInternalError();
+  object->FSearchIndex = slot;
   FClusters.emplace_back();
   TCluster& to = FClusters.back();
   to.Object = object;
   to.Middle = object->Middle;
   to.Luminance = object->Luminance;
   to.StdRGB = object->StdRGB;
-  to.Members.push_back({c.R, c.G, c.B, c.Weight, AId});
-  c.Cluster = slot;
-  c.Member = 0;
+  object->FColors.push_back(AColor);
+  to.Values.push_back(ValueOf(AColor));
+  AColor->Cluster = object;
+  AColor->FMemberIndex = 0;
   FOrder.push_back(slot);
 }
 
@@ -1343,19 +1401,19 @@ void TCvQuantizationKMeans::GetState(std::vector<uint64_t>& AState) const {
     const TCluster& c = FClusters[size_t(slot)];
     AState.push_back(uint64_t(c.Fixed) << 1 | uint64_t(c.MiddleValid));
     for (double v : {c.Middle.R, c.Middle.G, c.Middle.B, c.Luminance}) AState.push_back(std::bit_cast<uint64_t>(v));
-    AState.push_back(uint64_t(PackRGB(c.StdRGB)) << 32 | uint64_t(c.Members.size()));
+    AState.push_back(uint64_t(PackRGB(c.StdRGB)) << 32 | uint64_t(c.Values.size()));
   }
   // A cluster's members in order follow from its colours' places among
   // them; there are fewer than 2^16 clusters.
   const size_t first = AState.size();
-  AState.resize(first + 2 * FColors.size());
-  for (size_t i = 0; i < FColors.size(); ++i) {
-    const int32_t id = IdAt(i);
-    const TColor& c = FColors[size_t(id)];
-    const uint64_t cluster = c.Cluster >= 0 ? placeOf[size_t(c.Cluster)] : 0xFFFF;
-    const uint64_t nearest = c.Nearest >= 0 ? placeOf[size_t(c.Nearest)] : 0xFFFF;
-    AState[first + 2 * i] = uint64_t(uint32_t(id)) << 32 | uint32_t(c.Member);
-    AState[first + 2 * i + 1] = cluster << 16 | nearest;
+  const size_t n = Q.FColors.size();
+  AState.resize(first + 2 * n);
+  for (size_t i = 0; i < n; ++i) {
+    const TCvQuantizationColor* o = Q.FColors[i];
+    const uint64_t cluster = o->Cluster ? placeOf[size_t(SlotOf(o->Cluster))] : 0xFFFF;
+    const uint64_t nearest = o->NearestCluster ? placeOf[size_t(SlotOf(o->NearestCluster))] : 0xFFFF;
+    AState[first + 2 * i] = uint64_t(reinterpret_cast<uintptr_t>(o));
+    AState[first + 2 * i + 1] = uint64_t(uint32_t(o->FMemberIndex)) << 32 | cluster << 16 | nearest;
   }
 }
 
@@ -1366,7 +1424,7 @@ uint64_t TCvQuantizationKMeans::ClustersDigest() const {
     const TCluster& c = FClusters[size_t(slot)];
     add(uint64_t(c.Fixed) << 1 | uint64_t(c.MiddleValid));
     for (double v : {c.Middle.R, c.Middle.G, c.Middle.B}) add(std::bit_cast<uint64_t>(v));
-    add(c.Members.size());
+    add(c.Values.size());
   }
   return h;
 }
@@ -1419,7 +1477,7 @@ void TCvQuantization::Run() {
   int32_t fixedClusters = 0;
   for (auto& c : FClusters) fixedClusters += c->Fixed ? 1 : 0;
   const int32_t limit = ClusterLimitOf(FCount, FFixedPalette, fixedClusters);
-  // The flat copies know only plain clusters: no pairs, none left out.
+  // The loop's own steps know only plain clusters: no pairs, none left out.
   const bool plain =
       FPairs.empty() && std::none_of(FClusters.begin(), FClusters.end(), [](const auto& c) { return c->Excluded; });
   if (ReferencePaths() || !plain) {

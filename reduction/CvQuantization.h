@@ -22,12 +22,25 @@ class TCvEHBQuantizationCluster;
 class TCvQuantizationKMeans;
 
 // One distinct source colour with the summed weight of its occurrences.
+// A picture brings hundreds of thousands of them: the private fields sit in
+// the room the alignment of the public ones leaves, so a colour takes 112
+// bytes instead of 128.
 class TCvQuantizationColor {
 public:
   TCvQuantization* Owner = nullptr;
   TCvStdRGBColor StdRGB{};
+
+private:
+  int32_t FListIndex = -1;  // position in the colour list, while the k-means loop runs
+
+public:
   TCvLinRGBColor LinRGB{};
   uint32_t Weight = 0;
+
+private:
+  int32_t FMemberIndex = -1;  // position in its cluster's member list
+
+public:
   TCvQuantizationCluster* Cluster = nullptr;
   TCvQuantizationCluster* NearestCluster = nullptr;
   double Distance = 0.0;
@@ -39,12 +52,13 @@ private:
   friend class TCvQuantizationCluster;
   friend class TCvQuantization;
   friend class TCvQuantizationKMeans;
-  int32_t FMemberIndex = -1;  // position in its cluster's member list
-  int32_t FListIndex = -1;    // position in the colour list, while the k-means loop copies it
+  // Its place in the cluster it joins, while the k-means loop replays moves.
+  int32_t FMovedTo = -1;
   // Lets the nearest-cluster step keep a colour whose cluster stays
   // strictly nearest without searching again.
   TCvNearestBound FBound;
 };
+static_assert(sizeof(void*) != 8 || sizeof(TCvQuantizationColor) == 112);
 
 // One palette colour in the making.
 class TCvQuantizationCluster {
@@ -179,7 +193,7 @@ protected:
   // Moves every colour to its nearest cluster; returns how many moved.
   int32_t MoveToNearest();
   // The k-means loop on the cluster objects themselves, one plain step
-  // after another: what Run's flat copies (TCvQuantizationKMeans) must match.
+  // after another: what Run's own steps (TCvQuantizationKMeans) must match.
   void RunReference(int32_t ALimit);
   void FinishPalette(TCvPalette256* AResult, const std::vector<TCvLinRGBColor>& AMiddles);
   // Runs AStep(first, last) over 0..ACount-1, in chunks on the job pool

@@ -1,7 +1,19 @@
 #include "reduction/CvScratchBlocks.h"
 
+#include <algorithm>
 #include <bit>
 #include <mutex>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define CV_SCRATCH_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define CV_SCRATCH_ASAN 1
+#endif
+#endif
+#ifdef CV_SCRATCH_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
 
 namespace {
 
@@ -22,6 +34,8 @@ size_t ClassOf(size_t ABytes) {
 struct TStore {
   std::mutex Lock;
   std::vector<std::pair<size_t, void*>> Free;  // class, block
+  // Blocks handed out for a smaller class than their own: class, block.
+  std::vector<std::pair<size_t, void*>> Lent;
   size_t Held = 0;
 };
 
@@ -32,31 +46,68 @@ TStore& Store() {
   return *store;
 }
 
-// Under AddressSanitizer every block goes back at once, so that its checks
-// still see a use after the end of a run.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kKeep = false;
+// Under AddressSanitizer a kept block is poisoned until it is taken again,
+// and a taken block beyond the bytes asked for, so that its checks still
+// see a use after a block went back, or past its end.
+void Poison(void* ABlock, size_t AFrom, size_t ATo) {
+#ifdef CV_SCRATCH_ASAN
+  ASAN_POISON_MEMORY_REGION(static_cast<char*>(ABlock) + AFrom, ATo - AFrom);
 #else
-constexpr bool kKeep = true;
+  (void)ABlock, (void)AFrom, (void)ATo;
 #endif
+}
+
+void Unpoison(void* ABlock, size_t ABytes) {
+#ifdef CV_SCRATCH_ASAN
+  ASAN_UNPOISON_MEMORY_REGION(ABlock, ABytes);
+#else
+  (void)ABlock, (void)ABytes;
+#endif
+}
+
+void Delete(void* ABlock, size_t ASize) {
+  Unpoison(ABlock, ASize);
+  ::operator delete(ABlock);
+}
 
 }  // namespace
 
 void* CvTakeScratch(size_t ABytes) {
   if (ABytes < kSmallest || ABytes > kLargest) return ::operator new(ABytes);
   const size_t size = ClassOf(ABytes);
-  if (kKeep) {
+  {
     TStore& store = Store();
     std::lock_guard<std::mutex> lock(store.Lock);
-    for (size_t i = store.Free.size(); i-- > 0;)
-      if (store.Free[i].first == size) {
-        void* block = store.Free[i].second;
-        store.Free.erase(store.Free.begin() + std::ptrdiff_t(i));
-        store.Held -= size;
+    // The smallest kept block of this class or larger, the one given back
+    // last among equals: a run's blocks then also serve its later, smaller
+    // buffers, whose pages a first run would otherwise touch afresh. A
+    // block more than twice as large is left for buffers of its size.
+    size_t best = store.Free.size();
+    for (size_t i = store.Free.size(); i-- > 0;) {
+      const size_t c = store.Free[i].first;
+      if (c >= size && c / 2 <= size && (best == store.Free.size() || c < store.Free[best].first)) best = i;
+    }
+    if (best < store.Free.size()) {
+      const auto [c, block] = store.Free[best];
+      bool lent = c == size;
+      if (!lent) try {
+          store.Lent.emplace_back(c, block);
+          lent = true;
+        } catch (...) {
+          // No room to note its class: it stays kept.
+        }
+      if (lent) {
+        store.Free.erase(store.Free.begin() + std::ptrdiff_t(best));
+        store.Held -= c;
+        // Never past the block's end: that stays the sanitizer's own.
+        Unpoison(block, std::min(ABytes, c));
         return block;
       }
+    }
   }
-  return ::operator new(size);
+  void* block = ::operator new(size);
+  Poison(block, ABytes, size);
+  return block;
 }
 
 void CvGiveScratch(void* ABlock, size_t ABytes) noexcept {
@@ -65,19 +116,39 @@ void CvGiveScratch(void* ABlock, size_t ABytes) noexcept {
     ::operator delete(ABlock);
     return;
   }
-  const size_t size = ClassOf(ABytes);
-  if (kKeep) {
-    TStore& store = Store();
-    std::lock_guard<std::mutex> lock(store.Lock);
-    if (store.Held + size <= kKept) {
-      try {
-        store.Free.emplace_back(size, ABlock);
-        store.Held += size;
-        return;
-      } catch (...) {
-        // No room to note it: it goes back to the heap.
-      }
+  size_t size = ClassOf(ABytes);
+  TStore& store = Store();
+  std::lock_guard<std::mutex> lock(store.Lock);
+  // A block lent for a smaller class goes back as its own.
+  for (size_t i = store.Lent.size(); i-- > 0;)
+    if (store.Lent[i].second == ABlock) {
+      size = store.Lent[i].first;
+      store.Lent.erase(store.Lent.begin() + std::ptrdiff_t(i));
+      break;
+    }
+  if (store.Held + size <= kKept) {
+    try {
+      store.Free.emplace_back(size, ABlock);
+      store.Held += size;
+      Poison(ABlock, 0, size);
+      return;
+    } catch (...) {
+      // No room to note it: it goes back to the heap.
     }
   }
-  ::operator delete(ABlock);
+  Delete(ABlock, size);
+}
+
+size_t CvScratchKept() {
+  TStore& store = Store();
+  std::lock_guard<std::mutex> lock(store.Lock);
+  return store.Held;
+}
+
+void CvReleaseScratch() noexcept {
+  TStore& store = Store();
+  std::lock_guard<std::mutex> lock(store.Lock);
+  for (const auto& [size, block] : store.Free) Delete(block, size);
+  store.Free.clear();
+  store.Held = 0;
 }
