@@ -6,10 +6,18 @@
 
 TCvSourceFileList::TCvSourceFileList(QWidget* AParent) : QListWidget(AParent) {
   setSelectionMode(QAbstractItemView::SingleSelection);
-  // Mouse and keyboard selections alike; the programmatic selection of the
-  // first file runs with signals blocked and loads by itself.
-  connect(this, &QListWidget::currentRowChanged, this, [this](int ARow) {
-    if (ARow >= 0) UserSelected();
+  // A new selection loads, not a new current entry: after a failed choice
+  // the two differ (the highlight goes back to the entry shown while the
+  // arrow keys go on from the failed one), and the view making an entry
+  // current on its own (focus coming back) loads nothing. Mouse and
+  // keyboard alike; the list's own changes run with signals blocked.
+  connect(this, &QListWidget::itemSelectionChanged, this, [this] {
+    const int row = SelectedRow();
+    // No entry: a Ctrl+click took the highlight off the entry shown.
+    if (row < 0 || row == FFailedRow)
+      HighlightShown();
+    else
+      UserSelected();
   });
 }
 
@@ -37,6 +45,7 @@ void TCvSourceFileList::SourceFilesChanged() {
     const QSignalBlocker blocker(this);
     FShownRow = -1;
     FImportRow = -1;
+    FFailedRow = -1;
     setUpdatesEnabled(false);
     clear();
     if (TCvSourceFiles* files = FFiles.Get())
@@ -52,7 +61,7 @@ void TCvSourceFileList::SourceFilesChanged() {
 void TCvSourceFileList::Click() {
   TCvSourceFiles* files = FFiles.Get();
   TCvSource* source = FSource.Get();
-  const int row = currentRow();
+  const int row = SelectedRow();
   if (!files || !source || row < 0 || row >= int(files->Files().size())) return;
   FLoadingRow = row;
   FImportRow = -1;
@@ -75,32 +84,55 @@ void TCvSourceFileList::OriginalChanged(const TBitmap32* APicture) {
   }
   const TCvSourceFiles* files = FFiles.Get();
   const TCvSource* source = FSource.Get();
-  const bool imported = APicture && files && source && FImportRow >= 0 && FImportRow == currentRow() &&
+  const bool imported = APicture && files && source && FImportRow >= 0 && FImportRow == SelectedRow() &&
                         FImportRow < int(files->Files().size()) &&
                         source->Name() == files->Files()[size_t(FImportRow)].filename().string();
   FShownRow = imported ? FImportRow : -1;
   FImportRow = -1;
+  if (FShownRow < 0) {
+    const QSignalBlocker blocker(this);
+    // Set through the view, which then knows that no entry is current on
+    // purpose: otherwise the focus coming back makes the first one current,
+    // which looks highlighted.
+    setCurrentIndex(QModelIndex());
+  }
   HighlightShown();
+}
+
+int TCvSourceFileList::SelectedRow() const {
+  const QModelIndexList selected = selectionModel()->selectedIndexes();
+  return selected.isEmpty() ? -1 : selected.first().row();
 }
 
 void TCvSourceFileList::HighlightShown() {
   const QSignalBlocker blocker(this);
-  // Set through the view, which then knows that no entry is current on
-  // purpose: otherwise the focus coming back makes the first one current,
-  // and so loads it.
-  setCurrentIndex(FShownRow >= 0 ? model()->index(FShownRow, 0) : QModelIndex());
-  if (FShownRow < 0) clearSelection();
+  // The keyboard position stays where it is.
+  if (FShownRow >= 0)
+    selectionModel()->select(model()->index(FShownRow, 0), QItemSelectionModel::ClearAndSelect);
+  else
+    clearSelection();
 }
 
 void TCvSourceFileList::UserSelected() {
+  const int row = SelectedRow();
   bool loaded = false;
   ShellGuardedCall(window(), [&] {
     Click();
     loaded = true;
   });
   if (loaded) return;
-  // The view may still be moving its selection for the click that chose
-  // the entry: the highlight goes back now and once more after that.
+  // The failed entry stays current, so the next arrow key goes on past it
+  // and a later click on it (a new selection) tries it again. The view may
+  // still be moving its selection for the key or click that chose the entry
+  // (a key selects the new current entry twice): the highlight goes back
+  // now, at each such move, and once more after that.
+  FFailedRow = row;
   HighlightShown();
-  QMetaObject::invokeMethod(this, [this] { HighlightShown(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        FFailedRow = -1;
+        HighlightShown();
+      },
+      Qt::QueuedConnection);
 }

@@ -2,7 +2,8 @@
 // The list box of an opened folder's picture files: shows the names
 // without folders and loads the file the user selects into the source. It
 // highlights the entry whose picture the source holds, if any: a choice
-// that cannot be loaded leaves the picture shown, and so the highlight.
+// that cannot be loaded leaves the picture shown, and so the highlight,
+// while the keyboard position moves on to the entry that failed.
 #include <QListWidget>
 
 #include "app/controls/CvClientList.h"
@@ -36,8 +37,10 @@ public:
 private:
   // The user's selection: loads it and shows a failure in a message box.
   void UserSelected();
-  // Puts the highlight on the entry shown (none for -1) without loading it.
+  // Puts the highlight (the selection) on the entry shown, none for -1,
+  // without loading it or moving the keyboard position.
   void HighlightShown();
+  int SelectedRow() const;
 
   TCvPartnerLink<TCvSourceFiles> FFiles;
   TCvPartnerLink<TCvSource> FSource;
@@ -47,4 +50,7 @@ private:
   // to an Import dialog that may still bring its picture; -1 for none.
   int FLoadingRow = -1;
   int FImportRow = -1;
+  // The entry whose load has just failed, until the view has finished with
+  // the key or click that chose it; -1 for none.
+  int FFailedRow = -1;
 };

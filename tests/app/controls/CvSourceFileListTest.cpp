@@ -85,7 +85,8 @@ TEST_F(CvSourceFileList, AClickOnABrokenFileShowsOneMessage) {
 
 // A choice that cannot be loaded leaves the picture shown, and the
 // highlight goes back to the entry that picture came from, by mouse or by
-// key; none when it came from elsewhere.
+// key; none when it came from elsewhere. The keyboard position stays on the
+// failed entry.
 TEST_F(CvSourceFileList, AFailedChoiceHighlightsTheEntryShown) {
   Picture("a.bmp");
   components::WriteFile(Folder() / "b.png", components::BrokenPng());
@@ -109,26 +110,106 @@ TEST_F(CvSourceFileList, AFailedChoiceHighlightsTheEntryShown) {
   choose(1);
   EXPECT_EQ(closer.Count(), 1);
   EXPECT_EQ(Source.Name(), "c.bmp");
-  EXPECT_EQ(highlight(), (std::vector<int>{2, 2}));
+  EXPECT_EQ(highlight(), (std::vector<int>{2, 1}));
 
   QTest::keyClick(&List, Qt::Key_Up);
   QTest::qWait(50);
-  EXPECT_EQ(closer.Count(), 2);
-  EXPECT_EQ(highlight(), (std::vector<int>{2, 2}));
+  EXPECT_EQ(closer.Count(), 1);
+  EXPECT_EQ(Source.Name(), "a.bmp");
+  EXPECT_EQ(highlight(), (std::vector<int>{0, 0}));
 
   Source.LoadFromStream("pasted", EncodeBmp(components::SolidPicture(3, 3, 1, 2, 3).View()));
-  choose(1);
-  EXPECT_EQ(closer.Count(), 3);
-  EXPECT_EQ(Source.Name(), "pasted");
   EXPECT_EQ(highlight(), (std::vector<int>{-1}));
-  // The focus coming back (after the message) makes no entry current.
+  // The focus coming back makes no entry current, nor loads one.
   QFocusEvent focus(QEvent::FocusIn, Qt::ActiveWindowFocusReason);
   QApplication::sendEvent(&List, &focus);
   EXPECT_EQ(Source.Name(), "pasted");
   EXPECT_EQ(highlight(), (std::vector<int>{-1}));
+  choose(1);
+  EXPECT_EQ(closer.Count(), 2);
+  EXPECT_EQ(Source.Name(), "pasted");
+  EXPECT_EQ(highlight(), (std::vector<int>{1}));
+  QApplication::sendEvent(&List, &focus);
+  EXPECT_EQ(Source.Name(), "pasted");
+  EXPECT_EQ(highlight(), (std::vector<int>{1}));
   choose(0);
   EXPECT_EQ(Source.Name(), "a.bmp");
   EXPECT_EQ(highlight(), (std::vector<int>{0, 0}));
+}
+
+// The arrow keys go on past entries that cannot be loaded: the highlight
+// stays on the entry shown while the keyboard position moves on, so the
+// next press reaches the entry beyond.
+TEST_F(CvSourceFileList, TheArrowKeysGoOnPastDamagedEntries) {
+  const struct {
+    const char* Name;
+    std::string Rows;  // one per entry: '+' a picture, 'x' a damaged one
+    int Start;
+    Qt::Key Key;
+    int Presses;
+    int Shown;
+    int Errors;
+  } cases[] = {
+      {"down", "+x+", 0, Qt::Key_Down, 2, 2, 1},
+      {"up", "+x+", 2, Qt::Key_Up, 2, 0, 1},
+      {"down over two", "+xx+", 0, Qt::Key_Down, 3, 3, 2},
+      {"up over two", "+xx+", 3, Qt::Key_Up, 3, 0, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const fs::path folder = Folder() / c.Name;
+    fs::create_directory(folder);
+    auto name = [&c](int ARow) { return std::to_string(ARow) + (c.Rows[size_t(ARow)] == '+' ? ".bmp" : ".png"); };
+    for (int row = 0; row < int(c.Rows.size()); ++row)
+      components::WriteFile(folder / name(row), c.Rows[size_t(row)] == '+'
+                                                    ? EncodeBmp(components::FourColorPicture().View())
+                                                    : components::BrokenPng());
+    Files.OpenFolder(folder);
+    ASSERT_EQ(List.count(), int(c.Rows.size()));
+    QTest::mouseClick(List.viewport(), Qt::LeftButton, {}, List.visualItemRect(List.item(c.Start)).center());
+    ASSERT_EQ(Source.Name(), name(c.Start));
+
+    components::TBoxCloser closer;
+    for (int i = 0; i < c.Presses; ++i) {
+      QTest::keyClick(&List, c.Key);
+      QTest::qWait(20);
+    }
+    EXPECT_EQ(closer.Count(), c.Errors);
+    EXPECT_EQ(Source.Name(), name(c.Shown));
+    EXPECT_EQ(List.selectedItems(), QList<QListWidgetItem*>{List.item(c.Shown)});
+    EXPECT_EQ(List.currentRow(), c.Shown);
+  }
+}
+
+// The entry that just failed, still under the keyboard position but not
+// highlighted, is tried again by a click on it.
+TEST_F(CvSourceFileList, AClickOnTheFailedEntryTriesItAgain) {
+  Picture("a.bmp");
+  components::WriteFile(Folder() / "b.png", components::BrokenPng());
+  Picture("c.bmp");
+  Files.OpenFolder(Folder());
+  ASSERT_EQ(List.count(), 3);
+  auto click = [this](int ARow) {
+    QTest::mouseClick(List.viewport(), Qt::LeftButton, {}, List.visualItemRect(List.item(ARow)).center());
+    QTest::qWait(20);
+  };
+  for (const bool byKey : {false, true}) {
+    SCOPED_TRACE(byKey ? "reached by key" : "reached by mouse");
+    click(0);
+    ASSERT_EQ(List.currentRow(), 0);
+    components::TBoxCloser closer;
+    if (byKey) {
+      QTest::keyClick(&List, Qt::Key_Down);
+      QTest::qWait(20);
+    } else {
+      click(1);
+    }
+    EXPECT_EQ(closer.Count(), 1);
+    click(1);
+    EXPECT_EQ(closer.Count(), 2);
+    EXPECT_EQ(Source.Name(), "a.bmp");
+    EXPECT_EQ(List.selectedItems(), QList<QListWidgetItem*>{List.item(0)});
+  }
 }
 
 TEST_F(CvSourceFileList, APartnerThatGoesIsUnlinked) {

@@ -681,7 +681,7 @@ TEST_F(MainForm, AFailedChoiceInTheFolderListHighlightsTheImportedEntry) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return closer.Count() == 1; }, 5000));
   QTest::qWait(20);
   EXPECT_EQ(Form->Source()->Name(), "c.bmp");
-  EXPECT_EQ(list->currentRow(), 2);
+  EXPECT_EQ(list->currentRow(), 1);
   EXPECT_EQ(list->selectedItems(), QList<QListWidgetItem*>{list->item(2)});
 }
 
