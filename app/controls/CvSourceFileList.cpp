@@ -99,6 +99,14 @@ void TCvSourceFileList::OriginalChanged(const TBitmap32* APicture) {
   HighlightShown();
 }
 
+void TCvSourceFileList::ImportClosed() {
+  // The picture came (OriginalChanged has taken the entry over), or none was
+  // waiting for it.
+  if (FImportRow < 0) return;
+  FImportRow = -1;
+  HighlightShown();
+}
+
 int TCvSourceFileList::SelectedRow() const {
   const QModelIndexList selected = selectionModel()->selectedIndexes();
   return selected.isEmpty() ? -1 : selected.first().row();

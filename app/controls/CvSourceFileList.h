@@ -26,6 +26,10 @@ public:
   void SourceFilesChanged() override;
   // Loads the selected file into the source; raises what the load raises.
   void Click();
+  // To be called when the Import dialog that a chosen entry's native file
+  // went to has closed: without its picture the highlight goes back to the
+  // entry shown, so a click on that entry opens the dialog again.
+  void ImportClosed();
 
   // A picture that came from elsewhere (pasted, dropped, opened, imported
   // from another entry's file) takes the highlight away.

@@ -368,6 +368,7 @@ void TMainForm::WMImport() {
   FImportPending = true;
   ShellGuardedCall(this, [&] { FSource->Import(*source, *engines); });
   FImportPending = false;
+  FFileList->ImportClosed();
 }
 
 // ---------------------------------------------------------------------------

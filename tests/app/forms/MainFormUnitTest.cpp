@@ -20,8 +20,10 @@
 #include <atomic>
 #include <deque>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <thread>
+#include <utility>
 
 #include "app/controls/ComponentTestSupport.h"
 #include "app/controls/CvControls.h"
@@ -683,6 +685,78 @@ TEST_F(MainForm, AFailedChoiceInTheFolderListHighlightsTheImportedEntry) {
   EXPECT_EQ(Form->Source()->Name(), "c.bmp");
   EXPECT_EQ(list->currentRow(), 1);
   EXPECT_EQ(list->selectedItems(), QList<QListWidgetItem*>{list->item(2)});
+}
+
+// A native file of the folder list whose Import dialog closes without a
+// picture (Cancel, Escape, or its palette alone) gives the highlight back to
+// the entry shown: a click on the file opens the dialog again, and the
+// keyboard goes on past it.
+TEST_F(MainForm, AnImportClosedWithoutAPictureHighlightsTheEntryShown) {
+  Open();
+  Form->Source()->SetImportDialog(nullptr);
+  InstallImportDialog();
+  struct TUninstall {
+    ~TUninstall() { TCvSource::ImportDialogHook = nullptr; }
+  } uninstall;
+  QDir(Folder.path()).mkdir("pics");
+  SolidFile("pics/a.bmp", 30, 10);
+  components::WriteFile(CvQtToPath(Folder.filePath("pics/e.bmp")), std::vector<uint8_t>(6912, 0x38));
+  SolidFile("pics/g.bmp", 20, 10);
+  Script.Answers.push_back(Folder.filePath("pics"));
+  Form->OpenFolderAction()->Execute();
+  TCvSourceFileList* list = Form->FileList();
+  ASSERT_EQ(list->count(), 3);
+  auto click = [list](int ARow) {
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(ARow)).center());
+  };
+
+  const std::pair<const char*, std::function<void(TLoadScrForm&)>> closes[] = {
+      {"Cancel", [](TLoadScrForm& ADialog) { ADialog.CancelButton()->click(); }},
+      {"Escape", [](TLoadScrForm& ADialog) { QTest::keyClick(&ADialog, Qt::Key_Escape); }},
+      {"Import palette",
+       [](TLoadScrForm& ADialog) {
+         ASSERT_TRUE(ADialog.ImportPaletteButton()->isEnabled());
+         ADialog.ImportPaletteButton()->click();
+       }},
+  };
+  for (const auto& [closeName, close] : closes)
+    for (const bool byKey : {false, true}) {
+      SCOPED_TRACE(std::string(closeName) + (byKey ? ", chosen by key" : ", chosen by mouse"));
+      click(0);
+      ASSERT_TRUE(QTest::qWaitFor([&] { return Form->Source()->Name() == "a.bmp"; }, 5000));
+      int dialogs = 0;
+      QTimer closer;
+      QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (auto* dialog = dynamic_cast<TLoadScrForm*>(QApplication::activeModalWidget())) {
+          if (!dialog->isVisible()) return;
+          ++dialogs;
+          close(*dialog);
+        }
+      });
+      closer.start(20);
+      auto closed = [&](int ACount) {
+        return QTest::qWaitFor([&] { return dialogs == ACount && !Form->ImportPending(); }, 5000);
+      };
+      if (byKey)
+        QTest::keyClick(list, Qt::Key_Down);
+      else
+        click(1);
+      ASSERT_TRUE(closed(1));
+      QTest::qWait(20);
+      EXPECT_EQ(Form->windowTitle(), QStringLiteral("a.bmp - Chromavert"));
+      EXPECT_EQ(list->selectedItems(), QList<QListWidgetItem*>{list->item(0)});
+      EXPECT_EQ(list->currentRow(), 1);
+
+      click(1);
+      ASSERT_TRUE(closed(2)) << "a click on the cancelled entry opens the dialog again";
+      QTest::qWait(20);
+      EXPECT_EQ(list->selectedItems(), QList<QListWidgetItem*>{list->item(0)});
+      closer.stop();
+
+      QTest::keyClick(list, Qt::Key_Down);
+      EXPECT_EQ(Form->Source()->Name(), "g.bmp");
+      EXPECT_EQ(list->selectedItems(), QList<QListWidgetItem*>{list->item(2)});
+    }
 }
 
 TEST(SavePaletteAction, NeedsALinkedStripThatShowsColours) {
