@@ -11,6 +11,7 @@
 #include "app/controls/CvPaletteLibrary.h"
 #include "app/controls/CvSelectFolder.h"
 #include "app/forms/RegionFormUnit.h"
+#include "core/CvPictureCodec.h"
 #include "shell/velShellBaseExtension.h"
 
 std::filesystem::path CvQtToPath(const QString& AFileName) { return std::filesystem::path(AFileName.toStdU16String()); }
@@ -19,15 +20,24 @@ QString CvPathToQt(const std::filesystem::path& AFileName) { return QString::fro
 
 std::string CvFolderOf(const QString& AFileName) { return QFileInfo(AFileName).absolutePath().toStdString(); }
 
+void CvReadOfferedData(const QMimeData* AData, const std::string& AUnreadable,
+                       const std::function<void(const QMimeData*)>& ARead) {
+  // Another program's picture is decoded only when it is read, and a large
+  // one takes hundreds of megabytes: measured from its header first.
+  const QSize offered = OfferedImageSize(AData);
+  if (!offered.isEmpty()) CheckPictureSize(offered.width(), offered.height());
+  try {
+    ARead(AData);
+  } catch (const EOleSysError& E) {
+    if (E.ErrorCode() != CLIPBRD_E_BAD_DATA) throw;
+    throw Exception(AUnreadable);
+  }
+}
+
 void CvReadClipboard(const std::function<void(const QMimeData*)>& ARead) {
   const QClipboard* clipboard = QApplication::clipboard();
   if (!clipboard) throw Exception("The clipboard cannot be read");
-  try {
-    ARead(clipboard->mimeData());
-  } catch (const EOleSysError& E) {
-    if (E.ErrorCode() != CLIPBRD_E_BAD_DATA) throw;
-    throw Exception("Invalid picture on the clipboard: its data cannot be read");
-  }
+  CvReadOfferedData(clipboard->mimeData(), "Invalid picture on the clipboard: its data cannot be read", ARead);
 }
 
 TCvSourceDestAction::~TCvSourceDestAction() {

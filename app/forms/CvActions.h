@@ -118,6 +118,11 @@ std::filesystem::path CvQtToPath(const QString& AFileName);
 QString CvPathToQt(const std::filesystem::path& AFileName);
 // The folder of a chosen file.
 std::string CvFolderOf(const QString& AFileName);
-// Hands the clipboard's data to ARead. Picture data there that cannot be
-// decoded is said in words, as a damaged file is.
+// Hands pasted or dropped data to ARead. A picture offered there larger
+// than the program takes is refused in the words a file of its size gets,
+// before it is decoded; picture data that cannot be decoded raises
+// AUnreadable, as a damaged file is said in words.
+void CvReadOfferedData(const QMimeData* AData, const std::string& AUnreadable,
+                       const std::function<void(const QMimeData*)>& ARead);
+// The same for the clipboard's data.
 void CvReadClipboard(const std::function<void(const QMimeData*)>& ARead);

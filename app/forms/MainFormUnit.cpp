@@ -487,7 +487,8 @@ bool TMainForm::DropData(const QMimeData* AData, Qt::DropActions AActions) {
       FFiles->OpenFolder(CvQtToPath(files.first()));
     } else {
       if (!FFiles->Files().empty()) FFiles->Clear();
-      FSource->LoadFromDataObject(AData);
+      CvReadOfferedData(AData, "Invalid dropped picture: its data cannot be read",
+                        [this](const QMimeData* ADropped) { FSource->LoadFromDataObject(ADropped); });
     }
   });
   return true;

@@ -7,6 +7,8 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -148,26 +150,39 @@ HBITMAP CreateBitmapFromImage(const QImage& AImage) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  const QImage image = AImage.convertToFormat(QImage::Format_ARGB32);
+  const int width = AImage.width(), height = AImage.height();
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = image.width();
-  info.bmiHeader.biHeight = -image.height();
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;
   info.bmiHeader.biPlanes = 1;
   info.bmiHeader.biBitCount = 32;
   void* bits = nullptr;
   HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits);
   if (!bitmap) return nullptr;
-  // Qt's ARGB32 is one native-endian word per pixel: blue, green, red, alpha
-  // bytes in memory on little-endian machines.
-  for (int y = 0; y < image.height(); ++y) {
-    const QRgb* source = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-    uint8_t* target = bitmap->Bits.data() + size_t(y) * bitmap->Stride;
-    for (int x = 0; x < image.width(); ++x) {
-      target[4 * x] = uint8_t(qBlue(source[x]));
-      target[4 * x + 1] = uint8_t(qGreen(source[x]));
-      target[4 * x + 2] = uint8_t(qRed(source[x]));
-      target[4 * x + 3] = uint8_t(qAlpha(source[x]));
+  // Other formats are converted a band of rows at a time, so that a picture
+  // of tens of megapixels is not held a third time whole.
+  constexpr int BandRows = 64;
+  const bool direct = AImage.format() == QImage::Format_ARGB32;
+  for (int top = 0; top < height; top += BandRows) {
+    const int rows = std::min(BandRows, height - top);
+    const QImage band = direct ? AImage : AImage.copy(0, top, width, rows).convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < rows; ++y) {
+      const uchar* source = band.constScanLine(direct ? top + y : y);
+      uint8_t* target = bitmap->Bits.data() + size_t(top + y) * bitmap->Stride;
+      // Qt's ARGB32 is one native-endian word per pixel: blue, green, red,
+      // alpha bytes in memory on little-endian machines.
+      if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(target, source, size_t(width) * 4);
+      } else {
+        const QRgb* pixels = reinterpret_cast<const QRgb*>(source);
+        for (int x = 0; x < width; ++x) {
+          target[4 * x] = uint8_t(qBlue(pixels[x]));
+          target[4 * x + 1] = uint8_t(qGreen(pixels[x]));
+          target[4 * x + 2] = uint8_t(qRed(pixels[x]));
+          target[4 * x + 3] = uint8_t(qAlpha(pixels[x]));
+        }
+      }
     }
   }
   return bitmap;

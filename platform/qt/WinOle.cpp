@@ -2,10 +2,13 @@
 
 #include "platform/qt/WinShell.h"
 
+#include <QBuffer>
 #include <QImage>
+#include <QImageReader>
 #include <QMimeData>
 #include <QUrl>
 
+#include <algorithm>
 #include <mutex>
 #include <vector>
 
@@ -119,4 +122,26 @@ private:
 
 TComPtr<IDataObject> CreateMimeDataObject(const QMimeData* AData) {
   return TComPtr<IDataObject>(new TMimeDataObject(AData));
+}
+
+QSize OfferedImageSize(const QMimeData* AData) {
+  if (!AData || !AData->hasImage()) return {};
+  QList<QByteArray> types = QImageReader::supportedMimeTypes();
+  std::stable_partition(types.begin(), types.end(), [](const QByteArray& AType) { return AType == "image/png"; });
+  for (const QByteArray& type : types) {
+    const QString name = QString::fromLatin1(type);
+    if (!AData->hasFormat(name)) continue;
+    QByteArray bytes = AData->data(name);
+    if (bytes.isEmpty()) continue;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    const QSize size = QImageReader(&buffer).size();
+    return size.isEmpty() ? QSize() : size;
+  }
+  return {};
+}
+
+void SetImageReaderPixelLimit(int64_t APixels) {
+  constexpr int64_t WidestPixelBytes = 16;
+  QImageReader::setAllocationLimit(int((APixels * WidestPixelBytes + (1 << 20) - 1) >> 20));
 }

@@ -7,6 +7,7 @@
 #include "platform/qt/WinGdi.h"
 #include "platform/qt/WinTypes.h"
 
+#include <QSize>
 #include <QString>
 
 #include <atomic>
@@ -188,6 +189,19 @@ QString WindowsMimeType(const QString& AFormatName);
 // registered format from the MIME type Qt gives it (WindowsMimeType), each in
 // global memory. AData must outlive the object.
 TComPtr<IDataObject> CreateMimeDataObject(const QMimeData* AData);
+
+// The size of the picture that AData offers as the bytes of a picture file
+// (of the first type Qt would decode its image from: PNG, then the other
+// types Qt reads), read from the file's header without decoding it; an
+// empty size when it offers no picture, only an image already decoded, or a
+// header that cannot be read.
+QSize OfferedImageSize(const QMimeData* AData);
+
+// Lets Qt's image readers decode a picture of up to APixels pixels into any
+// of Qt's pixel formats (the widest takes 16 bytes a pixel); unless told,
+// they refuse one of more than 128 MB. For the whole process: called once at
+// start.
+void SetImageReaderPixelLimit(int64_t APixels);
 
 // A counted base for the stand-in objects of this library.
 template <class TInterface>

@@ -153,6 +153,33 @@ TEST_F(Drops, ABitmapIsTakenOutOfPastedData) {
   EXPECT_EQ(reader.Bitmap(), nullptr);
 }
 
+// Qt decodes offered pictures into several pixel formats, each made into a
+// 32-bit bitmap (in bands of rows, so the picture is taller than one band):
+// every pixel keeps its colour, opaque.
+TEST_F(Drops, PastedPicturesOfEveryPixelFormatKeepTheirColours) {
+  QImage picture(5, 150, QImage::Format_RGB32);
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x) picture.setPixel(x, y, qRgb(y, x % 2 * 200, 255 - y));
+  for (const QImage::Format format :
+       {QImage::Format_ARGB32, QImage::Format_RGB32, QImage::Format_Indexed8, QImage::Format_RGBX64}) {
+    SCOPED_TRACE(int(format));
+    const QImage offered = picture.convertToFormat(format);
+    QMimeData mime;
+    mime.setImageData(offered);
+    TComPtr<IDataObject> data = CreateMimeDataObject(&mime);
+    TvelShellDataObjectBitmapFormatHelper reader;
+    reader.Read(data.Get());
+    const TGdiBitmap& bitmap = *reader.Bitmap();
+    ASSERT_EQ(bitmap.Width, picture.width());
+    ASSERT_EQ(bitmap.Height, picture.height());
+    for (int y = 0; y < picture.height(); ++y)
+      for (int x = 0; x < picture.width(); ++x) {
+        const uint8_t* pixel = bitmap.Bits.data() + size_t(y) * size_t(bitmap.Stride) + 4 * size_t(x);
+        ASSERT_EQ(qRgba(pixel[2], pixel[1], pixel[0], pixel[3]), offered.pixel(x, y)) << x << ", " << y;
+      }
+  }
+}
+
 TEST_F(Drops, FolderList) {
   const QString first = Make("one.png", "12345");
   Make("two.bmp");

@@ -2,7 +2,8 @@
 // The main of the Qt test programs, included by one main.cpp each: settings
 // go to a temporary folder, never to the user's own; the components' windows
 // and message boxes open on the offscreen platform, and a message box that
-// no test expects fails the test.
+// no test expects fails the test. Qt's image readers take pictures as large
+// as the program's.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -12,6 +13,8 @@
 
 #include "app/controls/MessageBoxWatch.h"
 #include "app/controls/SettingsFolder.h"
+#include "core/CvPictureCodec.h"
+#include "platform/qt/WinOle.h"
 #include "shell/velShellBaseExtension.h"
 #include "shell/velShellLang.h"
 #include "shell/velShellStrings.h"
@@ -38,6 +41,7 @@ int main(int argc, char** argv) {
   GSettingsFolder = &folder;
   QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder.path());
   QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder.path());
+  SetImageReaderPixelLimit(CvMaxPicturePixels);
   velShellBaseExtensionInitialize();
   velShellLangInitialize();
   velShellStringsInitialize();

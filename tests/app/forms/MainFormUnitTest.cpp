@@ -214,6 +214,39 @@ private:
   QByteArray FBytes;
 };
 
+// A PNG of one colour (every sample byte AValue; colour type 0 gray or 2
+// RGB), deflated a row at a time, so that tens of megapixels cost little
+// memory and time.
+Bytes SolidPng(int AWidth, int AHeight, uint8_t ABitDepth, uint8_t AColorType, uint8_t AValue) {
+  const size_t channels = AColorType == 2 ? 3 : 1;
+  Bytes row(1 + (size_t(AWidth) * channels * ABitDepth + 7) / 8, AValue);
+  row[0] = 0;  // filter: none
+  z_stream z{};
+  deflateInit(&z, Z_BEST_SPEED);
+  Bytes idat, out(size_t(1) << 16);
+  for (int y = 0; y <= AHeight; ++y) {
+    const bool last = y == AHeight;
+    z.next_in = last ? nullptr : row.data();
+    z.avail_in = last ? 0 : uInt(row.size());
+    do {
+      z.next_out = out.data();
+      z.avail_out = uInt(out.size());
+      deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
+      idat.insert(idat.end(), out.begin(), out.end() - z.avail_out);
+    } while (z.avail_out == 0);
+  }
+  deflateEnd(&z);
+  Bytes png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  Bytes header;
+  fixtures::Put32BE(header, uint32_t(AWidth));
+  fixtures::Put32BE(header, uint32_t(AHeight));
+  header.insert(header.end(), {ABitDepth, AColorType, 0, 0, 0});
+  fixtures::PngChunk(png, "IHDR", header);
+  fixtures::PngChunk(png, "IDAT", idat);
+  fixtures::PngChunk(png, "IEND", {});
+  return png;
+}
+
 class MainForm : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -443,6 +476,99 @@ TEST_F(MainForm, AnUnreadablePictureOnTheClipboardIsSaidInWords) {
     EXPECT_FALSE(Form->Dest()->Busy());
     ASSERT_TRUE(Form->Dest()->ResultBitmap());
     EXPECT_TRUE(SamePixels(DibToBitmap32(*Form->Dest()->ResultBitmap()), result));
+  }
+}
+
+// Picture data dropped on the window that cannot be decoded (a JPEG cut
+// short, a PNG cut inside its header) is said in words naming the drop, not
+// the clipboard, and the window stays as it was.
+TEST_F(MainForm, AnUnreadableDroppedPictureIsSaidInWords) {
+  Open();
+  LoadFile(SolidFile("good.bmp", 32, 24));
+  ASSERT_TRUE(WaitResult());
+  const TBitmap32 source = *Form->Source()->Picture();
+  Bytes jpeg = fixtures::MakeJpeg(16, 8, 3, Bytes(16 * 8 * 3, 0x80));
+  jpeg.resize(200);  // inside the tables, before any frame
+  Bytes png = EncodePng(components::FourColorPicture().View());
+  png.resize(20);  // inside the header
+  const struct {
+    QString Type;
+    Bytes Data;
+  } cases[] = {{"image/jpeg", jpeg}, {"image/png", png}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Type.toStdString());
+    TOfferedPicture dropped(c.Type, c.Data);
+    components::TBoxCloser closer;
+    EXPECT_TRUE(Form->DropData(&dropped, Qt::CopyAction));
+    ASSERT_EQ(closer.Count(), 1);
+    EXPECT_EQ(closer.Texts()[0], "Error: Invalid dropped picture: its data cannot be read");
+    EXPECT_EQ(Form->windowTitle().toStdString(), "good.bmp - Chromavert");
+    ASSERT_TRUE(Form->Source()->Picture());
+    EXPECT_TRUE(SamePixels(*Form->Source()->Picture(), source));
+  }
+}
+
+// Pictures other programs offer as PNG bytes are taken up to the size Open
+// takes, by either paste and by a drop, also those that Qt's image readers
+// refuse unless told (over 128 MB in the form Qt decodes them into); a
+// larger one gets the words Open gives it, and the window keeps its picture.
+// The stand-in mode converts at once: only the source is looked at.
+TEST_F(MainForm, LargeOfferedPicturesAreTakenAsOpenTakesThem) {
+  Open();
+  Choose("Stand-in streams", "");
+  const QString good = SolidFile("good.bmp", 32, 24);
+  const QString tooLarge = Folder.filePath("large.png");
+  components::WriteFile(CvQtToPath(tooLarge), SolidPng(8193, 8192, 1, 0, 0xFF));
+  std::string openWords;
+  {
+    components::TBoxCloser closer;
+    LoadFile(tooLarge);
+    ASSERT_EQ(closer.Count(), 1);
+    openWords = closer.Texts()[0];
+  }
+  EXPECT_NE(openWords.find("The picture is too large (8193 x 8192 pixels"), std::string::npos) << openWords;
+  const Bytes large = ReadAll(CvQtToPath(tooLarge));
+  // 16 bits a channel: Qt decodes it into 138 MB, as it does an 8-bit
+  // picture of 35 megapixels, at half the memory and time of one.
+  const Bytes photo = SolidPng(4800, 3600, 16, 2, 0x40);
+
+  for (const std::string way : {"paste", "result paste", "drop"}) {
+    SCOPED_TRACE(way);
+    LoadFile(good);
+    ASSERT_TRUE(WaitResult());
+    const TBitmap32 result = DibToBitmap32(*Form->Dest()->ResultBitmap());
+    auto offer = [&](const Bytes& AData) {
+      auto* data = new TOfferedPicture(QStringLiteral("image/png"), AData);
+      if (way == "drop") {
+        std::unique_ptr<QMimeData> dropped(data);
+        EXPECT_TRUE(Form->DropData(dropped.get(), Qt::CopyAction));
+        return;
+      }
+      QApplication::clipboard()->setMimeData(data);
+      UpdateActions();
+      TvelShellAction* paste =
+          way == "paste" ? static_cast<TvelShellAction*>(Form->PasteAction()) : Form->DestPasteAction();
+      ASSERT_TRUE(paste->isEnabled());
+      paste->Execute();
+    };
+    {
+      components::TBoxCloser closer;
+      offer(large);
+      ASSERT_EQ(closer.Count(), 1);
+      EXPECT_EQ(closer.Texts()[0], openWords);
+    }
+    EXPECT_EQ(Form->windowTitle().toStdString(), "good.bmp - Chromavert");
+    ASSERT_TRUE(Form->Dest()->ResultBitmap());
+    EXPECT_TRUE(SamePixels(DibToBitmap32(*Form->Dest()->ResultBitmap()), result));
+    if (way == "result paste") continue;  // it takes only the result's size
+
+    offer(photo);
+    EXPECT_EQ(Form->windowTitle().toStdString(), "Unnamed - Chromavert");
+    const TBitmap32* picture = Form->Source()->Picture();
+    ASSERT_TRUE(picture);
+    ASSERT_EQ(picture->Width(), 4800);
+    ASSERT_EQ(picture->Height(), 3600);
+    EXPECT_EQ(picture->GetPixel(4799, 3599) & 0xFFFFFFu, 0x404040u);
   }
 }
 
