@@ -236,8 +236,9 @@ std::vector<uint64_t> EndState(const TCvQuantization& AQ, const TCvPalette256& A
 // The k-means loop on its flat copies, with its bounds and two-cluster
 // shortcut, against the plain steps on the objects: pictures with equal
 // middles (exact ties between clusters), neighbouring colours one step
-// apart (near ties), emptied clusters that are split again, fixed clusters,
-// and loops that never settle, whose repeats are skipped.
+// apart (near ties), emptied clusters that are split again, a split colour
+// of more than one pixel, fixed clusters, and loops that never settle, whose
+// repeats are skipped.
 TEST(CvQuantizationRecord, FastStepsEndWhereThePlainStepsEnd) {
   const auto rgb111 = TCvPaletteRGB::Create(TCvPaletteType::ptRGB111, false);
   const auto rgb222 = TCvPaletteRGB::Create(TCvPaletteType::ptRGB222, false);
@@ -284,6 +285,16 @@ TEST(CvQuantizationRecord, FastStepsEndWhereThePlainStepsEnd) {
   const auto swings = Painted(24, 1, [&swinging](int32_t x, int32_t) { return swinging[x]; });
   const TCvPalette256 levels = PaletteOf({0x088A1A, 0x7B8AFF, 0x7CE359, 0x29A758, 0x81FFF3, 0xB03248, 0x358B37,
                                           0x154B6B, 0x9D134A, 0x458D34, 0xB1EB5F});
+  // Six colours repeated one to five times: a colour a split gives a
+  // cluster of its own weighs more than one pixel and then gains members,
+  // so the new cluster's middle depends on the weight it came with.
+  const struct {
+    uint32_t Color;
+    int32_t Repeats;
+  } repeated[] = {{0x603070, 3}, {0x80A080, 1}, {0x8070A0, 4}, {0x9000C0, 5}, {0xD08060, 1}, {0xE000E0, 4}};
+  std::vector<uint32_t> runs;
+  for (const auto& r : repeated) runs.insert(runs.end(), size_t(r.Repeats), r.Color);
+  const auto weighted = Painted(int32_t(runs.size()), 1, [&runs](int32_t x, int32_t) { return runs[size_t(x)]; });
   const struct {
     const char* Name;
     TRecordedRun Run;
@@ -307,6 +318,8 @@ TEST(CvQuantizationRecord, FastStepsEndWhereThePlainStepsEnd) {
        [&](auto& q, auto& r) { q.QuantizeImage(nullptr, cyclic.get(), 15, false, &r, &unshown, rgb111.get()); }},
       {"24 colours, 7 in gray, 11 required",
        [&](auto& q, auto& r) { q.QuantizeImage(nullptr, swings.get(), 7, true, &r, &levels, nullptr); }},
+      {"six colours of uneven weight, 3 of RGB111",
+       [&](auto& q, auto& r) { q.QuantizeImage(nullptr, weighted.get(), 3, false, &r, nullptr, rgb111.get()); }},
   };
   for (const auto& c : cases)
     for (bool single : {true, false}) {

@@ -4,11 +4,20 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <vector>
 
 #include "core/CvImage.h"
 #include "reduction/CvQuantization.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define CV_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define CV_TEST_ASAN 1
+#endif
+#endif
 
 namespace {
 
@@ -139,4 +148,46 @@ TEST(CvScratchBlocks, AQuantiserRunOnKeptBlocksGivesTheFreshRunsPalette) {
   ASSERT_GT(CvScratchKept(), size_t(0));
   EXPECT_EQ(Quantized(*picture), fresh);
   CvReleaseScratch();
+}
+
+// A kept block stays the program's memory, and a taken block is as large as
+// its class: AddressSanitizer sees a use of a block given back, or of bytes
+// past those taken, only through the store's poison.
+TEST(CvScratchBlocksDeathTest, TheSanitizerSeesAGivenBackBlockAndBytesPastThoseTaken) {
+#ifndef CV_TEST_ASAN
+  GTEST_SKIP() << "needs AddressSanitizer";
+#else
+  // The quantiser tests leave the job pool's threads running.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const auto poke = [](void* ABlock, size_t AAt) { static_cast<volatile char*>(ABlock)[AAt] = 1; };
+  const struct {
+    const char* Name;
+    std::function<void()> Touch;
+  } cases[] = {
+      {"a block given back",
+       [&] {
+         void* block = CvTakeScratch(100000);
+         CvGiveScratch(block, 100000);
+         poke(block, 50000);
+       }},
+      {"past the bytes taken, in a new block of their class",
+       [&] { poke(CvTakeScratch(100000), 100000); }},
+      // The kept block of 229376 bytes serves 100000; a block of their own
+      // class would end at 114688.
+      {"past the bytes taken, in a kept block twice as large",
+       [&] {
+         CvGiveScratch(CvTakeScratch(200000), 200000);
+         poke(CvTakeScratch(100000), 150000);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_DEATH(
+        {
+          CvReleaseScratch();
+          c.Touch();
+        },
+        "AddressSanitizer: use-after-poison");
+  }
+#endif
 }
