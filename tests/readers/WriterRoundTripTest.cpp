@@ -3,8 +3,8 @@
 // detection and reopened at the size of the preview, with the preview's
 // colours, and every reader that takes it loads it (a reader's fault at
 // the real size shows here under the sanitizers, not only at the small
-// sizes of its own tests). A mode that takes a size refuses 0 x 0 in words
-// before converting; one pixel past its largest size it either refuses in
+// sizes of its own tests). A mode that takes a size refuses 0 x 0, and a
+// side of 0 beside one it takes, in words before converting; one pixel past its largest size it either refuses in
 // words or writes files its readers reopen at that size; at the limits of
 // its files (header fields, the readers' load limit) a writer reopens the
 // largest size and refuses the next in words, before converting. Palette
@@ -392,9 +392,15 @@ TEST_P(WriterRoundTrip, SizesOutsideItsRangeAreRefusedOrReopened) {
     defaults->EndUpdate();
     if (defaults->GetWidth() == nativeWidth && defaults->GetHeight() == nativeHeight) continue;
     // Nothing is no picture, whether the mode writes files or only shows
-    // its result.
-    const std::unique_ptr<TCvDestEngineOptions> none = OptionsAt(engineClass, 0, 0);
-    refused[{none->GetWidth(), none->GetHeight()}].push_back(m);
+    // its result; nor is a side of nothing beside one the mode would take
+    // (its native side, or its smallest where it has no native size).
+    const int32_t takenWidth = nativeWidth > 0 ? nativeWidth : minWidth;
+    const int32_t takenHeight = nativeHeight > 0 ? nativeHeight : minHeight;
+    for (const auto& [askedWidth, askedHeight] :
+         {std::pair{0, 0}, std::pair{takenWidth, 0}, std::pair{0, takenHeight}}) {
+      const std::unique_ptr<TCvDestEngineOptions> none = OptionsAt(engineClass, askedWidth, askedHeight);
+      refused[{none->GetWidth(), none->GetHeight()}].push_back(m);
+    }
     // One pixel past the largest width and height, each with the smallest
     // other side (no format limits one side by the other).
     for (const auto& [askedWidth, askedHeight] :
@@ -459,8 +465,9 @@ TEST_P(WriterRoundTrip, SizesOutsideItsRangeAreRefusedOrReopened) {
         ADD_FAILURE() << "taken: the conversion began";
       } catch (const Exception& e) {
         EXPECT_NE(e.Message(), "Internal error");
-        if (size.first == 0 && size.second == 0) {
-          EXPECT_NE(e.Message().find("0 x 0"), std::string::npos) << e.Message();
+        if (size.first == 0 || size.second == 0) {
+          const std::string words = std::to_string(size.first) + " x " + std::to_string(size.second);
+          EXPECT_NE(e.Message().find(words), std::string::npos) << e.Message();
         }
       }
     }
