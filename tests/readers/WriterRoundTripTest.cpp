@@ -3,23 +3,24 @@
 // detection and reopened at the size of the preview, with the preview's
 // colours, and every reader that takes it loads it (a reader's fault at
 // the real size shows here under the sanitizers, not only at the small
-// sizes of its own tests). A mode that takes a size refuses 0 x 0 in words
-// before converting; one pixel past its largest size it either refuses in
+// sizes of its own tests). A mode that takes a size refuses 0 x 0, and a
+// side of 0 beside one it takes, in words before converting; one pixel past its largest size it either refuses in
 // words or writes files its readers reopen at that size; at the limits of
 // its files (header fields, the readers' load limit) a writer reopens the
 // largest size and refuses the next in words, before converting. Palette
 // mode "Custom", which any caller of the options can set whether the mode's
 // panel offers it or not, converts or is refused in words before
-// converting. One test case per platform, so that the shares of the test
-// program spread the conversions.
+// converting. One test case per mode: the modes of one platform took up to
+// a minute together under the sanitizers, and the shares of the test
+// program spread small cases evenly.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <filesystem>
-#include <map>
 #include <memory>
+#include <ostream>
 #include <set>
 #include <string>
 #include <typeindex>
@@ -52,11 +53,23 @@ void RegisterWritersAndReaders() {
   if (SourceEngineRegistry().empty()) RegisterPlatformSourceEngines();
 }
 
-std::vector<std::string> PlatformNames() {
+// One mode of the writer registry: its platform and its place among the
+// platform's modes.
+struct TWriterMode {
+  std::string Platform, Mode;
+  int32_t Index;
+};
+
+void PrintTo(const TWriterMode& AMode, std::ostream* AOut) { *AOut << AMode.Platform << " | " << AMode.Mode; }
+
+std::vector<TWriterMode> WriterModes() {
   RegisterWriters();
-  std::vector<std::string> names;
-  for (int32_t p = 0; p < EngineList().Count(); ++p) names.push_back(EngineList().Platforms(p));
-  return names;
+  std::vector<TWriterMode> modes;
+  for (int32_t p = 0; p < EngineList().Count(); ++p) {
+    const TCvDestSubTypes& subTypes = *EngineList().GetSubTypes(p);
+    for (int32_t m = 0; m < subTypes.Count(); ++m) modes.push_back({EngineList().Platforms(p), subTypes.Strings(m), m});
+  }
+  return modes;
 }
 
 struct TModeName {
@@ -312,118 +325,131 @@ int32_t ReopenedAt(const fs::path& APath, int32_t AWidth, int32_t AHeight, const
   return matches;
 }
 
-std::string CaseName(const ::testing::TestParamInfo<std::string>& AInfo) {
+std::string CaseName(const ::testing::TestParamInfo<TWriterMode>& AInfo) {
   std::string name = std::to_string(AInfo.index) + "_";
-  for (const char c : AInfo.param) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  for (const char c : AInfo.param.Platform + "_" + AInfo.param.Mode)
+    name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
   return name;
 }
 
-class WriterRoundTrip : public ::testing::TestWithParam<std::string> {
+class WriterRoundTrip : public ::testing::TestWithParam<TWriterMode> {
 protected:
   void SetUp() override { RegisterWritersAndReaders(); }
-  const TCvDestSubTypes& Modes() const { return *EngineList().GetSubTypes(EngineList().IndexOfPlatform(GetParam())); }
+  const TCvDestEngineClass& EngineClass() const {
+    const TCvDestSubTypes& modes = *EngineList().GetSubTypes(EngineList().IndexOfPlatform(GetParam().Platform));
+    return *modes.GetEngineClass(GetParam().Index);
+  }
 };
 
-TEST_P(WriterRoundTrip, EveryModeReopensAtItsNativeSize) {
-  const std::string& platform = GetParam();
-  const TSaveFolder folder;
-  for (int32_t m = 0; m < Modes().Count(); ++m) {
-    const std::string mode = Modes().Strings(m);
-    SCOPED_TRACE(platform + " | " + mode);
-    const TCvDestEngineClass& engineClass = *Modes().GetEngineClass(m);
-    std::unique_ptr<TCvDestEngineOptions> options = engineClass.Create()->CreateOptions();
-    // A mode of any size takes the source's size; here one that is no
-    // machine's screen (a SymbOS file of 320 x 200 opens in the Amstrad
-    // CPC's colours).
-    if (options->GetWidth() == 0 || options->GetHeight() == 0) {
-      options->BeginUpdate();
-      options->SetWidth(300);
-      options->SetHeight(200);
-      options->EndUpdate();
-    }
-    TConversion conversion = Convert(engineClass, *options);
-    ASSERT_NE(conversion.Preview, nullptr);
-    const int32_t count = conversion.Streams ? conversion.Streams->Count() : 0;
-    if (Listed(PreviewOnly, platform, mode)) {
-      EXPECT_EQ(count, 0) << "a mode listed as writing no native file writes one";
-      continue;
-    }
-    ASSERT_GT(count, 0) << "no native file";
-    for (int32_t s = 0; s < count; ++s) {
-      TCvStream& stream = *conversion.Streams->GetStream(s);
-      SCOPED_TRACE("." + stream.Extension());
-      int32_t width = conversion.Preview->Width(), height = conversion.Preview->Height();
-      for (const TOtherSize& other : OtherSizes)
-        if (platform == other.Platform && mode == other.Mode && stream.Extension() == other.Extension) {
-          width = other.Width;
-          height = other.Height;
-        }
-      const bool sameColors = !Listed(OtherColors, platform, mode) && width == conversion.Preview->Width() &&
-                              height == conversion.Preview->Height();
-      EXPECT_GT(ReopenedAt(folder.Save(stream), width, height, sameColors ? conversion.Preview.get() : nullptr), 0)
-          << "no reader shows it at " << width << " x " << height << (sameColors ? " with the preview's colours" : "");
+// Every mode the limits name is a mode of the registry.
+TEST(WriterRoundTripLimits, NameRegisteredModes) {
+  RegisterWriters();
+  for (const TWriterLimits& limits : WriterLimits) {
+    const int32_t p = EngineList().IndexOfPlatform(limits.Platform);
+    ASSERT_GE(p, 0) << "no platform " << limits.Platform;
+    const TCvDestSubTypes& modes = *EngineList().GetSubTypes(p);
+    for (const char* mode : limits.Modes) {
+      bool found = false;
+      for (int32_t m = 0; m < modes.Count(); ++m) found = found || !*mode || modes.Strings(m) == mode;
+      EXPECT_TRUE(found) << limits.Platform << ": no mode " << mode;
     }
   }
 }
 
-TEST_P(WriterRoundTrip, SizesOutsideItsRangeAreRefusedOrReopened) {
-  const std::string& platform = GetParam();
+TEST_P(WriterRoundTrip, ReopensAtItsNativeSize) {
+  const std::string& platform = GetParam().Platform;
+  const std::string& mode = GetParam().Mode;
   const TSaveFolder folder;
-  for (const TWriterLimits& limits : WriterLimits)
-    for (const char* mode : limits.Modes) {
-      bool found = false;
-      for (int32_t m = 0; m < Modes().Count(); ++m) found = found || !*mode || Modes().Strings(m) == mode;
-      EXPECT_TRUE(platform != limits.Platform || found) << "no mode " << mode;
-    }
-  // Sizes past the limits, with the modes that must refuse them.
-  std::map<std::pair<int32_t, int32_t>, std::vector<int32_t>> refused;
-  for (int32_t m = 0; m < Modes().Count(); ++m) {
-    const std::string mode = Modes().Strings(m);
-    const TCvDestEngineClass& engineClass = *Modes().GetEngineClass(m);
-    const std::unique_ptr<TCvDestEngineOptions> defaults = engineClass.Create()->CreateOptions();
-    const int32_t nativeWidth = defaults->GetWidth(), nativeHeight = defaults->GetHeight();
-    const int32_t maxWidth = CvPairLow(defaults->GetMaxSize()), maxHeight = CvPairHigh(defaults->GetMaxSize());
-    const int32_t minWidth = CvPairLow(defaults->GetMinSize()), minHeight = CvPairHigh(defaults->GetMinSize());
-    // A mode of one size converts at it whatever is asked: the native test
-    // covers it.
-    defaults->BeginUpdate();
-    defaults->SetWidth(nativeWidth + 16);
-    defaults->SetHeight(nativeHeight + 16);
-    defaults->EndUpdate();
-    if (defaults->GetWidth() == nativeWidth && defaults->GetHeight() == nativeHeight) continue;
-    // Nothing is no picture, whether the mode writes files or only shows
-    // its result.
-    const std::unique_ptr<TCvDestEngineOptions> none = OptionsAt(engineClass, 0, 0);
-    refused[{none->GetWidth(), none->GetHeight()}].push_back(m);
-    // One pixel past the largest width and height, each with the smallest
-    // other side (no format limits one side by the other).
-    for (const auto& [askedWidth, askedHeight] :
-         {std::pair{maxWidth + 1, minHeight}, std::pair{minWidth, maxHeight + 1}}) {
-      SCOPED_TRACE(platform + " | " + mode + " at " + std::to_string(askedWidth) + " x " +
-                   std::to_string(askedHeight));
-      std::unique_ptr<TCvDestEngineOptions> options = OptionsAt(engineClass, askedWidth, askedHeight);
-      TConversion conversion;
-      try {
-        conversion = Convert(engineClass, *options);
-      } catch (const Exception& e) {
-        EXPECT_NE(e.Message(), "Internal error");
-        continue;
+  const TCvDestEngineClass& engineClass = EngineClass();
+  std::unique_ptr<TCvDestEngineOptions> options = engineClass.Create()->CreateOptions();
+  // A mode of any size takes the source's size; here one that is no
+  // machine's screen (a SymbOS file of 320 x 200 opens in the Amstrad
+  // CPC's colours).
+  if (options->GetWidth() == 0 || options->GetHeight() == 0) {
+    options->BeginUpdate();
+    options->SetWidth(300);
+    options->SetHeight(200);
+    options->EndUpdate();
+  }
+  TConversion conversion = Convert(engineClass, *options);
+  ASSERT_NE(conversion.Preview, nullptr);
+  const int32_t count = conversion.Streams ? conversion.Streams->Count() : 0;
+  if (Listed(PreviewOnly, platform, mode)) {
+    EXPECT_EQ(count, 0) << "a mode listed as writing no native file writes one";
+    return;
+  }
+  ASSERT_GT(count, 0) << "no native file";
+  for (int32_t s = 0; s < count; ++s) {
+    TCvStream& stream = *conversion.Streams->GetStream(s);
+    SCOPED_TRACE("." + stream.Extension());
+    int32_t width = conversion.Preview->Width(), height = conversion.Preview->Height();
+    for (const TOtherSize& other : OtherSizes)
+      if (platform == other.Platform && mode == other.Mode && stream.Extension() == other.Extension) {
+        width = other.Width;
+        height = other.Height;
       }
-      ASSERT_NE(conversion.Preview, nullptr);
-      const int32_t count = conversion.Streams ? conversion.Streams->Count() : 0;
-      for (int32_t s = 0; s < count; ++s) {
-        TCvStream& stream = *conversion.Streams->GetStream(s);
-        SCOPED_TRACE("." + stream.Extension());
-        EXPECT_GT(ReopenedAt(folder.Save(stream), options->GetWidth(), options->GetHeight(), nullptr), 0)
-            << "no reader shows it at " << options->GetWidth() << " x " << options->GetHeight();
-      }
+    const bool sameColors = !Listed(OtherColors, platform, mode) && width == conversion.Preview->Width() &&
+                            height == conversion.Preview->Height();
+    EXPECT_GT(ReopenedAt(folder.Save(stream), width, height, sameColors ? conversion.Preview.get() : nullptr), 0)
+        << "no reader shows it at " << width << " x " << height << (sameColors ? " with the preview's colours" : "");
+  }
+}
+
+TEST_P(WriterRoundTrip, SizesOutsideItsRangeAreRefusedOrReopened) {
+  const std::string& platform = GetParam().Platform;
+  const std::string& mode = GetParam().Mode;
+  const TSaveFolder folder;
+  const TCvDestEngineClass& engineClass = EngineClass();
+  const std::unique_ptr<TCvDestEngineOptions> defaults = engineClass.Create()->CreateOptions();
+  const int32_t nativeWidth = defaults->GetWidth(), nativeHeight = defaults->GetHeight();
+  const int32_t maxWidth = CvPairLow(defaults->GetMaxSize()), maxHeight = CvPairHigh(defaults->GetMaxSize());
+  const int32_t minWidth = CvPairLow(defaults->GetMinSize()), minHeight = CvPairHigh(defaults->GetMinSize());
+  // A mode of one size converts at it whatever is asked: the native test
+  // covers it.
+  defaults->BeginUpdate();
+  defaults->SetWidth(nativeWidth + 16);
+  defaults->SetHeight(nativeHeight + 16);
+  defaults->EndUpdate();
+  if (defaults->GetWidth() == nativeWidth && defaults->GetHeight() == nativeHeight) return;
+  // Sizes past the limits, which the mode must refuse.
+  std::set<std::pair<int32_t, int32_t>> refused;
+  // Nothing is no picture, whether the mode writes files or only shows
+  // its result; nor is a side of nothing beside one the mode would take
+  // (its native side, or its smallest where it has no native size).
+  const int32_t takenWidth = nativeWidth > 0 ? nativeWidth : minWidth;
+  const int32_t takenHeight = nativeHeight > 0 ? nativeHeight : minHeight;
+  for (const auto& [askedWidth, askedHeight] :
+       {std::pair{0, 0}, std::pair{takenWidth, 0}, std::pair{0, takenHeight}}) {
+    const std::unique_ptr<TCvDestEngineOptions> none = OptionsAt(engineClass, askedWidth, askedHeight);
+    refused.insert({none->GetWidth(), none->GetHeight()});
+  }
+  // One pixel past the largest width and height, each with the smallest
+  // other side (no format limits one side by the other).
+  for (const auto& [askedWidth, askedHeight] :
+       {std::pair{maxWidth + 1, minHeight}, std::pair{minWidth, maxHeight + 1}}) {
+    SCOPED_TRACE("at " + std::to_string(askedWidth) + " x " + std::to_string(askedHeight));
+    std::unique_ptr<TCvDestEngineOptions> options = OptionsAt(engineClass, askedWidth, askedHeight);
+    TConversion conversion;
+    try {
+      conversion = Convert(engineClass, *options);
+    } catch (const Exception& e) {
+      EXPECT_NE(e.Message(), "Internal error");
+      continue;
     }
-    const TWriterLimits* limits = FindLimits(platform, mode);
-    if (!limits) continue;
+    ASSERT_NE(conversion.Preview, nullptr);
+    const int32_t count = conversion.Streams ? conversion.Streams->Count() : 0;
+    for (int32_t s = 0; s < count; ++s) {
+      TCvStream& stream = *conversion.Streams->GetStream(s);
+      SCOPED_TRACE("." + stream.Extension());
+      EXPECT_GT(ReopenedAt(folder.Save(stream), options->GetWidth(), options->GetHeight(), nullptr), 0)
+          << "no reader shows it at " << options->GetWidth() << " x " << options->GetHeight();
+    }
+  }
+  if (const TWriterLimits* limits = FindLimits(platform, mode)) {
     for (const auto& [askedWidth, askedHeight] : limits->Reopens) {
       std::unique_ptr<TCvDestEngineOptions> options = OptionsAt(engineClass, askedWidth, askedHeight);
       const int32_t width = options->GetWidth(), height = options->GetHeight();
-      SCOPED_TRACE(platform + " | " + mode + " at " + std::to_string(width) + " x " + std::to_string(height));
+      SCOPED_TRACE("at " + std::to_string(width) + " x " + std::to_string(height));
       TConversion conversion;
       try {
         conversion = Convert(engineClass, *options, Ramp(width, height));
@@ -441,79 +467,71 @@ TEST_P(WriterRoundTrip, SizesOutsideItsRangeAreRefusedOrReopened) {
     }
     for (const auto& [askedWidth, askedHeight] : limits->Refused) {
       std::unique_ptr<TCvDestEngineOptions> options = OptionsAt(engineClass, askedWidth, askedHeight);
-      refused[{options->GetWidth(), options->GetHeight()}].push_back(m);
+      refused.insert({options->GetWidth(), options->GetHeight()});
     }
   }
-  // One black picture of each size for every mode that must refuse it.
-  for (const auto& [size, modes] : refused) {
-    const TBitmap32 picture(size.first, size.second);
-    for (const int32_t m : modes) {
-      const TCvDestEngineClass& engineClass = *Modes().GetEngineClass(m);
-      std::unique_ptr<TCvDestEngineOptions> options = OptionsAt(engineClass, size.first, size.second);
-      SCOPED_TRACE(platform + " | " + Modes().Strings(m) + " at " + std::to_string(size.first) + " x " +
-                   std::to_string(size.second));
-      try {
-        Convert(engineClass, *options, picture, true);
-        ADD_FAILURE() << "taken without a word";
-      } catch (const EAbort&) {
-        ADD_FAILURE() << "taken: the conversion began";
-      } catch (const Exception& e) {
-        EXPECT_NE(e.Message(), "Internal error");
-        if (size.first == 0 && size.second == 0) {
-          EXPECT_NE(e.Message().find("0 x 0"), std::string::npos) << e.Message();
-        }
+  // A black picture of each size.
+  for (const auto& [width, height] : refused) {
+    const TBitmap32 picture(width, height);
+    std::unique_ptr<TCvDestEngineOptions> options = OptionsAt(engineClass, width, height);
+    SCOPED_TRACE("at " + std::to_string(width) + " x " + std::to_string(height));
+    try {
+      Convert(engineClass, *options, picture, true);
+      ADD_FAILURE() << "taken without a word";
+    } catch (const EAbort&) {
+      ADD_FAILURE() << "taken: the conversion began";
+    } catch (const Exception& e) {
+      EXPECT_NE(e.Message(), "Internal error");
+      if (width == 0 || height == 0) {
+        const std::string words = std::to_string(width) + " x " + std::to_string(height);
+        EXPECT_NE(e.Message().find(words), std::string::npos) << e.Message();
       }
     }
   }
 }
 
 TEST_P(WriterRoundTrip, CustomPaletteModeConvertsOrIsRefusedInWords) {
-  const std::string& platform = GetParam();
-  for (int32_t m = 0; m < Modes().Count(); ++m) {
-    const std::string mode = Modes().Strings(m);
-    SCOPED_TRACE(platform + " | " + mode);
-    const TCvDestEngineClass& engineClass = *Modes().GetEngineClass(m);
-    // A mode that takes a size converts at its smallest, a mode of one
-    // size at that size: the palette mode counts whatever the size.
-    const uint64_t smallest = engineClass.Create()->CreateOptions()->GetMinSize();
-    const int32_t width = CvPairLow(smallest), height = CvPairHigh(smallest);
-    // Options whose palette settings have no place for the mode refuse it
-    // as it is set.
-    const auto customOptions = [&]() -> std::unique_ptr<TCvDestEngineOptions> {
-      std::unique_ptr<TCvDestEngineOptions> options = OptionsAt(engineClass, width, height);
-      try {
-        options->BeginUpdate();
-        options->SetPaletteMode(TCvPaletteMode::pmCustom);
-        options->EndUpdate();
-      } catch (const Exception&) {
-        return nullptr;
-      }
-      return options;
-    };
-    std::unique_ptr<TCvDestEngineOptions> options = customOptions();
-    if (!options) continue;
-    const TBitmap32 picture = Gradient(options->GetWidth(), options->GetHeight());
-    std::string refusal;
+  const TCvDestEngineClass& engineClass = EngineClass();
+  // A mode that takes a size converts at its smallest, a mode of one
+  // size at that size: the palette mode counts whatever the size.
+  const uint64_t smallest = engineClass.Create()->CreateOptions()->GetMinSize();
+  const int32_t width = CvPairLow(smallest), height = CvPairHigh(smallest);
+  // Options whose palette settings have no place for the mode refuse it
+  // as it is set.
+  const auto customOptions = [&]() -> std::unique_ptr<TCvDestEngineOptions> {
+    std::unique_ptr<TCvDestEngineOptions> options = OptionsAt(engineClass, width, height);
     try {
-      ASSERT_NE(Convert(engineClass, *options, picture).Preview, nullptr);
-      continue;
-    } catch (const Exception& e) {
-      refusal = e.Message();
+      options->BeginUpdate();
+      options->SetPaletteMode(TCvPaletteMode::pmCustom);
+      options->EndUpdate();
+    } catch (const Exception&) {
+      return nullptr;
     }
-    EXPECT_NE(refusal, "Internal error");
-    // The same refusal before anything is converted.
-    options = customOptions();
-    try {
-      Convert(engineClass, *options, picture, true);
-      ADD_FAILURE() << "taken when cancelled";
-    } catch (const EAbort&) {
-      ADD_FAILURE() << "refused only after the conversion began: " << refusal;
-    } catch (const Exception& e) {
-      EXPECT_EQ(e.Message(), refusal);
-    }
+    return options;
+  };
+  std::unique_ptr<TCvDestEngineOptions> options = customOptions();
+  if (!options) return;
+  const TBitmap32 picture = Gradient(options->GetWidth(), options->GetHeight());
+  std::string refusal;
+  try {
+    ASSERT_NE(Convert(engineClass, *options, picture).Preview, nullptr);
+    return;
+  } catch (const Exception& e) {
+    refusal = e.Message();
+  }
+  EXPECT_NE(refusal, "Internal error");
+  // The same refusal before anything is converted.
+  options = customOptions();
+  try {
+    Convert(engineClass, *options, picture, true);
+    ADD_FAILURE() << "taken when cancelled";
+  } catch (const EAbort&) {
+    ADD_FAILURE() << "refused only after the conversion began: " << refusal;
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), refusal);
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Registry, WriterRoundTrip, ::testing::ValuesIn(PlatformNames()), CaseName);
+INSTANTIATE_TEST_SUITE_P(Registry, WriterRoundTrip, ::testing::ValuesIn(WriterModes()), CaseName);
 
 }  // namespace
