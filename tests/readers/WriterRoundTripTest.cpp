@@ -278,10 +278,7 @@ bool SameColors(const TCvBitmap& A, const TCvBitmap& B) {
 // A fresh folder for the files of one test, removed at its end.
 class TSaveFolder {
 public:
-  TSaveFolder()
-      : FPath(fs::temp_directory_path() /
-              ("cv_writers_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name())) {}
+  TSaveFolder() : FPath(fs::temp_directory_path() / ("cv_writers_" + std::to_string(::getpid()) + "_" + TestName())) {}
   ~TSaveFolder() { fs::remove_all(FPath); }
   // AStream and its companions saved as "pic" in an emptied folder.
   fs::path Save(TCvStream& AStream) const {
@@ -293,6 +290,14 @@ public:
   }
 
 private:
+  // A parameterised case's name holds a "/", which would make the folder
+  // a subfolder and leave its parent behind.
+  static std::string TestName() {
+    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::replace(name.begin(), name.end(), '/', '_');
+    return name;
+  }
+
   fs::path FPath;
 };
 

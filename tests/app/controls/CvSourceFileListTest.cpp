@@ -27,6 +27,16 @@ protected:
   void Picture(const std::string& AName) {
     components::WriteFile(Folder() / AName, EncodeBmp(components::FourColorPicture().View()));
   }
+  // a.bmp, a b.png that cannot be decoded, and c.bmp, opened.
+  void OpenGoodBrokenGood() {
+    Picture("a.bmp");
+    components::WriteFile(Folder() / "b.png", components::BrokenPng());
+    Picture("c.bmp");
+    Files.OpenFolder(Folder());
+  }
+  void ClickRow(int ARow) {
+    QTest::mouseClick(List.viewport(), Qt::LeftButton, {}, List.visualItemRect(List.item(ARow)).center());
+  }
   QStringList Items() const {
     QStringList items;
     for (int i = 0; i < List.count(); ++i) items << List.item(i)->text();
@@ -72,13 +82,13 @@ TEST_F(CvSourceFileList, AClickOnABrokenFileShowsOneMessage) {
   ASSERT_EQ(List.count(), 2);
 
   components::TBoxCloser closer;
-  QTest::mouseClick(List.viewport(), Qt::LeftButton, {}, List.visualItemRect(List.item(1)).center());
+  ClickRow(1);
   QTest::qWait(100);
   EXPECT_EQ(closer.Count(), 1);
   EXPECT_EQ(Source.Name(), "a.bmp") << "the failed load keeps the picture shown";
   EXPECT_NE(Source.Picture(), nullptr);
 
-  QTest::mouseClick(List.viewport(), Qt::LeftButton, {}, List.visualItemRect(List.item(0)).center());
+  ClickRow(0);
   EXPECT_EQ(Source.Name(), "a.bmp");
   EXPECT_EQ(closer.Count(), 1);
 }
@@ -88,10 +98,7 @@ TEST_F(CvSourceFileList, AClickOnABrokenFileShowsOneMessage) {
 // key; none when it came from elsewhere. The keyboard position stays on the
 // failed entry.
 TEST_F(CvSourceFileList, AFailedChoiceHighlightsTheEntryShown) {
-  Picture("a.bmp");
-  components::WriteFile(Folder() / "b.png", components::BrokenPng());
-  Picture("c.bmp");
-  Files.OpenFolder(Folder());
+  OpenGoodBrokenGood();
   ASSERT_EQ(List.count(), 3);
   // The highlighted rows and the current one.
   auto highlight = [this] {
@@ -102,7 +109,7 @@ TEST_F(CvSourceFileList, AFailedChoiceHighlightsTheEntryShown) {
   };
   components::TBoxCloser closer;
   auto choose = [&](int ARow) {
-    QTest::mouseClick(List.viewport(), Qt::LeftButton, {}, List.visualItemRect(List.item(ARow)).center());
+    ClickRow(ARow);
     QTest::qWait(50);
   };
   choose(2);
@@ -166,7 +173,7 @@ TEST_F(CvSourceFileList, TheArrowKeysGoOnPastDamagedEntries) {
                                                     : components::BrokenPng());
     Files.OpenFolder(folder);
     ASSERT_EQ(List.count(), int(c.Rows.size()));
-    QTest::mouseClick(List.viewport(), Qt::LeftButton, {}, List.visualItemRect(List.item(c.Start)).center());
+    ClickRow(c.Start);
     ASSERT_EQ(Source.Name(), name(c.Start));
 
     components::TBoxCloser closer;
@@ -184,13 +191,10 @@ TEST_F(CvSourceFileList, TheArrowKeysGoOnPastDamagedEntries) {
 // The entry that just failed, still under the keyboard position but not
 // highlighted, is tried again by a click on it.
 TEST_F(CvSourceFileList, AClickOnTheFailedEntryTriesItAgain) {
-  Picture("a.bmp");
-  components::WriteFile(Folder() / "b.png", components::BrokenPng());
-  Picture("c.bmp");
-  Files.OpenFolder(Folder());
+  OpenGoodBrokenGood();
   ASSERT_EQ(List.count(), 3);
   auto click = [this](int ARow) {
-    QTest::mouseClick(List.viewport(), Qt::LeftButton, {}, List.visualItemRect(List.item(ARow)).center());
+    ClickRow(ARow);
     QTest::qWait(20);
   };
   for (const bool byKey : {false, true}) {

@@ -165,6 +165,11 @@ public:
   int Shown = 0;
 };
 
+// A mouse click on a row of the folder list.
+void ClickRow(TCvSourceFileList* AList, int ARow) {
+  QTest::mouseClick(AList->viewport(), Qt::LeftButton, {}, AList->visualItemRect(AList->item(ARow)).center());
+}
+
 std::vector<uint8_t> ReadAll(const fs::path& AFileName) {
   std::ifstream file(AFileName, std::ios::binary);
   return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
@@ -798,9 +803,7 @@ TEST_F(MainForm, AFailedChoiceInTheFolderListHighlightsTheImportedEntry) {
   Form->OpenFolderAction()->Execute();
   TCvSourceFileList* list = Form->FileList();
   ASSERT_EQ(list->count(), 3);
-  auto choose = [list](int ARow) {
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(ARow)).center());
-  };
+  auto choose = [list](int ARow) { ClickRow(list, ARow); };
   choose(2);
   ASSERT_TRUE(QTest::qWaitFor([&] { return Import.Shown == 1; }, 5000));
   EXPECT_EQ(Form->Source()->Name(), "c.bmp");
@@ -832,9 +835,7 @@ TEST_F(MainForm, AnImportClosedWithoutAPictureHighlightsTheEntryShown) {
   Form->OpenFolderAction()->Execute();
   TCvSourceFileList* list = Form->FileList();
   ASSERT_EQ(list->count(), 3);
-  auto click = [list](int ARow) {
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(ARow)).center());
-  };
+  auto click = [list](int ARow) { ClickRow(list, ARow); };
 
   const std::pair<const char*, std::function<void(TLoadScrForm&)>> closes[] = {
       {"Cancel", [](TLoadScrForm& ADialog) { ADialog.CancelButton()->click(); }},
