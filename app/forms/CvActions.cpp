@@ -23,11 +23,13 @@ std::string CvFolderOf(const QString& AFileName) { return QFileInfo(AFileName).a
 void CvReadOfferedData(const QMimeData* AData, const std::string& AUnreadable,
                        const std::function<void(const QMimeData*)>& ARead) {
   // Another program's picture is decoded only when it is read, and a large
-  // one takes hundreds of megabytes: measured from its header first.
-  const QSize offered = OfferedImageSize(AData);
+  // one takes hundreds of megabytes: measured from its header first. Its
+  // file is fetched from the other program once, for both.
+  QSize offered;
+  const std::unique_ptr<QMimeData> fetched = FetchOfferedPicture(AData, offered);
   if (!offered.isEmpty()) CheckPictureSize(offered.width(), offered.height());
   try {
-    ARead(AData);
+    ARead(fetched ? fetched.get() : AData);
   } catch (const EOleSysError& E) {
     if (E.ErrorCode() != CLIPBRD_E_BAD_DATA) throw;
     throw Exception(AUnreadable);

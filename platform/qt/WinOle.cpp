@@ -124,8 +124,34 @@ TComPtr<IDataObject> CreateMimeDataObject(const QMimeData* AData) {
   return TComPtr<IDataObject>(new TMimeDataObject(AData));
 }
 
-QSize OfferedImageSize(const QMimeData* AData) {
-  if (!AData || !AData->hasImage()) return {};
+namespace {
+
+const QString QtImageType = QStringLiteral("application/x-qt-image");
+
+// A picture file fetched from another program's data, decoded only when
+// the image is asked for, as the other program's data would be.
+class TFetchedPicture final : public QMimeData {
+public:
+  TFetchedPicture(const QString& AType, QByteArray ABytes) : FType(AType), FBytes(std::move(ABytes)) {}
+  QStringList formats() const override { return {FType, QtImageType}; }
+  bool hasFormat(const QString& AType) const override { return AType == FType || AType == QtImageType; }
+
+protected:
+  QVariant retrieveData(const QString& AType, QMetaType) const override {
+    if (AType == QtImageType) return QImage::fromData(FBytes);
+    return AType == FType ? QVariant(FBytes) : QVariant();
+  }
+
+private:
+  QString FType;
+  QByteArray FBytes;
+};
+
+}  // namespace
+
+std::unique_ptr<QMimeData> FetchOfferedPicture(const QMimeData* AData, QSize& ASize) {
+  ASize = QSize();
+  if (!AData || !AData->hasImage()) return nullptr;
   QList<QByteArray> types = QImageReader::supportedMimeTypes();
   std::stable_partition(types.begin(), types.end(), [](const QByteArray& AType) { return AType == "image/png"; });
   for (const QByteArray& type : types) {
@@ -136,9 +162,10 @@ QSize OfferedImageSize(const QMimeData* AData) {
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     const QSize size = QImageReader(&buffer).size();
-    return size.isEmpty() ? QSize() : size;
+    if (!size.isEmpty()) ASize = size;
+    return std::make_unique<TFetchedPicture>(name, std::move(bytes));
   }
-  return {};
+  return nullptr;
 }
 
 void SetImageReaderPixelLimit(int64_t APixels) {

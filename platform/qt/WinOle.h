@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <atomic>
+#include <memory>
 #include <utility>
 
 class QMimeData;
@@ -190,12 +191,13 @@ QString WindowsMimeType(const QString& AFormatName);
 // global memory. AData must outlive the object.
 TComPtr<IDataObject> CreateMimeDataObject(const QMimeData* AData);
 
-// The size of the picture that AData offers as the bytes of a picture file
-// (of the first type Qt would decode its image from: PNG, then the other
-// types Qt reads), read from the file's header without decoding it; an
-// empty size when it offers no picture, only an image already decoded, or a
-// header that cannot be read.
-QSize OfferedImageSize(const QMimeData* AData);
+// The picture file that AData offers (the bytes of the first type Qt would
+// decode its image from: PNG, then the other types Qt reads), fetched once:
+// data offering that picture alone, decoded only when its image is asked
+// for, and in ASize the picture's size read from the file's header (empty
+// when the header cannot be read). nullptr when AData offers no picture
+// file: none, or only an image already decoded.
+std::unique_ptr<QMimeData> FetchOfferedPicture(const QMimeData* AData, QSize& ASize);
 
 // Lets Qt's image readers decode a picture of up to APixels pixels into any
 // of Qt's pixel formats (the widest takes 16 bytes a pixel); unless told,

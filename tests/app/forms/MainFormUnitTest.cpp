@@ -208,15 +208,25 @@ public:
     return AType == FType || AType == QStringLiteral("application/x-qt-image");
   }
 
+  // How often the picture was fetched from the "other program", as bytes
+  // or as a decoded image.
+  int Fetches() const { return FFetches; }
+
 protected:
   QVariant retrieveData(const QString& AType, QMetaType) const override {
-    if (AType == QStringLiteral("application/x-qt-image")) return QImage::fromData(FBytes);
-    return AType == FType ? QVariant(FBytes) : QVariant();
+    if (AType == QStringLiteral("application/x-qt-image")) {
+      ++FFetches;
+      return QImage::fromData(FBytes);
+    }
+    if (AType != FType) return QVariant();
+    ++FFetches;
+    return QVariant(FBytes);
   }
 
 private:
   QString FType;
   QByteArray FBytes;
+  mutable int FFetches = 0;
 };
 
 // A PNG of one colour (every sample byte AValue; colour type 0 gray or 2
@@ -574,6 +584,33 @@ TEST_F(MainForm, LargeOfferedPicturesAreTakenAsOpenTakesThem) {
     ASSERT_EQ(picture->Width(), 4800);
     ASSERT_EQ(picture->Height(), 3600);
     EXPECT_EQ(picture->GetPixel(4799, 3599) & 0xFFFFFFu, 0x404040u);
+  }
+}
+
+// Another program's picture is fetched from it once, by a paste or a drop,
+// though its size is read before it is decoded: a large one crosses between
+// the programs once.
+TEST_F(MainForm, AnOfferedPictureIsFetchedOnce) {
+  Open();
+  Choose("Stand-in streams", "");
+  const Bytes png = SolidPng(40, 30, 8, 2, 0x40);
+  for (const bool drop : {false, true}) {
+    SCOPED_TRACE(drop ? "drop" : "paste");
+    LoadFile(SolidFile("good.bmp", 32, 24));
+    auto* offered = new TOfferedPicture(QStringLiteral("image/png"), png);
+    if (drop) {
+      std::unique_ptr<QMimeData> dropped(offered);
+      EXPECT_TRUE(Form->DropData(offered, Qt::CopyAction));
+      EXPECT_EQ(offered->Fetches(), 1);
+    } else {
+      QApplication::clipboard()->setMimeData(offered);
+      UpdateActions();
+      Form->PasteAction()->Execute();
+      EXPECT_EQ(offered->Fetches(), 1);
+    }
+    ASSERT_TRUE(Form->Source()->Picture());
+    EXPECT_EQ(Form->Source()->Picture()->Width(), 40);
+    EXPECT_EQ(Form->windowTitle().toStdString(), "Unnamed - Chromavert");
   }
 }
 
