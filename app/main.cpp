@@ -14,7 +14,6 @@
 #include "app/forms/CvCustomPaletteDialog.h"
 #include "app/forms/LoadScrFormUnit.h"
 #include "app/forms/MainFormUnit.h"
-#include "core/CvPictureCodec.h"
 #include "core/CvThreadJob.h"
 #include "platform/qt/WinOle.h"
 #include "platforms/CvPlatforms.h"
@@ -49,13 +48,14 @@ void ShutDown() {
   FreeThreadPool();
 }
 
-// The window's run: Qt's image readers, which decode pasted and dropped
-// pictures, told to take the largest picture the program takes; the option
-// panels, the dialogs they open and the Import dialog; then the main window
-// until it is closed.
+// The window's run: Qt's image readers, which decode the pasted and dropped
+// pictures of the types the program's own decoders do not read, told to take
+// the largest picture the program takes (the start-up the Qt test programs
+// share); the option panels, the dialogs they open and the Import dialog;
+// then the main window until it is closed.
 void RunWindow(int& AArgc, char** AArgv) {
   QApplication application(AArgc, AArgv);
-  SetImageReaderPixelLimit(CvMaxPicturePixels);
+  InitializeImageReaders();
   RegisterPlatformDestEngineUIs();
   RegisterCustomPaletteDialog();
   InstallImportDialog();

@@ -3,6 +3,8 @@
 #include <QMimeData>
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <fstream>
 
 #include "app/controls/CvControls.h"
@@ -72,26 +74,10 @@ void TCvSource::LoadFromFile(const std::filesystem::path& AFileName) {
 }
 
 void TCvSource::LoadFromStream(const std::string& AName, std::span<const uint8_t> AData) {
-  const TCvFileKind kind = KindOf(AData);
-  if (!IsPictureKind(kind)) throw Exception("Unknown image type");
+  if (!IsPictureData(AData)) throw Exception("Unknown image type");
   Reload(AName, [&](TLoaded& ALoaded) {
-    switch (kind) {
-      case TCvFileKind::fkBmp:
-        BitmapToBitmap32(DecodeBmp(AData), ALoaded.Picture, ALoaded.FilePalette, ALoaded.UsedPalette,
-                         ipBitmap | ipFilePalette | ipUsedPalette);
-        break;
-      case TCvFileKind::fkJpeg:
-        BitmapToBitmap32(DecodeJpeg(AData), ALoaded.Picture, ALoaded.FilePalette, ALoaded.UsedPalette, ipBitmap);
-        break;
-      case TCvFileKind::fkPng:
-        PngToBitmap32(DecodePng(AData), ALoaded.Picture, ALoaded.FilePalette, ALoaded.UsedPalette,
+    DecodePictureData(AData, ALoaded.Picture, ALoaded.FilePalette, ALoaded.UsedPalette,
                       ipBitmap | ipFilePalette | ipUsedPalette);
-        break;
-      default:
-        GifToBitmap32(DecodeGif(AData), ALoaded.Picture, ALoaded.FilePalette, ALoaded.UsedPalette,
-                      ipBitmap | ipFilePalette | ipUsedPalette);
-        break;
-    }
   });
 }
 
@@ -278,6 +264,33 @@ void TCvSourceFiles::Notify() {
 }
 
 // ---------------------------------------------------------------------------
+// Picture files in memory
+
+bool IsPictureData(std::span<const uint8_t> AData) { return IsPictureKind(KindOf(AData)); }
+
+void DecodePictureData(std::span<const uint8_t> AData, std::unique_ptr<TBitmap32>& ABitmap32,
+                       std::unique_ptr<TCvPalette256>& AFilePalette, std::unique_ptr<TCvPalette256>& AUsedPalette,
+                       TCvImportParts AParts) {
+  switch (KindOf(AData)) {
+    case TCvFileKind::fkBmp:
+      BitmapToBitmap32(DecodeBmp(AData), ABitmap32, AFilePalette, AUsedPalette, AParts);
+      break;
+    case TCvFileKind::fkJpeg:
+      // The JPEG decoder gives the picture alone.
+      BitmapToBitmap32(DecodeJpeg(AData), ABitmap32, AFilePalette, AUsedPalette, AParts & ipBitmap);
+      break;
+    case TCvFileKind::fkPng:
+      PngToBitmap32(DecodePng(AData), ABitmap32, AFilePalette, AUsedPalette, AParts);
+      break;
+    case TCvFileKind::fkGif:
+      GifToBitmap32(DecodeGif(AData), ABitmap32, AFilePalette, AUsedPalette, AParts);
+      break;
+    default:
+      throw Exception("Unknown image type");
+  }
+}
+
+// ---------------------------------------------------------------------------
 // Bitmaps of the clipboard and of drops
 
 TCvPicture GdiBitmapToPicture(HBITMAP ABitmap) {
@@ -315,4 +328,29 @@ TCvPicture GdiBitmapToPicture(HBITMAP ABitmap) {
     }
   }
   return picture;
+}
+
+HBITMAP Bitmap32ToGdiBitmap(const TBitmap32& ABitmap) {
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = ABitmap.Width();
+  info.bmiHeader.biHeight = -ABitmap.Height();
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits);
+  if (!bitmap) throw EOutOfMemory("Out of memory");
+  // Both hold top-down rows of 32-bit words without padding; the DIB's are
+  // blue, green, red, alpha bytes, a $AARRGGBB word on little-endian machines.
+  const size_t count = size_t(ABitmap.Width()) * size_t(ABitmap.Height());
+  uint8_t* target = static_cast<uint8_t*>(bits);
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(target, ABitmap.Bits(), count * sizeof(TColor32));
+  } else {
+    for (size_t i = 0; i < count; ++i) {
+      const TColor32 pixel = ABitmap.Bits()[i];
+      for (int b = 0; b < 4; ++b) target[4 * i + size_t(b)] = uint8_t(pixel >> (8 * b));
+    }
+  }
+  return bitmap;
 }

@@ -22,6 +22,7 @@
 #include "app/controls/CvClientList.h"
 #include "core/CvPalette.h"
 #include "core/CvPictureCodec.h"
+#include "core/CvPictureImport.h"
 #include "platform/CvBitmap32.h"
 #include "platform/qt/WinGdi.h"
 
@@ -195,3 +196,17 @@ private:
 // A bitmap of the clipboard or of a drop as a decoded picture (1, 4, 8, 16,
 // 24 or 32 bits); raises for a handle that holds no valid bitmap.
 TCvPicture GdiBitmapToPicture(HBITMAP ABitmap);
+// A 32-bit DIB section holding the picture, the bitmap another program's
+// paste or drop brings; raises EOutOfMemory when it cannot be made.
+HBITMAP Bitmap32ToGdiBitmap(const TBitmap32& ABitmap);
+
+// Picture bytes of a kind LoadFromStream decodes: BMP, JPEG, PNG or GIF by
+// their first bytes.
+bool IsPictureData(std::span<const uint8_t> AData);
+// Decodes such bytes as LoadFromStream does, making the parts asked (JPEG
+// brings no palettes). Raises "Unknown image type" for any other kind, and
+// the decoder's words for damaged bytes or a picture over the size limit,
+// refused before its pixels are allocated.
+void DecodePictureData(std::span<const uint8_t> AData, std::unique_ptr<TBitmap32>& ABitmap32,
+                       std::unique_ptr<TCvPalette256>& AFilePalette, std::unique_ptr<TCvPalette256>& AUsedPalette,
+                       TCvImportParts AParts);

@@ -1,8 +1,10 @@
 #include "app/forms/CvActions.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QClipboard>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QMimeData>
 
 #include "app/controls/CvControls.h"
@@ -12,6 +14,7 @@
 #include "app/controls/CvSelectFolder.h"
 #include "app/forms/RegionFormUnit.h"
 #include "core/CvPictureCodec.h"
+#include "platform/qt/WinOle.h"
 #include "shell/velShellBaseExtension.h"
 
 std::filesystem::path CvQtToPath(const QString& AFileName) { return std::filesystem::path(AFileName.toStdU16String()); }
@@ -20,23 +23,69 @@ QString CvPathToQt(const std::filesystem::path& AFileName) { return QString::fro
 
 std::string CvFolderOf(const QString& AFileName) { return QFileInfo(AFileName).absolutePath().toStdString(); }
 
+namespace {
+
+// A picture file of a type only Qt reads, decoded by Qt's reader of that
+// type alone: bytes offered under one type are never read as another.
+HBITMAP DecodeWithQt(QByteArray& ABytes, const QString& AType, const std::string& AUnreadable) {
+  const QList<QByteArray> formats = QImageReader::imageFormatsForMimeType(AType.toLatin1());
+  if (formats.isEmpty()) throw Exception(AUnreadable);
+  QBuffer buffer(&ABytes);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer, formats.first());
+  reader.setAutoDetectImageFormat(false);
+  const QSize size = reader.size();
+  if (size.width() > 0 && size.height() > 0) CheckPictureSize(size.width(), size.height());
+  const QImage image = reader.read();
+  if (image.isNull()) throw Exception(AUnreadable);
+  // A header that gave no size is judged by the picture it gave.
+  CheckPictureSize(image.width(), image.height());
+  HBITMAP bitmap = CreateBitmapFromImage(image);
+  if (!bitmap) throw EOutOfMemory("Out of memory");
+  return bitmap;
+}
+
+// The offered picture file as the bitmap a paste or a drop takes. Bytes of
+// a kind Open reads are judged as Open judges them, by the same decoders, in
+// its words: a picture too large is refused from its header, one cut short
+// or damaged is refused. Only the types Open does not read go to Qt.
+HBITMAP DecodeOfferedPicture(QByteArray ABytes, const QString& AType, const std::string& AUnreadable) {
+  const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(ABytes.constData()), size_t(ABytes.size()));
+  if (!IsPictureData(bytes)) {
+    for (const char* type : {"image/bmp", "image/png", "image/jpeg", "image/gif"})
+      if (AType == QLatin1String(type)) throw Exception(AUnreadable);
+    return DecodeWithQt(ABytes, AType, AUnreadable);
+  }
+  std::unique_ptr<TBitmap32> picture;
+  {
+    std::unique_ptr<TCvPalette256> filePalette, usedPalette;
+    DecodePictureData(bytes, picture, filePalette, usedPalette, ipBitmap);
+  }
+  ABytes = QByteArray();
+  return Bitmap32ToGdiBitmap(*picture);
+}
+
+}  // namespace
+
 void CvReadOfferedData(const QMimeData* AData, const std::string& AUnreadable,
-                       const std::function<void(const QMimeData*)>& ARead) {
-  // Another program's picture is decoded only when it is read, and a large
-  // one takes hundreds of megabytes: measured from its header first. Its
-  // file is fetched from the other program once, for both.
-  QSize offered;
-  const std::unique_ptr<QMimeData> fetched = FetchOfferedPicture(AData, offered);
-  if (!offered.isEmpty()) CheckPictureSize(offered.width(), offered.height());
+                       const std::function<void(IDataObject*)>& ARead) {
+  // Another program's picture file is fetched from it once and decoded
+  // here, before the reader sees a bitmap.
+  QString type;
+  QByteArray file = FetchOfferedPicture(AData, type);
+  if (!type.isEmpty()) {
+    ARead(CreateBitmapDataObject(DecodeOfferedPicture(std::move(file), type, AUnreadable)).Get());
+    return;
+  }
+  // A file list, or a picture already decoded in this program.
   try {
-    ARead(fetched ? fetched.get() : AData);
-  } catch (const EOleSysError& E) {
-    if (E.ErrorCode() != CLIPBRD_E_BAD_DATA) throw;
+    ARead(AData ? CreateMimeDataObject(AData).Get() : nullptr);
+  } catch (const EOleSysError&) {
     throw Exception(AUnreadable);
   }
 }
 
-void CvReadClipboard(const std::function<void(const QMimeData*)>& ARead) {
+void CvReadClipboard(const std::function<void(IDataObject*)>& ARead) {
   const QClipboard* clipboard = QApplication::clipboard();
   if (!clipboard) throw Exception("The clipboard cannot be read");
   CvReadOfferedData(clipboard->mimeData(), "Invalid picture on the clipboard: its data cannot be read", ARead);
@@ -90,7 +139,7 @@ bool TCvPasteAction::GetEnabled() {
 }
 
 void TCvPasteAction::DoExecute() {
-  CvReadClipboard([this](const QMimeData* AData) { Source()->LoadFromDataObject(AData); });
+  CvReadClipboard([this](IDataObject* AData) { Source()->LoadFromDataObject(AData); });
 }
 
 std::function<void(TCvSource&, TRect&, const TCvDestEngineOptions&)> TCvRegionAction::RunDialog =

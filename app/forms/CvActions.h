@@ -118,11 +118,13 @@ std::filesystem::path CvQtToPath(const QString& AFileName);
 QString CvPathToQt(const std::filesystem::path& AFileName);
 // The folder of a chosen file.
 std::string CvFolderOf(const QString& AFileName);
-// Hands pasted or dropped data to ARead. A picture offered there larger
-// than the program takes is refused in the words a file of its size gets,
-// before it is decoded; picture data that cannot be decoded raises
-// AUnreadable, as a damaged file is said in words.
+// Hands pasted or dropped data to ARead as a data object. A picture file
+// another program offers is judged as Open judges the same bytes and in its
+// words (a picture too large refused from its header, before it is
+// decoded; a damaged one refused) and handed on as a bitmap; a type Open
+// does not read is decoded by Qt under the same size limit. Other failures
+// to read the data raise AUnreadable, in words naming where it came from.
 void CvReadOfferedData(const QMimeData* AData, const std::string& AUnreadable,
-                       const std::function<void(const QMimeData*)>& ARead);
+                       const std::function<void(IDataObject*)>& ARead);
 // The same for the clipboard's data.
-void CvReadClipboard(const std::function<void(const QMimeData*)>& ARead);
+void CvReadClipboard(const std::function<void(IDataObject*)>& ARead);

@@ -148,7 +148,7 @@ bool TCvDestPasteAction::GetEnabled() {
 }
 
 void TCvDestPasteAction::DoExecute() {
-  CvReadClipboard([this](const QMimeData* AData) { Dest()->PasteResult(AData); });
+  CvReadClipboard([this](IDataObject* AData) { Dest()->PasteResult(AData); });
 }
 
 // ---------------------------------------------------------------------------

@@ -488,7 +488,7 @@ bool TMainForm::DropData(const QMimeData* AData, Qt::DropActions AActions) {
     } else {
       if (!FFiles->Files().empty()) FFiles->Clear();
       CvReadOfferedData(AData, "Invalid dropped picture: its data cannot be read",
-                        [this](const QMimeData* ADropped) { FSource->LoadFromDataObject(ADropped); });
+                        [this](IDataObject* ADropped) { FSource->LoadFromDataObject(ADropped); });
     }
   });
   return true;

@@ -2,13 +2,15 @@
 
 #include "platform/qt/WinShell.h"
 
-#include <QBuffer>
+#include "core/CvPictureCodec.h"
+
 #include <QImage>
 #include <QImageReader>
 #include <QMimeData>
 #include <QUrl>
 
 #include <algorithm>
+#include <utility>
 #include <mutex>
 #include <vector>
 
@@ -124,34 +126,10 @@ TComPtr<IDataObject> CreateMimeDataObject(const QMimeData* AData) {
   return TComPtr<IDataObject>(new TMimeDataObject(AData));
 }
 
-namespace {
-
-const QString QtImageType = QStringLiteral("application/x-qt-image");
-
-// A picture file fetched from another program's data, decoded only when
-// the image is asked for, as the other program's data would be.
-class TFetchedPicture final : public QMimeData {
-public:
-  TFetchedPicture(const QString& AType, QByteArray ABytes) : FType(AType), FBytes(std::move(ABytes)) {}
-  QStringList formats() const override { return {FType, QtImageType}; }
-  bool hasFormat(const QString& AType) const override { return AType == FType || AType == QtImageType; }
-
-protected:
-  QVariant retrieveData(const QString& AType, QMetaType) const override {
-    if (AType == QtImageType) return QImage::fromData(FBytes);
-    return AType == FType ? QVariant(FBytes) : QVariant();
-  }
-
-private:
-  QString FType;
-  QByteArray FBytes;
-};
-
-}  // namespace
-
-std::unique_ptr<QMimeData> FetchOfferedPicture(const QMimeData* AData, QSize& ASize) {
-  ASize = QSize();
-  if (!AData || !AData->hasImage()) return nullptr;
+QByteArray FetchOfferedPicture(const QMimeData* AData, QString& AType) {
+  AType.clear();
+  if (!AData || !AData->hasImage()) return {};
+  // PNG first: of the files a program offers for one picture, the lossless one.
   QList<QByteArray> types = QImageReader::supportedMimeTypes();
   std::stable_partition(types.begin(), types.end(), [](const QByteArray& AType) { return AType == "image/png"; });
   for (const QByteArray& type : types) {
@@ -159,16 +137,58 @@ std::unique_ptr<QMimeData> FetchOfferedPicture(const QMimeData* AData, QSize& AS
     if (!AData->hasFormat(name)) continue;
     QByteArray bytes = AData->data(name);
     if (bytes.isEmpty()) continue;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    const QSize size = QImageReader(&buffer).size();
-    if (!size.isEmpty()) ASize = size;
-    return std::make_unique<TFetchedPicture>(name, std::move(bytes));
+    AType = name;
+    return bytes;
   }
-  return nullptr;
+  return {};
 }
 
-void SetImageReaderPixelLimit(int64_t APixels) {
+namespace {
+
+// Offers one bitmap made beforehand, as the clipboard offers another
+// program's bitmap, and hands it to the first GetData: a picture of
+// hundreds of megabytes is not held twice while it is read.
+class TBitmapDataObject final : public TStandInObject<IDataObject> {
+public:
+  explicit TBitmapDataObject(HBITMAP ABitmap) : FBitmap(ABitmap) {}
+  ~TBitmapDataObject() override { DeleteObject(FBitmap); }
+
+  HRESULT QueryInterface(const TGUID& AIID, void** AObj) override {
+    if (!AObj) return E_POINTER;
+    if (AIID == IID_IUnknown || AIID == IID_IDataObject) {
+      *AObj = static_cast<IDataObject*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *AObj = nullptr;
+    return E_NOINTERFACE;
+  }
+
+  HRESULT QueryGetData(const FORMATETC& AFormat) override {
+    if (AFormat.dwAspect != DVASPECT_CONTENT || AFormat.cfFormat != CF_BITMAP || !FBitmap) return DV_E_FORMATETC;
+    return (AFormat.tymed & TYMED_GDI) ? S_OK : DV_E_TYMED;
+  }
+
+  HRESULT GetData(const FORMATETC& AFormat, STGMEDIUM& AMedium) override {
+    AMedium = STGMEDIUM{};
+    const HRESULT query = QueryGetData(AFormat);
+    if (query != S_OK) return query;
+    AMedium.tymed = TYMED_GDI;
+    AMedium.hBitmap = std::exchange(FBitmap, nullptr);
+    return S_OK;
+  }
+
+private:
+  HBITMAP FBitmap;
+};
+
+}  // namespace
+
+TComPtr<IDataObject> CreateBitmapDataObject(HBITMAP ABitmap) {
+  return TComPtr<IDataObject>(new TBitmapDataObject(ABitmap));
+}
+
+void InitializeImageReaders() {
   constexpr int64_t WidestPixelBytes = 16;
-  QImageReader::setAllocationLimit(int((APixels * WidestPixelBytes + (1 << 20) - 1) >> 20));
+  QImageReader::setAllocationLimit(int((CvMaxPicturePixels * WidestPixelBytes + (1 << 20) - 1) >> 20));
 }

@@ -7,7 +7,7 @@
 #include "platform/qt/WinGdi.h"
 #include "platform/qt/WinTypes.h"
 
-#include <QSize>
+#include <QByteArray>
 #include <QString>
 
 #include <atomic>
@@ -191,19 +191,24 @@ QString WindowsMimeType(const QString& AFormatName);
 // global memory. AData must outlive the object.
 TComPtr<IDataObject> CreateMimeDataObject(const QMimeData* AData);
 
-// The picture file that AData offers (the bytes of the first type Qt would
-// decode its image from: PNG, then the other types Qt reads), fetched once:
-// data offering that picture alone, decoded only when its image is asked
-// for, and in ASize the picture's size read from the file's header (empty
-// when the header cannot be read). nullptr when AData offers no picture
-// file: none, or only an image already decoded.
-std::unique_ptr<QMimeData> FetchOfferedPicture(const QMimeData* AData, QSize& ASize);
+// The picture file that AData offers (the bytes of the first type Qt reads
+// that it holds: PNG, then the others), fetched from the other program once,
+// with its MIME type in AType; empty (and AType empty) when AData offers no
+// picture file: none, or only an image already decoded.
+QByteArray FetchOfferedPicture(const QMimeData* AData, QString& AType);
 
-// Lets Qt's image readers decode a picture of up to APixels pixels into any
-// of Qt's pixel formats (the widest takes 16 bytes a pixel); unless told,
-// they refuse one of more than 128 MB. For the whole process: called once at
-// start.
-void SetImageReaderPixelLimit(int64_t APixels);
+// A data object offering ABitmap, which it owns, as CF_BITMAP (TYMED_GDI)
+// and nothing else. The first GetData takes the bitmap over; after that the
+// object offers nothing.
+TComPtr<IDataObject> CreateBitmapDataObject(HBITMAP ABitmap);
+
+// The start-up the program's window and the Qt test programs share, once
+// the application exists: Qt's image readers, which decode the pasted and
+// dropped pictures of the types the program's own decoders do not read, take
+// a picture as large as the program takes (CvMaxPicturePixels) in any of
+// Qt's pixel formats, the widest of 16 bytes a pixel; unless told, they
+// refuse one of more than 128 MB.
+void InitializeImageReaders();
 
 // A counted base for the stand-in objects of this library.
 template <class TInterface>

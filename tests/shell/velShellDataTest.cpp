@@ -155,15 +155,19 @@ TEST_F(Drops, ABitmapIsTakenOutOfPastedData) {
 
 // Qt decodes offered pictures into several pixel formats, each made into a
 // 32-bit bitmap (in bands of rows, so the picture is taller than one band):
-// every pixel keeps its colour, opaque.
+// every pixel keeps its colour and its alpha, opaque or not, unpremultiplied
+// as in Qt's ARGB32, the one form whose bytes are the bitmap's.
 TEST_F(Drops, PastedPicturesOfEveryPixelFormatKeepTheirColours) {
-  QImage picture(5, 150, QImage::Format_RGB32);
+  QImage picture(5, 150, QImage::Format_ARGB32);
   for (int y = 0; y < picture.height(); ++y)
-    for (int x = 0; x < picture.width(); ++x) picture.setPixel(x, y, qRgb(y, x % 2 * 200, 255 - y));
+    for (int x = 0; x < picture.width(); ++x)
+      picture.setPixel(x, y, qRgba(y, x % 2 * 200, 255 - y, x == 2 ? 128 : 255));
   for (const QImage::Format format :
-       {QImage::Format_ARGB32, QImage::Format_RGB32, QImage::Format_Indexed8, QImage::Format_RGBX64}) {
+       {QImage::Format_ARGB32, QImage::Format_RGB32, QImage::Format_Indexed8, QImage::Format_RGBX64,
+        QImage::Format_RGBA8888, QImage::Format_ARGB32_Premultiplied}) {
     SCOPED_TRACE(int(format));
     const QImage offered = picture.convertToFormat(format);
+    const QImage expected = offered.convertToFormat(QImage::Format_ARGB32);
     QMimeData mime;
     mime.setImageData(offered);
     TComPtr<IDataObject> data = CreateMimeDataObject(&mime);
@@ -175,7 +179,7 @@ TEST_F(Drops, PastedPicturesOfEveryPixelFormatKeepTheirColours) {
     for (int y = 0; y < picture.height(); ++y)
       for (int x = 0; x < picture.width(); ++x) {
         const uint8_t* pixel = bitmap.Bits.data() + size_t(y) * size_t(bitmap.Stride) + 4 * size_t(x);
-        ASSERT_EQ(qRgba(pixel[2], pixel[1], pixel[0], pixel[3]), offered.pixel(x, y)) << x << ", " << y;
+        ASSERT_EQ(qRgba(pixel[2], pixel[1], pixel[0], pixel[3]), expected.pixel(x, y)) << x << ", " << y;
       }
   }
 }

@@ -13,7 +13,6 @@
 
 #include "app/controls/MessageBoxWatch.h"
 #include "app/controls/SettingsFolder.h"
-#include "core/CvPictureCodec.h"
 #include "platform/qt/WinOle.h"
 #include "shell/velShellBaseExtension.h"
 #include "shell/velShellLang.h"
@@ -41,7 +40,7 @@ int main(int argc, char** argv) {
   GSettingsFolder = &folder;
   QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder.path());
   QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder.path());
-  SetImageReaderPixelLimit(CvMaxPicturePixels);
+  InitializeImageReaders();
   velShellBaseExtensionInitialize();
   velShellLangInitialize();
   velShellStringsInitialize();

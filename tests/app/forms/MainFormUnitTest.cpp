@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QImageReader>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMimeData>
@@ -201,11 +202,19 @@ QMimeData* FileDrop(const QStringList& AFiles) {
 // platform decodes them into an image only when one is asked for.
 class TOfferedPicture final : public QMimeData {
 public:
-  TOfferedPicture(const QString& AType, const Bytes& ABytes)
-      : FType(AType), FBytes(reinterpret_cast<const char*>(ABytes.data()), qsizetype(ABytes.size())) {}
-  QStringList formats() const override { return {FType}; }
+  TOfferedPicture(const QString& AType, const Bytes& ABytes) : TOfferedPicture({{AType, ABytes}}) {}
+  // One picture file a type, as a program offers one picture in several.
+  explicit TOfferedPicture(const std::vector<std::pair<QString, Bytes>>& AFiles) {
+    for (const auto& [type, bytes] : AFiles)
+      FFiles.emplace_back(type, QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())));
+  }
+  QStringList formats() const override {
+    QStringList types;
+    for (const auto& file : FFiles) types << file.first;
+    return types;
+  }
   bool hasFormat(const QString& AType) const override {
-    return AType == FType || AType == QStringLiteral("application/x-qt-image");
+    return AType == QStringLiteral("application/x-qt-image") || formats().contains(AType);
   }
 
   // How often the picture was fetched from the "other program", as bytes
@@ -214,18 +223,21 @@ public:
 
 protected:
   QVariant retrieveData(const QString& AType, QMetaType) const override {
+    if (FFiles.empty()) return QVariant();
     if (AType == QStringLiteral("application/x-qt-image")) {
       ++FFetches;
-      return QImage::fromData(FBytes);
+      return QImage::fromData(FFiles.front().second);
     }
-    if (AType != FType) return QVariant();
-    ++FFetches;
-    return QVariant(FBytes);
+    for (const auto& file : FFiles)
+      if (file.first == AType) {
+        ++FFetches;
+        return QVariant(file.second);
+      }
+    return QVariant();
   }
 
 private:
-  QString FType;
-  QByteArray FBytes;
+  std::vector<std::pair<QString, QByteArray>> FFiles;
   mutable int FFetches = 0;
 };
 
@@ -260,6 +272,27 @@ Bytes SolidPng(int AWidth, int AHeight, uint8_t ABitDepth, uint8_t AColorType, u
   fixtures::PngChunk(png, "IDAT", idat);
   fixtures::PngChunk(png, "IEND", {});
   return png;
+}
+
+// A 1-bit BMP stored top-down (a negative height in its header), all its
+// rows present.
+Bytes TopDownMonoBmp(int32_t AWidth, int32_t AHeight) {
+  fixtures::Bmp bmp;
+  bmp.Width = AWidth;
+  bmp.Height = -AHeight;
+  bmp.Bits = 1;
+  bmp.Colors = {{0, 0, 0}, {255, 255, 255}};
+  bmp.Pixels.assign(size_t((AWidth + 31) / 32 * 4) * size_t(AHeight), 0x55);
+  return bmp.Build();
+}
+
+// A GIF whose frame is 17 x 11 pixels on a logical screen of AScreen x AScreen.
+Bytes GifOnAScreen(int AScreen) {
+  fixtures::GifFrame frame;
+  frame.Width = 17;
+  frame.Height = 11;
+  frame.Pixels.assign(17 * 11, 1);
+  return fixtures::MakeGif(AScreen, AScreen, {{255, 0, 0}, {0, 0, 255}}, 0, {frame});
 }
 
 class MainForm : public ::testing::Test {
@@ -326,6 +359,30 @@ protected:
     return name;
   }
   void UpdateActions() { Form->ActionUpdater()->UpdateActions(); }
+  // Another program's data, taken by one of the ways it comes: "paste"
+  // (Ctrl+V), "result paste" (Ctrl+Shift+V) or "drop".
+  void Offer(const std::string& AWay, QMimeData* AData) {
+    if (AWay == "drop") {
+      std::unique_ptr<QMimeData> dropped(AData);
+      EXPECT_TRUE(Form->DropData(dropped.get(), Qt::CopyAction));
+      return;
+    }
+    QApplication::clipboard()->setMimeData(AData);
+    UpdateActions();
+    TvelShellAction* paste =
+        AWay == "paste" ? static_cast<TvelShellAction*>(Form->PasteAction()) : Form->DestPasteAction();
+    ASSERT_TRUE(paste->isEnabled());
+    paste->Execute();
+  }
+  // The words of the box that opening AData as the file AName shows.
+  std::string OpenWords(const QString& AName, const Bytes& AData) {
+    const QString name = Folder.filePath(AName);
+    components::WriteFile(CvQtToPath(name), AData);
+    components::TBoxCloser closer;
+    LoadFile(name);
+    EXPECT_EQ(closer.Count(), 1) << AName.toStdString();
+    return closer.Count() ? closer.Texts()[0] : std::string();
+  }
 
   QTemporaryDir Folder;
   TScript Script;
@@ -466,66 +523,132 @@ TEST_F(MainForm, CopyHandsTheClipboardItsOwnPixels) {
   EXPECT_TRUE(SamePixels(components::ClipboardPicture(), shown));
 }
 
-// Picture data on the clipboard that cannot be decoded (a JPEG cut short)
-// is said in words, by either paste, and the window stays as it was.
-TEST_F(MainForm, AnUnreadablePictureOnTheClipboardIsSaidInWords) {
+// Picture files another program offers that Open refuses are refused by
+// either paste and by a drop, in Open's words: damaged, cut short (Qt would
+// show the missing rows black), or too large by a header Qt misreads (it
+// decodes the GIF's frame into its whole screen, and gives the top-down BMP
+// a negative height), refused before they are decoded. Bytes that are no
+// picture at all are said in words naming where they came from. The window
+// keeps its picture and result.
+TEST_F(MainForm, OfferedPicturesAreRefusedAsOpenRefusesThem) {
   Open();
-  LoadFile(SolidFile("good.bmp", 32, 24));
-  ASSERT_TRUE(WaitResult());
-  const TBitmap32 source = *Form->Source()->Picture();
-  const TBitmap32 result = DibToBitmap32(*Form->Dest()->ResultBitmap());
-  Bytes jpeg = fixtures::MakeJpeg(16, 8, 3, Bytes(16 * 8 * 3, 0x80));
-  jpeg.resize(200);  // inside the tables, before any frame
-  for (TvelShellAction* paste : std::initializer_list<TvelShellAction*>{Form->PasteAction(), Form->DestPasteAction()}) {
-    SCOPED_TRACE(paste->text().toStdString());
-    QApplication::clipboard()->setMimeData(new TOfferedPicture(QStringLiteral("image/jpeg"), jpeg));
-    UpdateActions();
-    ASSERT_TRUE(paste->isEnabled());
-    components::TBoxCloser closer;
-    paste->Execute();
-    ASSERT_EQ(closer.Count(), 1);
-    EXPECT_EQ(closer.Texts()[0], "Error: Invalid picture on the clipboard: its data cannot be read");
-    EXPECT_EQ(Form->windowTitle().toStdString(), "good.bmp - Chromavert");
-    ASSERT_TRUE(Form->Source()->Picture());
-    EXPECT_TRUE(SamePixels(*Form->Source()->Picture(), source));
-    EXPECT_FALSE(Form->Dest()->Busy());
-    ASSERT_TRUE(Form->Dest()->ResultBitmap());
-    EXPECT_TRUE(SamePixels(DibToBitmap32(*Form->Dest()->ResultBitmap()), result));
-  }
-}
-
-// Picture data dropped on the window that cannot be decoded (a JPEG cut
-// short, a PNG cut inside its header) is said in words naming the drop, not
-// the clipboard, and the window stays as it was.
-TEST_F(MainForm, AnUnreadableDroppedPictureIsSaidInWords) {
-  Open();
-  LoadFile(SolidFile("good.bmp", 32, 24));
-  ASSERT_TRUE(WaitResult());
-  const TBitmap32 source = *Form->Source()->Picture();
+  const QString good = SolidFile("good.bmp", 32, 24);
   Bytes jpeg = fixtures::MakeJpeg(16, 8, 3, Bytes(16 * 8 * 3, 0x80));
   jpeg.resize(200);  // inside the tables, before any frame
   Bytes png = EncodePng(components::FourColorPicture().View());
   png.resize(20);  // inside the header
+  Bytes bmp = EncodeBmp(components::SolidPicture(64, 48, 200, 30, 90).View());
+  bmp.resize(54 + 64 * 48 * 3 * 9 / 10);
+  const Bytes text = {'n', 'o', ' ', 'p', 'i', 'c', 't', 'u', 'r', 'e'};
   const struct {
+    QString Name;  // as a file for Open; empty: no picture kind at all
     QString Type;
     Bytes Data;
-  } cases[] = {{"image/jpeg", jpeg}, {"image/png", png}};
+  } cases[] = {
+      {"cut.jpg", "image/jpeg", jpeg},
+      {"cut.png", "image/png", png},
+      {"cut.bmp", "image/bmp", bmp},
+      {"screen.gif", "image/gif", GifOnAScreen(16000)},
+      {"topdown.bmp", "image/bmp", TopDownMonoBmp(8193, 8192)},
+      {"", "image/png", text},
+  };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.Type.toStdString());
-    TOfferedPicture dropped(c.Type, c.Data);
-    components::TBoxCloser closer;
-    EXPECT_TRUE(Form->DropData(&dropped, Qt::CopyAction));
-    ASSERT_EQ(closer.Count(), 1);
-    EXPECT_EQ(closer.Texts()[0], "Error: Invalid dropped picture: its data cannot be read");
-    EXPECT_EQ(Form->windowTitle().toStdString(), "good.bmp - Chromavert");
+    SCOPED_TRACE(c.Name.toStdString());
+    const std::string openWords = c.Name.isEmpty() ? std::string() : OpenWords(c.Name, c.Data);
+    for (const std::string way : {"paste", "result paste", "drop"}) {
+      SCOPED_TRACE(way);
+      LoadFile(good);
+      ASSERT_TRUE(WaitResult());
+      const TBitmap32 source = *Form->Source()->Picture();
+      const TBitmap32 result = DibToBitmap32(*Form->Dest()->ResultBitmap());
+      components::TBoxCloser closer;
+      Offer(way, new TOfferedPicture(c.Type, c.Data));
+      ASSERT_EQ(closer.Count(), 1);
+      if (!c.Name.isEmpty())
+        EXPECT_EQ(closer.Texts()[0], openWords);
+      else if (way == "drop")
+        EXPECT_EQ(closer.Texts()[0], "Error: Invalid dropped picture: its data cannot be read");
+      else
+        EXPECT_EQ(closer.Texts()[0], "Error: Invalid picture on the clipboard: its data cannot be read");
+      EXPECT_EQ(Form->windowTitle().toStdString(), "good.bmp - Chromavert");
+      ASSERT_TRUE(Form->Source()->Picture());
+      EXPECT_TRUE(SamePixels(*Form->Source()->Picture(), source));
+      EXPECT_FALSE(Form->Dest()->Busy());
+      ASSERT_TRUE(Form->Dest()->ResultBitmap());
+      EXPECT_TRUE(SamePixels(DibToBitmap32(*Form->Dest()->ResultBitmap()), result));
+    }
+  }
+}
+
+// Valid picture files another program offers are shown as Open shows the
+// same file, also where Qt's decoders would differ: a 16-bit sample keeps its
+// high byte (Qt rounds it); a GIF's transparent colour shows its colour.
+TEST_F(MainForm, OfferedPicturesAreShownAsOpenShowsThem) {
+  Open();
+  Choose("Stand-in streams", "");
+  fixtures::Png deep;
+  deep.Width = 3;
+  deep.Height = 2;
+  deep.BitDepth = 16;
+  deep.ColorType = 2;
+  deep.Sample = [](int AX, int AY, int AChannel, int) { return uint32_t(0x40FF + 0x2000 * AChannel + 0x1000 * AX + AY); };
+  fixtures::GifFrame frame;
+  frame.Width = 4;
+  frame.Height = 2;
+  frame.Pixels = {0, 1, 2, 3, 3, 2, 1, 0};
+  const Bytes gif = fixtures::MakeGif(4, 2, {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}}, 0, {frame}, 0);
+  const struct {
+    QString Name;
+    QString Type;
+    Bytes Data;
+  } cases[] = {
+      {"deep.png", "image/png", deep.Build()},
+      {"clear.gif", "image/gif", gif},
+      {"four.bmp", "image/bmp", EncodeBmp(components::FourColorPicture().View())},
+      {"grey.jpg", "image/jpeg", fixtures::MakeJpeg(16, 8, 3, Bytes(16 * 8 * 3, 0x80))},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name.toStdString());
+    const QString name = Folder.filePath(c.Name);
+    components::WriteFile(CvQtToPath(name), c.Data);
+    LoadFile(name);
     ASSERT_TRUE(Form->Source()->Picture());
-    EXPECT_TRUE(SamePixels(*Form->Source()->Picture(), source));
+    const TBitmap32 opened = *Form->Source()->Picture();
+    for (const std::string way : {"paste", "drop"}) {
+      SCOPED_TRACE(way);
+      LoadFile(SolidFile("good.bmp", 32, 24));
+      Offer(way, new TOfferedPicture(c.Type, c.Data));
+      EXPECT_EQ(Form->windowTitle().toStdString(), "Unnamed - Chromavert");
+      ASSERT_TRUE(Form->Source()->Picture());
+      EXPECT_TRUE(SamePixels(*Form->Source()->Picture(), opened));
+    }
+  }
+}
+
+// A program offering one picture as several files: the PNG, the lossless
+// one, is taken, whichever Qt lists first.
+TEST_F(MainForm, TheOfferedPngIsTakenBeforeTheOtherFiles) {
+  Open();
+  Choose("Stand-in streams", "");
+  const std::vector<std::pair<QString, Bytes>> files = {
+      {"image/bmp", EncodeBmp(components::SolidPicture(3, 2, 0, 0, 255).View())},
+      {"image/gif", EncodeGif(components::FourColorPicture().View())},
+      {"image/jpeg", fixtures::MakeJpeg(16, 8, 3, Bytes(16 * 8 * 3, 0x80))},
+      {"image/png", EncodePng(components::SolidPicture(5, 4, 255, 0, 0).View())},
+  };
+  for (const std::string way : {"paste", "drop"}) {
+    SCOPED_TRACE(way);
+    LoadFile(SolidFile("good.bmp", 32, 24));
+    Offer(way, new TOfferedPicture(files));
+    ASSERT_TRUE(Form->Source()->Picture());
+    EXPECT_EQ(Form->Source()->Picture()->Width(), 5);
+    EXPECT_EQ(Form->Source()->Picture()->GetPixel(4, 3), 0xFFFF0000u);
   }
 }
 
 // Pictures other programs offer as PNG bytes are taken up to the size Open
 // takes, by either paste and by a drop, also those that Qt's image readers
-// refuse unless told (over 128 MB in the form Qt decodes them into); a
+// would refuse unless told (over 128 MB in the form Qt decodes them into); a
 // larger one gets the words Open gives it, and the window keeps its picture.
 // The stand-in mode converts at once: only the source is looked at.
 TEST_F(MainForm, LargeOfferedPicturesAreTakenAsOpenTakesThem) {
@@ -543,29 +666,15 @@ TEST_F(MainForm, LargeOfferedPicturesAreTakenAsOpenTakesThem) {
   }
   EXPECT_NE(openWords.find("The picture is too large (8193 x 8192 pixels"), std::string::npos) << openWords;
   const Bytes large = ReadAll(CvQtToPath(tooLarge));
-  // 16 bits a channel: Qt decodes it into 138 MB, as it does an 8-bit
-  // picture of 35 megapixels, at half the memory and time of one.
-  const Bytes photo = SolidPng(4800, 3600, 16, 2, 0x40);
+  // The largest Open takes, in the smallest file of that size.
+  const Bytes largest = SolidPng(8192, 8192, 1, 0, 0xFF);
 
   for (const std::string way : {"paste", "result paste", "drop"}) {
     SCOPED_TRACE(way);
     LoadFile(good);
     ASSERT_TRUE(WaitResult());
     const TBitmap32 result = DibToBitmap32(*Form->Dest()->ResultBitmap());
-    auto offer = [&](const Bytes& AData) {
-      auto* data = new TOfferedPicture(QStringLiteral("image/png"), AData);
-      if (way == "drop") {
-        std::unique_ptr<QMimeData> dropped(data);
-        EXPECT_TRUE(Form->DropData(dropped.get(), Qt::CopyAction));
-        return;
-      }
-      QApplication::clipboard()->setMimeData(data);
-      UpdateActions();
-      TvelShellAction* paste =
-          way == "paste" ? static_cast<TvelShellAction*>(Form->PasteAction()) : Form->DestPasteAction();
-      ASSERT_TRUE(paste->isEnabled());
-      paste->Execute();
-    };
+    auto offer = [&](const Bytes& AData) { Offer(way, new TOfferedPicture(QStringLiteral("image/png"), AData)); };
     {
       components::TBoxCloser closer;
       offer(large);
@@ -577,14 +686,65 @@ TEST_F(MainForm, LargeOfferedPicturesAreTakenAsOpenTakesThem) {
     EXPECT_TRUE(SamePixels(DibToBitmap32(*Form->Dest()->ResultBitmap()), result));
     if (way == "result paste") continue;  // it takes only the result's size
 
-    offer(photo);
+    offer(largest);
     EXPECT_EQ(Form->windowTitle().toStdString(), "Unnamed - Chromavert");
     const TBitmap32* picture = Form->Source()->Picture();
     ASSERT_TRUE(picture);
-    ASSERT_EQ(picture->Width(), 4800);
-    ASSERT_EQ(picture->Height(), 3600);
-    EXPECT_EQ(picture->GetPixel(4799, 3599) & 0xFFFFFFu, 0x404040u);
+    ASSERT_EQ(picture->Width(), 8192);
+    ASSERT_EQ(picture->Height(), 8192);
+    EXPECT_EQ(picture->GetPixel(8191, 8191) & 0xFFFFFFu, 0xFFFFFFu);
   }
+}
+
+// Picture files of a type Open does not read (here PPM) are decoded by Qt,
+// by the reader of the type they are offered as, under the program's size
+// limit read from their header; bytes that reader cannot decode are said in
+// the road's words.
+TEST_F(MainForm, OfferedTypesOnlyQtReadsAreTakenUnderTheSameLimit) {
+  Open();
+  Choose("Stand-in streams", "");
+  auto ppm = [](const std::string& AHeader, const Bytes& APixels) {
+    Bytes bytes(AHeader.begin(), AHeader.end());
+    bytes.insert(bytes.end(), APixels.begin(), APixels.end());
+    return bytes;
+  };
+  const QString type = QStringLiteral("image/x-portable-pixmap");
+  for (const std::string way : {"paste", "drop"}) {
+    SCOPED_TRACE(way);
+    LoadFile(SolidFile("good.bmp", 32, 24));
+    Offer(way, new TOfferedPicture(type, ppm("P6\n3 1\n255\n", {255, 0, 0, 0, 255, 0, 1, 2, 3})));
+    ASSERT_TRUE(Form->Source()->Picture());
+    EXPECT_EQ(Form->windowTitle().toStdString(), "Unnamed - Chromavert");
+    EXPECT_EQ(Form->Source()->Picture()->Width(), 3);
+    EXPECT_EQ(Form->Source()->Picture()->GetPixel(2, 0) & 0xFFFFFFu, 0x010203u);
+
+    const struct {
+      Bytes Data;
+      std::string Words;
+    } refused[] = {
+        {ppm("P6\n8193 8192\n255\n", Bytes(300, 0)),
+         "Error: The picture is too large (8193 x 8192 pixels; at most 64 megapixels are accepted)"},
+        {ppm("P6\n30 20\n255\n", Bytes(300, 0)),
+         way == "drop" ? "Error: Invalid dropped picture: its data cannot be read"
+                       : "Error: Invalid picture on the clipboard: its data cannot be read"},
+    };
+    for (const auto& r : refused) {
+      components::TBoxCloser closer;
+      Offer(way, new TOfferedPicture(type, r.Data));
+      ASSERT_EQ(closer.Count(), 1);
+      EXPECT_EQ(closer.Texts()[0], r.Words);
+      EXPECT_EQ(Form->Source()->Picture()->Width(), 3);
+    }
+  }
+}
+
+// The start-up the program's window and these tests share lets Qt's readers
+// decode a picture of the program's largest size in Qt's widest pixel form.
+TEST(WindowStartUp, QtReadsPicturesAsLargeAsTheProgramTakesInItsWidestForm) {
+  int widestBits = 0;
+  for (int format = QImage::Format_Mono; format < QImage::NImageFormats; ++format)
+    widestBits = std::max(widestBits, int(QImage::toPixelFormat(QImage::Format(format)).bitsPerPixel()));
+  EXPECT_GE(int64_t(QImageReader::allocationLimit()) << 20, CvMaxPicturePixels * widestBits / 8);
 }
 
 // Another program's picture is fetched from it once, by a paste or a drop,
