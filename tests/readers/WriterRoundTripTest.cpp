@@ -12,13 +12,17 @@
 // panel offers it or not, converts or is refused in words before
 // converting. One test case per mode: the modes of one platform took up to
 // a minute together under the sanitizers, and the shares of the test
-// program spread small cases evenly.
+// program spread small cases evenly. The registry is walked once more on
+// its own, apart from the list the cases are made from, so that a mode
+// left out of the cases or of the limits shows as missing rather than
+// passing untried.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <ostream>
 #include <set>
@@ -196,6 +200,30 @@ const std::vector<TWriterLimits> WriterLimits = {
      {"10 256x424x12 Interlaced", "12 256x424x15 Interlaced"},
      {{32768, 2}, {4, 65534}},
      {{32769, 2}, {4, 65536}, {8000, 1312}, {4096, 4096}}},
+    // Files whose limits are the options' largest size, far from 10 MiB:
+    // the largest reopens and one past it is refused in words (the ATM
+    // Turbo and DVK widths go in cells of 8 and 4 pixels).
+    {"Amiga OCS", {""}, {{2048, 2}, {4, 2048}}, {{2049, 2}, {4, 2049}}},
+    {"Amiga ECS", {""}, {{2048, 2}, {4, 2048}}, {{2049, 2}, {4, 2049}}},
+    {"Amiga AGA", {""}, {{2048, 2}, {4, 2048}}, {{2049, 2}, {4, 2049}}},
+    {"ATM Turbo", {"640x200x4"}, {{1024, 2}, {8, 255}}, {{1032, 2}, {8, 256}}},
+    {"Corvette", {""}, {{512, 2}, {4, 256}}, {{513, 2}, {4, 257}}},
+    {"DVK KCGD", {""}, {{400, 2}, {4, 240}}, {{404, 2}, {4, 241}}},
+    {"UKNC", {""}, {{640, 2}, {4, 288}}, {{641, 2}, {4, 289}}},
+};
+
+// Modes that take a size and have no limits above. Their writers take
+// sizes past the options' largest, up to the 16-bit sides of their headers
+// (the SymbOS file: any number of tiles), but do not yet refuse a file of
+// 10 MiB or more, which no reader opens: the Profi file from 65535 x 640,
+// the KR-04 files from 65535 x 320 (two frames of two bits a pixel) to
+// 65535 x 1280 (one frame of one bit), the SymbOS file from 4096 x 5120 in
+// 16 colours. Rows that stopped short of those sizes would hide that, so
+// each gets its row once its writer refuses them in words.
+const std::vector<TModeName> LimitsUntabled = {
+    {"Profi", ""},
+    {"Elektronika KR-04", ""},
+    {"SymbOS", "Common"},
 };
 
 const TWriterLimits* FindLimits(const std::string& APlatform, const std::string& AMode) {
@@ -203,6 +231,18 @@ const TWriterLimits* FindLimits(const std::string& APlatform, const std::string&
     for (const char* mode : limits.Modes)
       if (APlatform == limits.Platform && (!*mode || AMode == mode)) return &limits;
   return nullptr;
+}
+
+// Whether AClass's options keep a size other than the mode's native one; a
+// mode of one size converts at it whatever is asked.
+bool TakesASize(const TCvDestEngineClass& AClass) {
+  const std::unique_ptr<TCvDestEngineOptions> options = AClass.Create()->CreateOptions();
+  const int32_t nativeWidth = options->GetWidth(), nativeHeight = options->GetHeight();
+  options->BeginUpdate();
+  options->SetWidth(nativeWidth + 16);
+  options->SetHeight(nativeHeight + 16);
+  options->EndUpdate();
+  return options->GetWidth() != nativeWidth || options->GetHeight() != nativeHeight;
 }
 
 // A colour gradient of AWidth x AHeight, as a small gradient picture resized
@@ -339,7 +379,13 @@ std::string CaseName(const ::testing::TestParamInfo<TWriterMode>& AInfo) {
 
 class WriterRoundTrip : public ::testing::TestWithParam<TWriterMode> {
 protected:
-  void SetUp() override { RegisterWritersAndReaders(); }
+  void SetUp() override {
+    RegisterWritersAndReaders();
+    // A case must try the mode it is named after.
+    const TCvDestSubTypes& modes = *EngineList().GetSubTypes(EngineList().IndexOfPlatform(GetParam().Platform));
+    ASSERT_LT(GetParam().Index, modes.Count());
+    ASSERT_EQ(modes.Strings(GetParam().Index), GetParam().Mode);
+  }
   const TCvDestEngineClass& EngineClass() const {
     const TCvDestSubTypes& modes = *EngineList().GetSubTypes(EngineList().IndexOfPlatform(GetParam().Platform));
     return *modes.GetEngineClass(GetParam().Index);
@@ -359,6 +405,63 @@ TEST(WriterRoundTripLimits, NameRegisteredModes) {
       EXPECT_TRUE(found) << limits.Platform << ": no mode " << mode;
     }
   }
+}
+
+// Every mode of the registry has one case in each test of the round trip,
+// as the test program registered them.
+TEST(WriterRoundTripLimits, EveryModeHasItsRoundTripCases) {
+  RegisterWriters();
+  // Each test of the round trip and the modes of its cases, as printed.
+  std::map<std::string, std::multiset<std::string>> cases;
+  const ::testing::UnitTest& unit = *::testing::UnitTest::GetInstance();
+  for (int s = 0; s < unit.total_test_suite_count(); ++s) {
+    const ::testing::TestSuite& suite = *unit.GetTestSuite(s);
+    if (std::string(suite.name()) != "Registry/WriterRoundTrip") continue;
+    for (int t = 0; t < suite.total_test_count(); ++t) {
+      const ::testing::TestInfo& test = *suite.GetTestInfo(t);
+      const std::string name = test.name();
+      cases[name.substr(0, name.find('/'))].insert(test.value_param());
+    }
+  }
+  ASSERT_FALSE(cases.empty()) << "no round-trip case at all";
+  for (int32_t p = 0; p < EngineList().Count(); ++p) {
+    const TCvDestSubTypes& modes = *EngineList().GetSubTypes(p);
+    for (int32_t m = 0; m < modes.Count(); ++m) {
+      const std::string mode = ::testing::PrintToString(TWriterMode{EngineList().Platforms(p), modes.Strings(m), m});
+      std::string faults;
+      for (const auto& [test, modesTried] : cases)
+        if (modesTried.count(mode) != 1)
+          faults += " " + test + " (" + std::to_string(modesTried.count(mode)) + " cases)";
+      EXPECT_TRUE(faults.empty()) << mode << " has not one case in each test:" << faults;
+    }
+  }
+}
+
+// Every mode of the registry that takes a size has its limits, unless it
+// writes no file (its one limit is the options' largest size, which the
+// range test tries one past) or its limits are not tabled yet, as stated
+// above; and each of those exemptions still names a mode that needs one.
+TEST(WriterRoundTripLimits, EveryModeThatTakesASizeHasItsLimits) {
+  RegisterWriters();
+  std::set<const TModeName*> exemptionsUsed;
+  for (int32_t p = 0; p < EngineList().Count(); ++p) {
+    const std::string& platform = EngineList().Platforms(p);
+    const TCvDestSubTypes& modes = *EngineList().GetSubTypes(p);
+    for (int32_t m = 0; m < modes.Count(); ++m) {
+      const std::string& mode = modes.Strings(m);
+      const bool tabled = FindLimits(platform, mode) != nullptr;
+      const TModeName* exemption = nullptr;
+      for (const TModeName& untabled : LimitsUntabled)
+        if (Listed({untabled}, platform, mode)) exemption = &untabled;
+      if (!TakesASize(*modes.GetEngineClass(m))) continue;
+      if (exemption && !tabled) exemptionsUsed.insert(exemption);
+      EXPECT_TRUE(tabled || exemption || Listed(PreviewOnly, platform, mode))
+          << platform << " | " << mode << " takes a size and has no limits";
+    }
+  }
+  for (const TModeName& untabled : LimitsUntabled)
+    EXPECT_TRUE(exemptionsUsed.count(&untabled))
+        << untabled.Platform << " | " << untabled.Mode << ": exempted, but no mode of it takes a size without limits";
 }
 
 TEST_P(WriterRoundTrip, ReopensAtItsNativeSize) {
@@ -409,13 +512,8 @@ TEST_P(WriterRoundTrip, SizesOutsideItsRangeAreRefusedOrReopened) {
   const int32_t nativeWidth = defaults->GetWidth(), nativeHeight = defaults->GetHeight();
   const int32_t maxWidth = CvPairLow(defaults->GetMaxSize()), maxHeight = CvPairHigh(defaults->GetMaxSize());
   const int32_t minWidth = CvPairLow(defaults->GetMinSize()), minHeight = CvPairHigh(defaults->GetMinSize());
-  // A mode of one size converts at it whatever is asked: the native test
-  // covers it.
-  defaults->BeginUpdate();
-  defaults->SetWidth(nativeWidth + 16);
-  defaults->SetHeight(nativeHeight + 16);
-  defaults->EndUpdate();
-  if (defaults->GetWidth() == nativeWidth && defaults->GetHeight() == nativeHeight) return;
+  // The native test covers a mode of one size.
+  if (!TakesASize(engineClass)) return;
   // Sizes past the limits, which the mode must refuse.
   std::set<std::pair<int32_t, int32_t>> refused;
   // Nothing is no picture, whether the mode writes files or only shows
