@@ -55,10 +55,9 @@ QString WindowsMimeType(const QString& AFormatName) {
 
 namespace {
 
-class TMimeDataObject final : public TStandInObject<IDataObject> {
+// The data objects of this library answer for IDataObject alone.
+class TStandInDataObject : public TStandInObject<IDataObject> {
 public:
-  explicit TMimeDataObject(const QMimeData* AData) : FData(AData) {}
-
   HRESULT QueryInterface(const TGUID& AIID, void** AObj) override {
     if (!AObj) return E_POINTER;
     if (AIID == IID_IUnknown || AIID == IID_IDataObject) {
@@ -69,6 +68,11 @@ public:
     *AObj = nullptr;
     return E_NOINTERFACE;
   }
+};
+
+class TMimeDataObject final : public TStandInDataObject {
+public:
+  explicit TMimeDataObject(const QMimeData* AData) : FData(AData) {}
 
   HRESULT QueryGetData(const FORMATETC& AFormat) override {
     if (AFormat.dwAspect != DVASPECT_CONTENT) return DV_E_FORMATETC;
@@ -148,21 +152,10 @@ namespace {
 // Offers one bitmap made beforehand, as the clipboard offers another
 // program's bitmap, and hands it to the first GetData: a picture of
 // hundreds of megabytes is not held twice while it is read.
-class TBitmapDataObject final : public TStandInObject<IDataObject> {
+class TBitmapDataObject final : public TStandInDataObject {
 public:
   explicit TBitmapDataObject(HBITMAP ABitmap) : FBitmap(ABitmap) {}
   ~TBitmapDataObject() override { DeleteObject(FBitmap); }
-
-  HRESULT QueryInterface(const TGUID& AIID, void** AObj) override {
-    if (!AObj) return E_POINTER;
-    if (AIID == IID_IUnknown || AIID == IID_IDataObject) {
-      *AObj = static_cast<IDataObject*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *AObj = nullptr;
-    return E_NOINTERFACE;
-  }
 
   HRESULT QueryGetData(const FORMATETC& AFormat) override {
     if (AFormat.dwAspect != DVASPECT_CONTENT || AFormat.cfFormat != CF_BITMAP || !FBitmap) return DV_E_FORMATETC;
