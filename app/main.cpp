@@ -8,45 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "app/CvStartUp.h"
 #include "app/cli/CvCommandLine.h"
-#include "app/controls/CvPaletteLibrary.h"
-#include "app/dests/CvDestEngines.h"
 #include "app/forms/CvCustomPaletteDialog.h"
 #include "app/forms/LoadScrFormUnit.h"
 #include "app/forms/MainFormUnit.h"
-#include "core/CvThreadJob.h"
 #include "platform/qt/WinOle.h"
-#include "platforms/CvPlatforms.h"
 #include "platforms/CvPlatformsUI.h"
 #include "shell/velShellBaseExtension.h"
-#include "shell/velShellLang.h"
-#include "shell/velShellStrings.h"
 
 namespace {
-
-// The shell library, the job pool, the reader framework, the application
-// components (the palette library), the writer framework, then the platform
-// families. The reader registry starts empty by itself; the "Common" writers
-// register first, as platform 0.
-void StartUp() {
-  velShellBaseExtensionInitialize();
-  velShellLangInitialize();
-  velShellStringsInitialize();
-  ProcessorCount();
-  CvControlsInitialize();
-  InitializeDestEngines();
-  RegisterPlatformDestEngines();
-  RegisterPlatformSourceEngines();
-}
-
-void ShutDown() {
-  EngineList().Clear();
-  CvControlsFinalize();
-  velShellStringsFinalize();
-  velShellLangFinalize();
-  velShellBaseExtensionFinalize();
-  FreeThreadPool();
-}
 
 // The window's run: Qt's image readers, which decode the pasted and dropped
 // pictures of the types the program's own decoders do not read, told to take
@@ -71,13 +42,13 @@ int main(int argc, char** argv) {
   // write, leaving a half-written temporary file; ignored, the write fails
   // and the save says "File too large" and cleans up.
   std::signal(SIGXFSZ, SIG_IGN);
-  StartUp();
+  StartUpProgram();
   const std::vector<std::string> args(argv, argv + argc);
   int exitCode = 0;
   if (!RunCommandLineMode(args, exitCode)) {
     RunWindow(argc, argv);
     exitCode = 0;
   }
-  ShutDown();
+  ShutDownProgram();
   return exitCode;
 }

@@ -27,9 +27,8 @@
 #include <string>
 #include <typeinfo>
 
-#include "app/controls/CvPaletteLibrary.h"
+#include "app/CvStartUp.h"
 #include "app/controls/CvSource.h"
-#include "app/dests/CvDestEngines.h"
 #include "app/forms/CvActions.h"
 #include "app/forms/CvCustomPaletteDialog.h"
 #include "app/forms/LoadScrFormUnit.h"
@@ -37,11 +36,8 @@
 #include "core/CvPictureCodec.h"
 #include "core/CvThreadJob.h"
 #include "platform/qt/WinOle.h"
-#include "platforms/CvPlatforms.h"
 #include "shell/velShellBaseExtension.h"
 #include "shell/velShellDialogs.h"
-#include "shell/velShellLang.h"
-#include "shell/velShellStrings.h"
 
 namespace {
 
@@ -90,14 +86,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // As in the other targets (FuzzOneProcessor.cpp): jobs split over the pool
   // would fight over the fuzzer's coverage counters.
   SetProcessorCountForTesting(1);
-  velShellBaseExtensionInitialize();
-  velShellLangInitialize();
-  velShellStringsInitialize();
-  ProcessorCount();
-  CvControlsInitialize();
-  InitializeDestEngines();
-  RegisterPlatformDestEngines();
-  RegisterPlatformSourceEngines();
+  StartUpProgram();
   // Qt takes the options it knows out of its arguments: it gets none of the
   // fuzzer's.
   static int argc = 1;
