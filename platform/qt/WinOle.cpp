@@ -10,8 +10,8 @@
 #include <QUrl>
 
 #include <algorithm>
-#include <utility>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 const TGUID IID_IUnknown{0x00000000, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};

@@ -647,9 +647,8 @@ TEST_F(MainForm, TheOfferedPngIsTakenBeforeTheOtherFiles) {
 }
 
 // Pictures other programs offer as PNG bytes are taken up to the size Open
-// takes, by either paste and by a drop, also those that Qt's image readers
-// would refuse unless told (over 128 MB in the form Qt decodes them into); a
-// larger one gets the words Open gives it, and the window keeps its picture.
+// takes (8192 x 8192), by either paste and by a drop; a larger one gets the
+// words Open gives it, and the window keeps its picture.
 // The stand-in mode converts at once: only the source is looked at.
 TEST_F(MainForm, LargeOfferedPicturesAreTakenAsOpenTakesThem) {
   Open();
